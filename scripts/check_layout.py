@@ -137,6 +137,10 @@ EXCEPTIONS = {
         "a deal's loan-data file and its pool-number table are released with the deal",
     ('analytics/stats/dm_index.cpp', 'api/support/index_dependency.h'):
         "the discount margin's index lag is the lag the tranche's first floating block reports",
+    ('deal/runstate/snapshots.cpp', 'payment/trading/trading_state.h'):
+        "a snapshot tells whether the rules traded collateral since its freeze",
+    ('parser/tranches/group_pool_amounts.cpp', 'symbols/collateral/loan_rate.h'):
+        "a WACIO strip's share of a pool weighs the pool's net rate",
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([a-z_]+)/([^"]+)"')

@@ -418,6 +418,7 @@ typedef struct OCMO {
   struct OCMOMISC_CLUSTER *ocmo_clusterp; /* the handle's clustering settings */
   int32_t ocmo_cluster_toplevel_only;
   int32_t ocmo_bv_coll_mode; /* bond-value collateral mode; 0 off */
+  int32_t ocmo_last_transact_set; /* the latest collateral transaction set applied; 0 none */
   void *ocmo_owned_records[2];
   int32_t ocmo_return_if_error; /* set: an error returns to the caller instead of ending the
                                    process */
@@ -450,6 +451,7 @@ typedef struct OCMO {
   int32_t ocmo_scenario_words[4];
   int32_t ocmo_select_ocmot_vect_default;
   long ocmo_latest_mb_date;
+  long ocmo_latest_mb_yymm; /* the older yymm form, read while ocmo_latest_mb_date is 0 */
   int32_t ocmo_n_cashflow_reinv_rates;
   double *ocmo_vcashflow_reinv_rates;
   int32_t ocmo_prefund_loan_prep;
@@ -472,6 +474,14 @@ typedef struct OCMO {
                                     ocmo_prepay_speed window ends; set by the caller */
   double ocmo_collars_max_speed; /* upper bound of the collar search; 0 the units' default */
   int32_t ocmo_pmt_to_pmt_mode;
+  /* Payment-by-payment run: the month last paid (0 after the set-up: month 1 is next), the
+     tranche selection of the set-up (OCMOCFS_MEMSTORE or a tranche number), the caller's index
+     callback of the mode (NULL when the mode is off), and the run's collateral months (it grows
+     while the deal keeps paying past it). */
+  int32_t ocmo_pmt_to_pmt_last_month;
+  int32_t ocmo_pmt_to_pmt_cf_storagetype;
+  ocmo_callback_fcn ocmo_pmt_to_pmt_index_fcn;
+  int32_t ocmo_collat_nmonths;
   long ocmo_1st_speed_forecast; /* first speed forecast date (yyyymmdd); 0 none */
   void *ocmo_stats_workp; /* owned */
   double ocmo_stats_pct_princ;

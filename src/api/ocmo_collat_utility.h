@@ -30,7 +30,7 @@ OCMO_API void ocmo_replace_collat_list(OCMO *ocmop, struct pool *new_collat_list
  * ocmo_replace_collat_list does. `cdx_mem` (CDX text in memory) cannot be read yet;
  * `transact_opt` is only written into the call recording. Returns 0 when the set was applied or
  * the sets undone, 1 when no transaction file was given (no set is kept), 2 on an error. The
- * number of the latest set applied stays in the deal. */
+ * handle's ocmo_last_transact_set then holds the number of the latest set applied. */
 OCMO_API int ocmo_apply_collat_transact_set(OCMO *ocmop, const char *cdx_fn, const char *cdx_mem,
                                             int process_type, int transact_set_num,
                                             void *transact_opt);

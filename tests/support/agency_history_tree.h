@@ -22,20 +22,24 @@ inline void put_fnma_history_tree(const TempDir &data) {
   data.put("mbspools/fnma.hdr", text);
 }
 
-// A small FNMA master deal "M#MASTER" beside the tree: one tranche of one block, settling on
-// 30 May 2023 without an update file.
+// A deal of one FNMA pool line: one tranche of one block, settling on 30 May 2023 without an
+// update file.
+inline std::string fnma_pool_line_deal_text(const std::string &name, const std::string &poolnum) {
+  return "! " + name + ".CDI REVISED 20230101 #CMOVER_3.4E\n"
+         "! Settlement date: 20230530\n"
+         "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
+         "TRANCHE \"A\" SEN_SEQ\n"
+         "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
+         "GROUP 0\n"
+         "COLLATERAL\n"
+         "FNMA 20230501 1 0\n"
+         "M " + poolnum + " FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
+         "PAYMENT_RULES\n"
+         "---- PRINCIPAL\n"
+         "PAY: SEQUENTIAL ( \"A\" )\n";
+}
+
+// The small FNMA master deal "M#MASTER" beside the tree.
 inline void put_fnma_master_deal(const TempDir &data) {
-  data.put("m#master.cdi",
-           "! M#MASTER.CDI REVISED 20230101 #CMOVER_3.4E\n"
-           "! Settlement date: 20230530\n"
-           "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
-           "TRANCHE \"A\" SEN_SEQ\n"
-           "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
-           "GROUP 0\n"
-           "COLLATERAL\n"
-           "FNMA 20230501 1 0\n"
-           "M POOL1 FNMA 00 6.0 1 10000000 0.0 0.0 357 357 360\n"
-           "PAYMENT_RULES\n"
-           "---- PRINCIPAL\n"
-           "PAY: SEQUENTIAL ( \"A\" )\n");
+  data.put("m#master.cdi", fnma_pool_line_deal_text("M#MASTER", "POOL1"));
 }

@@ -1,6 +1,7 @@
 // Failure messages, result buffers and delegation of the additional-info handlers.
 #include "api/addlinfo/addl_info_results.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -122,6 +123,17 @@ char *cm_addlinfo_text(cmop deal, OCMO_ADDL_INFO *info, const char *text) {
   char *buf = hand_out_list<char>(deal, info, CMO_RETVAL_PTR, static_cast<int32_t>(length) + 1);
   if (buf) std::memcpy(buf, text ? text : "", length + 1);
   return buf;
+}
+
+int cm_addlinfo_identifier_list(cmop deal, OCMO_ADDL_INFO *info, char *const *list,
+                                int32_t count) {
+  info->retval_int = count;
+  if (count <= 0) return 0;
+  char **out = cm_addlinfo_vstr(deal, info, count);
+  if (!out) return 1;
+  std::copy(list, list + count, out);
+  if (list[0]) cm_addlinfo_text(deal, info, list[0]);
+  return 0;
 }
 
 OCMO_INT_PAIR **cm_addlinfo_pairs(cmop deal, OCMO_ADDL_INFO *info, int32_t count) {

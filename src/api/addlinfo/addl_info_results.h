@@ -54,6 +54,11 @@ void **cm_addlinfo_vptr(cmop deal, OCMO_ADDL_INFO *info, int32_t count);
 // Copies the text into the deal's text buffer and hands it out in retval_ptr.
 char *cm_addlinfo_text(cmop deal, OCMO_ADDL_INFO *info, const char *text);
 
+// A tranche's identifier list: its count in retval_int and, when not empty, the list's texts in
+// retval_vstr and a copy of the first in retval_ptr (none when the first is NULL).
+int cm_addlinfo_identifier_list(cmop deal, OCMO_ADDL_INFO *info, char *const *list,
+                                int32_t count);
+
 // Hands out in retval_vptr a list of `count` pointers to pair records that the deal keeps (in its
 // long buffer, reused by later requests); the caller fills the records. NULL when the buffers
 // cannot grow.

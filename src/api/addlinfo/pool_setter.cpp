@@ -11,6 +11,7 @@
 #include "api/addlinfo/term_setters.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
@@ -58,6 +59,23 @@ const cm_pi_setter_fcn kFields[SET_PI_CLUSTER_INDEPENDENT + 1] = {
 };
 // clang-format on
 
+bool tba_reinvestment(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba == 1; }
+
+// A pool the rules bought in a run: it lies behind the boundary of the deal's own pools.
+bool added_in_run(cmop deal, const pool *pip) {
+  const pool *last_own = cm_collat_run(deal).traded_after;
+  for (const pool *p = last_own ? last_own->pi_next : nullptr; p; p = p->pi_next)
+    if (p == pip) return true;
+  return false;
+}
+
+// A TBA reinvestment pool may be set from inside the caller's replacement callback of its
+// purchase, or once a run added it to the pool list.
+bool allowed_reinvestment(cmop deal, const pool *pip) {
+  return tba_reinvestment(pip) &&
+         (cm_period_run(deal).replace_buy_collat_running || added_in_run(deal, pip));
+}
+
 // The pools the request refuses; 0 when the pool may be set.
 int refused(cmop deal, OCMO_ADDL_INFO *info, const pool *pip) {
   if (cm_addlinfo_has_underlying_deal(pip))
@@ -66,9 +84,7 @@ int refused(cmop deal, OCMO_ADDL_INFO *info, const pool *pip) {
   if (pip->pi_component)
     return cm_addlinfo_fail_text(
         deal, info, "OCMOADDLINFO_SET_PI_INFO could not be called for component loan ");
-  // TBA reinvestment loans may be set only from inside the buy-collateral replacement callback
-  // or once a run added them; the engine has neither yet, so every one is refused.
-  if (pip->pi_loanattrp && pip->pi_loanattrp->la_tba == 1)
+  if (tba_reinvestment(pip) && !allowed_reinvestment(deal, pip))
     return cm_addlinfo_fail_text(deal, info,
                                  "OCMOADDLINFO_SET_PI_INFO could be called for POOL_INFO from "
                                  "reinvestment collateral only within ocmo_replace_buy_collat()");
@@ -128,10 +144,11 @@ int cm_addlinfo_set_pi_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_
   if (!pip) return result;
   if (refused(deal, info, pip)) return 1;
   // Owned pools changed between runs: the next collateral run waits for the list to be
-  // replaced. Agency pool pseudo-deals, which would be exempt, are not opened yet.
+  // replaced; a reinvestment pool set during the run does not. Agency pool pseudo-deals, which
+  // would be exempt, are not opened yet.
   cmo_collat_run &top = cm_collat_run(cm_thread_get_matriarch_cmop(deal));
   const uint8_t was_changed = top.collat_list_changed;
-  if (pip->pi_ocmop) top.collat_list_changed = 1;
+  if (pip->pi_ocmop && !allowed_reinvestment(deal, pip)) top.collat_list_changed = 1;
   const cm_pi_setter c{deal, info, pip, no};
   if (no == SET_PI_PREMOD_GROSSRATE) return cm_set_pi_premod_grossrate(c);
   if (no < 0 || no > SET_PI_CLUSTER_INDEPENDENT) return 0;

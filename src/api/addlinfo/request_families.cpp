@@ -6,6 +6,7 @@
 #include "api/addlinfo/credit_info.h"
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/deal_settings.h"
+#include "api/addlinfo/entity_settings.h"
 #include "api/addlinfo/group_info.h"
 #include "api/addlinfo/loan_data.h"
 #include "api/addlinfo/pool_attributes.h"
@@ -94,6 +95,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
   slots.family[CM_ADDLINFO_TRANCHE_ATTRIBUTES] = cm_addlinfo_tranche_attributes;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
+  slots.family[CM_ADDLINFO_GROUP_SETTINGS] = cm_addlinfo_entity_settings;
   slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
   return slots;
 }

@@ -1,6 +1,8 @@
 #include "api/addlinfo/tranche_attributes.h"
 
 #include "api/addlinfo/addl_info_results.h"
+#include "api/addlinfo/tranche_details.h"
+#include "api/addlinfo/tranche_id_setter.h"
 #include "api/addlinfo/tranche_input.h"
 #include "api/support/index_dependency.h"
 #include "analytics/stats/dm_index.h"
@@ -86,8 +88,7 @@ int attribute_vector(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   if (!v) return 1;
   v[OCMOADDLINFO_RETVAL_TR_ATTRIB_CATEGORY] = t->t_modeling;
   v[OCMOADDLINFO_RETVAL_TR_ATTRIB_PY_BASIS] = py_basis(deal, *t);
-  // No deal record sets the tranche's one-byte mark, so it keeps its default of 0.
-  v[OCMOADDLINFO_RETVAL_TR_ATTRIB_MARK] = 0;
+  v[OCMOADDLINFO_RETVAL_TR_ATTRIB_MARK] = t->t_info_mark;
   v[OCMOADDLINFO_RETVAL_TR_ATTRIB_DISC_MARGIN_INDEX] = t->t_dm_index;
   cmoi_best_indexdep(deal, no, &v[OCMOADDLINFO_RETVAL_TR_ATTRIB_INDEX_LAG]);
   v[OCMOADDLINFO_RETVAL_TR_ATTRIB_FLOOR_STATE] = first_link_floor_state(deal, *t);
@@ -102,10 +103,8 @@ int cm_addlinfo_tranche_attributes(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int3
                                    int32_t no) {
   switch (type) {
   case OCMOADDLINFO_TR_ATTRIB: return attribute_vector(deal, info, no);
-  case OCMOADDLINFO_GET_TR_INFO:
-    return cm_addlinfo_not_supported(deal, info, "Tranche request", "OCMOADDLINFO_GET_TR_INFO");
-  case OCMOADDLINFO_SET_TR_INFO:
-    return cm_addlinfo_not_supported(deal, info, "Tranche request", "OCMOADDLINFO_SET_TR_INFO");
+  case OCMOADDLINFO_GET_TR_INFO: return cm_addlinfo_get_tr_info(deal, info, no);
+  case OCMOADDLINFO_SET_TR_INFO: return cm_addlinfo_set_tr_info(deal, info, no);
   default:
     return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
   }

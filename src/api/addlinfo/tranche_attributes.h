@@ -1,6 +1,7 @@
 // The tranche attribute requests: the vector of small attributes that classify a tranche
 // (category, price/yield basis, suggested discount-margin index, index lag, floor state and
-// schedule propagation).
+// schedule propagation), the further attributes read one at a time, and the identifiers a caller
+// sets.
 #pragma once
 
 #include <cstdint>

@@ -61,17 +61,6 @@ int distribution_reported(const tranche_call &c, const tranche &t) {
   return 0;
 }
 
-// A list of identifiers: its count, the list itself, and a copy of its first entry.
-int identifier_list(const tranche_call &c, char **list, int32_t count) {
-  c.info->retval_int = count;
-  if (count <= 0) return 0;
-  char **out = cm_addlinfo_vstr(c.deal, c.info, count);
-  if (!out) return 1;
-  std::copy(list, list + count, out);
-  if (list[0]) cm_addlinfo_text(c.deal, c.info, list[0]);
-  return 0;
-}
-
 int currency(const tranche_call &c, const tranche &t) {
   currency_rec *cur = t.t_currency;
   if (!cur && c.deal->currency && !c.deal->currency->code.empty())
@@ -150,9 +139,12 @@ int tranche_request(const tranche_call &c, tranche &t) {
     // Ratings are reported by the deal's own list of rating agencies, which is not kept yet.
     return not_supported(c, "Ratings by the deal's rating-agency list");
   case OCMOADDLINFO_TR_RATING_WATCH: info->retval_ptr2 = t.t_rating_watches; return 0;
-  case OCMOADDLINFO_TR_ALT_CUSIPS: return identifier_list(c, t.t_alt_cusips, t.t_nalt_cusips);
-  case OCMOADDLINFO_TR_ISINS: return identifier_list(c, t.t_isins, t.t_nisins);
-  case OCMOADDLINFO_TR_CINS: return identifier_list(c, t.t_cinss, t.t_ncinss);
+  case OCMOADDLINFO_TR_ALT_CUSIPS:
+    return cm_addlinfo_identifier_list(c.deal, info, t.t_alt_cusips, t.t_nalt_cusips);
+  case OCMOADDLINFO_TR_ISINS:
+    return cm_addlinfo_identifier_list(c.deal, info, t.t_isins, t.t_nisins);
+  case OCMOADDLINFO_TR_CINS:
+    return cm_addlinfo_identifier_list(c.deal, info, t.t_cinss, t.t_ncinss);
   case OCMOADDLINFO_TR_COMMENT:
     if (t.t_comment) cm_addlinfo_text(c.deal, info, t.t_comment);
     return 0;

@@ -14,7 +14,6 @@
 #include "collateral/agencypools/agency_pool_record.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/index_registry.h"
-#include "pooldata/history/history_readers.h"
 #include "util/c_boundary.h"
 #include "util/calendar.h"
 
@@ -201,25 +200,6 @@ int32_t run_loop(OCMO *handle, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const
 }
 
 } // namespace
-
-int32_t cm_mbsloop_latest_yymm(int32_t agency, const char *path, char tape) {
-  int32_t year = today_yyyymmdd() / 10000;
-  bool stepped_back = false;
-  // Years before 1995 count as complete, so the walk back ends there at the latest.
-  for (;;) {
-    const int32_t month = pool_latest_telhist_yymm(agency, path, year, tape);
-    if (month == 12 && !stepped_back) {
-      ++year;
-      continue;
-    }
-    if (month == 0) {
-      --year;
-      stepped_back = true;
-      continue;
-    }
-    return (year % 100) * 100 + month;
-  }
-}
 
 int32_t cm_mbsloop_fix_pool(OCMOMBSLOOP *, cmop deal) {
   if (!deal->run.pools) return 1;

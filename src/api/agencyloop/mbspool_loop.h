@@ -13,10 +13,6 @@
 int32_t cm_mbspool_loop(OCMOMBSLOOP *options, const char *path, int32_t agency, int32_t yymm,
                         ocmo_mbsloop_fcn fcn, int32_t *stop);
 
-// The latest month (yymm) with pool history data of the agency below `path`; 0 when no year
-// from this one back has any.
-int32_t cm_mbsloop_latest_yymm(int32_t agency, const char *path, char tape);
-
 // Prepares the delivered pools: an ARM step whose index lies beyond the deal's index list is
 // dropped, and each pool's cash-flow type is filled again. 1 when the deal has no pool.
 int32_t cm_mbsloop_fix_pool(OCMOMBSLOOP *options, cmop deal);

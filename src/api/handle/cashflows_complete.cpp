@@ -13,21 +13,6 @@
 
 namespace {
 
-// The handle's tranche information again where the run's stages or interest conditions
-// changed it. The texts the entry holds from the open are released before they are made again.
-void refresh_tranche_info(cmo_cf_run &r) {
-  const cmo_block_fields &b = r.deal->blocks;
-  if (!b.cmo_has_intpay_when && !b.cmo_has_nextstage) return;
-  OCMO *h = r.h;
-  for (const tranche *t = r.deal->items.cmo_trp_list; t; t = t->t_next) {
-    if (r.storage >= 0 && t->t_trno != r.storage) continue;
-    if (t->t_trno < 0 || t->t_trno > h->ocmo_max_trancheno) continue;
-    for (char **texts : {h->ocmo_tranche_names, h->ocmo_tranche_types, h->ocmo_tranche_agents})
-      if (texts) cmo_release(r.deal, texts[t->t_trno]);
-    cmo_itninfo(r.deal, t, h);
-  }
-}
-
 // The end of every run of a top deal whose handle has a prepayment model: the caller's
 // assumptions that a model run replaced come back.
 void restore_model_assumptions(const cmo_cf_run &r) {
@@ -35,6 +20,26 @@ void restore_model_assumptions(const cmo_cf_run &r) {
 }
 
 } // namespace
+
+void cm_cf_fill_tranche_results(OCMO *h, cmop deal, int32_t storage) {
+  cmo_icf_tranches(deal, storage, 0, 0, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
+                   h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,
+                   h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper,
+                   h->ocmo_tr_start_bal, h->ocmo_tr_accrued, &h->ocmo_alt_accrued, nullptr,
+                   nullptr, nullptr);
+}
+
+void cm_cf_refresh_tranche_info(OCMO *h, cmop deal, int32_t storage) {
+  const cmo_block_fields &b = deal->blocks;
+  if (!b.cmo_has_intpay_when && !b.cmo_has_nextstage) return;
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (storage >= 0 && t->t_trno != storage) continue;
+    if (t->t_trno < 0 || t->t_trno > h->ocmo_max_trancheno) continue;
+    for (char **texts : {h->ocmo_tranche_names, h->ocmo_tranche_types, h->ocmo_tranche_agents})
+      if (texts) cmo_release(deal, texts[t->t_trno]);
+    cmo_itninfo(deal, t, h);
+  }
+}
 
 void cm_cf_put_back(cmo_cf_run &r) {
   cm_cf_clear_first_speed_offset(r.deal);
@@ -50,13 +55,8 @@ void cm_cf_complete(cmo_cf_run &r) {
   if (r.top)
     std::memcpy(r.h->ocmo_cfassum.cfa_words2, r.saved_credit_words, sizeof r.saved_credit_words);
   cm_cf_clear_first_speed_offset(r.deal);
-  OCMO *h = r.h;
-  cmo_icf_tranches(r.deal, r.storage, 0, 0, h->ocmo_tr_vfirst_per, h->ocmo_tr_vlast_prin_per,
-                   h->ocmo_tr_vlast_int_per, h->ocmo_tr_vlast_cf_per,
-                   h->ocmo_tr_vlast_prin_dealper, h->ocmo_tr_vlast_int_dealper,
-                   h->ocmo_tr_start_bal, h->ocmo_tr_accrued, &h->ocmo_alt_accrued, nullptr,
-                   nullptr, nullptr);
-  refresh_tranche_info(r);
+  cm_cf_fill_tranche_results(r.h, r.deal, r.storage);
+  cm_cf_refresh_tranche_info(r.h, r.deal, r.storage);
   r.h->ocmo_cashflows_force_conv2pmt = r.saved_conv2pmt;
   r.deal->balloonext_refs[0] = r.deal->balloonext_refs[1] = &global_dummy_balloon_extension;
   cm_cf_thread_teardown(r);

@@ -15,7 +15,8 @@ void run_in_inner_frame(cmo_cf_run &r) {
   cm_with_error_frame(
       r.deal,
       [&] {
-        if (!cm_cf_start(r) || !cm_cf_run_periods(r)) return;
+        if (!cm_cf_start(r)) return;
+        if (!r.converted && !cm_cf_run_periods(r)) return;
         cm_cf_complete(r);
       },
       [&] {

@@ -87,11 +87,7 @@ bool save_and_choose_storage(cmo_cf_run &r) {
     std::memcpy(r.saved_credit_words, r.h->ocmo_cfassum.cfa_words2, sizeof r.saved_credit_words);
     cmo_reset_assum_no_activity(r.deal, 0, kNoActSave, &r.deal->noact_saved, 0);
   }
-  if (r.storage > 0) {
-    const trp t = tranche_of(r.deal, r.storage);
-    if (!t) return false;
-    if (defined_pseudo_tranche(t)) r.storage = OCMOCFS_MEMSTORE;
-  }
+  if (!cm_cf_storage_of_tranche(r.deal, r.storage)) return false;
   r.saved_conv2pmt = r.h->ocmo_cashflows_force_conv2pmt;
   r.saved = true;
   return true;
@@ -152,6 +148,14 @@ void refresh_assumption_copies(cmo_cf_run &r) {
 }
 
 } // namespace
+
+bool cm_cf_storage_of_tranche(cmop deal, int32_t &storage) {
+  if (storage <= 0) return true;
+  const trp t = tranche_of(deal, storage);
+  if (!t) return false;
+  if (defined_pseudo_tranche(t)) storage = OCMOCFS_MEMSTORE;
+  return true;
+}
 
 bool cm_cf_missing(cmop deal, const char *what, const char *name) {
   cm_not_supported(deal, what, name);

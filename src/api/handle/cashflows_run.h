@@ -30,6 +30,7 @@ struct cmo_cf_run {
   int32_t saved_credit_words[CMO_N_CREDIT_MODEL_WORDS] = {};
   bool saved = false;
   bool recorded = false; // the CALL record was written: completion writes its END_CALL
+  bool converted = false; // the run was paid payment by payment: completion follows at once
 };
 
 // Messages of the run.
@@ -45,6 +46,11 @@ extern const char CMO_MSG_CF_FIRST_SPEED_LATE[]; // "\n Internal error: For deal
 // that the run goes no further when the error comes back.
 bool cm_cf_missing(cmop deal, const char *what, const char *name);
 
+// A storage code above 0 names a tranche: a number above the highest raises "Bad tranche# %d ",
+// and a pseudo tranche that a DEFINE made up of other tranches' blocks keeps every tranche
+// (OCMOCFS_MEMSTORE). False when the error came back (taken by a trap).
+bool cm_cf_storage_of_tranche(cmop deal, int32_t &storage);
+
 // The collateral periods the caller gave through the collateral override (0: none).
 int32_t cm_cf_caller_collateral(cmop deal);
 
@@ -57,13 +63,22 @@ bool cm_cf_prepare(cmo_cf_run &r);
 // end whichever way it ends.
 void cm_cf_clear_first_speed_offset(cmop deal);
 
-// The payment-by-payment decision, the run start and its refusals. Returns false when the run
-// goes no further.
+// The payment-by-payment decision, the run start and its refusals. A run converted to payment by
+// payment is paid whole here and marked `converted`. Returns false when the run goes no further.
 bool cm_cf_start(cmo_cf_run &r);
 
 // The deal-level set-up, speeds, index vectors, progress callback, run settings, results store,
 // collateral run and period loop. Returns false when the run goes no further.
 bool cm_cf_run_periods(cmo_cf_run &r);
+
+// The handle's per-tranche results of a run that reached its end (cmo_icf_tranches) for the
+// storage code's tranches.
+void cm_cf_fill_tranche_results(OCMO *h, cmop deal, int32_t storage);
+
+// The handle's tranche information again where the run's stages or interest conditions changed
+// it (every tranche for a negative storage code, else that tranche). The texts an entry holds
+// from the open are released before they are made again.
+void cm_cf_refresh_tranche_info(OCMO *h, cmop deal, int32_t storage);
 
 // Completion of a run that reached its end.
 void cm_cf_complete(cmo_cf_run &r);
@@ -90,3 +105,10 @@ void cm_cf_start_threads(cmo_cf_run &r);
 // slot's error state carried back into the deal's record, the slot unbound and given back, the
 // deal lock released, thread mode 0. Called on every way out of the run.
 void cm_cf_thread_teardown(cmo_cf_run &r);
+
+// The whole run paid period by period in payment-by-payment mode, each pool's rate from the
+// run's speed assumptions; the arguments are those of ocmo_cashflows. Runs inside the run's
+// error frame.
+void ocmo_pmt_to_pmt_cashflows(OCMO *h, long end_period, int32_t speed_type, int32_t n_speeds,
+                               double *vspeeds, ocmo_prepay_fcn_t prepay_fcn,
+                               ocmo_index_fcn_t index_fcn, int32_t cashflow_storagetype);

@@ -3,10 +3,14 @@
 // store, the collateral run and the period loop.
 #include "api/handle/cashflows_run.h"
 #include "api/handle/cashflows_steps.h"
+#include "api/handle/tranche_info.h"
 #include "api/support/index_vectors.h"
+#include "api/support/pool_scenario_info.h"
 #include "api/support/pool_speeds.h"
+#include "api/support/poolmbs_deal.h"
 #include "api/support/run_settings.h"
 #include "api/support/run_validation.h"
+#include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/prepaymodels/rate_vectors.h"
 #include "collateral/prepaymodels/run_hooks.h"
@@ -45,13 +49,18 @@ bool aggregate_loss_type(int32_t type) {
 }
 
 // What makes the run go payment by payment. Setting the handle's
-// conversion switch here is put back by the run's clean-up or completion.
+// conversion switch here is put back by the run's clean-up or completion. The deal's conversion
+// bits record which aggregate types the run was prepared for: the pools' scenario set-up accepts
+// them inside the caller's prepayment function only then.
 bool needs_pmt_to_pmt(cmo_cf_run &r) {
   const cfassum &a = r.h->ocmo_cfassum;
   int32_t &force = r.h->ocmo_cashflows_force_conv2pmt;
-  if (aggregate_loss_type(a.cfa_loss_type)) force = 1;
-  if (a.cfa_speed_type == OCMOSPDT_VORIGAGGSMM) force = 1;
-  if (a.cfa_delinq_type == OCMODELINQTYPE_AGG) force = 1;
+  int32_t &bits = r.deal->run.conv_bits;
+  bits = 0;
+  if (aggregate_loss_type(a.cfa_loss_type)) bits |= CMO_CONV_AGG_LOSS;
+  if (a.cfa_speed_type == OCMOSPDT_VORIGAGGSMM) bits |= CMO_CONV_AGG_SPEED;
+  if (a.cfa_delinq_type == OCMODELINQTYPE_AGG) bits |= CMO_CONV_AGG_DELINQ;
+  if (bits) force = 1;
   if (r.deal->run.class_pv_needed) force = 1;
   return force != 0 && cm_cf_caller_collateral(r.deal) == 0;
 }
@@ -134,12 +143,11 @@ void apply_run_settings(cmo_cf_run &r) {
   if (r.top) cmo_iset_cf_stuff_from_handle(r.deal, r.h);
 }
 
-// The results store of a child run: the child keeps the period records of all its tranches in memory
-// for its parents (the choice of one backing tranche alone is not made), and its handle runs
-// scenario 0. Every deal keeps scenarios (cm_run_scenario), so the child's store is set up again
-// for every run.
+// The results store of a child run: the child keeps the period records its parents read, and its
+// handle runs scenario 0. Every deal keeps scenarios (cm_run_scenario), so the child's store is
+// set up again for every run.
 void set_up_child_store(cmo_cf_run &r) {
-  set_pay_tranches_where_to_diskio(r.deal);
+  cmo_set_pay_tranches_for_child(r.deal, r.storage);
   cm_init_cmoio(r.deal, 0, nullptr);
   r.h->ocmo_ith_scenario = 0;
 }
@@ -175,8 +183,12 @@ bool cm_cf_start(cmo_cf_run &r) {
   if (cm_run_scenario(r.deal) != OCMO_CASHFLOWS_PPMDL_BASE_CASE_SCENARIO) {
     const bool pmt_to_pmt = needs_pmt_to_pmt(r);
     set_first_speed_offset(r);
-    if (pmt_to_pmt)
-      return cm_cf_missing(r.deal, "Payment-by-payment run", "ocmo_pmt_to_pmt_cashflows");
+    if (pmt_to_pmt) {
+      ocmo_pmt_to_pmt_cashflows(r.h, r.end_period, r.speed_type, r.n_speeds, r.vspeeds,
+                                r.prepay_fcn, r.index_fcn, r.storage);
+      r.converted = true;
+      return true;
+    }
   }
   if (r.top && r.deal->closing_sched_flag) {
     r.deal->clock.endper = static_cast<int32_t>(r.end_period);
@@ -191,13 +203,20 @@ bool cm_cf_start(cmo_cf_run &r) {
     cm_errdie(r.deal, 0, nullptr, CMO_MSG_CF_PMT_MODE, "", "");
     return false;
   }
-  // A deal left in payment-by-payment mode by an earlier request stays there.
+  // A deal left in payment-by-payment mode by an earlier request leaves it before the run.
   if (r.deal->pmt2pmt_mode)
-    return cm_cf_missing(r.deal, "Leaving payment-by-payment mode", "ocmo_set_pmt_to_pmt_mode");
+    ocmo_set_pmt_to_pmt_mode(r.h, r.end_period, nullptr, nullptr, r.storage, nullptr);
+  // The caller's loan cash-flow governance, if any, governs this run's loans.
+  r.deal->run.govern_loancf_fcn = reinterpret_cast<void *>(r.h->ocmo_opinfo_govern_loancf_fcn);
   return true;
 }
 
 bool cm_cf_run_periods(cmo_cf_run &r) {
+  if (r.deal->hdr.agency_pool_deal) {
+    cmoi_setup_poolmbs_deal(r.h, r.deal);
+    r.h->ocmo_ncfper = cmo_setup_collat_cf(r.deal, 1);
+    ocmo_fill_tranche_info(r.h, r.deal);
+  }
   const bool caller_collateral = cm_cf_caller_collateral(r.deal) != 0;
   if (!caller_collateral) release_work_records(r.deal);
   if (!cmoi_validate_cashflows_parameters(r.deal, r.storage, CMO_CF_PREFIX)) return false;

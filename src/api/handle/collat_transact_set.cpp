@@ -24,6 +24,7 @@ int32_t transact_set_work(OCMO *h, const char *cdx_fn, const char *cdx_mem, int 
   if (h->ocmo_run_stage > 1) cm_reset_collat_to_step_parse(deal);
   const int32_t result =
       cmoi_apply_collat_transact_set(deal, cdx_fn, cdx_mem, process_type, transact_set_num);
+  h->ocmo_last_transact_set = deal->transact.nsets;
   if (recorded) isr_record_end_call(h, ISR_CALL_APPLY_COLLAT_TRANSACT_SET);
   return result;
 }

@@ -8,12 +8,14 @@
 #include "api/handle/call_start.h"
 #include "api/handle/tranche_info.h"
 #include "api/support/block_info.h"
+#include "api/support/handle_index_info.h"
 #include "api/tax/tax_statistics.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_parser.h"
 #include "api/portfolio/dummy_handle.h"
 #include "api/recorder/call_recorder.h"
 #include "collateral/prepaymodels/model_teardown.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 
@@ -77,6 +79,7 @@ void ocmo_release_handle_parts(OCMO *h) {
   cmo_release(deal, h->ocmo_companion_text);
   ocmo_release_tranche_info(h, deal);
   release_index_forecast(deal, h);
+  cm_free_ocmo_vindex_info(h);
   cm_free_addl_info_record(h);
   cm_free_tax_vectors(h);
   blockinfo *blocks = static_cast<blockinfo *>(h->ocmo_blockinfo_list);
@@ -88,6 +91,7 @@ void ocmo_deal_free_ocmop(OCMO *h) {
   isr_drop_recording(h); // a handle released without ocmo_free
   ocmo_release_handle_parts(h);
   ppmdl_free(h);
+  cm_release_pmt2pmt_engines(h->ocmo_cmop);
   cmo_ifini(&h->ocmo_cmop);
   h->ocmo_magic = kFreedMagic;
   std::free(h);

@@ -21,6 +21,7 @@
 #include "api/handle/tranche_info.h"
 #include "api/instruct/instruct_install.h"
 #include "api/recorder/call_recorder.h"
+#include "api/support/handle_index_info.h"
 #include "api/ocmo_deal.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/not_supported.h"
@@ -256,6 +257,7 @@ void ocmo_deal_fill_ocmop(OCMO *h, cmop deal) {
   h->ocmo_poolsp = deal->run.pools;
   h->ocmo_wavg_poolsp = deal->clus.cmo_wavg_pip;
   ocmo_fill_tranche_info(h, deal);
+  cmo_fill_ocmo_vindex_info(h);
   // The request record, so that a caller may fill its inputs before the first request.
   cm_addlinfo_record_of(h);
   h->ocmo_deal_month = static_cast<int32_t>((h->ocmo_deal_date / 100) % 100);

@@ -4,6 +4,7 @@
 #include "analytics/cdotests/cdo_test_driver.h"
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_collat_utility.h"
+#include "api/support/collat_list_install.h"
 #include "clock/update_history.h"
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/prepaymodels/model_record.h"
@@ -15,6 +16,7 @@
 #include "deal/items/group_record.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/threads/thread_access.h"
+#include "parser/children/child_pool_values.h"
 #include "parser/driver/deal_tree_stages.h"
 #include "parser/validation/xrs_fractions.h"
 #include "payment/period/run_init.h"
@@ -49,13 +51,6 @@ private:
   uint8_t saved_;
 };
 
-// The deal takes the new list. Installing the list it already holds needs nothing more: its
-// groups still reach the same pools. Another list would have to be connected to the groups.
-void install_list(cmop deal, const replace_request &r) {
-  if (r.list == deal->run.pools) return;
-  cm_not_supported(deal, "Installing another pool list", "cmoi_replace_coll_list");
-}
-
 // What the opening derived from the collateral, redone for the new list (the services of the
 // steps a later part builds name themselves where a deal needs them).
 void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
@@ -75,6 +70,13 @@ void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
   if (!deal->parent) cm_drive_pass_thru_reremic(deal);
 }
 
+// A child's reduced handle stands for the parent's pools that the child backs: they take the
+// child's new terms and coupon.
+void refresh_parent_pools(cmop parent, cmop child) {
+  for (pool *p = parent->run.pools; p; p = p->pi_next)
+    if (p->pi_cmop == child) pi_from_underlying_cmo(parent, p);
+}
+
 // The handle and each parent handle see the new averages, start terms and collateral months.
 void refresh_handles(OCMO *h, const replace_request &r) {
   for (; h; h = h->ocmo_parent_ocmop) {
@@ -84,10 +86,9 @@ void refresh_handles(OCMO *h, const replace_request &r) {
       const input_kind_scope scope(deal);
       cm_cluster_collat(deal, CM_CLUSTER_MODE_NONE, r.fresh_averages ? 1 : 0);
     }
-    h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);
+    h->ocmo_collat_nmonths = h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);
     h->ocmo_wavg_poolsp = deal->clus.cmo_wavg_pip;
-    if (h->ocmo_parent_ocmop)
-      cm_not_supported(deal, "Refreshing the parent's pool of a child deal", "pi_from_underlying_cmo");
+    if (h->ocmo_parent_ocmop) refresh_parent_pools(h->ocmo_parent_ocmop->ocmo_cmop, deal);
   }
 }
 
@@ -100,7 +101,9 @@ void replace_collat_list(OCMO *h, replace_request r) {
   }
   if (r.list == h->ocmo_poolsp) r.free_old = false;
   if (h->ocmo_run_stage > 1) cm_reset_collat_to_step_parse(deal);
-  install_list(deal, r);
+  // Even the list the deal holds is installed again: pools a transaction set bought or sold
+  // must join or leave their groups' totals.
+  cmoi_replace_coll_list(deal, r.list, r.free_old ? 1 : 0);
   if (!r.skip_setup) redo_setup(h, deal, r);
   h->ocmo_poolsp = r.list;
   if (r.list) refresh_handles(h, r);

@@ -5,6 +5,7 @@
 #include "api/handle/handle_defaults.h"
 #include "api/handle/open_deal.h"
 #include "api/handle/tranche_info.h"
+#include "api/support/handle_index_info.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -66,7 +67,11 @@ void cmoi_fill_rump_ocmop(cmop child, int32_t kind) {
   if (!h) return;
   if (kind == CMOI_FILL_RUMP_ALL) ocmo_deal_fill_ocmop(h, child);
   if (kind == CMOI_FILL_RUMP_TRANCHES) ocmo_fill_tranche_info(h, child);
-  if (kind == CMOI_FILL_RUMP_POOLS) h->ocmo_poolsp = child->run.pools;
+  if (kind == CMOI_FILL_RUMP_POOLS) {
+    h->ocmo_poolsp = child->run.pools;
+    h->ocmo_wavg_poolsp = child->clus.cmo_wavg_pip;
+  }
+  if (kind != CMOI_FILL_RUMP_ALL && h->ocmo_vindex_recp) cmo_fill_ocmo_vindex_info(h);
 }
 
 void cmoi_remove_rump_ocmop(cmop child) {

@@ -97,8 +97,8 @@ void price_percent_mode(ocmo_stats_call &c, bool full) {
 }
 
 // The discount margin can be measured: a margin setting, and the explicit forecast, or an index
-// the caller's record names, or an index of the handle that is in use. The handle's per-index
-// use marks are not filled yet: a margin over a deal index refuses by name until they are.
+// the caller's record names, or an index of the handle that is in use. A handle without the
+// per-index use marks (one the open did not fill) refuses a margin over a deal index by name.
 bool margin_usable(const ocmo_stats_call &c) {
   const OCMO *h = c.h;
   if (h->ocmo_calc_disc_margin == 0) return false;

@@ -107,6 +107,8 @@ int32_t cmo_intranches(OCMO *h) {
   h->ocmo_deal_settle_date = deal->hdr.deal_file_settle_date;
   h->ocmo_ngroups = deal->top_groupno;
   h->ocmo_vgroups = deal->v_groups;
+  // The deal's own clustering settings: a caller changes them through the handle.
+  h->ocmo_clusterp = deal->cluster;
   return h->ocmo_max_trancheno;
 }
 

@@ -1,11 +1,13 @@
 // The public parser access: opening a deal-language file (or none) as a numbered parser in one
-// of the deal's ten reader slots, closing it, moving its file, and ocmo_parser, which installs
-// the slot's reader state in the deal, runs one keyword at a cursor and parks the state again.
+// of the deal's ten reader slots, closing it, moving its file, ocmo_parser, which installs the
+// slot's reader state in the deal, runs one keyword at a cursor and parks the state again, and
+// the release of what a keyword handed over.
 #include <climits>
 #include <cstdio>
 
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_parser.h"
+#include "api/ocmo_parser_release.h"
 #include "api/parser/parser_keywords.h"
 #include "deal/errors/parse_errors.h"
 #include "deal/errors/user_callback.h"
@@ -205,4 +207,13 @@ extern "C" OCMO_API void *ocmo_parser(OCMO *handle, int32_t number, char **curso
     if (pfile *slot = slot_in_use(deal, number)) result = run_on_slot(deal, slot, cursor, command);
   });
   return rc == 0 ? result : nullptr;
+}
+
+extern "C" OCMO_API int32_t ocmo_parser_free(OCMO *handle, const char *keyword, void **record) {
+  const int rc = ocmo_entry(handle, "OCMO_PARSER_FREE", [&] {
+    if (!record || !*record) return;
+    cm_parser_release(handle->ocmo_cmop, keyword, *record);
+    *record = nullptr;
+  });
+  return rc == 0 ? 0 : -1;
 }

@@ -13,7 +13,11 @@
 #include "deal/errors/errdie.h"
 #include "deal/items/blocks.h"
 #include "deal/input/record_reader.h"
+#include "deal/items/pool_lists.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/property_note_lists.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/collateral/pool_keywords.h"
@@ -37,6 +41,7 @@
 namespace {
 
 constexpr char kUnknownFmt[] = "ocmo_parser: parse type unknown - %s";
+constexpr char kNothingHandedFmt[] = "ocmo_parser_free: %s hands over nothing to free";
 constexpr char kNameLabel[] = "OCMO_PARSE_NAME ";
 constexpr char kCasestrLabel[] = "parsing CASESTR ";
 constexpr int32_t kNameMax = 100;
@@ -87,21 +92,25 @@ void *callprot(const cmo_parser_request &r) {
   return put(r, y);
 }
 
-// A tranche the notes of a failed PNOTE request were tied to lets go of them again before the
-// notes are released with the temporary pool: the deal keeps no pointer to a freed note.
+// The tranches tied to the notes of the list (ASSOC_TR) let go of them, before the notes are
+// released: the deal keeps no pointer to a freed note.
+void untie_notes(cmop deal, const cmo_pnote *first) {
+  for (const cmo_pnote *n = first; n; n = n->next)
+    for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+      if (t->t_pnote == n) {
+        t->t_pnote = nullptr;
+        --deal->coll.n_pnote_assoc;
+      }
+}
+
+// The notes of a failed PNOTE request are untied before they go with the temporary pool.
 struct note_ties {
   cmop deal;
   const pool *pip;
   bool kept = false;
   note_ties(cmop d, const pool *p) : deal(d), pip(p) {}
   ~note_ties() {
-    if (kept || !pip->pi_loanattrp) return;
-    for (const cmo_pnote *n = pip->pi_loanattrp->la_pnote_list; n; n = n->next)
-      for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
-        if (t->t_pnote == n) {
-          t->t_pnote = nullptr;
-          --deal->coll.n_pnote_assoc;
-        }
+    if (!kept && pip->pi_loanattrp) untie_notes(deal, pip->pi_loanattrp->la_pnote_list);
   }
   note_ties(const note_ties &) = delete;
   note_ties &operator=(const note_ties &) = delete;
@@ -253,15 +262,46 @@ void *wala(const cmo_parser_request &r) { return put(r, cm_pars_wala(r.deal, nul
 
 void *freq(const cmo_parser_request &r) { return put(r, pars_freq_mos(r.deal, 0)); }
 
+// The releases of what a keyword hands over, given the pointer the caller holds: the record's
+// own release for the record type.
+template <class T, void (*Free)(cmop, T *&)> void release(cmop deal, void *record) {
+  T *held = static_cast<T *>(record);
+  Free(deal, held);
+}
+
+// A note list's tranches let go of its notes before the notes are released.
+void free_untied_notes(cmop deal, cmo_pnote *&notes) {
+  untie_notes(deal, notes);
+  cm_free_pnote_list(deal, notes);
+}
+
+// The tranches tied to the notes of the list's pools let go of them before the pools go.
+void free_untied_pools(cmop deal, pool *&pools) {
+  for (const pool *p = pools; p; p = p->pi_next)
+    if (p->pi_loanattrp) untie_notes(deal, p->pi_loanattrp->la_pnote_list);
+  cm_free_pool_list(deal, pools);
+}
+
+void free_properties(cmop deal, cmo_property *&properties) {
+  cmo_free_property_list(deal, nullptr, properties);
+}
+
+constexpr auto release_penalties = release<ymp, cm_free_ymp>;
+constexpr auto release_notes = release<cmo_pnote, free_untied_notes>;
+constexpr auto release_properties = release<cmo_property, free_properties>;
+constexpr auto release_pools = release<pool, free_untied_pools>;
+constexpr auto release_string = release<char, cmo_release<char>>;
+
 struct keyword {
   const char *name;
   void *(*run)(const cmo_parser_request &r);
+  void (*release)(cmop deal, void *record) = nullptr; // what it hands over; NULL: nothing
 };
 
 // In the order in which they are tried.
 constexpr keyword kKeywords[] = {
     {"AGENCY", agency},     // int agency code
-    {"CALLPROT", callprot},  // the prepayment-penalty record of a temporary pool
+    {"CALLPROT", callprot, release_penalties}, // the prepayment-penalty record of a temporary pool
     {"CDA_POS", cda_pos},   // int status of positioning the update history at a date
     {"CHECK", check},       // int 1 when the text follows, not consumed
     {"DATE", date},         // int date YYYYMMDD
@@ -277,20 +317,36 @@ constexpr keyword kKeywords[] = {
     {"MAYBE", maybe},       // int 1 when the text followed and was consumed
     {"NAME", name},         // the name text
     {"NEXT", next},         // int 1 at the end of the input
-    {"PNOTE", pnote},       // the promissory-note record of a temporary pool
-    {"POOL_LIST", pool_list}, // the pools of collateral lines
+    {"PNOTE", pnote, release_notes},       // the promissory-note record of a temporary pool
+    {"POOL_LIST", pool_list, release_pools}, // the pools of collateral lines
     {"PREPHIST", prephist}, // six floats
-    {"PROPERTY", property}, // the property list of a temporary pool
-    {"STRING", string},     // a new string, or NULL
-    {"CASESTR", casestr},   // a new string as written, or NULL
+    {"PROPERTY", property, release_properties}, // the property list of a temporary pool
+    {"STRING", string, release_string},   // a new string, or NULL
+    {"CASESTR", casestr, release_string}, // a new string as written, or NULL
     {"WALA", wala},         // int loan age
     {"FREQ", freq},         // int payments per year
 };
 
+const keyword *find_keyword(const char *word) {
+  for (const keyword &k : kKeywords)
+    if (std::strcmp(word, k.name) == 0) return &k;
+  return nullptr;
+}
+
 } // namespace
 
 void *cm_parser_run_keyword(const cmo_parser_request &r) {
-  for (const keyword &k : kKeywords)
-    if (std::strcmp(r.work, k.name) == 0) return k.run(r);
+  if (const keyword *k = find_keyword(r.work)) return k->run(r);
   raise_unknown(r.deal, r.command);
+}
+
+void cm_parser_release(cmop deal, const char *word, void *record) {
+  const keyword *k = word ? find_keyword(word) : nullptr;
+  if (!k || !k->release) {
+    cmoerrp e = cm_thread_get_cmoerrp(deal);
+    std::snprintf(e->msgbuf, CMO_MSGBUF_SIZE, kNothingHandedFmt, word ? word : "");
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, e->msgbuf, "", "");
+    return;
+  }
+  k->release(deal, record);
 }

@@ -19,3 +19,9 @@ struct cmo_parser_request {
 // where a keyword gives none. A word that is no keyword is the fatal
 // "ocmo_parser: parse type unknown - %s" with the whole command text.
 void *cm_parser_run_keyword(const cmo_parser_request &r);
+
+// Releases a record that the keyword `word` handed over (the pointer the caller read from its
+// result, or the string of STRING and CASESTR) with everything it owns; a note list's tranches
+// let go of its notes first. A word that hands nothing over is the fatal
+// "ocmo_parser_free: %s hands over nothing to free".
+void cm_parser_release(cmop deal, const char *word, void *record);

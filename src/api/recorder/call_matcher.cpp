@@ -7,18 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/ocmo_bv_coll.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cluster.h"
 #include "api/ocmo_collat_utility.h"
 #include "api/ocmo_horizon.h"
 #include "api/ocmo_index_set.h"
+#include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_stats.h"
 #include "api/ocmo_tranchenum.h"
 #include "api/recorder/call_player.h"
 #include "api/recorder/play_messages.h"
 #include "api/recorder/recording_format.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 
 namespace {
 
@@ -70,9 +71,6 @@ constexpr param kRows[14][10] = {
 };
 
 bool known_call(int call) { return call >= 1 && call <= 13; }
-
-// The recorded calls whose public entry is not built: check mode refuses them by name.
-bool playable(int call) { return call != 5 && call != 10; }
 
 const char *call_name(int call) { return ocmo_isr_steps_namelist[call]; }
 
@@ -156,10 +154,16 @@ void perform(int call, converted &v) {
     break;
   case 3: ocmo_stats(v.handle, v.ints[1], v.dbls[2], v.ints[3], v.dbls[4]); break;
   case 4: ocmo_set_index_forecast(v.handle, v.ints[1]); break;
+  case 5:
+    // Only the index callback of ocmo_cashflows is replayed: check mode refuses a recorded
+    // callback, so a played set-up is one that switches the mode off.
+    ocmo_set_pmt_to_pmt_mode(v.handle, v.longs[1], nullptr, nullptr, v.ints[4], nullptr);
+    break;
   case 6: ocmo_cluster_pools(v.handle, v.ints[1]); break;
   case 7: ocmo_decluster_pools(v.handle); break;
   case 8: ocmo_tranchenum(v.handle, v.texts[1]); break;
   case 9: ocmo_forward_settle_date(v.handle, v.ints[1], v.ints[2], v.ints[3]); break;
+  case 10: ocmo_use_bv_coll(v.handle, v.ints[1]); break;
   case 11:
     ocmo_apply_collat_transact_set(v.handle, v.texts[1], nullptr, v.ints[3], v.ints[4], nullptr);
     break;
@@ -275,9 +279,7 @@ void isr_match_fcn_call(int mode, isr_play_ctx *ctx, int call, OCMOMISC *setting
   converted values;
   OCMO *none = nullptr;
   convert(mode, ctx, call, settings, handlep ? *handlep : none, texts, n, values);
-  if (mode == ISR_MODE_CHECK && !playable(call) && ctx)
-    isr_play_message(ctx, CMO_MSG_NOT_SUPPORTED, "Call playback of", call_name(call));
-  if (mode == ISR_MODE_PERFORM && call != ISR_CALL_DEAL && playable(call)) perform(call, values);
+  if (mode == ISR_MODE_PERFORM && call != ISR_CALL_DEAL) perform(call, values);
 }
 
 OCMO *isr_perform_deal(isr_play_ctx *ctx, OCMOMISC *settings, char **texts, int n) {

@@ -127,3 +127,5 @@ bool cm_index_forecast_stored(cmop deal, int32_t index) {
     if (f->fc_vrates) return true;
   return false;
 }
+
+bool cm_is_whole_index_name(const char *name) { return std::strcmp(name, "NONAME") == 0; }

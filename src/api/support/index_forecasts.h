@@ -27,3 +27,6 @@ void cm_clear_index_forecasts(cmop deal, int32_t index);
 
 // True when a forecast is stored for the index (any sub-name).
 bool cm_index_forecast_stored(cmop deal, int32_t index);
+
+// "NONAME": the sub-series entry that stands for the index as a whole, not for a sub-index.
+bool cm_is_whole_index_name(const char *name);

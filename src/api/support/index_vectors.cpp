@@ -22,7 +22,7 @@ namespace {
 char kNoName[] = "NONAME";
 char kMultiple[] = "MULTIPLE";
 
-bool is_whole_index(const cmihist *h) { return std::strcmp(h->cmihist_name, kNoName) == 0; }
+bool is_whole_index(const cmihist *h) { return cm_is_whole_index_name(h->cmihist_name); }
 
 // The index's initial value as a one-rate forecast.
 void set_default_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec) {

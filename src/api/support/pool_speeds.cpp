@@ -14,15 +14,10 @@
 
 namespace {
 
-// The deal's prepayment-penalty terms (its own, or taken over from pool information it links).
-bool has_prepay_penalties(const cmo *deal) {
-  return deal->coll.has_prepay_penalties || deal->coll.has_ym_penalty;
-}
-
 // A pool block rebound on a worker of a threaded run takes the scenario's per-pool settings.
 void rebind_scenario(cmop deal, mb *block, const cfassum *a) {
   if (!block || !a) return;
-  if (has_prepay_penalties(deal))
+  if (cm_has_prepay_penalty_switch(deal))
     cmoi_set_misc_scenario_info_for_poolcf_prepaypenalty(deal, nullptr, block, a);
   if (cm_needs_pool_scenario_info(deal, *a))
     cmoi_set_misc_scenario_info_for_poolcf(deal, nullptr, block, a);
@@ -36,7 +31,11 @@ bool cm_cf_set_pool_speeds(cmop deal) {
   if (!h) return true;
   const cfassum &a = h->ocmo_cfassum;
   cmo_ispeeds(deal, a.cfa_speed_type, a.cfa_n_speeds, a.cfa_vspeeds);
-  if (has_prepay_penalties(deal))
+  return cm_cf_set_pool_scenario(deal, a);
+}
+
+bool cm_cf_set_pool_scenario(cmop deal, const cfassum &a) {
+  if (cm_has_prepay_penalty_switch(deal))
     cmoi_set_misc_scenario_info_for_poolcf_prepaypenalty(deal, nullptr, nullptr, &a);
   if (cm_needs_pool_scenario_info(deal, a))
     return cmoi_set_misc_scenario_info_for_poolcf(deal, nullptr, nullptr, &a);

@@ -15,6 +15,9 @@
 // and loss assumptions alone (cmo_iloss_assumptions). It also installs the per-pool settings of
 // the blocks that workers of a threaded run rebind. Returns false when an error came back.
 bool cm_cf_set_pool_speeds(cmop deal);
+// The same without the speeds: the penalty setting, the per-pool settings or the loss
+// assumptions alone, from `a`.
+bool cm_cf_set_pool_scenario(cmop deal, const cfassum &a);
 
 // The pool speed function of a run: asks the caller's speed callback for the pool, then loads
 // the active assumptions' speed type and speeds into the pool's block and converts its

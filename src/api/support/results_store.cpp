@@ -9,9 +9,6 @@
 #include "deal/threads/thread_access.h"
 #include "payment/interest/store_scenarios.h"
 
-const char CMO_STORE_MEMSTORE[] = "MemStore";
-const char CMO_STORE_FAKEMEMSTORE[] = "FakeMemStore";
-
 namespace {
 
 const char kMultipleScenarios[] =
@@ -57,10 +54,6 @@ void take_vector_selection(cmop deal, int32_t given) {
 int32_t cm_run_scenario(cmop deal) {
   const OCMO *top = top_handle(deal);
   return top ? top->ocmo_ith_scenario : 0;
-}
-
-void set_pay_tranches_where_to_diskio(cmop deal) {
-  choose(deal, CMO_PAY_TRANCHES_MEMORY, CMO_STORE_MEMSTORE);
 }
 
 cmo_store_choice cm_setup_pay_tranches_where(cmop deal, int32_t code) {

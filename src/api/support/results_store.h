@@ -7,10 +7,7 @@
 
 #include "api/ocmo.h"
 #include "deal/record/deal.h"
-
-// The two store names a run can choose.
-extern const char CMO_STORE_MEMSTORE[];     // "MemStore"
-extern const char CMO_STORE_FAKEMEMSTORE[]; // "FakeMemStore"
+#include "payment/interest/store_choice.h"
 
 // What the store selection decided besides the deal's selector and store name.
 struct cmo_store_choice {
@@ -25,9 +22,6 @@ struct cmo_store_choice {
 // run has chosen a store ("OCMO_CASHFLOWS with OCMOCFS_ONLYTRANCHES could be called only for
 // reuse previously calculated cashflows ").
 cmo_store_choice cm_setup_pay_tranches_where(cmop deal, int32_t code);
-
-// The memory store for every tranche: selector -1, name "MemStore".
-void set_pay_tranches_where_to_diskio(cmop deal);
 
 // Refuses a scenario number the run cannot use: -99 without a prepayment model, any other
 // negative number, and a number of 1 or more before the deal has a scenario store. Returns 1

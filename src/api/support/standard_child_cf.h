@@ -1,22 +1,20 @@
 // The standard child cash flows of a re-securitised asset: an override-asset function that takes
 // the asset's cash flows from its parsed child deal. It runs the child with the top deal's
 // assumptions (when its run flag asks for it), prices the child tranche for the face the parent
-// holds, and hands the tranche's vectors to the asset's block.
+// holds, and hands the tranche's vectors to the asset's block (ocmo_standard_override_child_cf_fcn,
+// declared with the public override-asset entries; the control record's answer is
+// OCMOOVRDCF_USE_OVERRIDE).
 #pragma once
 
 #include <cstdint>
 
 #include "api/ocmo.h"
+#include "api/ocmo_override_asset.h"
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_STD_CHILD_NOT_PARSED_NOT_ALLOWED[];
 extern const char CMO_MSG_STD_CHILD_NOT_PARSED[];
 extern const char CMO_MSG_STD_CHILD_VECTOR_MISSING[];
-
-// (handle given to override-asset functions, the asset's pool record) -> 0; the control
-// record's answer is OCMOOVRDCF_USE_OVERRIDE. The control record's user pointer is NULL or
-// points at the run flag (an int32_t).
-int32_t ocmo_standard_override_child_cf_fcn(OCMO *handle, void *asset);
 
 // The child's pay date that matches the top deal's first speed-forecast date: the date through
 // which a child run applies the first speed of the assumptions; 0 when the top deal's handle

@@ -9,6 +9,7 @@
 #include "collateral/conversion/pool_prep_rates.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_bond.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/runstate/cashflow_types.h"
 #include "parser/collateral/pool_cftype_facts.h"
 #include "parser/collateral/pool_delay_days.h"
@@ -96,6 +97,17 @@ bool fhlmc_numbered_deal(cmop deal) {
          std::isdigit(static_cast<unsigned char>(name[at + 4]));
 }
 
+// The pool's loan-data items move from the master record to the pool's loan attributes,
+// behind any the pool already holds.
+void take_loan_data(cmop deal, mpl *m, pool *pip) {
+  loanattr *la = cm_pars_make_loanattrp(deal, pip);
+  if (!la) return;
+  cmo_loandata_item **end = &la->la_loandata;
+  while (*end) end = &(*end)->next;
+  *end = m->mpl_ldp;
+  m->mpl_ldp = nullptr;
+}
+
 } // namespace
 
 void cm_mpl_to_pip(cmop deal, mpl *m, pool *pip, double factor) {
@@ -105,6 +117,7 @@ void cm_mpl_to_pip(cmop deal, mpl *m, pool *pip, double factor) {
   pip->pi_ocmop = deal->ocmop;
   if (m->mpl_daycount > 0) pip->pi_daycount = static_cast<int8_t>(m->mpl_daycount);
   cm_take_pibond(deal, pip, m->mpl_pibond);
+  take_loan_data(deal, m, pip);
   clamps(pip);
   cm_mbspool_fill_cftype(deal, pip);
   pip->pi_delay_days = static_cast<uint8_t>(pool_delay(deal, m, pip));
@@ -112,10 +125,10 @@ void cm_mpl_to_pip(cmop deal, mpl *m, pool *pip, double factor) {
   std::fill(std::begin(pip->pi_psa_hist), std::end(pip->pi_psa_hist), CMO_MBSPOOL_NO_SPEED);
 }
 
-void cm_mbspool_fill_cftype(cmop deal, pool *pip) {
+void cm_mbspool_fill_cftype(cmop deal, pool *pip, int detail) {
   cmo_cftype_pool facts = cm_pool_cftype_facts(pip);
   facts.from_agency_data = true;
-  pip->pi_cftype = cm_fill_cftype(deal, facts, 1, 1, pip->pi_cftype);
+  pip->pi_cftype = cm_fill_cftype(deal, facts, 1, detail, pip->pi_cftype);
 }
 
 int32_t cm_is_arm_by_pooltype(const pool *pip) {

@@ -18,8 +18,9 @@ constexpr float CMO_MBSPOOL_NO_SPEED = 99999.0f;
 // the delay. `factor` is the connection's factor of the requested month.
 void cm_mpl_to_pip(cmop deal, mpl *m, pool *pip, double factor);
 
-// The pool's cash-flow type filled again from its record, as a pool of agency data.
-void cm_mbspool_fill_cftype(cmop deal, pool *pip);
+// The pool's cash-flow type filled again from its record, as a pool of agency data; `detail`
+// adds the hints to the message of an unknown type.
+void cm_mbspool_fill_cftype(cmop deal, pool *pip, int detail = 1);
 
 // 1 when the pool type is an adjustable-rate type of the pool's agency (FNMA and GNMA by the
 // pool type, FHLMC by the first two characters of the pool number), else 0.

@@ -20,6 +20,7 @@
 #include "deal/record/teardown_hooks.h"
 #include "deal/runstate/memory_blocks.h"
 #include "pooldata/fixes/pool_fixes.h"
+#include "pooldata/history/history_readers.h"
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/requests/pool_requests.h"
 #include "util/calendar.h"
@@ -52,6 +53,7 @@ constexpr int32_t kPoolAtOrAfter = 4;
 // A named pool is searched by its key.
 constexpr int32_t kNamedPool = 0;
 constexpr uint8_t kBondCode = 6;
+constexpr int32_t kHistoryFiles = 4; // the request kind of the pool history files
 // The name the connection gives the requesting deal.
 constexpr const char kRequestName[] = "#99";
 
@@ -295,6 +297,19 @@ mpl *connection_of(cmop deal, cmo_mbspool &s) {
   return m;
 }
 
+// The as-of date of a read of the latest data: 0 lets the ONX and issuer files give their
+// latest record. The pool history files read a pool as of its issue month when no month is
+// named, so their latest data is asked for by the last month they hold.
+int32_t latest_asof_date(cmo_mbspool &s, const mbspool_request &r, const std::string &path) {
+  if (r.kind != kHistoryFiles) return 0;
+  const std::string key = path + '|' + std::to_string(r.agency) + tape_of(s);
+  if (s.history_latest_yymm == 0 || s.history_key != key) {
+    s.history_latest_yymm = cm_mbsloop_latest_yymm(r.agency, path.c_str(), tape_of(s));
+    s.history_key = key;
+  }
+  return conv_yymm_to_yyyymmdd(s.history_latest_yymm);
+}
+
 // What the connector tells of the pool besides its terms: the paid-down date (0 while the pool
 // is alive) and the multifamily and super-pool marks.
 void take_pool_marks(cmop deal, cmo_mbspool &s, const mpl *m, bool with_marks) {
@@ -318,7 +333,31 @@ struct read_end {
 
 } // namespace
 
-void cmo_mpl_release::operator()(mpl *m) const { pool_fini_conn(&m); }
+int32_t cm_mbsloop_latest_yymm(int32_t agency, const char *path, char tape) {
+  int32_t year = today_yyyymmdd() / 10000;
+  bool stepped_back = false;
+  // Years before 1995 count as complete, so the walk back ends there at the latest.
+  for (;;) {
+    const int32_t month = pool_latest_telhist_yymm(agency, path, year, tape);
+    if (month == 12 && !stepped_back) {
+      ++year;
+      continue;
+    }
+    if (month == 0) {
+      --year;
+      stepped_back = true;
+      continue;
+    }
+    return (year % 100) * 100 + month;
+  }
+}
+
+void cmo_mpl_release::operator()(mpl *m) const {
+  // The engine moves every pool's loan-data list into its pool record, so what the connection
+  // still holds has no other holder.
+  m->mpl_fini_frees_ldp = 1;
+  pool_fini_conn(&m);
+}
 
 cmo_mbspool &cm_deal_mbspool(cmop deal) {
   // The teardown frees the record through a hook that this layer installs with the first one.
@@ -481,9 +520,9 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
   // A top deal reads the latest data the files hold unless it is told to read a month.
   const bool latest = !deal->parent && !s.read_asof_month;
   if (latest) yymm = kLatestMonth;
-  m->mpl_asof_date = latest ? 0 : conv_yymm_to_yyyymmdd(yymm);
   const std::string path =
       cm_mbspool_path(deal, s, deal->cdi_dir, deal->deal_name[0] == '%' ? yymm : 0);
+  m->mpl_asof_date = latest ? latest_asof_date(s, r, path) : conv_yymm_to_yyyymmdd(yymm);
   m->mpl_file_letter = tape_of(s);
   m->mpl_deal_name = kRequestName;
   // The bond reader dates the bond's terms at the deal's settlement.

@@ -65,6 +65,15 @@ struct cmo_mbspool {
   // A top deal reads the month it is asked for instead of the latest data (the agency loop's
   // months other than 0).
   uint8_t read_asof_month = 0;
+  // What the run set-up of an agency pool deal dates the deal at: the pool information month,
+  // its first day, and the collateral total of that month.
+  int32_t poolinfo_yymm = 0;
+  int32_t poolinfo_date = 0;        // yyyymmdd
+  double collat_total = 0.0;
+  // The last month the pool history files hold, found once per path, agency and tape (the key)
+  // for the reads of the latest data.
+  std::string history_key;
+  int32_t history_latest_yymm = 0;
   // The block that the connector fills, kept for the deal's later calls.
   mb *temp_block = nullptr;
   cmop deal = nullptr;
@@ -98,6 +107,11 @@ int32_t cm_dataconn_mbspool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t wha
 // The data path: with a month for codes 7 and 8 "<dir>/ONXyymm/A", else the directory; without
 // a month "<dir>/mbspools" ("<dir>/bonds" for code 6).
 std::string cm_mbspool_path(cmop deal, const cmo_mbspool &s, const char *dir, int32_t yymm);
+
+// The latest month (yymm) with pool history data of the agency below `path`: this year's last
+// month with data (the next year's when this one is complete), else the last month of the
+// nearest earlier year that has any; years before 1995 count as complete.
+int32_t cm_mbsloop_latest_yymm(int32_t agency, const char *path, char tape);
 
 // Ends the connection outside loop mode unless it is kept, in loop mode only for result 13;
 // nothing while the tape probe runs. Returns 0.

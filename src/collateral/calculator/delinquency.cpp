@@ -130,6 +130,7 @@ void place_rest(mb_work *w, period_transition &t, delinquent &dq, double v, doub
     f.w_rec_div *= growth;
     f.w_pmt_factor *= growth;
     t.end_bal += rest;
+    t.capitalised = rest;
   } else if (marker == kMarkCapitalise) {
     def[0] += rest;
   } else {
@@ -137,11 +138,15 @@ void place_rest(mb_work *w, period_transition &t, delinquent &dq, double v, doub
   }
 }
 
-// What reaches month 0 comes back (or defaults); the delinquent balances; a
-// bucket due after the term extends it.
+// What reaches month 0 comes back (or defaults), and the model record hears the cures; the
+// delinquent balances; a bucket due after the term extends it.
 void settle_month0(mb_work *w, period_transition &t, delinquent &dq) {
   mb_work_fixed &f = w->fx;
   double *const *b = w->w_vlag3;
+  if (wad *m = w->w_wadp) {
+    m->wad_pmt_delinq_princ_rec = b[kPrin][0];
+    m->wad_pmt_delinq_int_rec = b[kInt][0];
+  }
   dq.P -= b[kPrin][0];
   dq.I -= b[kInt][0];
   dq.S -= b[kServ][0];
@@ -177,11 +182,19 @@ void cmbs_delinquency_transition(mb *block, mb_work *w, period_transition &t) {
                 v * (with_advances ? t.N : t.N - t.adv_int),
                 v * (with_advances ? t.F : t.F - t.adv_serv)};
   advance_delinquent(f, t, dq);
+  if (wad *m = w->w_wadp) {
+    m->wad_pmt_delinq_bal = v * (t.B - t.D);
+    m->wad_pmt_delinq_princ = dq.P;
+    m->wad_pmt_delinq_int = dq.I;
+  }
   double marker = 0;
   int32_t mark_at = 0;
   const double sum = shift_buckets(block, w, dq, &marker, &mark_at);
   place_rest(w, t, dq, v, sum, marker, mark_at);
   settle_month0(w, t, dq);
+  // Code 22 hands the model's groups the period's delinquency: the five amounts above and what
+  // was capitalised into the balance.
+  if (wad *m = w->w_wadp) m->wad_pmt_delinq_other = t.capitalised;
   t.N -= dq.I;
   t.F -= dq.S;
   t.total -= dq.P;

@@ -33,6 +33,7 @@ struct period_transition {
   double defaults = 0;     // out: the transition defaults of the period
   double adv_prin_dq = 0;  // out: advanced delinquent principal
   double adv_int_dq = 0;   // out: advanced delinquent interest
+  double capitalised = 0;  // out: delinquent principal capitalised into the ending balance
 };
 
 // Whether the block runs a delinquency transition: a transition curve and a rate vector, and

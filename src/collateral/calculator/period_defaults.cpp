@@ -55,11 +55,19 @@ double weighted_lost_share(double y0, double L0, double y, double D) {
   return den <= 1e-30 * num ? 0.0 : num / den;
 }
 
-// Books the liquidation of D (loss Z) defaulted at p: by the liquidation curve in the months
+// The forborne amounts that default with the loan and wait for its liquidations, with the
+// share of them that will be recovered.
+struct forb_booking {
+  forb_pending pend{};
+  double def[2] = {};
+  double rf = 0;
+};
+
+// Books the liquidation of D (loss Z) defaulted at p, with its forborne amounts: by the liquidation curve in the months
 // before r, the rest at r. A default of the final payment period is also held in the pending
 // final-period entries. Pending amounts stay inside the block's per-period cells.
-void book_liquidation(mb *block, mb_work *w, const pending_liq &pend, int32_t p, int32_t r,
-                      double D, double Z, bool final_period) {
+void book_liquidation(mb *block, mb_work *w, const pending_liq &pend, const forb_booking &fb,
+                      int32_t p, int32_t r, double D, double Z, bool final_period) {
   mb_work_fixed &f = w->fx;
   const int32_t last = std::min<int32_t>(f.w_nper, block->hd.mb_vectsize);
   double left = 1.0;
@@ -69,6 +77,11 @@ void book_liquidation(mb *block, mb_work *w, const pending_liq &pend, int32_t p,
   const wad *model = (f.w_cb_flags & kCbLiqAmounts) ? w->w_wadp : nullptr;
   auto book = [&](int32_t q, double g) {
     if (q > last || g <= 0) return;
+    for (int32_t k = 0; k < 2; ++k) {
+      if (!fb.pend.amount[k] || !fb.pend.recov[k]) continue;
+      fb.pend.amount[k][q] += fb.def[k] * g;
+      fb.pend.recov[k][q] += fb.def[k] * g * fb.rf;
+    }
     if (pend.frac)
       pend.frac[q] = weighted_lost_share(pend.frac[q], block->mb_vlossprincipal[q], y, D * g);
     block->mb_vlossprincipal[q] += D * g;
@@ -131,6 +144,41 @@ double recover_lost_interest(mb *block, const mb_work_fixed &f, const pending_li
   return recovered;
 }
 
+// The forborne amounts liquidated at p: they leave the defaulted amounts, and their pending
+// recovery is what the period's forbearance recovers of them.
+void liquidate_forbearance(mb *block, mb_work_fixed &f, forb_period &fp, int32_t p) {
+  const forb_pending pend = cmbs_forb_pending(block);
+  double recov = 0;
+  for (int32_t k = 0; k < 2; ++k) {
+    if (!pend.amount[k] || !pend.recov[k]) continue;
+    fp.liq[k] = pend.amount[k][p];
+    recov += pend.recov[k][p];
+  }
+  fp.liq_recov1 = pend.amount[0] && pend.recov[0] ? pend.recov[0][p] : 0.0;
+  fp.liq_recov = recov;
+  f.w_cb_def[0] = std::max(f.w_cb_def[0] - fp.liq[0] - fp.liq[1], 0.0);
+  f.w_cb_def[1] = std::max(f.w_cb_def[1] - fp.liq[0], 0.0);
+  f.w_cb_def[2] = std::max(f.w_cb_def[2] - fp.liq[1], 0.0);
+}
+
+// The loan's own liquidation moves the forborne recovery: a gain (recovery-amount severities)
+// raises it, a loss above the liquidated principal (a loss amount) is first taken from it;
+// either way it stays within the liquidated forbearance. Part 1 keeps its share of it.
+void adjust_forb_recovery(const mb_work_fixed &f, forb_period &fp, double L, double &Z) {
+  const double before = fp.liq_recov;
+  const double room = fp.liq[0] + fp.liq[1];
+  if (Z < 0 && (f.w_def_unit == kSevRecovAmt || f.w_def_unit == kSevRecovPerUnit)) {
+    fp.liq_recov = std::min(fp.liq_recov - Z, room);
+    Z = 0;
+  } else if (Z > L && f.w_def_unit == kSevLossAmt) {
+    const double cut = std::min(Z - L, fp.liq_recov);
+    fp.liq_recov -= cut;
+    Z -= cut;
+  }
+  fp.liq_recov = std::clamp(fp.liq_recov, 0.0, std::max(room, 0.0));
+  fp.liq_recov1 = before > 0 ? fp.liq_recov1 * fp.liq_recov / before : 0.0;
+}
+
 // The liquidations due in period p: principal liquidated, its loss and the recovery.
 void realise(mb *block, mb_work_fixed &f, const pending_liq &pend, period_credit &c) {
   double &L = c.L;
@@ -138,6 +186,10 @@ void realise(mb *block, mb_work_fixed &f, const pending_liq &pend, period_credit
   double Z = block->mb_vrecovprincipal[c.p];
   if ((f.w_def_opt3 & kLossTakesAdvances) && pend.adv) Z += pend.adv[c.p];
   const double int_recovered = pend.frac ? recover_lost_interest(block, f, pend, c, Z) : 0.0;
+  if (c.forb) {
+    liquidate_forbearance(block, f, *c.forb, c.p);
+    adjust_forb_recovery(f, *c.forb, L, Z);
+  }
   if (Z < 0 && (f.w_def_unit == kSevRecovAmt || f.w_def_unit == kSevRecovPerUnit ||
                 (f.w_def_opt3 & 256)))
     Z = 0;
@@ -287,7 +339,10 @@ int32_t default_of_period(mb *block, mb_work *w, const pending_liq &pend, period
     if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &none);
     return 0;
   }
-  d = cmbs_origmdr_to_mdr(block, w, type, d, c.B);
+  // A rate on the original balance spreads over the whole loan, the forbearance taken out of
+  // the balance included.
+  const double forb_out = c.forb && f.w_cb_on[2] ? f.w_cb_amt[2] : 0.0;
+  d = cmbs_origmdr_to_mdr(block, w, type, d, c.B + forb_out);
   c.D = c.B * d;
   bool all_lost = false;
   if (f.w_def_prp_mode)
@@ -295,8 +350,14 @@ int32_t default_of_period(mb *block, mb_work *w, const pending_liq &pend, period
   // The model may restate the rate that drives the proportional steps; the amount stays.
   if (f.w_cb_flags & kCbDefaultRate) cmbs_raise_cb(block, w, CMBS_CB_DEFAULT_RATE, &d);
   f.w_pipe_def += c.D;
+  forb_booking fb;
+  if (c.forb) {
+    cmbs_forbearance_default(w, *c.forb, d, fb.def);
+    fb.pend = cmbs_forb_pending(block);
+    fb.rf = cmbs_forb_recov_frac(w);
+  }
   const bool whole_loss = all_lost && f.w_def_unit <= 1;
-  book_liquidation(block, w, pend, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
+  book_liquidation(block, w, pend, fb, c.p, r, c.D, whole_loss ? c.D : loss_of(f, c.D, d),
                    c.p == final_per);
   const double n = f.w_gross_mrate - f.w_serv_mrate;
   c.S -= c.D * fs;

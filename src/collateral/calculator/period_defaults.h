@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "collateral/calculator/forbearance.h"
+
 struct mb;
 struct mb_work;
 
@@ -29,6 +31,7 @@ struct period_credit {
   double adv_prin = 0; // principal advanced on the pipeline, paid now
   double adv_int = 0;  // interest and servicing advanced on the pipeline and the default
   double adv_serv = 0; // the servicing part of adv_int
+  forb_period *forb = nullptr; // the loan's forbearance of the period, when it has one
 };
 
 // Defaults of the period and the realisation of the liquidations due in it. Returns 0, or the

@@ -67,6 +67,7 @@ struct period_amts {
   int32_t ppen_kind; // penalty kind of the period (0 without a penalty schedule)
   int32_t ppen_age;  // penalty age of the period
   int32_t result;
+  forb_period fb;    // the loan's forbearance of the period
 };
 
 constexpr double kInterestAsked = -9999.0;
@@ -914,6 +915,11 @@ template <bool General>
   if (block->mb_vdeferint) block->mb_vdeferint[p] = kind == 2 ? f.w_deferint_per[0] : 0.0;
   if (block->mb_vdeferbal) block->mb_vdeferbal[p] = kind == 2 ? f.w_deferint.di_bal : 0.0;
   if (General && f.w_rate_frac_on) write_rate_fraction(block, f, a);
+  if (General) {
+    // The period's pending forbearance is spent; without forbearance nothing was recovered.
+    if (block->mb_vforb_pend) block->mb_vforb_pend[p] = 0;
+    if (block->mb_vforb_recov1 && !f.w_cb_on[0]) block->mb_vforb_recov1[p] = 0;
+  }
   if (block->mb_vdraws) block->mb_vdraws[p] = a.draws;
   if (block->mb_vservfeeamt) {
     block->mb_vservfeeamt[p] = a.F;
@@ -992,6 +998,7 @@ int32_t period_start(mb *block, mb_work *w, period_amts &a, cmo_noact_save &noac
 int32_t credit_side(mb *block, mb_work *w, period_amts &a) {
   if (!w->fx.w_def_type) return 0;
   period_credit c{a.p, a.B, a.X, a.S, a.E, a.s, a.N, a.F, 0, 0, 0, 0, 0, 0};
+  if (w->fx.w_cb_on[0]) c.forb = &a.fb;
   if (const int32_t r = cmbs_period_defaults(block, w, c)) return r;
   a.S = c.S;
   a.E = c.E;
@@ -1081,6 +1088,7 @@ void period_end_hand_backs(mb_work *w, period_amts &a) {
   if (!m) return;
   a.L += a.liq_add;
   a.N += m->wad_addl_pmt;
+  a.fb.curtail_capped = m->wad_curtail > a.end_bal;
   const double c = std::min(m->wad_curtail, a.end_bal);
   m->wad_curtail = 0;
   if (c <= 0) return;
@@ -1142,17 +1150,15 @@ void transition(mb *block, mb_work *w, period_amts &a) {
   a.trans_def = t.defaults;
 }
 
-// The forbearance that leaves the loan with its prepayments, balloon and maturity, and its
-// recovery.
-int32_t forbearance(mb *block, mb_work *w, period_amts &a) {
-  if (const char *what = cmbs_forbearance_change_unbuilt(w)) return cmbs_not_built(w, what);
+// The forbearance that leaves the loan with its prepayments, balloon, maturity, liquidations
+// and negative changes, and its recovery.
+void forbearance(mb *block, mb_work *w, period_amts &a) {
   const bool matured = std::floor(a.maturity + 0.99) <= a.p;
   period_forbearance t{a.p, a.s, a.balloon_out, matured, a.total, a.R, a.L};
-  cmbs_forbearance_period(block, w, t);
+  cmbs_forbearance_period(block, w, a.fb, t);
   a.total = t.total;
   a.R = t.R;
   a.L = t.L;
-  return 0;
 }
 
 // The loan-level model gives a monthly rate (code 19) whose interest on the
@@ -1194,6 +1200,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   if (f.w_frac_vlen > 0 && (f.w_frac_mode || f.w_curve_on)) period_fractions(block, f, a.p);
   if (f.w_cb_on[0]) {
     if (const char *what = cmbs_forbearance_unbuilt(block, w)) return cmbs_not_built(w, what);
+    cmbs_forbearance_start(w, a.fb);
   }
   if (const int32_t r = period_coupon(block, w, a)) return r;
   period_interest(f, a);
@@ -1206,6 +1213,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   balance_after_sched(f, a, f.w_rate_frac_on == 1 ? a.rf : 0.0);
   if (f.w_rate_frac_on == 1) f.w_rate_frac_bal += a.rf;
   after_sched_hand_back(block, w, a);
+  if (f.w_cb_on[0]) cmbs_forbearance_change(w, a.fb, a.E);
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
   if (const int32_t r = credit_side(block, w, a)) return r;
@@ -1227,9 +1235,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
       return cmbs_not_built(w, "delinquency transition of a less than monthly loan");
     transition(block, w, a);
   }
-  if (f.w_cb_on[0]) {
-    if (const int32_t r = forbearance(block, w, a)) return r;
-  }
+  if (f.w_cb_on[0]) forbearance(block, w, a);
   write_period<true>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;

@@ -8,6 +8,7 @@
 
 #include "collateral/calculator/advancing.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/forbearance.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/payments.h"
 #include "collateral/calculator/scenario_vectors.h"
@@ -593,6 +594,11 @@ void cmbs_init_lagged_vects(mb *block, mb_work *w, int32_t from, int32_t to) {
     clear(cmbs_addl_vect(block, CMBS_ADDL_ACCUM_ADVANCE_ONLIQ));
     clear(cmbs_addl_vect(block, CMBS_ADDL_ACCUM_INTLOSS_ONLIQ));
     for (double *v : block->v) clear(v);
+    // So are the defaulted forbearance amounts and their recoveries; entry 0 of these cells is
+    // the set-up's own.
+    const forb_pending forb = cmbs_forb_pending(block);
+    for (double *v : {forb.amount[0], forb.amount[1], forb.recov[0], forb.recov[1]})
+      if (v && last >= std::max(from, 1)) std::fill(v + std::max(from, 1), v + last + 1, 0.0);
   }
   for (double *v : w->w_vlag1)
     if (v && n > 0) std::fill(v, v + n, 0.0);

@@ -69,11 +69,9 @@ void later_member_fields(const pi_arm *a, pcl_arm_step &s) {
     if (!carries(a, l)) l.enabled = false;
 }
 
-// The sums of one member's step. h, the HMBS servicing fee, is 0 here: contribution type 9
-// members are not summed by the accumulator.
-void step_sums(cmop deal, const pool *pip, const pi_arm *a, double w, bool step1,
+// The sums of one member's step; h is the member's HMBS servicing fee.
+void step_sums(cmop deal, const pool *pip, const pi_arm *a, double w, double h, bool step1,
                pcl_arm_step &s) {
-  constexpr double h = 0.0;
   s.pclas_sum_ntillreset += a->piarm_ntill_intreset * w;
   s.pclas_sum_resetper += a->piarm_intreset_freq * w;
   s.pclas_sum_paym_ntillreset += a->piarm_ntill_pmtreset * w;
@@ -269,6 +267,7 @@ void schedule_of(cmop deal, const pcl_arm_sums &acc, double Ws, pool *rep) {
   if (!a->arm_step_months || !a->arm_step_coupons || (second && !a->arm_step_servs)) return;
   a->arm_stepup = 1;
   a->arm_nsteps = count;
+  deal->run.stepup_flag = 1;
   int32_t i = 0;
   for (int32_t k = 0; k < acc.pcl_sched_len; ++k) {
     if (acc.pcl_sched_rate[k] == 0.0 && acc.pcl_sched_rate2[k] == 0.0) continue;
@@ -284,7 +283,7 @@ double weight(double v, double W) { return W == 0.0 || std::fabs(v) < kZeroBalan
 
 } // namespace
 
-void cm_cluster_accum_arm(cmop deal, const pool *pip, double w, pcl_arm_sums &acc) {
+void cm_cluster_accum_arm(cmop deal, const pool *pip, double w, double h, pcl_arm_sums &acc) {
   const pi_arm *first = pip->pi_armp;
   if (!first) return;
   const bool sched = has_schedule(first);
@@ -304,7 +303,7 @@ void cm_cluster_accum_arm(cmop deal, const pool *pip, double w, pcl_arm_sums &ac
       later_member_fields(a, s);
     s.pclas_n += 1;
     if (a->piarm_teaser) s.pclas_nflag += 1;
-    if (!sched) step_sums(deal, pip, a, w, k == 1, s);
+    if (!sched) step_sums(deal, pip, a, w, h, k == 1, s);
   }
   if (sched) schedule_sums(pip, first, w, acc);
 }

@@ -90,8 +90,10 @@ struct pcl_arm_sums {
   int32_t pcl_sched_len = 0;     // one more than the highest month written
 };
 
-// Adds the ARM steps of a member with weight w (nothing for a pool without ARM steps).
-void cm_cluster_accum_arm(cmop deal, const pool *pip, double w, pcl_arm_sums &acc);
+// Adds the ARM steps of a member with weight w (nothing for a pool without ARM steps). h, the
+// member's HMBS servicing fee (0 outside an HMBS group), comes off its margin, life cap and next
+// rate.
+void cm_cluster_accum_arm(cmop deal, const pool *pip, double w, double h, pcl_arm_sums &acc);
 
 // Gives the representative its ARM steps from the sums, W being the cluster's balance weight:
 // the steps when step 1 was reached and the no-schedule balance is not 0, then the first-step

@@ -14,6 +14,7 @@
 #include "collateral/clustering/cluster_strids.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/feature_keys.h"
+#include "collateral/clustering/group_key.h"
 #include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/penalty_keys.h"
 #include "collateral/clustering/servicing_keys.h"
@@ -23,6 +24,8 @@
 #include "deal/items/definevar.h"
 #include "deal/items/loanval_store.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/reverse_mortgage.h"
+#include "deal/items/serv_formulas.h"
 #include "deal/record/deal_alloc.h"
 #include "util/clusters.h"
 
@@ -152,13 +155,11 @@ struct rate_span {
   }
 };
 
-// The identity keys: group, paid-down pools, category, agency, cash-flow type, prefunding.
-void identity_keys(splitter &s) {
+// The identity keys: group, paid-down pools, category, agency, cash-flow type, prefunding, the
+// loan-data items and the pay day.
+void identity_keys(splitter &s, const std::vector<pool *> &pools) {
   cmop deal = s.deal;
-  if (deal->top_groupno > 0) {
-    if (deal->grp.cmo_nsubset_groups > 0) cm_cluster_unbuilt(deal, "cm_cluster_groupno");
-    s.by_int([](const pool *p) { return p->pi_groupno; });
-  }
+  if (deal->top_groupno > 0) s.by_int([deal](pool *p) { return cm_cluster_groupno(deal, p); });
   const bool ignore_paid = deal->alteropt && deal->alteropt->alto_ignore_paiddown_collat;
   if (!ignore_paid && !deal->cluster->cluster_dont_separate_paiddown)
     s.by_int([](const pool *p) { return cm_pool_is_live(p) ? 0 : 1; });
@@ -175,6 +176,8 @@ void identity_keys(splitter &s) {
     cluster_strid ids;
     s.by_int([deal, &ids, no](const pool *p) { return cm_cluster_loandata_id(deal, ids, p, no); });
   }
+  if (!s.all_single() && cm_cluster_keys_paydays(pools))
+    s.by_int([deal](const pool *p) { return cm_cluster_pay_dd_ID(deal, p); });
 }
 
 // The ARM step keys, step position by step position, and the current-payment mark.
@@ -240,8 +243,25 @@ void amortisation_keys(splitter &s) {
   }
 }
 
-// The values of the LOANVAL variables declared CLUSTER SEPARATE, and the servicing records.
-void loanval_and_servicing_keys(splitter &s) {
+// Whether the loan is a reverse mortgage, its type, its scheduled-payment term, its maximum
+// claim over its balance and its remaining years.
+void reverse_mortgage_keys(splitter &s) {
+  s.by_int([](const pool *p) { return cm_cluster_rml_of(p) ? 1 : 0; });
+  s.by_int([](const pool *p) {
+    const pirml *r = cm_cluster_rml_of(p);
+    return r ? r->pirml_type : 0;
+  });
+  s.by_int([](const pool *p) {
+    const pirml *r = cm_cluster_rml_of(p);
+    return r ? r->pirml_sched_pmt_term : 0;
+  });
+  s.by_double(cm_cluster_rml_claim_ratio_key, 0, 0.1, nullptr, 0.0);
+  s.by_int([](const pool *p) { return p->pi_remterm / 12; });
+}
+
+// The values of the LOANVAL variables declared CLUSTER SEPARATE, and the servicing records with
+// their formulas.
+void loanval_and_servicing_keys(splitter &s, const std::vector<pool *> &pools) {
   cmop deal = s.deal;
   for (const definevar *v = deal->definevars; v; v = v->next)
     if (v->kind == CMO_DEFVAR_STATIC && v->subkind == CMO_STATIC_LOANVAL &&
@@ -258,9 +278,24 @@ void loanval_and_servicing_keys(splitter &s) {
   if (s.all_single()) return;
   if (deal->coll.cmo_coll_has_piserv_info) {
     s.by_int(cm_cluster_serv_presence_key);
+    if (deal->coll.collat_adjust) {
+      s.by_int(cm_cluster_contrib_kind_key);
+      s.by_int(cm_cluster_contrib_currency_key);
+    }
+    for (exprp cmpiserv::*slot : cm_serv_formula_slots()) {
+      if (!cm_cluster_serv_formula_filled(pools, slot)) continue;
+      cluster_strid ids;
+      s.by_int([deal, &ids, slot](const pool *p) {
+        return cm_cluster_serv_formula_key(deal, ids, p, slot);
+      });
+    }
+    const bool phases = cm_cluster_keys_pay_phase(pools);
+    if (phases) s.by_int(cm_cluster_pmts_per_year_key);
     s.by_int(cm_cluster_serv_nonperforming_key);
+    if (phases) s.by_int([deal](const pool *p) { return cm_cluster_pay_phase_key(deal, p); });
   }
   s.by_int([](const pool *p) { return p->pi_armp && p->pi_armp->arm_stepup ? 1 : 0; });
+  if (deal->coll.cmo_coll_has_rml) reverse_mortgage_keys(s);
 }
 
 // The rate, term and age keys of the settings, the default bands, balloons and the factor sign.
@@ -370,10 +405,10 @@ void cm_cluster_pools(cmop deal) {
   pool **tail = &deal->run.pools;
   if (!pools.empty()) {
     splitter s(deal, pools);
-    identity_keys(s);
+    identity_keys(s, pools);
     if (!s.all_single()) arm_keys(s);
     if (!s.all_single()) amortisation_keys(s);
-    if (!s.all_single()) loanval_and_servicing_keys(s);
+    if (!s.all_single()) loanval_and_servicing_keys(s, pools);
     if (!s.all_single()) {
       rate_and_term_keys(s, span);
       balloon_and_sign_keys(s);

@@ -5,9 +5,11 @@
 // (collateral/clustering/cluster_build.h); the representatives replace the clusterable pools,
 // and the pools that cannot be clustered follow them unchanged, in their order.
 //
-// Keys, in order: the group (when the deal has several), paid-down pools apart, category,
+// Keys, in order: the group with its subset groups (when the deal has several groups,
+// collateral/clustering/group_key.h), paid-down pools apart, category,
 // agency, cash-flow type (27, 28 and 29 as 45), the prefunding kind, the texts of the loan-data
-// items required for clustering (collateral/clustering/loandata_sums.h), the ARM steps
+// items required for clustering (collateral/clustering/loandata_sums.h), the pay day
+// (collateral/clustering/feature_keys.h), the ARM steps
 // (collateral/clustering/arm_keys.h), the amortisation type and
 // the interest-only months of type 2, category 11, the principal and interest percentages (with
 // the percentage detail), the gross rate (by count or break points), the remaining term (by count,
@@ -17,13 +19,13 @@
 // (collateral/clustering/feature_keys.h); finally the pools' list order within each cluster.
 // Between the amortisation and the rate keys: the constant-payment NO_NEGAM mark and the
 // SCHEDULE AMORT length, the values of the LOANVAL variables declared CLUSTER SEPARATE, the
-// servicing records (collateral/clustering/servicing_keys.h) and the first ARM step's step-up
-// mark.
+// servicing records (collateral/clustering/servicing_keys.h), the first ARM step's step-up
+// mark and the reverse mortgages.
 //
 // A pool is clusterable unless it stands for a child deal, has negative interest-only months,
 // amortisation type 13 or category 13, its servicing record keeps it apart, or the settings
-// keep its draw period, balloon extensions or penalty apart. The keys of subset groups, the ARM
-// reset detail and the servicing features and loan attributes named in servicing_keys.h and
+// keep its draw period, balloon extensions or penalty apart. The ARM reset detail and the
+// servicing features and loan attributes named in servicing_keys.h and
 // feature_keys.h are not built yet: such a pool stops the clustering with "cm_cluster_pools of
 // <what> for deal <name> is not supported yet" and, when that error comes back, stays as it is.
 #pragma once

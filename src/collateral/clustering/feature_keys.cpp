@@ -10,6 +10,7 @@ namespace {
 
 constexpr int32_t kKeepApart = 2;
 constexpr int32_t kDrawEndScale = 4096;
+constexpr int32_t kPayDayAfterDetermination = 2; // bit 1 of the pay-day key
 
 int32_t setting(const cmo *deal, int32_t OCMOMISC_CLUSTER::*field) {
   return deal->cluster ? deal->cluster->*field : 0;
@@ -30,8 +31,7 @@ bool expired(const pool *p) {
 }
 
 const char *loanattr_unbuilt(const loanattr *la) {
-  if (la->la_payday > 0 || la->la_cash_day || la->la_int_reset_day > 0)
-    return "cm_cluster_pools of pools with a pay day";
+  if (la->la_cash_day) return "cm_cluster_pools of pools with a cash day";
   if (la->la_tba) return "cm_cluster_pools of TBA loans";
   if (la->la_xlink) return "cm_cluster_pools of cross-linked loans";
   if (la->la_actfactor != 0.0) return "cm_cluster_pools of loans with an actual factor";
@@ -41,7 +41,7 @@ const char *loanattr_unbuilt(const loanattr *la) {
   if (la->la_firstn_accrual_days != 0.0 || la->la_accrual_days[0] != 0.0 ||
       la->la_accrual_start_date)
     return "cm_cluster_pools of loans with first accrual days";
-  if (la->la_note_main_pool) return "cm_cluster_pools of loans in a note association";
+  if (la->la_pnote_list) return "cm_cluster_pools of loans in a note association";
   return nullptr;
 }
 
@@ -85,6 +85,20 @@ int32_t cm_cluster_draw_key(const cmo *deal, const pool *pip) {
   if (!drawing(pip)) return 0;
   if (setting(deal, &OCMOMISC_CLUSTER::cluster_draw) != 1) return 1;
   return pip->pi_wala + kDrawEndScale * pip->pi_loanattrp->la_draw_term;
+}
+
+bool cm_cluster_keys_paydays(const std::vector<pool *> &pools) {
+  for (const pool *p : pools)
+    if (p->pi_loanattrp && p->pi_loanattrp->la_payday > 0) return true;
+  return false;
+}
+
+int32_t cm_cluster_pay_dd_ID(const cmo *deal, const pool *pip) {
+  const loanattr *la = pip->pi_loanattrp;
+  const int32_t day = la && la->la_payday > 0 ? la->la_payday : 1;
+  // Bit 0 compares the day with the reference dates of the clock's date mode 2; our clock
+  // keeps no date mode, so it stays clear.
+  return day > deal->clock.dci.dci_collat_determination_day ? kPayDayAfterDetermination : 0;
 }
 
 bool cm_cluster_keys_penalties(const cmo *deal) {

@@ -13,7 +13,7 @@ static_assert(CMO_PCL_NLSTAT == CMO_LOANSTAT_NBANDS, "one sum per loan-status ro
 
 } // namespace
 
-void cm_cluster_accum_loanstat(const pool *pip, double w, pclp acc) {
+void cm_cluster_accum_loanstat(const pool *pip, double w, double frac, pclp acc) {
   const pool_loanstat *ls = pip->pi_loanstatp;
   if (!ls) {
     acc->pcl_lstat_count[0] += 1;
@@ -24,9 +24,8 @@ void cm_cluster_accum_loanstat(const pool *pip, double w, pclp acc) {
   for (int32_t i = 0; i < CMO_PCL_NLSTAT; ++i) {
     const cmo_loanstat_bucket &row = ls->rows[i];
     acc->pcl_lstat_count[i] += row.count;
-    // No contribution fractions are kept yet: a row's balance counts whole.
-    const double b = row.balance;
-    if (b < kZeroBalance) continue;
+    if (row.balance < kZeroBalance) continue;
+    const double b = row.balance * frac;
     acc->pcl_lstat_flag = 1.0;
     acc->pcl_lstat_bal[i] += b;
     acc->pcl_lstat_f1[i] += static_cast<float>(row.months * b);

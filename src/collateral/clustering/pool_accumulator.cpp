@@ -7,7 +7,9 @@
 
 #include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/cluster_subsets.h"
 #include "collateral/clustering/cluster_user_calls.h"
+#include "collateral/clustering/contrib_frac.h"
 #include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/loanstat_sums.h"
 #include "collateral/clustering/penalty_sums.h"
@@ -51,7 +53,7 @@ struct prefund_moved_back {
 };
 
 void first_member_fields(cmop deal, const pool *pip, pcl *acc) {
-  acc->pcl_contrib_type = acc->pcl_contrib_type < 0 ? 0 : acc->pcl_contrib_type;
+  if (acc->pcl_contrib_type == CMO_CONTRIB_OPEN) acc->pcl_contrib_type = cm_pool_contrib_type(pip);
   cm_cluster_copy_name(acc->pcl_pooltype, pip->pi_pooltype);
   cm_cluster_copy_name(acc->pcl_pnum, pip->pi_pnum);
   acc->pcl_type = pip->pi_category;
@@ -107,8 +109,8 @@ void loanattr_sums(const pool *pip, double w, pcl *acc) {
   acc->pcl_la_drawterm += la->la_draw_term * w;
   if (la->la_max_draw > 0.0) acc->pcl_la_maxdraw += la->la_max_draw;
   acc->pcl_sum_payday += la->la_payday * w;
-  if (la->la_intreset_day > 0) {
-    int32_t lag = (la->la_payday < 1 ? 1 : la->la_payday) - la->la_intreset_day;
+  if (la->la_int_reset_day > 0) {
+    int32_t lag = (la->la_payday < 1 ? 1 : la->la_payday) - la->la_int_reset_day;
     if (lag < 0) lag += 30;
     acc->pcl_sum_daylag += lag * w;
   }
@@ -128,9 +130,46 @@ void ltv_sums(const pool *pip, double w, pcl *acc) {
   add(cur, acc->pcl_sum_curltv, acc->pcl_bal_curltv);
 }
 
-void rate_sums(const pool *pip, double w, double p, pcl *acc) {
-  const double net = pip->pi_wac;
-  const double fee = pip->pi_servfee;
+// The weights and rates a member is summed with.
+struct member_terms {
+  double o = 0.0;     // original-balance weight
+  double w = 0.0;     // balance weight
+  double frac = 1.0;  // contribution fraction
+  double net = 0.0;   // net rate
+  double fee = 0.0;   // servicing rate
+  double h = 0.0;     // HMBS servicing fee
+};
+
+// The weights scaled by the member's contribution fraction; an HMBS member is summed at its
+// participation balance and at its rate less the HMBS fee, with no servicing rate of its own.
+member_terms terms_of(cmop deal, pool *pip, pcl *acc) {
+  member_terms t;
+  t.o = pip->pi_origbal;
+  t.w = cm_cluster_pool_weight(pip);
+  if (deal->coll.collat_adjust || acc->pcl_contrib_type >= CMO_CONTRIB_BAND_FIRST) {
+    if (acc->pcl_contrib_type == CMO_CONTRIB_OPEN) acc->pcl_contrib_type = cm_pool_contrib_type(pip);
+    t.frac = cm_calc_contrib_frac(deal, pip, acc->pcl_contrib_type);
+    if (t.frac != 1.0) {
+      t.o *= t.frac;
+      t.w *= t.frac;
+    }
+  }
+  t.net = pip->pi_wac;
+  t.fee = pip->pi_servfee;
+  if (acc->pcl_contrib_type == CMO_CONTRIB_HMBS) {
+    const cm_hmbs_terms h = cm_cluster_hmbs_terms(deal, pip);
+    t.h = h.fee;
+    t.net = pip->pi_wac - h.fee;
+    t.fee = 0.0;
+    if (h.has_balance) t.w = h.balance;
+  }
+  return t;
+}
+
+void rate_sums(const pool *pip, const member_terms &t, double p, pcl *acc) {
+  const double w = t.w;
+  const double net = t.net;
+  const double fee = t.fee;
   const double io = pip->pi_int_pct;
   const double g = (net + fee) * w;
   acc->pcl_sum_gross += g;
@@ -173,8 +212,9 @@ double cm_cluster_pool_weight(const pool *pip) {
 void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   if (!pip || !acc) return;
   refuse_unbuilt_features(deal, pip, acc);
-  const double o = pip->pi_origbal;
-  const double w = cm_cluster_pool_weight(pip);
+  const member_terms t = terms_of(deal, pip, acc);
+  const double o = t.o;
+  const double w = t.w;
   if (acc->pcl_groupno < 0) acc->pcl_groupno = pip->pi_groupno;
   // A holding of an interest-only child tranche holds no principal, whatever its line says.
   const double p = cm_underlying_asset_is_io(deal, pip) ? 0.0 : pip->pi_pct;
@@ -190,17 +230,21 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   }
   acc->pcl_sum_bal += w;
   const double actfactor = pip->pi_actfactor >= kZeroBalance ? pip->pi_actfactor : pip->pi_factor;
-  acc->pcl_sum_actfactor += actfactor * o;
-  acc->pcl_sum_factor2 += pip->pi_factor_pars * o;
+  // An HMBS member's factors count at its participation balance.
+  const bool hmbs = acc->pcl_contrib_type == CMO_CONTRIB_HMBS;
+  acc->pcl_sum_actfactor += hmbs ? w : actfactor * o;
+  acc->pcl_sum_factor2 += hmbs ? w : pip->pi_factor_pars * o;
   acc->pcl_sum_factor3 += pip->pi_factor_prev * w;
   prefund_moved_back moved(deal, pip);
   term_sums(deal, pip, w, first, acc);
   acc->pcl_npools += 1;
   cm_cluster_user_call(deal, pip, w, acc);
-  if (first)
+  if (first) {
     first_member_fields(deal, pip, acc);
-  else if (pip->pi_amort_type != acc->pcl_amort_type)
+    cm_cluster_first_subsets(pip, acc);
+  } else if (pip->pi_amort_type != acc->pcl_amort_type) {
     acc->pcl_amort_differs = 1;
+  }
   acc->pcl_sum_origbal += o;
   acc->pcl_sum_aux += pip->pi_init_percap * w;
   if (w > 0.0 && !acc->pcl_curpmt_stopped) {
@@ -213,11 +257,12 @@ void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   }
   ltv_sums(pip, w, acc);
   loanattr_sums(pip, w, acc);
-  rate_sums(pip, w, p, acc);
-  cm_cluster_accum_arm(deal, pip, w, acc->pcl_armsums);
+  rate_sums(pip, t, p, acc);
+  cm_cluster_accum_xrs_subsets(deal, pip, acc);
+  cm_cluster_accum_arm(deal, pip, w, t.h, acc->pcl_armsums);
   cm_cluster_accum_prephist(pip->pi_psa_hist, acc->pcl_prephist1, w);
   cm_cluster_accum_prephist(pip->pi_cpr_hist, acc->pcl_prephist2, w);
-  cm_cluster_accum_loanstat(pip, w, acc);
+  cm_cluster_accum_loanstat(pip, w, t.frac, acc);
   cm_cluster_accum_ym(deal, pip, w, acc);
   cmo_cluster_accum_pclp_piserv(deal, pip, acc, w);
   cm_cluster_accum_pclp_loandata(deal, pip, acc, w);

@@ -5,7 +5,9 @@
 //
 // Two weights are formed for each member: the balance weight w (the pool balance rule of
 // deal/items/pool_record.h; below 0.0005 in absolute value it is 0) and the original-balance
-// weight o (the original balance). Sums marked "x w" add the member's value times w.
+// weight o (the original balance), both times the member's contribution fraction when the deal
+// weighs its lines by position or the cluster is a rate-band strip
+// (collateral/clustering/contrib_frac.h). Sums marked "x w" add the member's value times w.
 //
 // The ARM step sums are collateral/clustering/arm_sums.h, the loan-status sums
 // loanstat_sums.h, the penalty records penalty_sums.h. A prefunding member's terms and ages
@@ -146,6 +148,9 @@ struct pcl {
   std::vector<double> pcl_ld_wts;
   std::vector<uint8_t> pcl_ld_held;
   int32_t pcl_ld_n = 0;
+  // The cluster's subset groups and their membership codes (collateral/clustering/cluster_subsets.h).
+  std::vector<int16_t> pcl_subgroups;
+  std::vector<int8_t> pcl_subgroup_flags;
   // The cluster user callback's data word and its release function.
   void *pcl_user_data = nullptr;
   ocmo_callback_fcn pcl_user_free = nullptr;

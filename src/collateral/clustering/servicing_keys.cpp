@@ -1,9 +1,14 @@
 // The servicing-record keys of the clustering (see collateral/clustering/servicing_keys.h).
 #include "collateral/clustering/servicing_keys.h"
 
+#include <algorithm>
+#include <numeric>
+
+#include "clock/deal_clock.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
-#include "deal/items/serv_formulas.h"
+#include "deal/items/reverse_mortgage.h"
+#include "parser/features/pay_intervals.h"
 
 namespace {
 
@@ -13,17 +18,14 @@ constexpr int32_t kMonthly = 12;
 constexpr uint32_t kKeptApart = CMO_SERV_VAR_SCHEDCF | CMO_SERV_NO_CLUSTER |
                                 CMO_SERV_FREQ_BY_STAGE | CMO_SERV_STAGE_CONVENTIONS;
 constexpr uint32_t kKeptApart2 = CMO_SERV_AVERAGED | CMO_SERV2_CLUSTER_INDEPENDENT;
+// The claim-ratio key of a reverse mortgage without a balance.
+constexpr double kNoFaceClaimRatio = 999.0;
 
 // The features of a record that the cluster sums or keys do not carry, each with its name.
 const char *unbuilt_part(const cmpiserv *s) {
-  if (cm_serv_has_formula(s)) return "cm_cluster_pools of pools with servicing formulas";
-  if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
-    return "cm_cluster_pools of pools paying less often than monthly";
-  if (s->cmpiserv_ref_kind != 0) return "cm_cluster_pools of pools with contribution types";
   if (s->cmpiserv_phasep || s->serv_phase_loan) return "cm_cluster_pools of phase loans";
   if (s->cmpiserv_deferintp) return "cm_cluster_pools of pools with deferred interest";
   if (s->cmpiserv_pistlp) return "cm_cluster_pools of student loans";
-  if (s->cmpiserv_pirmlp) return "cm_cluster_pools of reverse mortgages";
   if (s->cmpiserv_bpp) return "cm_cluster_pools of pools with benefit programs";
   if (s->cmpiserv_piwbp) return "cm_cluster_pools of whole-business assets";
   if (s->cmpiserv_pikp) return "cm_cluster_pools of pools paying in kind";
@@ -34,8 +36,6 @@ const char *unbuilt_part(const cmpiserv *s) {
     return "cm_cluster_pools of pools with reference assets";
   if (s->serv_unmodified_pip) return "cm_cluster_pools of modified loans";
   if (s->cmpiserv_prefund_nmos > 0) return "cm_cluster_pools of prefunded loans";
-  if (s->cmpiserv_swap_currency != 0 || s->cmpiserv_swap_rate != 0.0)
-    return "cm_cluster_pools of pools with a swap currency";
   if (s->cmpiserv_accreted_remterm != 0 || s->cmpiserv_accreted_factor != 0.0)
     return "cm_cluster_pools of pools with an accreted factor";
   if (s->cmpiserv_init_surv_factor != 1.0)
@@ -68,6 +68,67 @@ int32_t cm_cluster_serv_presence_key(const pool *pip) {
   return s && !(s->cmpiserv_flags2 & CMO_SERV_MADE_BY_SEASONED) ? 1 : 0;
 }
 
+bool cm_cluster_serv_formula_filled(const std::vector<pool *> &pools, exprp cmpiserv::*slot) {
+  for (const pool *p : pools)
+    if (p->pi_cmpiservp && p->pi_cmpiservp->*slot) return true;
+  return false;
+}
+
+int32_t cm_cluster_serv_formula_key(cmop deal, cluster_strid &ids, const pool *pip,
+                                    exprp cmpiserv::*slot) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  // A handle points at the text it was parsed from.
+  return s ? cm_cluster_strid(deal, ids, s->*slot, 1) : 0;
+}
+
+bool cm_cluster_pays_less_than_monthly(const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  return s && s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly;
+}
+
+int32_t cm_cluster_pay_interval(const pool *pip) {
+  if (!cm_cluster_pays_less_than_monthly(pip)) return 1;
+  return std::max(kMonthly / pip->pi_cmpiservp->cmpiserv_pmts_per_year, 1);
+}
+
+int32_t cm_cluster_months_to_pay(const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (s && s->cmpiserv_nextpay_mos >= 1) return s->cmpiserv_nextpay_mos;
+  if (!cm_cluster_pays_less_than_monthly(pip)) return 0;
+  return cm_months_to_nextpay(pip->pi_remterm + s->cmpiserv_prefund_nmos,
+                              cm_cluster_pay_interval(pip));
+}
+
+bool cm_cluster_keys_pay_phase(const std::vector<pool *> &pools) {
+  return std::any_of(pools.begin(), pools.end(), cm_cluster_pays_less_than_monthly);
+}
+
+int32_t cm_cluster_pmts_per_year_key(const pool *pip) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  return s && s->cmpiserv_pmts_per_year > 0 ? s->cmpiserv_pmts_per_year : kMonthly;
+}
+
+int32_t cm_cluster_pay_phase_key(cmop deal, const pool *pip) {
+  if (!cm_cluster_pays_less_than_monthly(pip)) return -1;
+  const int32_t m = cm_cluster_pay_interval(pip);
+  const cmo_clock &c = deal->clock;
+  const int32_t d = std::max(c.clock_payrule_freq, 1);
+  int32_t elapsed = 0;
+  if (d > 1) {
+    const int32_t since_first = cm_cdu_date_to_curper(deal, c.cur_cdu_date) - c.first_pay_per - 1;
+    elapsed = (since_first % d + d) % d;
+  }
+  return (elapsed + cm_cluster_months_to_pay(pip)) / std::gcd(m, d);
+}
+
+int32_t cm_cluster_contrib_kind_key(const pool *pip) {
+  return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_ref_kind : 0;
+}
+
+int32_t cm_cluster_contrib_currency_key(const pool *pip) {
+  return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_swap_currency : 0;
+}
+
 int32_t cm_cluster_serv_nonperforming_key(const pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_non_performing : 0;
 }
@@ -80,4 +141,15 @@ int32_t cm_cluster_constant_pmt_key(const pool *pip) {
 
 int32_t cm_cluster_amort_sched_key(const pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->serv_amort_sched_len : 0;
+}
+
+const pirml *cm_cluster_rml_of(const pool *pip) {
+  return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_pirmlp : nullptr;
+}
+
+double cm_cluster_rml_claim_ratio_key(const pool *pip) {
+  const pirml *r = cm_cluster_rml_of(pip);
+  if (!r) return 0.0;
+  const double face = pip->pi_factor * pip->pi_origbal;
+  return face > 0.0 ? r->pirml_max_claim_amount / face : kNoFaceClaimRatio;
 }

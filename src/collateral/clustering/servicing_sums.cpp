@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/loanval_sums.h"
+#include "collateral/clustering/servicing_keys.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/serv_formulas.h"
 #include "deal/record/deal_alloc.h"
+#include "expr/parseval.h"
+#include "parser/features/payment_stages.h"
+#include "parser/front/expr_eval.h"
+#include "parser/front/expr_prepare.h"
 
 namespace {
 
@@ -18,12 +24,8 @@ constexpr int32_t kMonthly = 12;
 
 // The part of a member's record whose sums are not built yet, or NULL.
 const char *unbuilt_part(const cmpiserv *s) {
-  if (cm_serv_has_formula(s)) return "Formulas of cluster members' servicing records";
   if (const char *what = cm_cluster_amort_unbuilt(s)) return what;
   if (s->cmpiserv_pistlp) return "Student-loan sums of cluster members";
-  if (s->cmpiserv_pirmlp) return "Reverse-mortgage sums of cluster members";
-  if (s->cmpiserv_pmts_per_year > 0 && s->cmpiserv_pmts_per_year != kMonthly)
-    return "Clusters of members paying less often than monthly";
   return nullptr;
 }
 
@@ -54,6 +56,37 @@ void first_member_copies(const cmpiserv *s, pcl_servicing *ps) {
   ps->ps_daycount_servfee = reduced_copy(s->cmpiserv_daycount_servfee);
   ps->ps_businessday = copy_of(s->cmpiserv_businessday);
   ps->ps_businessday2 = copy_of(s->cmpiserv_businessday2);
+  for (exprp cmpiserv::*slot : cm_serv_formula_slots())
+    ps->ps_formula_texts.emplace_back(s->*slot ? s->*slot : "");
+}
+
+// The amount formulas that every member pays on its own: a constant one is owed once per member.
+bool is_amount_formula(exprp cmpiserv::*slot) {
+  return slot == &cmpiserv::cmpiserv_expr_curpmt || slot == &cmpiserv::cmpiserv_expr_addl_pmt ||
+         slot == &cmpiserv::cmpiserv_expr_addl_balred;
+}
+
+// The representative's formula of the slot, parsed from the first member's text.
+exprp cluster_formula(cmop deal, const pcl *acc, exprp cmpiserv::*slot, const std::string &text,
+                      pool *rep) {
+  exprp expr = cm_pars_expr_str(deal, text.c_str());
+  if (!expr || acc->pcl_npools <= 1 || !is_amount_formula(slot) || !expr_is_constant(expr))
+    return expr;
+  const double value = cm_eval_pool_expr_collatper(deal, rep, nullptr, expr, -1);
+  free_expr_unlink(expr);
+  char total[64];
+  std::snprintf(total, sizeof total, "(%f);", value * acc->pcl_npools);
+  return cm_pars_expr_str(deal, total);
+}
+
+void hand_over_formulas(cmop deal, const pcl *acc, pool *rep, cmpiserv *s) {
+  const auto slots = cm_serv_formula_slots();
+  const std::vector<std::string> &texts = acc->pcl_serv->ps_formula_texts;
+  for (size_t i = 0; i < slots.size() && i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    free_expr_slot(s->*slots[i]);
+    s->*slots[i] = cluster_formula(deal, acc, slots[i], texts[i], rep);
+  }
 }
 
 // A member in arrears (a positive current balance of arrears) adds its three amounts and may
@@ -77,6 +110,17 @@ void forbearance_sums(const cmpiserv *s, pcl_servicing *ps) {
   ps->ps_forb_amount += s->serv_forb_amount;
   ps->ps_forb_loss += s->serv_forb_loss;
   ps->ps_forb_nonpbal += s->serv_forb_nonpbal;
+}
+
+// The representative's months to its next payment, n, the rounded mean of its members'. A loan
+// paying less often than monthly has its remaining term moved so that its next payment falls n
+// months away (not while the weighted-average pools are built: those keep the deal's terms).
+void next_payment(cmop deal, const pcl_servicing *ps, double Wb, pool *rep) {
+  const int32_t n = static_cast<int32_t>(std::lround(ps->ps_nextpay_sum / Wb));
+  const int32_t p = std::max(kMonthly / ps->ps_pmts_per_year, 1);
+  if (n > p) rep->pi_cmpiservp->cmpiserv_nextpay_mos = n;
+  if (ps->ps_pmts_per_year != kMonthly && !deal->clus.wavg_in_progress)
+    cmo_adjust_remterm_by_nextpay(deal, rep, nullptr, n, p, 0);
 }
 
 void hand_over_forbearance(const pcl_servicing *ps, cmpiserv *s) {
@@ -121,13 +165,16 @@ void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double 
   ps->ps_fee_sums[0] += s->cmpiserv_master_serv * pip->pi_int_pct * w;
   ps->ps_fee_sums[1] += s->cmpiserv_trustee * pip->pi_int_pct * w;
   ps->ps_bal += w;
-  // Monthly payers count only a given next payment; the others are refused above.
-  if (s->cmpiserv_nextpay_mos >= 1)
-    ps->ps_nextpay_sum += static_cast<float>(w * s->cmpiserv_nextpay_mos);
+  ps->ps_nextpay_sum += static_cast<float>(w * cm_cluster_months_to_pay(pip));
   ps->ps_flags |= s->cmpiserv_flags;
   cm_cluster_accum_amort(deal, pip, ps->ps_amort, w);
   arrearage_sums(deal, s->cmpiserv_arrearagep, ps);
   forbearance_sums(s, ps);
+  if (s->cmpiserv_pirmlp) {
+    if (!ps->pcl_rml) ps->pcl_rml = std::make_unique<pcl_rml_sums>();
+    cm_cluster_accum_pirml(s->cmpiserv_pirmlp, w, *ps->pcl_rml);
+    cm_cluster_accum_pirml_max_claim_amt(s->cmpiserv_pirmlp, w, *ps->pcl_rml);
+  }
   cm_cluster_accum_loanvals(deal, pip, w, acc);
 }
 
@@ -154,6 +201,7 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
   s->cmpiserv_mast_bdconv = ps->ps_mast_bdconv;
   for (int i = 0; i < 3; ++i) s->cmpiserv_deal_words[i] = ps->ps_deal_words[i];
   s->cmpiserv_flags |= ps->ps_flags;
+  hand_over_formulas(deal, acc, rep, s);
   const bool one_type = !acc->pcl_amort_differs || acc->pcl_npools == 1;
   cm_cluster_waccum_amort(deal, ps->ps_amort, rep, s, Wb, one_type);
   if (ps->ps_arrearage) {
@@ -162,11 +210,10 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
     ps->ps_arrearage = nullptr;
   }
   hand_over_forbearance(ps, s);
+  if (ps->pcl_rml) cm_cluster_waccum_pirml(deal, *ps->pcl_rml, Wb, rep);
   cm_cluster_waccum_loanvals(deal, acc, Wb, rep);
-  if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0) {
-    const int32_t n = static_cast<int32_t>(std::lround(ps->ps_nextpay_sum / Wb));
-    if (n > kMonthly / ps->ps_pmts_per_year) s->cmpiserv_nextpay_mos = n;
-  }
+  if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0)
+    next_payment(deal, ps, Wb, rep);
 }
 
 void cm_free_cluster_serv(cmop deal, pcl_servicing *&slot) {

@@ -6,19 +6,24 @@
 // TRUSTEE), the servicing balance, the months to the next payment, the flag word, the
 // amortisation records and schedules (collateral/clustering/amort_record_sums.h), the first
 // member's frequency, business-day letter, deal words, day counts and business-day conventions,
-// the arrears (the three amounts of the members in arrears summed, their longest remaining
-// term) and the forbearance amounts (summed: each is an amount of the loan, so the cluster's is
-// the members' total; the treatments joined, 3 when both occur).
-// the loan-value define-variables (collateral/clustering/loanval_sums.h).
-// A member whose record carries formulas, a student-loan or reverse-mortgage record, or pays
-// less often than monthly stops with "<feature> for deal <name> is not supported yet".
+// its formulas (parsed again from their texts for the representative; a constant current
+// payment, additional payment or additional balance reduction of several members becomes the
+// constant times their count, since each member pays it), the arrears (the three amounts of the
+// members in arrears summed, their longest remaining term), the forbearance amounts (summed:
+// each is an amount of the loan, so the cluster's is the members' total; the treatments joined,
+// 3 when both occur), the loan-value define-variables (collateral/clustering/loanval_sums.h) and
+// the reverse mortgages (collateral/clustering/reverse_mortgage_sums.h).
+// A member whose record carries a student-loan record stops with "<feature> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "collateral/clustering/amort_record_sums.h"
 #include "collateral/clustering/pool_accumulator.h"
+#include "collateral/clustering/reverse_mortgage_sums.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
 
@@ -37,7 +42,10 @@ struct pcl_servicing {
   std::unique_ptr<daycount> ps_daycount_servfee;
   std::unique_ptr<businessday> ps_businessday;
   std::unique_ptr<businessday> ps_businessday2;
+  // The first member's formula texts, one per formula slot in slot order ("" for none).
+  std::vector<std::string> ps_formula_texts;
   pcl_amort_sums ps_amort;      // amortisation records and schedules
+  std::unique_ptr<pcl_rml_sums> pcl_rml; // made with the first reverse mortgage
   // The arrears, made with the first member in arrears (owned until handed over).
   cmpiserv_arrearage *ps_arrearage = nullptr;
   // The forbearance: the members' treatments joined and their amounts summed.

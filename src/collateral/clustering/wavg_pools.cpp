@@ -6,11 +6,14 @@
 
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/contrib_frac.h"
 #include "collateral/clustering/int_dbldiv.h"
 #include "collateral/clustering/synthetic_group_sums.h"
 #include "collateral/clustering/weighted_average.h"
+#include "collateral/clustering/xrs_sums.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_balances.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_cluster.h"
@@ -24,13 +27,9 @@ constexpr double kZeroBalance = 0.0005;
 // The group number of a tranche whose blocks lie in different groups.
 constexpr int32_t kTrancheAcrossGroups = -999;
 
-// The group kinds whose pools are not built yet.
+// The note groups, whose pools are not built yet.
 void refuse_unbuilt_group(cmop deal, const group *g) {
-  if (g->gp_kind == CMO_GROUP_XRS || g->gp_kind == CMO_GROUP_XRS_WACIO ||
-      g->gp_kind == CMO_GROUP_HMBS)
-    cm_cluster_unbuilt(deal, "cm_calc_contrib_frac");
   if (g->gp_npnote_names > 0) cm_cluster_unbuilt(deal, "cm_find_pnote_pip");
-  if (cm_group_nbands(g) > 0) cm_cluster_unbuilt(deal, "cm_accum_xrs_wac");
 }
 
 // The groups a call builds: the one asked for, or every group of the deal.
@@ -56,12 +55,14 @@ template <class F> void each_pool(cmop deal, pool *const *vpools, F &&f) {
   for (pool *p = deal->run.pools; p; p = p->pi_next) f(p);
 }
 
-// The accumulator of a group: its number, contribution type 0 and the deal's default category,
-// which the first pool replaces by its own.
+// The accumulator of a group: its number, its contribution type (that of a rate-band strip or
+// the HMBS group, else 0) and the deal's default category, which the first pool replaces by its
+// own.
 pclp new_group_acc(cmop deal, const group *g) {
   pclp a = cm_new_cluster(deal);
   if (!a) return nullptr;
   a->pcl_groupno = g->gp_no;
+  a->pcl_contrib_type = cm_group_contrib_type(g);
   a->pcl_type = cm_assgn_default_pi_category(deal);
   return a;
 }
@@ -133,6 +134,39 @@ struct group_accs {
   group_accs &operator=(const group_accs &) = delete;
 };
 
+// A WACIO strip's weight and coupon are those of the group it strips (its first component).
+void wacio_of_component(cmop deal, group *g) {
+  if (g->gp_nsubgroups < 1) return;
+  const group *c = cm_group_at(deal, g->gp_vsubgroups[0]);
+  if (!c) {
+    cm_group_errdieno(deal, g->gp_vsubgroups[0]);
+    return;
+  }
+  g->gp_wacio_wt = c->gp_wacio_wt;
+  g->gp_wacio_coupon = c->gp_wacio_coupon;
+}
+
+// A band strip's pool lies wholly in its band; a WACIO strip's pool earns the strip's coupon
+// with no servicing of its own.
+void strip_pool_fields(cmop deal, const group *g, pool *rep) {
+  if (g->gp_kind == CMO_GROUP_XRS_WACIO) {
+    rep->pi_wac = g->gp_wacio_coupon;
+    rep->pi_servfee = 0.0;
+    return;
+  }
+  if (g->gp_kind != CMO_GROUP_XRS || !g->gp_formula || g->gp_nsubgroups < 1 ||
+      !rep->pi_xrs_frac || g->gp_nxrs < 1)
+    return;
+  const group *c = cm_group_at(deal, g->gp_vsubgroups[0]);
+  if (!c) {
+    cm_group_errdieno(deal, g->gp_vsubgroups[0]);
+    return;
+  }
+  const int32_t band = g->gp_vxrs[0]->xrs_bandno - 1;
+  for (int32_t i = 0; i < cm_group_nbands(c) && i < CMO_PI_XRS_SLOTS; ++i)
+    rep->pi_xrs_frac[i] = i == band ? 1.0 : 0.0;
+}
+
 } // namespace
 
 int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno) {
@@ -179,6 +213,13 @@ void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs) {
   if (!rep) return;
   g->gp_wavg_pip = rep;
   cm_cluster_accum_synthetic_pseudogroup(deal, g, accs);
+  // A WACIO strip holds interest only; the HMBS group's original balance is the deal's own.
+  if (g->gp_kind == CMO_GROUP_XRS_WACIO) {
+    a->pcl_sum_po = 0.0;
+    a->pcl_has_po = 0;
+  } else if (g->gp_kind == CMO_GROUP_HMBS) {
+    a->pcl_sum_origbal = cm_coll_orig_bal(deal, g->gp_no);
+  }
   cm_cluster_waccum(deal, a, rep);
   rep->pi_groupno = g->gp_no;
   // The update file's history of the group replaces the averaged speeds it has.
@@ -202,7 +243,9 @@ void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs) {
     if (a->pcl_xrs_bal[i] > 0.0) g->gp_xrs_coupon[i] = a->pcl_xrs_gross[i] / a->pcl_xrs_bal[i];
   g->gp_wacio_wt = a->pcl_xs_bal;
   if (a->pcl_xs_bal > 0.0) g->gp_wacio_coupon = a->pcl_xs_gross / a->pcl_xs_bal;
+  if (g->gp_kind == CMO_GROUP_XRS_WACIO) wacio_of_component(deal, g);
   if (g->gp_no == 0 && deal->coll.mbs_pool_mode) cm_cluster_unbuilt(deal, "pool_init_conn");
+  strip_pool_fields(deal, g, rep);
 }
 
 void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools) {
@@ -216,8 +259,10 @@ void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools) {
   each_pool(deal, vpools, [&](pool *p) {
     for (group *g : groups)
       if (pclp a = accs.v[static_cast<size_t>(g->gp_no)];
-          a && !cm_group_is_synthetic(g) && cm_need_to_accum_pool_in_group(deal, p, g->gp_no))
+          a && !cm_group_is_synthetic(g) && cm_need_to_accum_pool_in_group(deal, p, g->gp_no)) {
         cm_cluster_accum(deal, p, a);
+        if (cm_group_accums_xrs(g)) cm_accum_xrs_wac(deal, p, g->gp_no, a);
+      }
   });
   if (!groupno) deal->clus.cmo_wavg_pip = nullptr;
   for (group *g : groups)

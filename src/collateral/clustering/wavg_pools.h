@@ -4,12 +4,17 @@
 // cluster accumulator and averaged into the group's pool; the group's coupon fields follow.
 //
 // A synthetic subset group's pool is averaged from its component groups' sums
-// (collateral/clustering/synthetic_group_sums.h).
+// (collateral/clustering/synthetic_group_sums.h); groups with rate bands or an XRS_IO_RATE also
+// gather their excess-servicing sums (collateral/clustering/xrs_sums.h).
 //
-// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the XRS,
-// WACIO and HMBS subset groups and the PNOTE groups, the excess-spread
-// sums of groups with rate bands, the agency pool deals' history speeds and the tranche pools of
-// a child deal.
+// An XRS band strip, a WACIO strip and the HMBS group sum their pools at their contribution
+// type (collateral/clustering/contrib_frac.h). A WACIO strip holds no principal; its pool earns
+// the strip's coupon without servicing, and its WACIO weight and coupon are those of the group
+// it strips. A band strip's pool with band fractions lies wholly in its band. The HMBS group's
+// original balance is the group's own, and its coupon is not averaged again.
+//
+// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the PNOTE
+// groups, the agency pool deals' history speeds and the tranche pools of a child deal.
 #pragma once
 
 #include <cstdint>

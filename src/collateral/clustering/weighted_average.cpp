@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "collateral/clustering/cluster_subsets.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
 #include "collateral/clustering/loandata_sums.h"
@@ -135,7 +136,7 @@ void loanattr_fields(cmop deal, const pcl *acc, double W, pool *rep) {
     loanattr *la = rep->pi_loanattrp;
     int32_t day = (la ? la->la_payday : 1) - int_dbldiv(acc->pcl_sum_daylag, W);
     if (day < 1) day += 30;
-    if (loanattr *made = cm_pars_make_loanattrp(deal, rep)) made->la_intreset_day = day;
+    if (loanattr *made = cm_pars_make_loanattrp(deal, rep)) made->la_int_reset_day = day;
   }
 }
 
@@ -152,13 +153,15 @@ void cap_terms(cmop deal, pool *rep) {
   if (orig > 0 && rep->pi_origterm > orig) rep->pi_origterm = orig;
 }
 
+// A representative of a typed cluster carries the type; the deal then weighs its pools by type.
 void contribution_type(cmop deal, const pcl *acc, pool *rep) {
-  if (acc->pcl_contrib_type == 0) return;
+  if (acc->pcl_contrib_type <= 0) return;
   cmpiserv *s = rep->pi_cmpiservp ? rep->pi_cmpiservp : cm_malloc_piservp(deal, rep);
   if (!s) return;
   s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
   s->cmpiserv_flags |= CMO_SERV_NO_CLUSTER;
   s->cmpiserv_ref_kind = acc->pcl_contrib_type;
+  deal->coll.collat_adjust = 1;
 }
 
 } // namespace
@@ -198,9 +201,7 @@ int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
     rep->pi_pars_wala = cm_clamp_loan_age(deal, rep);
   }
   cap_terms(deal, rep);
-  // A representative without subset groups of its own is marked as set up without any.
-  if (!cm_pi_internal_is_private(rep))
-    rep->pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+  cm_cluster_waccum_subsets(deal, acc, rep);
   cm_cluster_waccum_loandata(deal, acc, rep);
   return acc->pcl_npools;
 }

@@ -7,11 +7,11 @@
 
 #include "deal/items/blocks.h"
 #include "deal/items/loan_data.h"
+#include "parser/features/loan_data_list.h"
 #include "parser/lexer/item_names.h"
 
 namespace {
 
-constexpr char kCusipPrefix[] = "CU";
 constexpr char kNoCusip[] = "XXXXXXXXX";
 constexpr size_t kPoolNumberLen = 6;
 constexpr size_t kCusipLen = 9;
@@ -82,7 +82,8 @@ const char *cm_get_pip_cusip(cmop deal, const pool *pip) {
 std::string cm_gen_unique_pip_id(cmop deal, const pool *pip, int32_t with_cusip) {
   if (const pool *main = note_main_pool(pip)) return cm_gen_unique_pip_id(deal, main, with_cusip);
   if (with_cusip && pip->pi_cmop)
-    if (const char *cusip = cm_get_pip_cusip(deal, pip)) return std::string(kCusipPrefix) + cusip;
+    if (const char *cusip = cm_get_pip_cusip(deal, pip))
+      return std::string(unique_pip_id_prefix_list[CMO_UNIQUE_ID_CUSIP]) + cusip;
   const pi_internal *block = pip->pi_internalp;
   const char *kept = block ? (with_cusip ? block->pint_unique_id2 : block->pint_unique_id1) : nullptr;
   if (kept) return kept;

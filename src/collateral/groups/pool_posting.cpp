@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "clock/pnote_pools.h"
 #include "collateral/groups/pool_post_state.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/groups/xrs_participation.h"
@@ -146,11 +147,15 @@ bool entry_weight(cmo_pool_post &st, int32_t i, double &w) {
   if (i == 0) return !(st.pass & CMO_POST_STATUS_BLOCK) && !(st.pseudo && kind != CMO_GROUP_ORDINARY);
   if (kind == CMO_GROUP_XRS_WACIO && !st.pseudo) return cm_post_wacio_entry(st, st.targets[i], w);
   if (kind == CMO_GROUP_XRS && !st.pseudo) return cm_post_band_entry(st, st.targets[i], w);
-  if (kind == CMO_GROUP_HMBS || t.g->gp_pnote_assoc_mode > 0) {
+  if (kind == CMO_GROUP_HMBS) {
     if (st.pass & CMO_POST_STATUS_BLOCK) return false;
-    cm_not_supported(st.deal, "HMBS and pass-through-note group shares of pool", st.pip->pi_pnum);
+    cm_not_supported(st.deal, "HMBS group shares of pool", st.pip->pi_pnum);
     return false;
   }
+  // A note group takes nothing at all of a pool it does not take, not even the interest items
+  // that an entry without weight still receives.
+  if (t.g->gp_pnote_assoc_mode > 0)
+    return !(st.pass & CMO_POST_STATUS_BLOCK) && cm_pnote_group_takes_pip(st.deal, st.pip, *t.g);
   return !(st.pass & CMO_POST_SKIP_SUBSETS);
 }
 

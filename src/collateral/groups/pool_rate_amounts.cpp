@@ -7,6 +7,7 @@
 #include "collateral/groups/excess_interest.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_post_state.h"
+#include "collateral/run/start_sched_wals.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
@@ -30,6 +31,22 @@ bool per_period_rates(const cmo_pool_post &st) {
   return st.rate_block->hd.mb_rec_coupons && st.p > 0;
 }
 
+// A WAL-principal deal weighs each ordinary loan's balance with the average life of its
+// scheduled flows from the period on (the loan's scheduled-WAL vector).
+void wal_amounts(cmo_pool_post &st) {
+  const pool *pip = st.pip;
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (!(st.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) || pip->pi_bondp ||
+      pip->pi_category == CMO_POOL_CAT_REVENUE || pip->pi_category == CMO_POOL_CAT_CASH || !s ||
+      !s->cmpiserv_sched_wals || st.p >= CMO_SCHED_WALS_LEN)
+    return;
+  const double *bal = st.deal->items.cmo_whole_loan && st.block->mb_vperforming_bal
+                          ? st.block->mb_vperforming_bal
+                          : st.block->mb_vbalance;
+  st.wal_bal = at(bal, st.p);
+  st.wal_amt = s->cmpiserv_sched_wals[st.p] * st.wal_bal;
+}
+
 // The rates of a pool that is not backed by a child deal.
 void plain_rates(cmo_pool_post &st) {
   cmop deal = st.deal;
@@ -45,8 +62,7 @@ void plain_rates(cmo_pool_post &st) {
     st.serv_amt = st.monthly * st.serv_rate;
   }
   st.remterm_amt = (st.pip->pi_remterm - st.p) * st.start_bal;
-  // The WAL amount needs a WAL vector of the loan's servicing record; no record carries one
-  // yet, so it stays 0.
+  wal_amounts(st);
 }
 
 // Margin and net life cap of an ARM step.

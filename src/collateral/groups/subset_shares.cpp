@@ -1,13 +1,13 @@
 // The walk of a loan's subset groups (see collateral/groups/subset_shares.h).
 #include "collateral/groups/subset_shares.h"
 
+#include "clock/pnote_pools.h"
 #include "deal/errors/entity_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_subset_lists.h"
 #include "deal/runstate/groups.h"
 #include "parser/derivation/subset_membership.h"
-#include "parser/tranches/group_pool_amounts.h"
+#include "symbols/collateral/loan_rate.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ double band_share(const pool *pip, const mb *block, const group &s) {
 double wacio_share(cmop deal, pool *pip, const group &s) {
   const xrs_band *band = first_band(s);
   if (!band || band->xrs_rate <= 0.0) return 0.0;
-  const double rate = cm_eval_pool_rate(deal, pip, 0, 0, 0, 0);
+  const double rate = cm_xrs_io_pool_rate(deal, pip);
   return rate > band->xrs_rate ? (rate - band->xrs_rate) / band->xrs_rate : 0.0;
 }
 
@@ -32,10 +32,8 @@ double share(cmop deal, pool *pip, const mb *block, const group &s, int8_t code,
              cmo_subset_convention conv) {
   if (s.gp_kind == CMO_GROUP_XRS) return band_share(pip, block, s);
   if (s.gp_kind == CMO_GROUP_XRS_WACIO) return wacio_share(deal, pip, s);
-  if (s.gp_pnote_assoc_mode > 0) {
-    cm_not_supported(deal, "Pass-through-note group shares of pool", pip->pi_pnum);
-    return 0.0;
-  }
+  // A note group counts the loan whatever its membership code.
+  if (s.gp_pnote_assoc_mode > 0) return cm_pnote_group_takes_pip(deal, pip, s) ? 1.0 : 0.0;
   if (conv == cmo_subset_convention::any_member) return 1.0;
   const int8_t moved = conv == cmo_subset_convention::period_start ? 2 : 3;
   return code == 1 || code == moved ? 1.0 : 0.0;

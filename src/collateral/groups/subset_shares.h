@@ -19,8 +19,9 @@ enum class cmo_subset_convention { period_start, period_end, any_member };
 // Calls `post` with every subset group of the loan at loan period `per` and the share of the
 // loan's amount it takes (never 0): a band strip the loan's fraction of its band (the block's
 // fractions, else the pool's), a WACIO strip the part of the loan's rate above the strip rate
-// over that rate, any other group the whole amount when the convention counts the loan. A list
-// made for this walk is released afterwards.
+// over that rate, a group tied to pass-through notes the whole amount when the loan is no note
+// pool and none of its notes is named by the group, any other group the whole amount when the
+// convention counts the loan. A list made for this walk is released afterwards.
 void cm_walk_loan_subset_shares(cmop deal, pool *pip, const mb *block, int32_t per,
                                 cmo_subset_convention conv,
                                 const std::function<void(group &, double)> &post);

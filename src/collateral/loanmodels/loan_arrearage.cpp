@@ -21,8 +21,9 @@ const char kLagTooLong[] =
     "For deal %.200s recovery lag may not exceed 60 months on assets with arrearage";
 
 // The pipeline with its entries for the recovery lag (zero-filled, so inactive), each with the
-// arrears' pay base and term.
-void make_pipe(cmop deal, cmpiserv_arrearage *arr) {
+// arrears' pay base and term and, when the work record asks for the copy, their scheduled
+// payment (else defaulted arrears pay only at the deal's pay rate).
+void make_pipe(cmop deal, cmpiserv_arrearage *arr, bool copy_pmt) {
   arr->arr_pipe = cmo_alloc_vector<cmpiserv_arrearage *>(deal, arr->arr_recov_lag + 1);
   for (int32_t k = 0; arr->arr_pipe && k <= arr->arr_recov_lag; ++k) {
     cmpiserv_arrearage *e = cmo_alloc_record<cmpiserv_arrearage>(deal);
@@ -30,6 +31,7 @@ void make_pipe(cmop deal, cmpiserv_arrearage *arr) {
     if (!e) continue;
     e->arr_orig_pi = arr->arr_orig_pi;
     e->arr_remterm = arr->arr_remterm;
+    if (copy_pmt) e->arr_curpmt = arr->arr_curpmt;
   }
 }
 
@@ -109,7 +111,7 @@ void cm_init_arr_cfs(cmop deal, mb_work *w, cmpiserv_arrearage *arr) {
   arr->arr_per_pmt = arr->arr_curpmt;
   arr->arr_surv_frac = 1.0;
   arr->arr_prep_frac = arr->arr_liq_frac = arr->arr_pipe_frac = 0;
-  if (arr->arr_default_on) make_pipe(deal, arr);
+  if (arr->arr_default_on) make_pipe(deal, arr, f.w_arr_pmt_copy != 0);
   // The loan runs until its arrears are repaid (within the run's horizon).
   if (f.w_remterm < arr->arr_remterm) {
     f.w_old_remterm = f.w_remterm;
@@ -119,6 +121,12 @@ void cm_init_arr_cfs(cmop deal, mb_work *w, cmpiserv_arrearage *arr) {
 
 void cm_calc_arr_cfs(cmop deal, pool *pip, cmpiserv_arrearage *arr, int32_t per, double prepay,
                      double defrate, double severity, int32_t final_pay) {
+  // Under the deal's override the arrears pay their given schedule on their given balance.
+  if (deal->run.arrearage_override) {
+    arr->arr_sched_pmt = arr->arr_tot_pmt = arr->arr_curpmt;
+    arr->arr_cur_bal = arr->arr_curbal;
+    return;
+  }
   if (per != arr->arr_last_per + 1) return;
   arr->arr_last_per = per;
   arr->arr_sched_pmt = 0;

@@ -18,14 +18,10 @@
 
 namespace {
 
-constexpr int32_t kWholeLoanCategory = 2;  // WL in the deal category list
 constexpr double kRebaseMark = -999.999999; // an ADDL_FORB fraction at or below it re-bases
 constexpr double kRebaseShift = 1000.0;
 constexpr uint8_t kForbAsLoss = 1;
 constexpr int32_t kNForbRecov = 5;
-
-// The loss and forbearance adjustments apply only to loan-level (whole-loan) deals.
-bool loss_adjustments_on(cmop deal) { return deal->run.deal_category == kWholeLoanCategory; }
 
 // The amount that a fraction of adjustment basis `basis` stands for. The reference balance is
 // the loan's original balance, scaled by the share of the loan still outstanding for basis 2.
@@ -82,7 +78,7 @@ void hand_back(wad &m, double balred, double forb_part) {
 int32_t cm_loan_cb_princ_adj(loan_call &c) {
   wad &m = cm_loan_cb_work_area(c);
   const mb_work_fixed &f = c.w->fx;
-  const bool loss_on = loss_adjustments_on(c.deal);
+  const bool loss_on = cm_loan_cb_asset_level(c.deal);
   for (int32_t i = 0; i < CMO_WAD_NCFADJ; ++i) {
     m.wad_cfadj[i] = 0;
     const cfa_cfadj *adj = c.cfa ? &c.cfa->cfa_v_cfadj[i] : nullptr;

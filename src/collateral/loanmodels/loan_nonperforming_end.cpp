@@ -11,7 +11,6 @@
 #include "deal/items/student_loan.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
-#include "parser/lexer/keywords.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ enum : uint8_t {
 };
 constexpr double kCureStep = 0.1;
 
-bool whole_loan(cmop deal) { return deal->run.deal_category == CMO_CATEGORY_WL; }
 
 // A non-performing period: the interest is withheld into the accumulator and the principal is
 // taken out of the cash flow, except what a guaranteed student loan recovers.
@@ -34,7 +32,7 @@ void withhold(loan_call &c) {
   const int32_t p = c.per;
   // The block carries no due-interest vector, so the period's whole interest is withheld.
   const double d = b.mb_vinterest[p];
-  if (whole_loan(c.deal)) {
+  if (cm_loan_cb_asset_level(c.deal)) {
     if (b.mb_vlossinterest) b.mb_vlossinterest[p] += d;
     if (b.mb_vlossprincipal) b.mb_vlossprincipal[p] += b.mb_vprincipal[p];
   }
@@ -65,7 +63,7 @@ void release(loan_call &c) {
     const double h = c.cfa ? c.cfa->cfa_cure_non_performing_haircut_frac : 0.0;
     if (h > 0) {
       f.w_cure_count -= kCureStep;
-      if (whole_loan(c.deal) && b.mb_vlossprincipal)
+      if (cm_loan_cb_asset_level(c.deal) && b.mb_vlossprincipal)
         b.mb_vlossprincipal[p] += std::min(prevbal * h, prevbal);
     }
   }

@@ -97,8 +97,10 @@ void interest_before_next_payment(loan_call &c) {
 // interest and cash flow (and its deferred interest, when the block keeps that).
 void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
   const mb_work_fixed &f = c.w->fx;
-  const double severity = f.w_sev_type == 2 ? 0.0
-                          : f.w_sev_type == 3 || f.w_sev_type == 4 ? 1.0
+  // The severity kind is the one the calculator keeps (w_def_unit): the amount kinds carry
+  // no fraction, so the arrears take none (kind 2) or all (kinds 3 and 4).
+  const double severity = f.w_def_unit == 2 ? 0.0
+                          : f.w_def_unit == 3 || f.w_def_unit == 4 ? 1.0
                                                                    : f.w_severity;
   const int32_t final_pay = c.w->w_wadp && c.w->w_wadp->wad_beg_bal <= kArrearsBalance ? 1 : 0;
   cm_calc_arr_cfs(c.deal, c.pip, arr, c.per, f.w_smm, f.w_mdr, severity, final_pay);

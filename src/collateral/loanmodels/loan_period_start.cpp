@@ -3,14 +3,19 @@
 // restore, the coupon of the period after a frozen lead, the servicing fraction, the
 // pre-modification coupon, draws and the terms of the stage in force. The second half
 // (activity windows, cures, rate modifications) is loan_period_activity.cpp.
+#include <atomic>
 #include <cmath>
 
+#include "collateral/calculator/balloon_losses.h"
+#include "collateral/calculator/conversions.h"
 #include "collateral/calculator/payments.h"
 #include "collateral/calculator/pipeline_cleanup.h"
 #include "collateral/loanmodels/gross_serv_fractions.h"
+#include "collateral/loanmodels/loan_forecast_reader.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/run/accrual_fractions.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/items/symvar_table.h"
@@ -28,6 +33,7 @@ constexpr int32_t kNoHistoryCode = ']';  // that vector's code of a period witho
 constexpr uint32_t kDrawPctOfOrigBal = 0x4; // the draw formula gives a percent of ORIGBAL
 constexpr double kZeroMultiplier = 1e-20;  // an index multiplier of 0 kept apart from "none"
 constexpr double kArrearsBalance = 1e-10;   // keeps a loan with arrears from ending
+constexpr uint8_t kSeverityFromBlock = 2;  // w_def_state: the severity follows the block's
 
 double eval(loan_call &c, exprp e) { return cm_eval_pool_expr_collatper(c.deal, c.pip, c.w, e, -1); }
 
@@ -172,17 +178,60 @@ void stage_terms(loan_call &c) {
     f.w_arm_life_floor = std::fmax(eval(c, t->cmpiserv_expr_flrlife), 0.0);
 }
 
+// A period the host governs: its prepayment comes from the host at code 9, and the block's
+// default settings, which the host may change between periods, are taken up again each period.
+void host_governed_period(loan_call &c) {
+  mb_work_fixed &f = c.w->fx;
+  const mb_head &h = c.block->hd;
+  f.w_prp_type = CMBS_PRP_HOST;
+  if (cm_loan_cb_asset_level(c.deal)) {
+    f.w_def_type = h.mb_def_type;
+    f.w_def_rate = h.mb_vdefrate ? cm_loan_cb_period_value(h.mb_vdefrate, f.w_def_vlen,
+                                                           h.mb_peroffset, c.per)
+                                 : 0.0;
+  }
+  f.w_def_state = kSeverityFromBlock;
+  const double *sev = c.block->mb_vseverity;
+  f.w_severity = sev ? cm_loan_cb_period_value(sev, f.w_sev_vlen, h.mb_peroffset, c.per)
+                     : h.mb_severity;
+  if (f.w_def_unit <= 1) f.w_severity /= 100.0;
+  if (f.w_balloon_per > 0 && f.w_balloon_flags) {
+    // The period start wants neither the lag switch nor the balloon answer.
+    int32_t lag_at_0 = 0, answer = 0;
+    cmbs_balloonloss_special(c.w, c.block, &lag_at_0, &answer);
+  }
+}
+
 // What the period start cannot do yet for this loan, or NULL.
 const char *unbuilt_feature(const loan_call &c) {
   const cmpiserv *s = c.pip->pi_cmpiservp;
-  if (c.deal->run.govern_loancf_fcn) return "Host governance of loan cash flows";
-  // The forecast is the interface layer's (cm_property_to_loan_forecast), out of this one's reach.
-  if (c.deal->coll.noi_flag) return "NOI forecasts of a loan period";
   if (c.deal->coll.has_phase_loans && s && s->cmpiserv_phasep) return "PHASE loans";
   return nullptr;
 }
 
+// The loan's NOI forecast of the period, when the deal asks for NOI data or the host governs
+// the loan: the value goes to w_noi; a loan without one keeps the value it has. Only a deal that
+// asks for NOI data hears why a loan has none, as a graded check of grade 1. Returns what cannot
+// be done yet, or NULL.
+const char *noi_forecast(loan_call &c) {
+  const bool asked = c.deal->coll.noi_flag != 0;
+  if (!asked && !c.deal->run.govern_loancf_fcn) return nullptr;
+  const cm_loan_forecast_fn reader = cm_loan_forecast_reader();
+  if (!reader) return "NOI forecasts of a loan period";
+  char message[CM_LOAN_FORECAST_MESSAGE_SIZE] = {};
+  const char *text = nullptr;
+  const int32_t r = reader(c.deal, c.pip, c.w, -1, "NOI", 1, &c.w->fx.w_noi, &text, message);
+  if (r != 0 && asked) cm_graded_errdief(c.deal, 1, "%s", message);
+  return nullptr;
+}
+
+std::atomic<cm_loan_forecast_fn> forecast_reader{nullptr};
+
 } // namespace
+
+void cm_set_loan_forecast_reader(cm_loan_forecast_fn fn) { forecast_reader = fn; }
+
+cm_loan_forecast_fn cm_loan_forecast_reader() { return forecast_reader; }
 
 int32_t cm_loan_cb_period_start(loan_call &c) {
   if (!c.pip) return cm_loan_cb_unbuilt(c.deal, "A loan period without its pool record");
@@ -190,10 +239,12 @@ int32_t cm_loan_cb_period_start(loan_call &c) {
   // The work area is made at the run's set-up; a period started without one makes it.
   wad &m = cm_loan_cb_work_area(c);
   mb_work_fixed &f = c.w->fx;
+  if (c.deal->run.govern_loancf_fcn) host_governed_period(c);
   // The deal keeps no per-loan cash-flow vectors (their allocation is not supported yet), so
   // no accrual days are counted for them.
   c.deal->curdate = f.w_cur_date = cm_loan_cb_paydate(c.deal, c.per);
   f.w_accrued_int = 0;
+  if (const char *what = noi_forecast(c)) return cm_loan_cb_unbuilt(c.deal, what);
   reset_phase_values(c);
   attr_day_frac(c);
   m.wad_alt_rate1 = f.w_gross_rate;

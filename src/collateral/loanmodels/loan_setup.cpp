@@ -30,7 +30,6 @@ constexpr uint8_t kCallBalanceReduction = 1;   // code 20 for ADDL_BALRED
 constexpr uint8_t kCallAddlPayment = 2;        // code 21
 constexpr uint8_t kCallAdjustments = 4;        // code 20 for the other adjustment kinds
 constexpr uint8_t kCallScale = 8;              // code 29: an adjustment follows the payment
-constexpr int32_t kWholeLoanCategory = 2;      // WL in the deal category list
 
 // The first loan-level feature of the loan that the set-up cannot arm yet, or NULL.
 const char *unbuilt_feature(const loan_call &c) {
@@ -132,7 +131,7 @@ void arm_adjustments(loan_call &c) {
   mb_work_fixed &f = c.w->fx;
   const cfa_cfadj *adj = c.cfa ? c.cfa->cfa_v_cfadj : nullptr;
   const cmpiserv *s = c.pip->pi_cmpiservp;
-  if (c.deal->run.deal_category == kWholeLoanCategory) {
+  if (cm_loan_cb_asset_level(c.deal)) {
     if (adj && !(f.w_cb_flags & kCallBalanceReduction))
       arm_kind(f, adj[OCMOCFADJ_ADDL_LOSS], kCallBalanceReduction);
     f.w_cb_on[0] = 0;

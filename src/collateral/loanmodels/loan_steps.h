@@ -109,6 +109,10 @@ void cm_loan_cb_coupon_frac(loan_call &c);
 // only where the pool asks for them.
 void cm_loan_cb_serv_own_frac(loan_call &c);
 
+// Loan-level deals (category WL): the ones whose loss and forbearance adjustments, forbearance
+// and host-set default settings apply to each loan.
+bool cm_loan_cb_asset_level(cmop deal);
+
 // The period value of a per-period vector v[1..n] read with offset `o` at loan period `per`:
 // past the periods it covers the last entry holds, before its first the first.
 template <class T> T cm_loan_cb_period_value(const T *v, int32_t n, int32_t o, int32_t per) {

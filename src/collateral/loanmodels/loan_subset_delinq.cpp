@@ -4,9 +4,9 @@
 // principal amounts by its principal share. In a deal with subset groups the same amounts then
 // reach every subset group the loan is a member of this period, times the group's share.
 //
-// The work record keeps no split of a pool between groups, so both shares are 1. The work area
-// has no field for the sixth amount (the delinquent amount capitalised into the balance), so it
-// adds nothing. The environment keeps no per-pool delinquency record, so there is none to set.
+// Both shares are 1 unless the pool is split between groups (w_split_on 1), when they are the
+// pool's split shares. The environment keeps no per-pool delinquency record, so there is none
+// to set.
 #include "collateral/groups/subset_shares.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "deal/items/group_record.h"
@@ -31,14 +31,17 @@ void add_amounts(const loan_call &c, group &g, const double (&amounts)[CMO_GP_NP
 int32_t cm_loan_cb_subset_group_delinq(loan_call &c) {
   if (!c.pip) return cm_loan_cb_unbuilt(c.deal, "A loan period without its pool record");
   const wad &m = cm_loan_cb_work_area(c);
-  constexpr double kIntShare = 1.0, kPrinShare = 1.0;
+  const mb_work_fixed &fx = c.w->fx;
+  const bool split = fx.w_split_on == 1;
+  const double int_share = split ? fx.w_split_int : 1.0;
+  const double prin_share = split ? fx.w_split_princ : 1.0;
   const double amounts[CMO_GP_NPMT_DELINQ] = {
       m.wad_pmt_delinq_bal,
-      m.wad_pmt_delinq_int * kIntShare,
-      m.wad_pmt_delinq_princ * kPrinShare,
-      m.wad_pmt_delinq_int_rec * kIntShare,
-      m.wad_pmt_delinq_princ_rec * kPrinShare,
-      0.0,
+      m.wad_pmt_delinq_int * int_share,
+      m.wad_pmt_delinq_princ * prin_share,
+      m.wad_pmt_delinq_int_rec * int_share,
+      m.wad_pmt_delinq_princ_rec * prin_share,
+      m.wad_pmt_delinq_other * prin_share,
   };
   group *g = cm_resolve_groupno(c.deal, c.pip->pi_groupno);
   if (!g) return 0;

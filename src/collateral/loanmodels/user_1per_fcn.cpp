@@ -9,6 +9,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "parser/lexer/keywords.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void final_period_adays(loan_call &c, int32_t code) {
 int32_t cm_loan_cb_unbuilt(cmop deal, const char *what) {
   return cm_not_supported(deal, what, "of the per-period loan callback");
 }
+
+bool cm_loan_cb_asset_level(cmop deal) { return deal->run.deal_category == CMO_CATEGORY_WL; }
 
 double cm_loan_cb_attr_adays(cmop deal, const pool *pip, int32_t age, int32_t dealper) {
   const loanattr *la = pip ? pip->pi_loanattrp : nullptr;

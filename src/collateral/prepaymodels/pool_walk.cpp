@@ -11,6 +11,7 @@
 #include "collateral/prepaymodels/orvexppf_model.h"
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal.h"
+#include "util/calendar.h"
 
 const char CMO_MSG_PPMDL_NO_INFO[] =
     "OCMO_CASHFLOWS (OCMO_PPMDL): to use OCMO's built-in prepay models, your application must "
@@ -92,10 +93,9 @@ void ppmdl_get_start_dates(OCMO *h, int32_t *year, int32_t *month) {
   const cmop deal = h->ocmo_cmop;
   int32_t date = 0;
   if (deal->deal_name.rfind(kUserDealPrefix, 0) == 0) {
-    if (h->ocmo_latest_mb_date <= 0)
-      cm_not_supported(deal, "Prepay start of a user-instrument deal without a pool-data date",
-                       "ocmo_latest_mb_yymm");
-    date = static_cast<int32_t>(h->ocmo_latest_mb_date);
+    date = h->ocmo_latest_mb_date > 0
+               ? static_cast<int32_t>(h->ocmo_latest_mb_date)
+               : conv_yymm_to_yyyymmdd(static_cast<int32_t>(h->ocmo_latest_mb_yymm));
   } else {
     date = latest_update_date(h) / 100 * 100 + 1;
   }

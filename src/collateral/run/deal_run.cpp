@@ -105,7 +105,7 @@ int32_t last_collateral_period(cmop deal) {
   run.last_collper = run.max_remterm_per;
   if (run.bv_per_pool)
     run.last_collper = std::max(run.last_collper, run.max_lifeterm_per);
-  else if (uses_bv_collateral(deal))
+  else if (uses_bv_collateral(deal) || deal->bv.bv_second_count)
     run.last_collper = run.max_lifeterm_per;
   return run.last_collper;
 }

@@ -2,9 +2,8 @@
 //
 // The pool is converted into its engine block, projected from its source, scaled by the deal's
 // shares, moved onto collateral periods, redeemed at the deal's termination and posted into its
-// groups. Sources that are not built yet (override assets without a child deal) and the
-// pool-by-pool features that need later services raise "... is not supported yet" before any
-// cash flow is posted.
+// groups. The pool-by-pool features that need later services raise "... is not supported yet"
+// before any cash flow is posted.
 #include "collateral/run/one_pool_run.h"
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/cash_collateral.h"
+#include "collateral/run/collat_definevars.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/deal_curbal.h"
 #include "collateral/run/group_delinq_marking.h"
@@ -27,8 +27,10 @@
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/redemption.h"
+#include "collateral/run/reremic_collat_wp.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
+#include "collateral/run/start_sched_wals.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
@@ -71,6 +73,7 @@ struct one_pool {
   int32_t ith = 0;
   double pshare = 1.0, ishare = 1.0;
   bool io = false;
+  bool notional = false; // the child's flows carry their own notional balance
   bool skip = false;     // 100 % SMM run of a skipped group's pool
   bool redeemed = false;
   int32_t r = 0;   // the first redemption call's period
@@ -173,14 +176,13 @@ void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
   if (!s.mbp->hd.mb_user_1per_fcn) cm_check_to_setup_mb_user_1per_fcn(s.deal, s.pip, s.mbp, &zero);
 }
 
-// The features of an engine run that later services provide.
+// The scheduled-WAL vector a WAL-principal deal weighs, and the features of an engine run that
+// later services provide.
 bool engine_features_supported(one_pool &s) {
   pool *pip = s.pip;
   const bool wal = (s.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !pip->pi_bondp &&
                    pip->pi_category != CMO_POOL_CAT_REVENUE && pip->pi_category != CMO_POOL_CAT_CASH;
-  if (wal)
-    return cm_not_supported(s.deal, "Scheduled WAL vector cmo_calc_start_sched_cf_wals_vect of pool",
-                            pip->pi_pnum) != 0;
+  if (wal) cmo_calc_start_sched_cf_wals_vect(s.deal, pip);
   const cfassum *cfa = cm_active_cfassump(s.deal);
   const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;
   if (!s.skip && (contracted || (cfa && cfa->cfa_apply_contracted_balloon_extensions)))
@@ -190,28 +192,11 @@ bool engine_features_supported(one_pool &s) {
   return true;
 }
 
-// The projection itself; a negative engine result counts as no period.
+// The projection to the run's horizon, when it has one, else to the end of the vectors.
 int32_t project(one_pool &s, int32_t n) {
-  cmop deal = s.deal;
-  pool *pip = s.pip;
-  if (deal->master_kind == kBondDataDeal) {
-    const auto bond_calc = cm_engine_services_table().pi_bond_calc;
-    if (!bond_calc) {
-      cm_not_supported(deal, "Bond-data projection cm_pi_bond_calc of pool", pip->pi_pnum);
-      return 0;
-    }
-    mb *b = s.mbp;
-    return std::max(bond_calc(deal, pip, b->mb_vprincipal, b->mb_vinterest, b->mb_vcashflow,
-                              b->mb_vbalance, b->mb_vschedprincipal), 0);
-  }
-  if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, s.mbp);
-  const uint8_t unit = s.mbp->hd.mb_def_type & ~kDefaultUnitMask;
-  if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, pip);
-  s.mbp->hd.mb_end_bal = 0.0;
-  const cmo_collat_run &run = cm_collat_run(deal);
-  const int32_t limit = run.horizon_limited ? run.run_lastper : deal->vect_len + 1;
-  const int32_t got = cmbs__calcflows_limited(s.mbp, n, std::min(limit, deal->vect_len + 1));
-  return std::max(got, 0);
+  const cmo_collat_run &run = cm_collat_run(s.deal);
+  const int32_t limit = run.horizon_limited ? run.run_lastper : s.deal->vect_len + 1;
+  return cm_project_pool_block(s.deal, s.pip, s.mbp, n, limit);
 }
 
 // The pool's periods onto collateral periods, in the deal's shifted block.
@@ -314,6 +299,12 @@ void apply_shares(one_pool &s, int32_t n) {
     for (int32_t p = 0; p <= n; ++p) b->mb_vcashflow[p] = b->mb_vprincipal[p] + b->mb_vinterest[p];
 }
 
+// The balance a redemption of `b` sells: the notional balance of a pool held for its interest
+// on a child tranche's notional, else the ordinary balance.
+double *redeemed_balance(const one_pool &s, mb *b) {
+  return s.notional ? b->mb_vnotional : b->mb_vbalance;
+}
+
 // The price of the collateral at termination: nothing for an interest-only pool, the deal's
 // redemption price variable for the pool at termination period `n`, in percent, when the deal
 // has one, else par.
@@ -352,7 +343,7 @@ int32_t terminate(one_pool &s, int32_t n) {
   if (s.shifted == s.mbp && cm_pool_per_to_coll_per(deal, s.pip, n, nullptr, 0) > n) s.r = n - 1;
   s.price = redemption_price(s, n);
   s.work.workp = s.shifted->mb_workp;
-  cm_redeem_collat(deal, s.pip, s.shifted, s.shifted->mb_vbalance, s.r, s.price,
+  cm_redeem_collat(deal, s.pip, s.shifted, redeemed_balance(s, s.shifted), s.r, s.price,
                    termination_kind(deal), 0, &s.work);
   take_share_of_sale(s);
   s.redeemed = true;
@@ -360,10 +351,17 @@ int32_t terminate(one_pool &s, int32_t n) {
 }
 
 // An interest-only pool carries its balance times the interest share as notional; an
-// ordinary pool carries none.
+// ordinary pool carries none. Flows that carry their own notional keep it, at the deal's
+// interest share.
 void notional(one_pool &s, int32_t m0) {
   cmop deal = s.deal;
   mb *b = s.shifted;
+  if (s.notional) {
+    if (std::fabs(s.ishare - 1.0) <= kShareTol) return;
+    scale(b->mb_vnotional, m0, s.ishare);
+    if (s.mbp != b) scale(s.mbp->mb_vnotional, s.mbp->hd.mb_last_cf_per, s.ishare);
+    return;
+  }
   if (!s.io) {
     if (cm_is_pseudo_pool(s.pip)) return;
     cmo_release(deal, b->mb_vnotional);
@@ -437,7 +435,7 @@ void handover_run(one_pool &s, int32_t n) {
 void handover_redemption(one_pool &s) {
   if (!s.redeemed || !has_hook(s) || !handover_periods_wanted(s.deal)) return;
   mb *own = s.mbp;
-  double *bal = own->mb_vbalance;
+  double *bal = redeemed_balance(s, own);
   if (own != s.shifted)
     cm_redeem_collat(s.deal, s.pip, own, bal, s.a, s.price, termination_kind(s.deal), 0, &s.work);
   cm_cleanup_mb_1per(s.deal, own, s.b);
@@ -450,7 +448,7 @@ void handover_redemption(one_pool &s) {
 void post_redemption(one_pool &s, int32_t n) {
   if (!s.redeemed) return;
   if (s.shifted == s.mbp && s.r != n) cm_cleanup_mb_1per(s.deal, s.shifted, n);
-  cm_redeem_collat(s.deal, s.pip, s.shifted, s.shifted->mb_vbalance, n, s.price,
+  cm_redeem_collat(s.deal, s.pip, s.shifted, redeemed_balance(s, s.shifted), n, s.price,
                    termination_kind(s.deal), 1, &s.work);
   if (s.shifted->mb_vnotional) s.shifted->mb_vnotional[n] = 0.0;
 }
@@ -508,53 +506,118 @@ void child_flows(one_pool &s, int32_t run_child) {
 }
 
 // The parts of a child's flows that later services handle.
-bool child_flows_supported(one_pool &s, int32_t n) {
+bool child_flows_supported(one_pool &s) {
   const cfassum *cfa = cm_active_cfassump(s.deal);
-  if (n > 0 && s.mbp->mb_vnotional)
-    return cm_not_supported(s.deal, "Notional child tranche backing pool", s.pip->pi_pnum) != 0;
   if (cfa && (cfa->cfa_reremic_cfs_special & 1) && !s.deal->parent && !cm_is_pseudo_pool(s.pip))
     return cm_not_supported(s.deal, "Saved child schedules cm_init_saved_child_sched of pool",
-                            s.pip->pi_pnum) != 0;
-  if (s.deal->run.pool_to_coll_shift)
-    return cm_not_supported(s.deal, "Pool-to-collateral shift of child-backed pool",
                             s.pip->pi_pnum) != 0;
   return true;
 }
 
-// A pool backed by a child tranche takes its flows from the child's run; the deal then
-// holds its shares of them. The child runs unless its known flows already reach its end.
-int32_t child_road(one_pool &s) {
-  cmop child = s.pip->pi_cmop;
+// A shifting deal, and every override asset, gives the block room for the pool's pay dates,
+// which the supplied flows fill.
+void give_pay_dates(one_pool &s) {
+  mb *b = s.mbp;
+  if ((!s.deal->run.pool_to_coll_shift && s.pip->pi_cmop) || b->mb_vpaydates) return;
+  const int32_t len = cm_thread_get_matriarch_cmop(s.deal)->vect_len;
+  b->mb_vpaydates = cmo_alloc_vector<int32_t>(s.deal, len + CMO_VECT_TAIL);
+}
+
+// The pool's balance before period `p` (its notional in notional mode).
+double balance_before(const one_pool &s, int32_t p) { return redeemed_balance(s, s.mbp)[p - 1]; }
+
+// Without the shift each child period closes as a loan period of the pool, so the deal's
+// collateral define-variables take it in.
+void close_child_periods(one_pool &s, int32_t n) {
+  if (s.deal->run.pool_to_coll_shift || !cm_has_collat_definevars(s.deal)) return;
+  for (int32_t p = 1; p <= n; ++p)
+    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.mbp, p, balance_before(s, p), s.notional, 0);
+}
+
+// The child's periods onto the deal's collateral periods, by the pay dates the child's flows
+// gave; flows that gave none fall on the pool's own pay dates.
+int32_t shift_child_periods(one_pool &s, int32_t n) {
+  if (!s.deal->run.pool_to_coll_shift || n <= 0) return n;
+  const bool dated = cm_collat_run(s.deal).ovrd.ovrd_cf_vect_set[OCMOOVRDCF_VPAYDATES] != 0;
+  const int32_t *dates = dated ? s.mbp->mb_vpaydates : nullptr;
+  // The collateral period before the pool's first one takes its first coupon.
+  if (double *c = s.mbp->mb_vcoupon) c[0] = c[1];
+  const bool definevars = cm_has_collat_definevars(s.deal);
+  for (int32_t p = 1; p <= n; ++p) {
+    if (definevars)
+      cm_fill_reremic_collat_wp(s.deal, s.pip, s.mbp, nullptr, p, balance_before(s, p), s.notional,
+                                0);
+    cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, p, 0, 0, dates, n);
+  }
+  cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, n, 1, 0, dates, n);
+  const int32_t m = std::max(cm_pool_per_to_coll_per(s.deal, s.pip, n, dates, n), 1);
+  if (s.pip->pi_schedfactor_face >= 0.0005) cm_schedfactor_poolcf(s.deal, s.pip, s.shifted);
+  return m;
+}
+
+// The flows of the child deal behind the pool; the child runs unless its known flows already
+// reach its end.
+int32_t child_deal_flows(one_pool &s, cmop child) {
   cmo_collat_run &crun = cm_collat_run(child);
   const int32_t run_child = !(crun.known_cf && crun.known_cf_per >= child->clock.endper);
   crun.running_for_parent = 1;
   if (run_child) cm_zero_deal_vcurbal(child);
   cm_setup_for_run_child_deal_cf(child);
+  give_pay_dates(s);
   {
     cm_internal_child_run mark(child);
     child_flows(s, run_child);
   }
   crun.running_for_parent = 0;
-  int32_t n = cm_collat_run(s.deal).ovrd.ovrd_cf_n_vals;
+  return cm_collat_run(s.deal).ovrd.ovrd_cf_n_vals;
+}
+
+// An override asset (a pool the host's parse-time override took, with no child deal behind it)
+// takes the host's flows; the payments they hold up to the deal's cutoff are kept on the pool.
+int32_t override_asset_flows(one_pool &s) {
+  // The vector setter finds the deal through the pool.
+  if (!s.pip->pi_owner) s.pip->pi_owner = s.deal;
+  give_pay_dates(s);
+  child_flows(s, 0);
+  const int32_t n = cm_collat_run(s.deal).ovrd.ovrd_cf_n_vals;
+  s.mbp->hd.mb_last_cf_per = static_cast<int16_t>(n);
+  cm_override_asset_nextpay_shift(s.deal, s.pip, s.mbp);
+  return n;
+}
+
+// Periods before the deal's cutoff that the pool's backing had paid are not the deal's.
+void drop_paid_periods(one_pool &s, int32_t n) {
+  const cmpiserv *sv = s.pip->pi_cmpiservp;
+  if (n > 0 && sv && sv->cmpiserv_pays_before_cutoff > 1)
+    cm_ignore_reremic_mb_1per(s.deal, s.mbp, sv->cmpiserv_pays_before_cutoff - 1, 1);
+}
+
+// A pool backed by a child tranche takes its flows from the child's run, an override asset from
+// the host; the deal then holds its shares of them.
+int32_t child_road(one_pool &s) {
+  cmop child = s.pip->pi_cmop;
+  int32_t n = child ? child_deal_flows(s, child) : override_asset_flows(s);
   mb *b = s.mbp;
   if (n == 0)
     for (double *v : {b->mb_vbalance, b->mb_vcashflow, b->mb_vinterest, b->mb_vprincipal}) v[0] = 0.0;
-  if (!child_flows_supported(s, n)) return -1;
+  if (!child_flows_supported(s)) return -1;
+  if (n > 0 && b->mb_vnotional) {
+    s.notional = s.io = true;
+    s.work.io = 1;
+  }
+  drop_paid_periods(s, n);
   apply_shares(s, n);
   s.pip->pi_remterm = n;
   b->hd.mb_last_cf_per = static_cast<int16_t>(n);
-  return n;
+  close_child_periods(s, n);
+  return shift_child_periods(s, n);
 }
 
 // The pool's periods from its source; -1 when nothing is to be posted.
 int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
   // A pseudo pool posts its stored term, held to the vectors like every other source.
   if (cm_is_pseudo_pool(s.pip)) return std::clamp(n, 0, s.deal->vect_len);
-  if (s.pip->pi_cmop) return child_road(s);
-  if (s.pip->pi_cmop_override) {
-    cm_not_supported(s.deal, "Override-asset collateral of pool", s.pip->pi_pnum);
-    return -1;
-  }
+  if (s.pip->pi_cmop || s.pip->pi_cmop_override) return child_road(s);
   if (s.deal->hdr.pool_cf_override) {
     s.deal->hdr.pool_cf_override(s.deal, s.pip);
     return -1;
@@ -569,6 +632,24 @@ int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
 }
 
 } // namespace
+
+int32_t cm_project_pool_block(cmop deal, pool *pip, mb *mbp, int32_t n, int32_t limit) {
+  if (deal->master_kind == kBondDataDeal) {
+    const auto bond_calc = cm_engine_services_table().pi_bond_calc;
+    if (!bond_calc) {
+      cm_not_supported(deal, "Bond-data projection cm_pi_bond_calc of pool", pip->pi_pnum);
+      return 0;
+    }
+    return std::max(bond_calc(deal, pip, mbp->mb_vprincipal, mbp->mb_vinterest, mbp->mb_vcashflow,
+                              mbp->mb_vbalance, mbp->mb_vschedprincipal), 0);
+  }
+  if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, mbp);
+  const uint8_t unit = mbp->hd.mb_def_type & ~kDefaultUnitMask;
+  if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, pip);
+  mbp->hd.mb_end_bal = 0.0;
+  // A negative engine result counts as no period.
+  return std::max(cmbs__calcflows_limited(mbp, n, std::min(limit, deal->vect_len + 1)), 0);
+}
 
 int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t ith, pool *pip,
                             mb *mbp, int32_t run, int32_t maxper) {
@@ -598,7 +679,9 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   handover_run(s, n);
   post_redemption(s, n);
   horizon_balance(s, n);
-  cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper, restore.child && !s.skip);
+  // Flows from a child deal or from the host's override asset post as a child's.
+  const bool from_child = (restore.child && !s.skip) || pip->pi_cmop_override;
+  cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper, from_child);
   handover_redemption(s);
   return progress(s, n);
 }

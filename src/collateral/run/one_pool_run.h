@@ -41,3 +41,9 @@ using ocmo_loan_progress_t = int32_t (*)(OCMO *handle, pool *pip, int32_t one, i
 // when the progress function asked to stop.
 int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t ith, pool *pip,
                             mb *mbp, int32_t run, int32_t maxper);
+
+// The projection of pool `pip`, converted into block `mbp`, from its source: the bond-data
+// calculator of a deal made from bond data, the cash collateral's own flows, or the loan
+// calculator for periods 1 to `limit` (held to the deal's vectors) with `n` the cells it is
+// expected to fill. Returns the number of periods computed, 0 for none.
+int32_t cm_project_pool_block(cmop deal, pool *pip, mb *mbp, int32_t n, int32_t limit);

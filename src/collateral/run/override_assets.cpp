@@ -16,6 +16,7 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
@@ -67,21 +68,25 @@ bool group_takes_child_data(cmop deal, const pool *pip) {
   return false;
 }
 
-// Whether the pool may take the host's cash flows: only a pool that names a child deal (parsed,
-// or taken over by the parse-time override), and only where nothing else of the deal needs the
-// child's own flows: another road to the child, a merged text, credit support worked out from
-// pools or child deals, the deal's NO_OVERRIDE_ASSET setting, a whole-tranche holding, or
-// groups that take their data from the child.
-bool override_allowed(cmop deal, const pool *pip) {
-  if (!pip->pi_cmop && !pip->pi_cmop_override) return false;
-  if (child_used_elsewhere(deal, pip) || child_text_merged(deal, pip)) return false;
+} // namespace
+
+// Only a pool that names a child deal (parsed, or taken over by the parse-time override) may
+// take the host's flows, and only where nothing else of the deal needs the child's own flows:
+// another road to the child, a merged text, credit support worked out from pools or child deals,
+// the deal's NO_OVERRIDE_ASSET setting, a whole-tranche holding, or groups that take their data
+// from the child.
+int32_t cm_is_override_asset_cf_allowed(cmop deal, const pool *pip) {
+  if (!pip->pi_cmop && !pip->pi_cmop_override) return 0;
+  if (child_used_elsewhere(deal, pip) || child_text_merged(deal, pip)) return 0;
   if ((deal->credit_model.cmo_credit_support_basis & CMO_CSB_POOL_REMIC) ||
       deal->settings.no_override_asset || deal->blocks.cmo_has_cs_from_child ||
       pip->pi_origbal < 0.0)
-    return false;
-  if (!cm_resolve_groupno(deal, pip->pi_groupno)) return false;
-  return !group_takes_child_data(deal, pip);
+    return 0;
+  if (!cm_resolve_groupno(deal, pip->pi_groupno)) return 0;
+  return group_takes_child_data(deal, pip) ? 0 : 1;
 }
+
+namespace {
 
 void require(ocmo_ovrd_asset_cf_ctrl &c, std::initializer_list<int32_t> codes) {
   for (int32_t code : codes) c.oactl_req_vects[c.oactl_n_req_vects++] = code;
@@ -130,8 +135,7 @@ int raise_asset(cmop deal, const char *fmt, const pool *pip) {
 void rescale(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, int32_t n) {
   const double base = c.oactl_asset_provided_base_factor;
   if (!(base > kMinBaseFactor) || base == pip->pi_factor) return;
-  const double f = pip->pi_factor;
-  const double target = f == kZeroFactor ? 0.0 : f > kMinBaseFactor ? f : kLeastTarget;
+  const double target = cm_child_factor_share(pip->pi_factor);
   cm_scale_override_asset_vectors(deal, cm_get_override_asset_mbp(deal, pip), target / base, 0, n);
 }
 
@@ -169,6 +173,10 @@ void reset_state(cmop deal, cmo_override_asset_state &st) {
 }
 
 } // namespace
+
+double cm_child_factor_share(double factor) {
+  return factor == kZeroFactor ? 0.0 : factor > kMinBaseFactor ? factor : kLeastTarget;
+}
 
 int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset) {
   const auto host = reinterpret_cast<cmo_override_asset_fcn>(handle->ocmo_override_asset_cf_fcn);
@@ -215,7 +223,7 @@ ocmo_ovrd_asset_cf_ctrl *cm_set_ocmo_ovrd_asset_cf_ctrlp(
   c.oactl_determ_date = cm_coll_paydate_to_determdate_collatper(deal, deal->clock.coll_per1_paydate, 0);
   c.oactl_asset_provided_base_paydate = 0;
   c.oactl_asset_provided_base_factor = 0.0;
-  c.oactl_override_not_allowed = override_allowed(deal, pip) ? 0 : 1;
+  c.oactl_override_not_allowed = cm_is_override_asset_cf_allowed(deal, pip) ? 0 : 1;
   required_codes(deal, pip, c);
   return &c;
 }
@@ -233,4 +241,20 @@ void cm_scale_override_asset_vectors(cmop, mb *mbp, double factor, int32_t from,
     for (double *v : {mbp->mb_vlossprincipal, mbp->mb_vrecovprincipal, mbp->mb_vlossinterest})
       scale(v, factor, from, to);
   for (double *v : mbp->mb_vaddl) scale(v, factor, from, to); // present only when allocated
+}
+
+int32_t cm_override_asset_nextpay_shift(cmop deal, pool *pip, const mb *mbp) {
+  // The block is shared by the deal's pools: dates not supplied for this pool are none.
+  const int32_t *dates = mbp->mb_vpaydates;
+  if (!dates || !cm_collat_run(deal).ovrd.ovrd_cf_vect_set[OCMOOVRDCF_VPAYDATES]) return 0;
+  const int32_t cutoff = deal->hdr.cutoff_date;
+  int32_t count = 0;
+  while (count <= mbp->hd.mb_last_cf_per && dates[count] != 0 && dates[count] <= cutoff) ++count;
+  if (count <= 0) return 0;
+  if (!pip->pi_cmpiservp) cm_malloc_piservp(deal, pip);
+  cmpiserv *sv = pip->pi_cmpiservp;
+  sv->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
+  sv->cmpiserv_flags |= CMO_SERV_INFO;
+  sv->cmpiserv_pays_before_cutoff = count;
+  return count;
 }

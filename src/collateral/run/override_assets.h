@@ -35,6 +35,11 @@ constexpr uint32_t CMO_OVRD_SERV_WRITEDOWN = 0x200;
 constexpr uint32_t CMO_OVRD_SERV2_COUPONCAP = 0x1;
 uint32_t cm_override_serv_flags(const pool *pip, bool second);
 
+// 1 when the pool (which names a child deal, parsed or not) may take its cash flows from the
+// host's override-asset function; 0 when it names no child deal or the deal needs the child's
+// own flows.
+int32_t cm_is_override_asset_cf_allowed(cmop deal, const pool *pip);
+
 // The block that receives an override pool's vectors: the calling thread's pool block on
 // threads, else the deal's.
 mb *cm_get_override_asset_mbp(cmop deal, pool *pip);
@@ -55,3 +60,13 @@ int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_f
 // Multiplies periods from..to (none when from > to) of the block's amount and balance vectors
 // by `factor`; pay dates, accrual days and coupons are never scaled.
 void cm_scale_override_asset_vectors(cmop deal, mb *mbp, double factor, int32_t from, int32_t to);
+
+// The payments of an override pool that fall on or before the deal's CUTOFF date: its block's pay
+// dates are counted from period 0 while the period is within the block's period count and the
+// date is set and not after the cutoff. A positive count is kept on the pool's servicing record
+// (made when absent) as its payments before the cutoff. Returns the count; 0 when no pay dates were supplied.
+int32_t cm_override_asset_nextpay_shift(cmop deal, pool *pip, const mb *mbp);
+
+// The share of a child tranche's face that a child-backed pool's factor stands for: 0 for the
+// explicit-zero mark 1e-21, the factor above 0.01, else 0.010000000000001.
+double cm_child_factor_share(double factor);

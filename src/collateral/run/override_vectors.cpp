@@ -79,7 +79,11 @@ double *companion(mb *m, int32_t code) {
   return nullptr;
 }
 
-bool is_reremic(const pool *pip) { return pip->pi_cmop || cm_is_pseudo_pool(pip); }
+// A pool that names a child deal counts, parsed or taken over by the parse-time override (no
+// pool keeps saved child schedules, which would make the latter a loan again).
+bool is_reremic(const pool *pip) {
+  return pip->pi_cmop || pip->pi_cmop_override || cm_is_pseudo_pool(pip);
+}
 
 int raise_asset(cmop d, const char *fmt, const pool *pip) {
   return cm_errdief(d, 0, fmt, d->deal_name.c_str(), pip->pi_pnum, pip->pi_pooltype);
@@ -99,7 +103,9 @@ int32_t base_offset(cmop d, pool *pip, int32_t base_paydate) {
   }
   const int32_t coll = cm_collat_run(d).ovrd.ovrd_cf_base_date;
   const int32_t paydate = cm_cdu_date_to_deal_paydate(d, cm_coll_paydate_to_cdu_date(d, coll));
-  const int32_t child = cm_deal_paydate_to_child_paydate(d, paydate, pip->pi_pnum, day);
+  int32_t child = cm_deal_paydate_to_child_paydate(d, paydate, pip->pi_pnum, day);
+  // An asset whose child deal was not parsed pays in the deal's own months.
+  if (child == 0) child = paydate / 100 * 100 + day;
   return modiff_yyyymmdd(child, base_paydate);
 }
 
@@ -131,7 +137,8 @@ bool place(cmop d, pool *pip, int32_t code, int32_t n, placement &at) {
   at.pad = b >= 0 ? 0 : -b;
   const int32_t cap = d->vect_len + CMO_VECT_TAIL - 1;
   n = std::min(n, cap);
-  at.length = std::min(n - at.skip + at.pad, cap);
+  const int32_t wanted = n - at.skip + at.pad;
+  at.length = std::min(wanted, cap);
   if (at.length < 1) {
     at.length = 0;
     if (code != OCMOOVRDCF_VPAYDATES) {
@@ -140,10 +147,13 @@ bool place(cmop d, pool *pip, int32_t code, int32_t n, placement &at) {
     }
   }
   const int32_t most = max_length(d);
-  if (at.length > most) {
+  // The pad periods alone may pass the vectors' end, when the supplier's base pay date lies
+  // that far after the period run: the asset is then as long as it asked to be.
+  if (at.length > most || at.pad > cap) {
     cm_errdief(d, 0, pip->pi_ocmop_child ? CMO_MSG_OVRDSET_TOO_LONG_CHILD
                                          : CMO_MSG_OVRDSET_TOO_LONG_PARSE_FCN,
-               d->deal_name.c_str(), pip->pi_pnum, pip->pi_pooltype, at.length, most);
+               d->deal_name.c_str(), pip->pi_pnum, pip->pi_pooltype,
+               at.pad > cap ? wanted : at.length, most);
     return false;
   }
   mb *m = cm_get_override_asset_mbp(d, pip);

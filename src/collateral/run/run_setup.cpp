@@ -93,7 +93,8 @@ int32_t setup_last_period(cmop deal, const cmo_collat_run &run) {
   int32_t last = run.max_remterm_per;
   const bool bv_mode = deal->ocmop && deal->ocmop->ocmo_bv_coll_mode;
   if (run.bv_per_pool) last = std::max(last, run.max_lifeterm_per);
-  else if (bv_mode) last = run.max_lifeterm_per;
+  // Bond-value use, or the switch's choice of the life-term count, runs to the longest life.
+  else if (bv_mode || deal->bv.bv_second_count) last = run.max_lifeterm_per;
   if (deal->clock.terminate_date > 0 || run.final_date > 0)
     last = std::max(last, cm_nmos_till_termdate(deal));
   return last;

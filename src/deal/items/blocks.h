@@ -208,7 +208,15 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   double blk_first_coupon = CMO_UNSET_AMOUNT; // coupon of the first period computed
   double blk_prev_cpn = 0.0;   // reference coupons of PREV cap and floor limits
   double blk_prev_cpn2 = 0.0;
+  // The coupons a run starts from (blk_curcpn and blk_prev_cpn): as the deal file gives them,
+  // and as the latest update left them (kept when the update history reaches that update).
+  double blk_start_cpn = 0.0;
+  double blk_start_prev_cpn = 0.0;
+  double blk_latest_cpn = 0.0;
+  double blk_latest_prev_cpn = 0.0;
   double blk_accum_shortfall[CMO_N_SHORTFALL_KINDS] = {};
+  // The accumulated shortfalls of the latest update, which a run from that update starts with.
+  double blk_latest_shortfall[CMO_N_SHORTFALL_KINDS] = {};
   double blk_begbal = 0.0;       // balance at the start of the current period (saved at the end
                                  // of the previous one)
   double blk_wdbal = 0.0;        // outstanding writedown balance
@@ -478,6 +486,9 @@ enum : int32_t {
   CMO_TK_COLLAT_IO = 104,
 };
 
+// Slots of a tranche's caller-set identifiers (t_pending_ids), by attribute number 0 to 5.
+constexpr int32_t CMO_N_PENDING_TR_IDS = 6;
+
 // A tranche: a bond class of the deal, or a pseudo tranche standing for another item. Tranche 0
 // is the residual, the head of the deal's list.
 struct tranche : cmo_tranche_post { // the posting's period state: deal/items/block_pay_fields.h
@@ -590,6 +601,15 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   char **t_csis = nullptr;
   int32_t t_ncsis = 0;
   char t_used_cusip[10] = {};       // USED
+  // Identifiers a caller set (OCMOADDLINFO_SET_TR_INFO), kept until the alternate-identifier
+  // request applies them: six slots by attribute number (1 CUSIP, 2 ISIN, 3 Bloomberg
+  // identifier, 4 ticker; 0 and 5 stay empty; CMO_N_PENDING_TR_IDS), allocated on first use.
+  // Slots and texts are owned.
+  char **t_pending_ids = nullptr;
+  // A mark and a value that requests 122 (entry 2) and 217 (attribute 4) hand to the caller
+  // unchanged; no deal record sets them, so both stay 0.
+  uint8_t t_info_mark = 0;
+  double t_info_value = 0.0;
   char *t_comment = nullptr;        // COMMENT
   // Ratings by agency index: the deal file's, the update file's and those AT_PAYDATE; the update
   // file's dates. Every vector present has t_nrating_slots entries.

@@ -59,6 +59,11 @@ struct cmo_bond_value_fields {
   double cmo_bv_pocket = 0.0;  // POCKET amount
   uint8_t cmo_bv_pay_to = 0;   // PAY_TO given
   uint8_t cmo_bv_pay_diff = 0; // PAY_DIFF given
+  // The caller's bond-value switch (ocmo_use_bv_coll): bond-value collateral in use, and which
+  // of the two collateral period counts of the set-up is current (0 the remaining-term one,
+  // 1 the life-term one).
+  uint8_t bv_coll_on = 0;
+  uint8_t bv_second_count = 0;
 };
 
 // The record of the scenario in the group `g`. Create switch 0: found in the group or else in

@@ -116,9 +116,15 @@ struct cmo_class {
   int32_t class_no = 0;           // 1-based
   cmo_class *class_parent = nullptr; // the class that lists this class as a member
   int32_t class_nsub = 0;
+  // The subclass and member-block counts as parsed, given back when added items are removed.
+  int32_t class_nsub_parsed = 0;
+  int16_t class_nblocks_parsed = 0;
   cmo_class **class_vsub = nullptr;  // member subclasses in record order (owned)
   cmo_class *class_next_junior = nullptr; // the class that absorbs losses right after this one
   double class_carried_shortfalls[CMO_N_SHORTFALL_KINDS] = {};
+  // The ALLOCATION and WDBALINT shortfalls at the latest update, which a run from that update
+  // starts with.
+  double class_latest_shortfalls[2] = {};
   // Period state of the class payments.
   double class_balance = 0.0;       // current balance of the class
   double class_notional = 0.0;      // current notional balance of a notional class

@@ -195,6 +195,20 @@ struct cmo_items {
   double cmo_old_exp_rate = 0.0;
   double cmo_old_exp_rate_growth = 0.0;
   cmo_irr *irrs = nullptr; // order of creation (deal/items/irr_records.h)
+  // Items a caller added after parsing (request 236): the added-entity records in creation
+  // order (owned; released with the items by cm_free_cmo_addlx_list), the counts of added
+  // groups, tranches and expenses that the limits compare with, and the counts as parsed, kept
+  // when the first item is added (numbers above them are added items).
+  struct cmo_addlx *cmo_addlx_list = nullptr;
+  int32_t cmo_n_addl_groups = 0;
+  int32_t cmo_n_addl_tranches = 0;
+  int32_t cmo_n_addl_expenses = 0;
+  uint8_t cmo_parsed_counts_kept = 0;
+  int16_t cmo_parsed_top_groupno = 0;
+  int32_t cmo_parsed_ntranches = 0;
+  int32_t cmo_parsed_nblocks = 0;
+  int16_t cmo_parsed_nclasses = 0;
+  int32_t cmo_parsed_max_expno = 0;
   cmo_rule_fields rules; // payment-rule holders and marks (deal/items/payrule_fields.h)
   // Settlement dates of forward settlement: the deal's own (SETTLEMENT), the one it had at the
   // end of parsing; the date in use is deal->settle_date.

@@ -101,6 +101,10 @@ struct definevar {
   int32_t group;              // collateral group (GROUP); 0
   int32_t tranche;            // tranche (TR_SCALE_PCT); -1 unset
   int32_t std_override;       // 0 not overridable, 1 by callers, 2 per collateral asset; -1 unset
+  // A variable overridden per collateral asset (std_override 2): the caller's override count and
+  // its count + 1 values (borrowed from the caller); 0 and NULL without an override.
+  int32_t std_n_override;
+  double *std_v_override;
   uint32_t std_flags;         // CMO_STD_TR_SCALE_PCT
   double std_value;           // the value; the symbol variable's at registration
   uint8_t amended;            // changed by a deal amendment

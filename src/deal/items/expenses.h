@@ -93,6 +93,7 @@ struct cmo_expense {
   int8_t exp_pay_by = CMO_EXP_PAY_RULES;
   uint8_t exp_old_syntax = 0;      // declared by an EXPENSES record
   uint8_t exp_defined = 0;         // an EXPENSE or EXPENSES record of the deal file defined it
+  uint8_t exp_created_after_parsing = 0; // added by a caller (DRF_SUB): takes forecast payments
   uint8_t exp_unpaid_rate_kind = CMO_EXP_NO_UNPAID_RATE;
   exprp exp_unpaid_rate = nullptr; // the rate's expression (owned); NULL for a plain number
   cmo_exp_rate_spec exp_unpaid_rate_spec;

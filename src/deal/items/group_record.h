@@ -151,6 +151,8 @@ struct group {
   uint8_t gp_has_unfunded_cds = 0;
   uint8_t gp_has_intshort_cds = 0;
   uint8_t gp_has_cps = 0;
+  // Set by a PROPERTY record of a loan in the group: the group carries commercial-property data.
+  uint8_t gp_has_property = 0;
   int32_t *gp_index_deps = nullptr;
   int32_t gp_nindex_deps = 0;
   std::vector<std::string> gp_index_dep_names;

@@ -21,9 +21,9 @@ using cmo_poolinfo_fcn = int32_t (*)(void *context, void *ignored, pool *found);
 // yymm, callback); returns the count of pools found.
 using cmo_mbspool_loop_fcn = int32_t (*)(cmo_mbspool_conn *conn, const char *location,
                                          int32_t agency, int32_t yymm, cmo_poolinfo_fcn callback);
-// Stores a text value of a pool's loan-data field as a loan-data forecast of the public handle.
-using cmo_ldp_set_strval_fcn = void (*)(OCMO *handle, const cmo_loandata_item *entry,
-                                        const char *text);
+// Stores a text value of a pool's loan-data item (the item the reference names) as a loan-data
+// forecast of the public handle: the item's text becomes the handle's string-table copy.
+using cmo_ldp_set_strval_fcn = void (*)(OCMO *handle, cmo_loandata_item **ref, const char *text);
 
 struct cmo_mbspool_conn {
   std::string pnum;            // the pool number to look for
@@ -32,8 +32,9 @@ struct cmo_mbspool_conn {
   char gnma_tape_id = 0;       // GNMA_TAPE of the update file's master record; 0 none
   int32_t mode = 2;            // the loop's mode word
   OCMOMISC *settings = nullptr; // the caller's settings record (not owned)
-  // The pool-data connectors behind the connection. They are not built yet: an empty slot is
-  // reported as not supported; tests fill them with loops of their own.
+  // The pool-data connectors behind the connection, taken from the engine's services when the
+  // connection is made (deal/runstate/engine_services.h); an empty slot is reported as not
+  // supported.
   cmo_mbspool_loop_fcn ocmo_mbspool_loop = nullptr;
   cmo_ldp_set_strval_fcn pool_ldp_set_strval = nullptr;
 };

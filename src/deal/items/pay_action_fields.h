@@ -22,6 +22,7 @@ struct cmo_pay_state {
   double cmo_prev_bondval = 0.0;
   double cmo_last_bondval = 0.0;
   double cmo_bv_advance = 0.0;
+  double cmo_latest_bondval = 0.0;  // bond value at the latest update (a run's last bond value)
   double cmo_bv_adjust_total = 0.0; // bond value raised by final clean-ups in the run
   double cmo_deal_bal = 0.0;        // the deal balance (total of the bonds)
 };

@@ -7,6 +7,7 @@
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/pool_stdvar_copies.h"
 #include "deal/items/pool_subset_lists.h"
 #include "deal/items/pool_userdata.h"
 #include "deal/items/property_note_lists.h"
@@ -118,9 +119,8 @@ double cm_pool_balance(const pool *pip) {
 
 void cm_free_pip(cmop deal, pool *&pip) {
   if (!pip) return;
-  // A note pool, and the main pool of a note association, are released with what holds them.
+  // A note pool belongs to its note and is released with the loan's note list.
   if (cm_is_pnote_pool(pip)) return;
-  if (pip->pi_loanattrp && pip->pi_loanattrp->la_note_main_pool == pip) return;
   if (pip->pi_cmop) cm_dealrefs_drop_pool(deal, pip);
   pip->pi_cmop = nullptr;
   release_block(deal, pip->pi_owned);
@@ -129,6 +129,7 @@ void cm_free_pip(cmop deal, pool *&pip) {
   cm_release_pi_userdata(deal, pip);
   free_private_internal(deal, pip);
   cmombwork_free(deal, &pip->run.pi_workp);
+  cm_free_pool_stdvar_copies(deal, pip);
   cm_free_pool_side_records(deal, pip);
   cm_free_arm_chain(deal, pip->pi_armp);
   cm_free_pi_clusterp(deal, pip->pi_clusterp);

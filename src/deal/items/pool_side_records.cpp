@@ -82,6 +82,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   for (exprp cmpiserv::*f : cm_serv_formula_slots()) free_expr_slot(s->*f);
   cm_free_pip(deal, s->serv_unmodified_pip);
   cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
+  cmo_release(deal, s->cmpiserv_sched_wals);
   cmo_release(deal, s->cmpiserv_ref_id);
   cm_free_amort_info(deal, s->cmpiserv_amortp);
   cmo_release(deal, s->serv_amort_vect);
@@ -129,7 +130,8 @@ void cm_free_ymp(cmop deal, ymp *&slot) {
   cmo_release(deal, y->ym_flags);
   if (y->ym_penalties == CMO_ZEROVECT) y->ym_penalties = nullptr;
   cmo_release(deal, y->ym_penalties);
-  cmo_release(deal, y->ym_vym);
+  // A record pointing at the deal's shared buffer of scheduled evaluations does not own it.
+  if (!y->ym_vym_shared) cmo_release(deal, y->ym_vym);
   free_expr_slot(y->ym_formula);
   free_expr_slot(y->lockout_when);
   free_expr_slot(y->limit_balance);

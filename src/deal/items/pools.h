@@ -214,6 +214,9 @@ struct cmpiserv {
   // Features of the servicing keywords of a collateral line.
   int8_t cmpiserv_ref_kind;         // 0 none, 1 FOR_REF_ONLY, 2 SHORT
   double *cmpiserv_cash_subaccount_frac; // CASH_SUBACCOUNT_FRAC: [0] INTEREST, [1] PRINCIPAL (owned)
+  // The average life of the scheduled cash flows from each start period 0 to 1236 (1237
+  // entries, owned; made by cmo_calc_start_sched_cf_wals_vect), or NULL.
+  double *cmpiserv_sched_wals;
   cmo_intrate_owner cmpiserv_special_servfee; // SPECIAL_SERVICING_FEE_RATE
   char *cmpiserv_ref_id;            // REF_ID (owned)
   double cmpiserv_nonperf_deferint; // NON_PERFORMING ... DEFERINT
@@ -335,7 +338,6 @@ struct cmo_pnote {
 // Loan attributes read here.
 struct loanattr {
   int32_t la_payday;           // the loan's pay day of month; 0 none
-  int32_t la_intreset_day;     // the loan's interest-reset day of month; below 1 none
   int32_t la_draw_term;        // DRAW_TERM, months
   double la_firstn_accrual_days; // accrual kind: 0 none, 1 first accrual days, 2 the same taken
                                  // from the deal (DEAL), 3 an accrual start date
@@ -349,7 +351,7 @@ struct loanattr {
   pool *la_note_main_pool;     // the main pool of the loan's note association, or NULL
   uint8_t la_tba;              // TBA mark: 1 TBA, 2 TBA BOUGHT, 0 none
   uint8_t la_cash_day;         // PAY_DAY ... CASH_DAY
-  int32_t la_int_reset_day;    // PAY_DAY ... INT_RESET_DAY; 0 none
+  int32_t la_int_reset_day;    // interest-reset day of month (PAY_DAY ... INT_RESET_DAY); 0 none
   double la_max_draw;          // MAX_DRAW; negative: unset (-1e-20 at creation)
   double la_lstat_bal_factor;  // factor of the original balance giving a loan-status row's
                                // actual balance; CMO_LSTAT_NO_FACTOR (at creation): none
@@ -471,6 +473,7 @@ struct ymp {
   int32_t *ym_flags;        // ym_n + 1 restriction codes, CMO_YM_* (owned), or NULL
   double *ym_penalties;     // ym_n + 1 percentages (owned), or the shared CMO_ZEROVECT
   int32_t free_from;        // first period of a free tail; 0 when the last period is restricted
+  int32_t ym_evaluated;     // the terms were evaluated for a scheduled run; 0 not yet
   exprp ym_formula;         // YM_FORMULA
   exprp lockout_when;       // PREPAY_LOCKOUT_WHEN
   exprp limit_balance;      // PREPAY_LIMIT BALANCE
@@ -478,6 +481,9 @@ struct ymp {
   // The yield maintenance a run records by period 0 to max(ym_n, 1) (owned; made by the pool
   // conversion when the run charges yield maintenance).
   double *ym_vym;
+  // 1 when ym_vym is the deal's shared buffer of scheduled evaluations (cmo_collat_run::
+  // ym_shared_vym): the record does not own it and must not free it.
+  uint8_t ym_vym_shared;
 };
 // Restriction codes of a period.
 constexpr int32_t CMO_YM_NONE = 0;
@@ -521,6 +527,18 @@ constexpr double CMO_PI_NO_CHECK_MARK = 1.234567e-14;
 constexpr int CMO_PI_NAME_SIZE = 21;   // pi_pnum and pi_pooltype: 20 characters and a terminator
 constexpr int CMO_PI_XRS_SLOTS = 11;   // pi_xrs_frac: XRS_n at n - 1, XRS_PO at 1, XRS_IO at 3
 constexpr int CMO_PI_HIST_LEN = 6;     // prepayment history entries
+
+// A pool's copy of one standard variable's override vector, saved around the caller's
+// prepayment function for the pool: the variable (type and group), its count and count + 1
+// values (owned), and a mark that keeps the entry from being replaced or removed.
+struct pool_stdvar_copy {
+  pool_stdvar_copy *next;
+  int32_t std_type;
+  int32_t group;
+  int32_t n;
+  double *v;
+  uint8_t mark;
+};
 
 // What a period run changes of a pool line.
 struct pool_run {
@@ -631,9 +649,11 @@ struct pool {
   int32_t pi_accrual_start_date; // ACCRUAL_START_DATE (yyyymmdd); 0 unset
   double pi_balance;
   double pi_actual_factor;
+  double pi_wal_balance;       // balance the scheduled-cash-flow average lives weigh; 0 until set
   // In a child deal: the largest share of the deal that a parent's linked pool carries.
   double deal_share;
   pool_run run;
+  pool_stdvar_copy *pi_stdvar_copies; // the standard-variable copies (owned list), or NULL
   // A pool backed by a child tranche: its remaining life term (months) and the per-pool byte
   // taken over from the child's weighted-average pool.
   int32_t pi_lifeterm;

@@ -1,6 +1,7 @@
 // Reverse-mortgage records (see deal/items/reverse_mortgage.h).
 #include "deal/items/reverse_mortgage.h"
 
+#include "deal/items/loan_strat.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 
@@ -26,5 +27,6 @@ pirml_terms *cm_malloc_pirmlp(cmop deal, pool *pip, int initial) {
 void cm_free_pirml(cmop deal, pirml *&slot) {
   if (!slot) return;
   cmo_release(deal, slot->pirml_initp);
+  cm_free_loan_strat(deal, slot->pirml_strat);
   cmo_free_record(deal, slot);
 }

@@ -31,8 +31,18 @@ struct pirml_terms {
   double pirml_available_loc;
 };
 
+// A stratification of maximum claim amounts (STRAT RML_MAX_CLAIM_AMOUNT, or the distribution a
+// cluster of HECM loans is given): n strata by ascending value, each with its share of the
+// balance.
+struct cmo_loan_strat {
+  int32_t n;
+  double *values;    // n entries (owned)
+  double *fractions; // n entries (owned)
+};
+
 struct pirml : pirml_terms {
   pirml_terms *pirml_initp; // the initial period's terms (owned), or NULL
+  cmo_loan_strat *pirml_strat; // the maximum-claim strata (owned, cm_free_pirml), or NULL
 };
 
 // The loan's servicing record, got and marked; the record made with its defaults when missing.

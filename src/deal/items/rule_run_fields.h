@@ -43,6 +43,8 @@ struct cmo_rule_run {
   uint8_t when_date_mode = 0; // INDEX tests with a trigger date answer by that date alone
   int32_t when_rec_no = 0;    // the record of the clause being traced; 0 outside WHEN and FROM
   int32_t crossover_date = 0; // the deal's crossover date (yyyymmdd); 0 before the crossover
+  int32_t latest_crossover_date = 0; // the crossover date at the latest update; a run from it
+                                     // starts there
   // What the period has for the rules: its cash (cash basis), and on the ordinary basis the bond
   // value, accrual and spread still available; the total of the running rule's sources.
   double cmo_deal_cash = 0.0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "deal/record/deal.h"
+#include "deal/runstate/snapshots.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ orvexsys_hash_table *hash_of(cmop deal, orvexsysp *ctx) {
 int32_t fill_slot(cmop deal, int32_t slot, const char *name, double value) {
   cmo_symvar_table &t = deal->symtab;
   t.entries[static_cast<size_t>(slot)] = std::make_unique<symvar>();
+  cmcpy_note_growth(deal);
   symvar &e = *t.entries[static_cast<size_t>(slot)];
   e.sv_name = name;
   e.sv_value = e.sv_init_value = value;

@@ -51,6 +51,7 @@ void cm_free_tranche_id_records(cmo *deal, tranche *t) {
   free_strings(deal, t->t_isins, t->t_nisins);
   free_strings(deal, t->t_cinss, t->t_ncinss);
   free_strings(deal, t->t_csis, t->t_ncsis);
+  free_strings(deal, t->t_pending_ids, CMO_N_PENDING_TR_IDS);
   t->t_nalt_cusips = t->t_nisins = t->t_ncinss = t->t_ncsis = 0;
   free_strings(deal, t->t_cdi_ratings, t->t_nrating_slots);
   free_strings(deal, t->t_cdu_ratings, t->t_nrating_slots);

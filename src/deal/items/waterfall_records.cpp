@@ -121,6 +121,30 @@ void cm_free_wtrap_list(cmo *deal) {
   wtr(deal).n_actions = 0;
 }
 
+void cm_remove_addl_wtraps(cmo *deal, int32_t tag) {
+  int32_t highest = 0;
+  for (wtrap **link = &wtr(deal).actions; *link;) {
+    wtrap *a = *link;
+    if (a->borrowed_list != tag) {
+      highest = std::max(highest, a->number);
+      link = &a->next;
+      continue;
+    }
+    *link = a->next;
+    free_wtrap(deal, a);
+  }
+  wtr(deal).n_actions = highest;
+}
+
+void cm_remove_wtrap(cmo *deal, wtrap *w) {
+  for (wtrap **link = &wtr(deal).actions; *link; link = &(*link)->next)
+    if (*link == w) {
+      *link = w->next;
+      free_wtrap(deal, w);
+      return;
+    }
+}
+
 void cm_free_waterfall_report(cmo *deal) {
   cm_free_wtrap_list(deal);
   for (auto &table : wtr(deal).implicit) table.clear();

@@ -134,3 +134,8 @@ void cm_free_wtrf_list(cmo *deal, wtrf **head);
 void cm_free_wtrap_list(cmo *deal);
 // Releases everything of the report: actions, implicit tables, window and ledgers.
 void cm_free_waterfall_report(cmo *deal);
+// Removes and frees the action records of `tag` (the added-entity tag in borrowed_list); the
+// deal's count becomes the highest number among the records left (0 when none is left).
+void cm_remove_addl_wtraps(cmo *deal, int32_t tag);
+// Unlinks one action record from the deal's list and frees it (nothing when it is not listed).
+void cm_remove_wtrap(cmo *deal, wtrap *w);

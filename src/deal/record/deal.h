@@ -420,6 +420,10 @@ struct cmo : cmo_reader, cmo_lasting {
   int8_t master_kind = 0;            // 0 ordinary; master-pool and bond deals (6: "B#MASTER")
   uint8_t losses_flag = 0;           // the deal carries loss and delinquency vectors
   const cmo_balloon_extension *balloonext_refs[2] = {};
+  int32_t n_balloonext = 0;          // balloon extensions balloonext_refs[0] points at
+  // Set while a caller's scheduled-cash-flow evaluation of one pool (ocmo_eval_sched_cashflows)
+  // runs.
+  uint8_t sched_eval_running = 0;
   cmo_prdebug *prdebug = nullptr;
   // Trace settings of the payment steps (deal/record/trace_settings_fields.h); made with the deal.
   std::unique_ptr<cmo_dbginfo> cmo_dbginfop = std::make_unique<cmo_dbginfo>();
@@ -487,6 +491,24 @@ struct cmo : cmo_reader, cmo_lasting {
   int32_t intshort_first_per = 0;
   int32_t intshort_last_per = 0;
   uint8_t pmt2pmt_mode = 0;
+  // Payment-by-payment snapshots (deal/runstate/snapshots.h): the deal has been frozen (set by
+  // the first freeze, never cleared); and, once frozen, parts were added to it since (set by
+  // every addition, never cleared), so that a refreeze sizes its snapshot anew.
+  uint8_t pmt2pmt_frozen = 0;
+  uint8_t pmt2pmt_grown_since_freeze = 0;
+  // A run paid month by month: its run flags (CMO_PMT2PMT_* of payment/period/one_period.h:
+  // 1 collateral only, 2 keep paying, 4 waterfall ended), the payment rules' keep-paying mark,
+  // the planned length in collateral months that the set-up found, the month offset (month m
+  // pays period offset + m), the month last asked of the one-period step, and the calendar
+  // month (1 to 12) the collateral period hands to the prepayment callback. On the top deal,
+  // the caller's prepayment callback that the mode's wrapper calls (not owned).
+  uint8_t pmt2pmt_run_flags = 0;
+  uint8_t keep_paying_mark = 0;
+  int32_t collat_nmonths = 0;
+  int32_t pmt2pmt_month_offset = 0;
+  int32_t pmt2pmt_month = 0;
+  int32_t pmt2pmt_cal_month = 0;
+  void (*pmt2pmt_saved_prepay_fcn)() = nullptr;
   // The first speed of a child deal's run: the date through which the child applies its top
   // deal's first speed (0 none), and the run's first-speed offset, the signed whole months from
   // that date to the handle's first speed forecast date; 0 outside a run.

@@ -20,6 +20,8 @@ struct ratecrv {
   int32_t capacity; // n + 1
 };
 
+struct cmihist; // a sub-series of an index (deal/runstate/index_subnames.h)
+
 // The per-index record of a deal.
 struct cmo_vindex_info {
   char *cmi_name;
@@ -42,6 +44,12 @@ struct cmo_vindex_info {
   uint8_t cmi_misc_redefined;
   uint8_t ix_when_triggered; // a STICKY WHEN INDEX test on the index held (kept for the run)
   cmo_index_fcast_fields fc; // forecast vector and look-up state (deal/record/index_forecast_fields.h)
+  // What the handle publishes per index (ocmo_vindex_*): the current sub-series (the first of
+  // the use record's list, not owned), two values and a setting of the index.
+  cmihist *cmi_cur_subname = nullptr;
+  double cmi_val1 = 0.0;
+  double cmi_val2 = 0.0;
+  int32_t cmi_setting = 0;
 };
 constexpr double CMO_NO_INIT_INDEX_VALUE = -1007.0;
 

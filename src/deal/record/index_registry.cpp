@@ -7,6 +7,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/snapshots.h"
 #include "deal/threads/shared_env.h"
 #include "deal/threads/thread_access.h"
 #include "util/alloc.h"
@@ -84,6 +85,7 @@ int32_t add_to_shared(cmoenv *env, cmop deal, const char *name, const char *name
   env->env_vindex_names[n] = orvexsys_cpymalloc(name, &deal->ctx);
   env->env_vindex_defs[n] = made;
   env->env_nindexes = n;
+  cmcpy_note_growth(deal);
   orvexsys_add_to_hash_table(name_hash(env), env->env_vindex_names[n], n, &deal->ctx);
   return n;
 }

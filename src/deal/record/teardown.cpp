@@ -12,6 +12,7 @@
 #include "deal/items/tax_info.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/abssum_records.h"
+#include "deal/items/added_entities.h"
 #include "deal/items/bond_values.h"
 #include "deal/items/cdu_shadow.h"
 #include "deal/items/classes.h"
@@ -227,6 +228,11 @@ void stage_blocks_and_rules(cmop deal, int32_t) {
   // The rule blocks hold the PAYRULE scripts: they go first, taking their sections with them.
   cm_free_payrule_scripts(deal);
   cm_free_deal_payrules(deal);
+  // The added items' own rule sections; the items themselves go with the lists that hold them.
+  cm_free_cmo_addlx_list(deal);
+  cmo_items &it = deal->items;
+  it.cmo_n_addl_groups = it.cmo_n_addl_tranches = it.cmo_n_addl_expenses = 0;
+  it.cmo_parsed_counts_kept = 0;
 }
 
 // Tranches: every tranche of the list, its next link read first; the loan-data name table.

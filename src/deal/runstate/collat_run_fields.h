@@ -100,6 +100,10 @@ struct cmo_collat_run {
   // Side runs of the loan engine (bond values, scheduled WAL vectors, redemption values): set
   // for their length, so that the per-period loan callback keeps its side effects off.
   uint8_t side_run = 0;
+  // The yield-maintenance buffer (1237 periods) that scheduled evaluations of the deal's pools
+  // share when the caller asks for one buffer for all (ocmo_eval_sched_cashflows flag 4); the
+  // pools' records point at it without owning it (ymp::ym_vym_shared).
+  std::vector<double> ym_shared_vym;
   // The period loop's run state (deal/runstate/period_run_fields.h), made on first use.
   cmo_period_run_owner period_run;
   // A pool is being projected by the loan calculator (set for the length of its engine run).

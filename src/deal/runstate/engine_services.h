@@ -15,6 +15,8 @@ struct cmo_class;
 struct pool;
 struct payrule;
 struct block;
+struct cmo_mbspool_conn;
+struct cmo_loandata_item;
 
 struct cm_engine_services {
   // The update history's and the index set-up's services of a deal that has none of its own
@@ -54,6 +56,15 @@ struct cm_engine_services {
   // the flows cannot be spread, -1 when the bond cannot be converted or priced.
   int32_t (*pi_bond_calc)(cmop deal, pool *pip, double *principal, double *interest, double *cash,
                           double *balance, double *sched_principal) = nullptr;
+  // The agency pool-data connectors behind a pool line's extended agency data (api/agencyloop):
+  // the agency pool loop asked for the connection's one pool (connection, location string,
+  // agency code, yymm, the callback that takes each found pool record), and the store of a
+  // loan-data text as a loan-data forecast of a public handle (pooldata/masterlist).
+  int32_t (*ocmo_mbspool_loop)(cmo_mbspool_conn *conn, const char *location, int32_t agency,
+                               int32_t yymm,
+                               int32_t (*callback)(void *context, void *ignored,
+                                                   pool *found)) = nullptr;
+  void (*pool_ldp_set_strval)(OCMO *handle, cmo_loandata_item **ref, const char *text) = nullptr;
 };
 
 // The process's table; written only while the library starts.

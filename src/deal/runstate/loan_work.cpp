@@ -295,7 +295,8 @@ void cm_restore_mbwork_loss(cmop deal, mb *block, mb_work *w) {
   }
   if (applies(f.w_sev_vidx, block->mb_vseverity)) {
     f.w_severity = block->mb_vseverity[f.w_sev_vidx];
-    if (f.w_sev_type == 0 || f.w_sev_type == 1) f.w_severity /= 100.0;
+    // Kinds 0 and 1 of the calculator's severity kind are given in percent.
+    if (f.w_def_unit == 0 || f.w_def_unit == 1) f.w_severity /= 100.0;
   }
   if (applies(f.w_pct_vidx, block->hd.mb_vpct)) f.w_pct_val = block->hd.mb_vpct[f.w_pct_vidx] / 100.0;
 }

@@ -98,6 +98,7 @@ struct wad {
   double wad_pmt_delinq_princ;
   double wad_pmt_delinq_int_rec;
   double wad_pmt_delinq_princ_rec;
+  double wad_pmt_delinq_other;  // the delinquent amount capitalised into the balance
   // The period's rate adjustments that the loan rate reads.
   double wad_ratemod_red;       // what a scenario rate modification took off the gross coupon
   double wad_int_red;           // the scenario interest-rate reduction
@@ -490,6 +491,14 @@ struct mb_work_fixed {
   double w_addl_rate_bal;
   double w_addl_rate_defbal;
   uint8_t w_no_accrual;
+  // A pool split between groups: with w_split_on 1 its shares of principal-side and
+  // interest-side amounts, which scale what the loan posts to its groups during the run.
+  uint8_t w_split_on;
+  double w_split_princ;
+  double w_split_int;
+  // An arrearage's defaulted arrears take the arrears' own scheduled payment with them into
+  // the pipeline (else they pay only at the deal's pay rate).
+  uint8_t w_arr_pmt_copy;
 };
 
 struct mb_work {

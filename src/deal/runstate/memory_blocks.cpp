@@ -77,6 +77,13 @@ bool keeps_history(double *mb::*field) {
 
 double *alloc_doubles(cmop deal, int32_t entries) { return cmo_alloc_vector<double>(deal, entries); }
 
+// The loan calculator's pending-liquidation vectors of forborne defaults: the defaulted
+// forbearance of each part and its recovery, held at the period that liquidates them. A
+// loan-level model may switch forbearance on only once the run is under way, so every block
+// the calculator runs on (types 0 and 1) carries them from its allocation.
+constexpr double *mb::*kForbPending[] = {&mb::mb_vforb_pend, &mb::mb_vdeferbal,
+                                         &mb::mb_vintshortfall};
+
 } // namespace
 
 void cmo_size_vect(cmop deal, double *&v, bool history) {
@@ -110,6 +117,7 @@ void alloc_vectors(cmop deal, mb *block, const mb *passed, int32_t type) {
   if (type == CMO_MB_STANDALONE || type == CMO_MB_POOL) {
     grow_field(deal, block, &mb::mb_vindexrate);
     grow_field(deal, block, &mb::mb_vrec_prevloss);
+    for (double *mb::*field : kForbPending) grow_field(deal, block, field);
     full = true;
   }
   if (type <= CMO_MB_GROUP) {
@@ -438,6 +446,8 @@ mb *cm_cpymalloc_mbp(cmop deal, mb *dst, const mb *src) {
   dst->mb_owns_assumvects = 1;
   for (int32_t i = 0; i < CMO_MB_NADDLVECTS; ++i)
     copy_vector(deal, dst->mb_vaddl[i], src->mb_vaddl[i], c, a, capacity);
+  for (double *mb::*field : kForbPending)
+    copy_vector(deal, dst->*field, src->*field, c, a, capacity);
   dst->mb_addlvect_mask = src->mb_addlvect_mask;
   cmo_release(deal, dst->mb_vpaydates);
   if (src->mb_workp)
@@ -469,6 +479,7 @@ void cmo_mb_free(cmop deal, mb *block) {
   cm_mbppc_free(deal, &block->mb_ppcp);
   cmo_release(deal, block->mb_armtermp);
   for (double *&v : block->mb_vaddl) cmo_release(deal, v);
+  for (double *mb::*field : kForbPending) cmo_release(deal, block->*field);
   block->mb_addlvect_mask = 0;
   cmombwork_free(deal, &block->mb_workp);
   block->loss = nullptr;

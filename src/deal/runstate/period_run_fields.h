@@ -95,6 +95,10 @@ struct cmo_period_run {
   uint8_t onlycollat = 0;           // collateral cash flows only: no payment rules
   int32_t info_1period_date = 0;    // the information callback's date and phase while it runs
   int32_t info_1period_phase = 0;
+  // Set while the caller's replacement callback of a BUY_COLLAT purchase
+  // (ocmo_replace_buy_collat_fcn) runs: requests that change the deal's entities are refused
+  // inside it, and a TBA reinvestment pool may be set only inside it.
+  uint8_t replace_buy_collat_running = 0;
   uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
   double cash_after_collection = 0.0;
   int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none

@@ -85,6 +85,17 @@ struct cmo_run_fields {
   int32_t loss_recov_lag = 0;         // top deal: the run's recovery months (cfa_loss_recov_lag)
   int32_t cfa_n_delinq_rates = 0;     // the run's copy of the delinquency rates
   double *cfa_vdelinq_rates = nullptr;
+  // The run's by-month delinquency vectors (one, two, three months; borrowed from the
+  // assumptions, count cfa_n_delinq_rates) and the switch set when any of them is given.
+  double *cfa_vdelinqmon_rates[3] = {};
+  uint8_t delinqmon_on = 0;
+  uint8_t cure_non_performing = 0;    // the run's cfa_cure_non_performing
+  // The limits of a pool's scenario change inside the caller's prepayment function: the largest
+  // delayed-recovery or delinquency-recovery months the pools were set up with (their loss-status
+  // buffers are that long), and the conversion bits of the run (1 an aggregate speed type, 2 an
+  // aggregate loss type, 4 an aggregate delinquency type was asked for before the run).
+  int32_t delay_max = 0;
+  int32_t conv_bits = 0;
 
   // ---- Prepayment curves ----
   struct ppc *hpc_ppcp = nullptr;     // top deal of a reverse-mortgage deal: HPC and HDC curves
@@ -105,6 +116,7 @@ struct cmo_run_fields {
   uint8_t matured_balloon = 0;        // a loan is at or past its balloon term
   uint8_t has_prepay_script = 0;
   void *govern_loancf_fcn = nullptr;  // the caller's loan cash-flow callback for the run
+  uint8_t arrearage_override = 0;     // arrears pay their given schedule, without bookkeeping
   uint8_t uses_noi_dscr = 0;
   uint8_t payaction_flags = 0;        // bit 1 RECOLLAT, bit 2 BUY_COLLAT
   uint8_t sell_collat_flag = 0;

@@ -1,10 +1,13 @@
 // Freezing, thawing and freeing deal-state snapshots.
 //
-// The parts frozen are those whose run state is defined as a named part of its record: the deal
-// clock's period fields, the pool lines (current balance and work record), the groups' loan-
-// status tables, group 0's value at the current period, the indexes' use marks with their
-// forecast counts, and the child snapshots. The other slots stay empty until their records'
-// run-state parts exist.
+// The run-state heads of the tranches, blocks, classes, symbol variables, redemptions,
+// schedules, credit enhancements, the deal head, hedge legs, triggers and expenses are streams
+// (deal/runstate/snapshot_heads.h). The pool lines (current balance and work record), the
+// groups' loan-status tables, group 0's value at the current period, the indexes' use marks
+// with their forecast counts and the child snapshots are kept here. The aggregation-union slots
+// stay empty: the deal has no aggregation unions. The groups' per-period vectors are not kept:
+// the collateral run fills them before the payments, and only the rules' collateral trades
+// post into them afterwards, so a thaw after such a trade is refused.
 #include "deal/runstate/snapshots.h"
 
 #include <cstring>
@@ -20,17 +23,18 @@
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/items/pools.h"
+#include "deal/items/block_records.h"
+#include "deal/items/definevar_sticky.h"
+#include "deal/record/teardown.h"
+#include "deal/runstate/snapshot_heads.h"
+#include "deal/errors/not_supported.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/trading/trading_state.h"
 
 namespace {
 
 constexpr const char *kFreezeMsg = "CMCPY_FREEZE needs malloc'ed states";
 constexpr const char *kThawMsg = "CMCPY_THAW needs malloc'ed states";
-
-// The deal head: the clock's period and date fields.
-struct deal_head {
-  int32_t curper, curdate, startper, endper, settle_per, collatper, run_per, indexper;
-  int32_t cur_cdu_date, index_date;
-};
 
 struct pool_state {
   double cur_balance;
@@ -60,6 +64,18 @@ cmcpy_shape shape_of(cmop deal) {
     if (deal->vindex_info[i])
       for (cmifcast *f = deal->vindex_info[i]->use.cmi_fcastp; f; f = f->cmifcast_next) ++s.n_fcasts;
   s.has_children = deal->run.cmo_coll_has_cmo;
+  const cmo_items &it = deal->items;
+  s.n_tranches = it.cmo_ntranches;
+  s.n_blocks = it.cmo_nblocks;
+  s.n_classes = it.cmo_nclasses + it.cmo_npseudo_classes;
+  s.n_symvars = deal->symtab.n_symvars;
+  s.n_optredeems = it.records.n_optredeems;
+  s.n_schedules = it.n_schedules;
+  s.n_credits = it.n_credits;
+  s.n_claims = it.credit.cmo_n_claim_buckets;
+  s.n_hedge_legs = it.records.n_hedge_legs;
+  s.n_triggers = it.n_triggers;
+  s.n_expenses = it.cmo_max_expno;
   return s;
 }
 
@@ -79,10 +95,22 @@ double *group0_cell(cmop deal) {
   return v && deal->curper >= 0 ? &v[deal->curper] : nullptr;
 }
 
+// What the run's trades so far did to the traded pools (none before the run's first trade).
+std::vector<cmcpy_trade_mark> trade_marks_of(cmop deal) {
+  std::vector<cmcpy_trade_mark> marks;
+  const cmo_trading_state *t = cm_period_run(deal).trading.get();
+  if (!t) return marks;
+  for (const cmo_traded_pool &p : t->traded_pools)
+    marks.push_back({p.pip, p.scales.size(), p.scales.empty() ? 1.0 : p.scales.back().second,
+                     p.restart_per});
+  return marks;
+}
+
 void freeze_pools(cmop deal, cmcpy_mod *h) {
   auto *ps = slot_of<pool_state>(h, CMCPY_POOLS);
   auto *children = slot_of<cmcpy_mod *>(h, CMCPY_CHILDREN);
   int32_t i = 0;
+  h->trade_marks = trade_marks_of(deal);
   for (pool *p = deal->run.pools; p && i < h->shape.n_pool_lines; p = p->pi_next, ++i) {
     ps[i].cur_balance = p->run.pr_cur_balance;
     cmombwork_free(deal, &ps[i].workp);
@@ -94,6 +122,33 @@ void freeze_pools(cmop deal, cmcpy_mod *h) {
         cmcpy_freeze(p->pi_cmop, children[i]);
     }
   }
+}
+
+int32_t month_of(int32_t date) { return date / 100; }
+
+// A block's stages of the current scenario that started in a month after the deal's current
+// date are cut off its list and freed.
+void cut_later_stages(cmop deal, block &b) {
+  const int32_t scen = deal->store.ith_scen;
+  if (scen < 0 || static_cast<size_t>(scen) >= b.b_scen_stages.size()) return;
+  stagep *link = &b.b_scen_stages[static_cast<size_t>(scen)];
+  while (*link && month_of((*link)->stage_start_date) <= month_of(deal->curdate))
+    link = &(*link)->stage_next;
+  stagep cut = *link;
+  if (!cut) return;
+  *link = nullptr;
+  for (const stage *s = cut; s; s = s->stage_next)
+    if (s == b.blk_cur_stage) {
+      cm_init_current_stagep(deal, &b);
+      break;
+    }
+  cmo_free_stages_list(deal, cut);
+}
+
+void thaw_blocks(cmop deal, cmcpy_mod *h) {
+  cmcpy_thaw_slot(deal, h, CMCPY_BLOCKS);
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
+    if (!b->b_scen_stages.empty()) cut_later_stages(deal, *b);
 }
 
 void thaw_pools(cmop deal, cmcpy_mod *h) {
@@ -154,28 +209,6 @@ template <bool Freeze> void walk_indexes(cmop deal, cmcpy_mod *h) {
   }
 }
 
-void freeze_head(cmop deal, cmcpy_mod *h) {
-  auto *dh = slot_of<deal_head>(h, CMCPY_DEAL_HEAD);
-  const cmo_clock &c = deal->clock;
-  *dh = {deal->curper, deal->curdate, c.startper, c.endper, c.settle_per, c.collatper,
-         c.run_per, c.indexper, c.cur_cdu_date, deal->run.index_date};
-}
-
-void thaw_head(cmop deal, cmcpy_mod *h) {
-  const auto *dh = slot_of<deal_head>(h, CMCPY_DEAL_HEAD);
-  cmo_clock &c = deal->clock;
-  deal->curper = dh->curper;
-  deal->curdate = dh->curdate;
-  c.startper = dh->startper;
-  c.endper = dh->endper;
-  c.settle_per = dh->settle_per;
-  c.collatper = dh->collatper;
-  c.run_per = dh->run_per;
-  c.indexper = dh->indexper;
-  c.cur_cdu_date = dh->cur_cdu_date;
-  deal->run.index_date = dh->index_date;
-}
-
 // Group 0's value is kept in the bytes of its slot itself (it is a value, not a buffer), copied in
 // and out bytewise so that no pointer is read as a double. A double fills one slot here, so the
 // second slot of the pair carries whether a value was captured: a deal whose group 0 has no
@@ -202,7 +235,7 @@ void alloc_buffers(cmop deal, cmcpy_mod *h) {
   if (deal->run.deal_uses_indexes)
     h->slot[CMCPY_INDEXES] = cmo_alloc_vector<char>(
         deal, static_cast<int64_t>(sizeof(index_state)) * (s.max_index + 1) + 4 * s.n_fcasts);
-  h->slot[CMCPY_DEAL_HEAD] = cmo_alloc_vector<deal_head>(deal, 1);
+  cmcpy_alloc_streams(deal, h);
 }
 
 // A head whose buffers exist: every snapshot has the deal head's buffer.
@@ -213,11 +246,15 @@ bool has_buffers(const cmcpy_mod *h) { return h && h->slot[CMCPY_DEAL_HEAD]; }
 bool freeze(cmop deal, cmcpy_mod *h) {
   if (!deal || !has_buffers(h)) return cm_errdie(deal, 0, nullptr, kFreezeMsg, "", ""), false;
   if (!index0_present(deal)) return false;
+  for (int32_t s : {CMCPY_TRANCHES, CMCPY_BLOCKS, CMCPY_CLASSES}) cmcpy_freeze_slot(deal, h, s);
   freeze_groups(deal, h);
+  for (int32_t s : {CMCPY_SYMVARS, CMCPY_OPTREDEEMS}) cmcpy_freeze_slot(deal, h, s);
   freeze_pools(deal, h);
+  cmcpy_freeze_slot(deal, h, CMCPY_SCHEDULES);
   walk_indexes<true>(deal, h);
-  freeze_head(deal, h);
+  for (int32_t s : {CMCPY_CREDIT_VECTS, CMCPY_CLAIMS, CMCPY_DEAL_HEAD}) cmcpy_freeze_slot(deal, h, s);
   put_group0_slot(h, group0_cell(deal));
+  for (int32_t s : {CMCPY_HEDGE_LEGS, CMCPY_TRIGGERS, CMCPY_EXPENSES}) cmcpy_freeze_slot(deal, h, s);
   return true;
 }
 
@@ -225,16 +262,30 @@ bool freeze(cmop deal, cmcpy_mod *h) {
 
 void cmcpy_freeze(cmop deal, cmcpy_mod *h) { freeze(deal, h); }
 
-void cmcpy_thaw(cmop deal, cmcpy_mod *h) {
+bool cmcpy_thaw(cmop deal, cmcpy_mod *h) {
   if (!deal || !has_buffers(h)) {
     cm_errdie(deal, 0, nullptr, kThawMsg, "", "");
-    return;
+    return false;
   }
-  thaw_head(deal, h);
+  if (trade_marks_of(deal) != h->trade_marks &&
+      !cm_not_supported(deal, "Thawing a snapshot across collateral trades of the rules",
+                        "cmcpy_thaw"))
+    return false;
+  cmcpy_thaw_slot(deal, h, CMCPY_DEAL_HEAD);
   thaw_group0_slot(h, group0_cell(deal));
+  cmcpy_thaw_slot(deal, h, CMCPY_TRANCHES);
+  thaw_blocks(deal, h);
+  cmcpy_thaw_slot(deal, h, CMCPY_CLASSES);
   thaw_groups(deal, h);
+  for (int32_t s : {CMCPY_SYMVARS, CMCPY_OPTREDEEMS}) cmcpy_thaw_slot(deal, h, s);
   thaw_pools(deal, h);
+  cmcpy_thaw_slot(deal, h, CMCPY_SCHEDULES);
   if (h->slot[CMCPY_INDEXES] && index0_present(deal)) walk_indexes<false>(deal, h);
+  for (int32_t s : {CMCPY_CREDIT_VECTS, CMCPY_CLAIMS}) cmcpy_thaw_slot(deal, h, s);
+  // The define-variables are computed afresh from the state put back.
+  cmo_reset_definevar_flags(deal, CMO_STICKY_CLEAR);
+  for (int32_t s : {CMCPY_HEDGE_LEGS, CMCPY_TRIGGERS, CMCPY_EXPENSES}) cmcpy_thaw_slot(deal, h, s);
+  return true;
 }
 
 cmcpy_mod *cmcpy_malloc_mod(cmop deal, cmcpy_mod *head) {
@@ -246,16 +297,15 @@ cmcpy_mod *cmcpy_malloc_mod(cmop deal, cmcpy_mod *head) {
         alloc_buffers(deal, h);
         frozen = freeze(deal, h);
       },
-      [&] { cmcpy_free_mod(deal, &h, 1); });
-  // A refused freeze leaves an empty snapshot, which thawed would reset the deal: its buffers are
-  // freed, and so is the head unless it is the caller's.
+      [&] { cmcpy_free_mod(deal, &h, head ? 0 : 1); });
+  // A failed or refused freeze leaves no snapshot, which thawed would reset the deal: its
+  // buffers are freed, and so is the head unless it is the caller's.
   if (!frozen) cmcpy_free_mod(deal, &h, head ? 0 : 1);
   return h;
 }
 
 void cmcpy_refreeze(cmop deal, cmcpy_mod *head) {
-  const cmcpy_shape now = shape_of(deal);
-  if (std::memcmp(&now, &head->shape, sizeof now) != 0) {
+  if (deal && head && shape_of(deal) != head->shape) {
     cmcpy_free_mod(deal, &head, 0);
     cmcpy_malloc_mod(deal, head);
     return;
@@ -272,15 +322,21 @@ void cmcpy_free_mod(cmop deal, cmcpy_mod **slot, int free_head) {
   if (auto *ps = slot_of<pool_state>(h, CMCPY_POOLS))
     for (int32_t i = 0; i < h->shape.n_pool_lines; ++i) cmombwork_free(deal, &ps[i].workp);
   if (auto *children = slot_of<cmcpy_mod *>(h, CMCPY_CHILDREN)) {
-    pool *p = deal->run.pools;
+    pool *p = deal ? deal->run.pools : nullptr;
     for (int32_t i = 0; i < h->shape.n_pool_lines; ++i, p = p ? p->pi_next : nullptr)
       if (children[i]) cmcpy_free_mod(p && p->pi_cmop ? p->pi_cmop : deal, &children[i], 1);
   }
   for (int32_t s = 0; s < CMCPY_NSLOTS; ++s) {
     const bool in_place = s == CMCPY_GROUP0_VALUE || s == CMCPY_GROUP0_VALUE + 1;
-    if (h->slot[s] && !in_place) orvexsys_free(h->slot[s], 0, cmo_ctx(deal));
+    if (cmcpy_is_stream_slot(s)) {
+      auto *stream = static_cast<cmcpy_stream *>(h->slot[s]);
+      cmo_free_record(deal, stream);
+    } else if (h->slot[s] && !in_place) {
+      orvexsys_free(h->slot[s], 0, cmo_ctx(deal));
+    }
     h->slot[s] = nullptr;
   }
   h->shape = {};
-  if (free_head) cmo_release(deal, *slot);
+  h->trade_marks.clear();
+  if (free_head) cmo_free_record(deal, *slot);
 }

@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "deal/record/deal.h"
+
+struct pool;
 
 // Slots of the head, each a buffer owned by the snapshot (NULL when the part is absent); slots
 // 8 and 9 together hold one double in place.
@@ -19,23 +23,49 @@ enum : int32_t {
   CMCPY_EXPENSES = 20, CMCPY_NSLOTS = 21,
 };
 
-// The deal's counts that a snapshot's buffers were sized for.
+// The deal's counts that a snapshot's buffers were sized for; a refreeze of a deal whose counts
+// changed allocates them anew.
 struct cmcpy_shape {
-  int32_t n_pool_lines;
-  int32_t max_groupno;
-  int32_t max_index;
-  int32_t n_fcasts;
-  uint8_t has_children;
+  int32_t n_pool_lines = 0;
+  int32_t max_groupno = 0;
+  int32_t max_index = 0;
+  int32_t n_fcasts = 0;
+  uint8_t has_children = 0;
+  int32_t n_tranches = 0, n_blocks = 0, n_classes = 0, n_symvars = 0, n_optredeems = 0;
+  int32_t n_schedules = 0, n_credits = 0, n_claims = 0, n_hedge_legs = 0, n_triggers = 0;
+  int32_t n_expenses = 0;
+  bool operator==(const cmcpy_shape &) const = default;
+};
+
+// What the run's collateral trades had done to one traded pool at the freeze: its number of
+// trade factors, the last of them, and the period of its restart (-1 none).
+struct cmcpy_trade_mark {
+  const pool *pip = nullptr;
+  size_t n_scales = 0;
+  double last_scale = 1.0;
+  int32_t restart_per = -1;
+  bool operator==(const cmcpy_trade_mark &) const = default;
 };
 
 struct cmcpy_mod {
-  void *slot[CMCPY_NSLOTS];
+  void *slot[CMCPY_NSLOTS] = {};
   cmcpy_shape shape;
+  // The traded pools at the freeze: a trade (a sale, a purchase that adds a pool, a restart)
+  // posts into the groups' later periods, which a snapshot does not keep, so a thaw after
+  // another trade is refused.
+  std::vector<cmcpy_trade_mark> trade_marks;
 };
 
 cmcpy_mod *cmcpy_malloc_mod(cmop deal, cmcpy_mod *head);
+// Marks a deal that a payment-by-payment caller froze as grown since: a part was added to it (an
+// index, a symbol variable, a traded pool), so that its next refreeze sizes the snapshot anew.
+inline void cmcpy_note_growth(cmop deal) {
+  if (deal->pmt2pmt_frozen) deal->pmt2pmt_grown_since_freeze = 1;
+}
 void cmcpy_freeze(cmop deal, cmcpy_mod *head);
-void cmcpy_thaw(cmop deal, cmcpy_mod *head);
+// True when the deal was put back; false when the thaw was refused (an error that the deal's
+// error trap took), with the deal unchanged.
+bool cmcpy_thaw(cmop deal, cmcpy_mod *head);
 void cmcpy_free_mod(cmop deal, cmcpy_mod **slot, int free_head);
 // Freezes again into the head, reallocating its buffers first when the deal's counts changed
 // since they were allocated.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock/child_clock.h"
+#include "clock/deal_clock.h"
 #include "clock/child_updates.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/graded_errors.h"
@@ -230,6 +231,27 @@ void cm_setup_picmop_as_collat(cmop deal, cmop child, pool *pip) {
   }
 }
 
+namespace {
+
+// A shifting parent whose collateral is determined after it is paid needs more collateral
+// periods when the child pays between the two dates: the child's cash of that stretch falls
+// into the parent's next collateral period.
+void take_shift_extension(cmop deal, cmop child) {
+  const int32_t paid = deal->clock.coll_base_paydate;
+  if (!deal->run.pool_to_coll_shift || paid <= 0) return;
+  const int32_t determ = cm_coll_paydate_to_determdate_collatper(deal, paid, 0);
+  if (determ <= paid) return;
+  const int32_t day = cm_curper_to_deal_paydate(child, 1) % 100;
+  int32_t c = cm_deal_paydate_to_child_paydate(deal, paid, child->deal_name.c_str(), day);
+  for (; c > 0 && c <= determ; c = addmo_yyyymmdd(c, 1))
+    if (c > paid) {
+      deal->extend_coll_vects = 1;
+      return;
+    }
+}
+
+} // namespace
+
 void cm_link_pip_with_pi__cmop(cmop deal, pool *pip, cmop child) {
   const bool first = !child->up_pip && child->parent == deal;
   attach(deal, pip, child);
@@ -237,8 +259,7 @@ void cm_link_pip_with_pi__cmop(cmop deal, pool *pip, cmop child) {
   if (!t) return;
   child->backing_trno = t->t_trno;
   take_child_marks(deal, child);
-  if (deal->run.pool_to_coll_shift)
-    cm_not_supported(deal, "POOL_TO_COLL_SHIFT with child deal", child->deal_name.c_str());
+  take_shift_extension(deal, child);
   check_backing(deal, child, t);
   take_trading_accuracy(deal, child);
   inherit_currencies(deal, child);

@@ -10,8 +10,10 @@
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/loandata_requests.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/child_fraction.h"
 #include "parser/collateral/collateral_rolldown.h"
@@ -24,6 +26,7 @@
 #include "parser/driver/dispatch.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/driver/rectype.h"
+#include "parser/features/commercial_property.h"
 #include "parser/features/loan_schedules.h"
 #include "parser/features/promissory_notes.h"
 #include "parser/lexer/integers_dates.h"
@@ -210,9 +213,14 @@ void property_record(collat_section &s) {
   cmop deal = s.deal;
   if (pars_maybe_word(deal, "PROPERTY")) {
     if (ignore_descriptive(deal) & kIgnorePropertyBit) return;
-    // The record marks the loan's group as carrying property information, which the group
-    // record has no field for yet.
-    cm_not_supported(deal, "Collateral record PROPERTY: the group's", "property mark");
+    // A phase line's property belongs to the loan the phase is part of.
+    if (s.phase) {
+      pars_commercial_property(deal, cm_loan_pip(s.phase));
+      return;
+    }
+    pars_commercial_property(deal, s.cur);
+    if (!s.cur) return;
+    if (group *g = cm_resolve_groupno(deal, s.cur->pi_groupno)) g->gp_has_property = 1;
     return;
   }
   if (pars_maybe_word(deal, "PNOTE")) {

@@ -8,6 +8,8 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
-// Rolls the pool's ARM reset counters down: the interest reset with its frequency, then the
-// payment reset with its.
+// Rolls the pool's counters down: the ARM interest reset with its frequency, then the payment
+// reset with its; then the servicing record's months till the next payment date (NEXT_PAYDATE)
+// and its deferred-interest record's next repayment month, each only when positive and never
+// below 0.
 void cm_roll_down_real_collat_info(cmop deal, pool *pip);

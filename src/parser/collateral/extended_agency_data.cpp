@@ -7,9 +7,11 @@
 
 #include "deal/errors/not_supported.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/loan_data_merge.h"
 #include "deal/items/mbspool_conn.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
 
@@ -51,18 +53,6 @@ template <class T> struct put_back {
   ~put_back() { slot = saved; }
 };
 
-// The found pool's loan-data items join the target's extended list: the values copied, the
-// texts interned in the target's deal (the found pool may come from another deal).
-void copy_items(cmop deal, pool *target, const cmo_loandata_item *from) {
-  for (const cmo_loandata_item *v = from; v; v = v->next) {
-    cmo_loandata_item *e = cmo_addto_pi_loandata_ext_list(deal, target, v->ld_name);
-    if (!e) continue;
-    e->ld = v->ld;
-    e->ld.ld_forecast = nullptr;
-    if (v->ld.ld_strval) e->ld.ld_strval = cm_intern_loandata_text(deal, v->ld.ld_strval);
-  }
-}
-
 } // namespace
 
 int32_t cm_pars_poolinfo_fcn(void *context, void *, pool *found) {
@@ -72,14 +62,14 @@ int32_t cm_pars_poolinfo_fcn(void *context, void *, pool *found) {
   cmop deal = conn->deal;
   loanattr *from = found->pi_loanattrp;
   if (!from) return 0;
-  for (const cmo_loandata_item *v = from->la_loandata; v; v = v->next)
+  for (cmo_loandata_item *v = from->la_loandata; v; v = v->next)
     if (v->ld.ld_strval) {
       if (conn->pool_ldp_set_strval)
-        conn->pool_ldp_set_strval(target->pi_ocmop, v, v->ld.ld_strval);
+        conn->pool_ldp_set_strval(target->pi_ocmop, &v, v->ld.ld_strval);
       else
         cm_not_supported(deal, "Loan-data forecast", "pool_ldp_set_strval");
     }
-  copy_items(deal, target, from->la_loandata);
+  cm_merge_loandata_into_ext_list(deal, target, from->la_loandata);
   if (from->la_attr2) {
     loanattr *to = cm_pars_make_loanattrp(deal, target);
     if (to) {
@@ -98,6 +88,9 @@ void cm_do_pars_extended_agency_data(cmop deal, pool *pip) {
   if (!conn) {
     conn = std::make_unique<cmo_mbspool_conn>();
     conn->settings = top->ocmomiscp;
+    const cm_engine_services &services = cm_engine_services_table();
+    conn->ocmo_mbspool_loop = services.ocmo_mbspool_loop;
+    conn->pool_ldp_set_strval = services.pool_ldp_set_strval;
   }
   OCMOMISC *settings = conn->settings ? conn->settings : top->ocmomiscp;
   // The pool-data cache of the caller's settings serves the loop; the deal's copy holds it.

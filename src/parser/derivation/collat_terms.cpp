@@ -35,6 +35,8 @@ constexpr int32_t kStudentLoanHorizon = 499;
 constexpr int32_t kStagesSpare = 12;
 constexpr int32_t kBondValueSpare = 12;
 constexpr int32_t kPoolShiftSpare = 2;
+constexpr int32_t kRecovLagSpare = 120;
+constexpr int32_t kExtendedCollSpare = 36;
 
 bool whole_loans_of(const cmo *deal, int32_t type) {
   return cm_deal_asset_type(deal) == type && deal->run.deal_category == kCategoryWholeLoans;
@@ -128,6 +130,14 @@ void save_run_terms(cmop deal, const terms &t) {
   run.init_max_remterm_per = std::max(t.R, run.init_max_lifeterm_per);
 }
 
+// Periods that a deal with asset types needs past its terms: a PREPAY script's recovery lag,
+// else the extra collateral periods a child paying before the parent's determination date
+// asked for.
+int32_t typed_deal_spare(const cmo *deal) {
+  if (deal->pps.prepayscript_recov_lag) return kRecovLagSpare;
+  return deal->extend_coll_vects ? kExtendedCollSpare : 0;
+}
+
 } // namespace
 
 void cm_setup_collat_terms(cmop deal, int32_t apply_caller_sizes) {
@@ -136,11 +146,13 @@ void cm_setup_collat_terms(cmop deal, int32_t apply_caller_sizes) {
   const terms t = run_terms(deal);
   save_run_terms(deal, t);
   int32_t V = deal->vect_len, W = deal->store.max_coll_nper, A = 0;
-  const bool declared = deal->hdr.asset_types_declared != 0;
+  // A parent takes the asset types of the children it links.
+  const bool declared = deal->hdr.asset_types_declared || deal->child_asset_types;
   if (!declared)
     W = std::max(W, c.max_balloon);
   else if (c.max_balloon >= 1)
     W = std::max(W, c.max_balloon + balloon_ext_months(deal) + kBalloonSpare);
+  if (declared) A += typed_deal_spare(deal);
   V = std::max(V, c.max_balloon);
   const int32_t clock_months = k.max_clock_months;
   if (clock_months > 1) A += clock_months;

@@ -72,10 +72,17 @@ void mark_credit_deal(cmop deal) {
   deal->run.credit_flag = 1; // the pools' conversions model defaults and losses
 }
 
+// The deal's category. The run reads its own copy of it (the loan-level models, the writedowns,
+// the callback set-up), so both are set together.
+void set_deal_category(cmop deal, uint8_t cat) {
+  deal->deal_category = cat;
+  deal->run.deal_category = cat;
+}
+
 // Marks a whole-loan (loan-level) deal: its category, and the switch by which its collateral's
 // losses, recoveries and defaults are posted to the groups and WRITEDOWN rules are allowed.
 void mark_whole_loan_deal(cmop deal) {
-  deal->deal_category = CMO_CATEGORY_WL;
+  set_deal_category(deal, CMO_CATEGORY_WL);
   deal->items.cmo_whole_loan = 1;
 }
 
@@ -167,7 +174,7 @@ void pars_first_line_keyword(cmop deal) {
   cmo_deal_header &h = deal->hdr;
   const int32_t cat = pars_ith_name_from_list2(deal, cmo_category_list, 0, 0, 2, -1);
   if (cat >= 0) {
-    deal->deal_category = static_cast<uint8_t>(cat);
+    set_deal_category(deal, static_cast<uint8_t>(cat));
     h.category_given = 1;
     if (cat == 3) h.source_kind = 1; // MBSPOOL
     if (cat == 4 || cat == 6) h.swap_debenture_deal = 1;

@@ -7,6 +7,7 @@
 
 #include "clock/deal_clock.h"
 #include "clock/settlement_info.h"
+#include "clock/start_values.h"
 #include "clock/tranche_balances.h"
 #include "clock/update_files.h"
 #include "clock/update_history.h"
@@ -160,13 +161,17 @@ void cm_drive_latest_cdu(cmop deal) {
   if (deal->paid_down_date && !c.paiddown_cdu_date)
     c.paiddown_cdu_date = cm_deal_paydate_to_cdu_date(deal, deal->paid_down_date);
   cm_save_restore_cdu_info(deal, CMO_CDU_SHADOW_BEFORE_UPDATES, 0);
+  cm_keep_deal_file_start_values(deal);
   if (cm_deal_paid_down_at_latest(deal)) {
     cm_simulate_paiddown_cdu(deal);
   } else if (c.latest_cdu_date) {
     cm_pars_cdu(deal, c.latest_cdu_date);
     cm_accept_partial_latest_cdu(deal);
   }
-  if (c.latest_cdu_date) cm_keep_latest_cdu_bals(deal);
+  if (c.latest_cdu_date) {
+    cm_keep_latest_cdu_bals(deal);
+    cm_keep_latest_start_values(deal);
+  }
   // The settlement information of the blocks and tranches (settle period, days to the next
   // payment and accrued): from the latest update's balances, or the deal file's without one.
   cm_recalc_coupons_info(deal, 1);

@@ -22,9 +22,10 @@ void cm_simulate_paiddown_cdu(cmop deal);
 
 // LATEST_CDU: the settlement date in use and the update dates are determined, and whether an
 // update file exists for the first pay-rule month after the latest (`newer_cdu_exists`); the
-// tranches' values before any update are saved (shadow slot CMO_CDU_SHADOW_BEFORE_UPDATES); then the
-// paid-down update is simulated, or the latest update file read and its PARTIAL groups accepted
-// or refused; the values it left are saved (slot CMO_CDU_SHADOW_LATEST).
+// tranches' values before any update are saved (shadow slot CMO_CDU_SHADOW_BEFORE_UPDATES) and
+// the records' deal-file start values kept; then the paid-down update is simulated, or the
+// latest update file read and its PARTIAL groups accepted or refused; the values it left are
+// saved (slot CMO_CDU_SHADOW_LATEST) and kept as the latest-update start values.
 void cm_drive_latest_cdu(cmop deal);
 
 // The history months of the deal: the update months before the latest one, oldest first, as

@@ -39,6 +39,12 @@ const char CMO_MSG_LD_COMMON_ASSET[] =
 
 const char *const loandata_special_namelist[] = {"_HPI_LTV", "_ZHPI_LTV", nullptr};
 
+const char *const unique_pip_id_ordered_list[] = {
+    "EXPLICIT_UNIQUE_ID", "CUSIP", "ISIN", "LOANX", "LIN", "OTHERID", "SECURITYID",
+    "SPLIT_LOAN_ID", nullptr};
+const char *const unique_pip_id_prefix_list[] = {
+    "", "CU", "IS", "LX", "LN", "OTH", "SD", "SPLIT_LOAN_", nullptr};
+
 namespace {
 
 constexpr int32_t kNameMax = 400;
@@ -49,25 +55,12 @@ constexpr double kAssetInfoRefValue = -1e-20;
 constexpr uint8_t kRequiredOnlyBit = 2;  // of alto_ignore_descriptive_info
 constexpr uint32_t kLoanDataLockouts = 0x200; // of the deal's collateral feature word
 
-// The unique-identifier names in priority order, with the prefix of each.
-struct unique_id_name {
-  const char *name;
-  const char *prefix;
-};
-constexpr unique_id_name kUniqueIds[] = {
-    {"EXPLICIT_UNIQUE_ID", ""}, {"CUSIP", "CU"},      {"ISIN", "IS"},
-    {"LOANX", "LX"},            {"LIN", "LN"},        {"OTHERID", "OTH"},
-    {"SECURITYID", "SD"},       {"SPLIT_LOAN_ID", "SPLIT_LOAN_"},
-};
-constexpr int32_t kExplicitRank = 0;
-constexpr int32_t kCusipRank = 1;
-
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
 const char *loan_name(const pool *pip) { return pip ? pip->pi_pnum : ""; }
 
 int32_t unique_id_rank(const std::string &name) {
-  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kUniqueIds)); ++i)
-    if (name == kUniqueIds[i].name) return i;
+  for (int32_t i = 0; unique_pip_id_ordered_list[i]; ++i)
+    if (name == unique_pip_id_ordered_list[i]) return i;
   return -1;
 }
 
@@ -193,7 +186,7 @@ struct list_reader {
   // An identifier candidate takes the text when it ranks strictly better.
   void offer_identifier(int32_t rank, const std::string &text) {
     if (rank < 0) return;
-    if (rank != kCusipRank && rank < id_rank[0]) {
+    if (rank != CMO_UNIQUE_ID_CUSIP && rank < id_rank[0]) {
       id_rank[0] = rank;
       id_text[0] = text;
     }
@@ -405,7 +398,7 @@ struct list_reader {
     if (pip && is_new)
       for (int which = 0; which < 2; ++which)
         if (id_rank[which] != INT_MAX)
-          cm_update_unique_pip_id(deal, pip, which + 1, kUniqueIds[id_rank[which]].prefix,
+          cm_update_unique_pip_id(deal, pip, which + 1, unique_pip_id_prefix_list[id_rank[which]],
                                   id_text[which].c_str());
     finish_replines();
   }

@@ -26,6 +26,13 @@ extern const char CMO_MSG_LD_COMMON_ASSET[];    // "For deal %.200s with REAL_CO
 // The names with an underscore prefix that a list may use, NULL-terminated.
 extern const char *const loandata_special_namelist[];
 
+// The loan-data names that identify a loan, in priority order (a lower position is better), and
+// the prefix of the identifier made from each, position by position; both NULL-terminated.
+extern const char *const unique_pip_id_ordered_list[];
+extern const char *const unique_pip_id_prefix_list[];
+// The position of "CUSIP" in both: it ranks only for the identifier with CUSIP.
+constexpr int32_t CMO_UNIQUE_ID_CUSIP = 1;
+
 // Reads the list at the cursor for the pool (or, with no pool, into *head: a property's list).
 // `is_new` is the line's section flag, `line_kind` its kind letter (0 for a property), and
 // `required_only` keeps only the names the deal requires.

@@ -88,7 +88,7 @@ loan_facts facts_of(const pool *pip, int32_t kind, int prefund) {
   loan_facts f;
   if (const loanattr *la = pip->pi_loanattrp) {
     if (la->la_payday >= 1) f.payday = la->la_payday;
-    f.resetday = la->la_intreset_day;
+    f.resetday = la->la_int_reset_day;
     f.tba = la->la_tba != 0;
   }
   const int32_t p = pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_prefund_nmos : 0;

@@ -4,7 +4,6 @@
 #include "parser/tranches/group_pool_amounts.h"
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_subset_lists.h"
@@ -12,6 +11,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/derivation/subset_membership.h"
 #include "parser/front/expr_eval.h"
+#include "symbols/collateral/loan_rate.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_GROUP_NO_BALANCES[] =
@@ -59,7 +59,7 @@ double strip_share(cmop deal, pool *pip, const group *strip) {
     const int32_t i = band->xrs_bandno - 1;
     return pip->pi_xrs_frac && i >= 0 && i < CMO_GP_MAX_XRS ? pip->pi_xrs_frac[i] : 0.0;
   }
-  const double rate = cm_eval_pool_rate(deal, pip, 0, 0, 0, 0);
+  const double rate = cm_xrs_io_pool_rate(deal, pip);
   return rate <= band->xrs_rate ? 0.0 : (rate - band->xrs_rate) / band->xrs_rate;
 }
 
@@ -110,9 +110,4 @@ void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second)
     if (add_to_subset(deal, pip, *list, i, x, y)) --i; // the entry now holds the next group
   if (list->sl_count >= 1) list->sl_groupnos[0] = 0;
   if (temporary) cm_release_temporary_subset_list(deal, pip);
-}
-
-double cm_eval_pool_rate(cmop deal, pool *pip, int, int, int, int) {
-  cm_not_supported(deal, "cm_eval_pool_rate for pool", pip->pi_pnum);
-  return 0.0;
 }

@@ -14,7 +14,3 @@ struct pi_subset_list;
 // amount into cell N, and into cell N - 1 the first amount for a deal-file record, else the
 // second. With participation weighting both are scaled by the pool's sign and fraction.
 void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second);
-
-// The pool rate the WACIO strip share needs, not built yet: raises "cm_eval_pool_rate for pool
-// <name> is not supported yet" and answers 0.
-double cm_eval_pool_rate(cmop deal, pool *pip, int, int, int, int rate_kind);

@@ -201,7 +201,8 @@ void finish_block(cmop deal, blkp b, trp t, bool pct) {
   if (f.cmo_surplus_blkno != 0 && f.cmo_surplus_blkno == b->blk_no) f.cmo_surplus_trno = t->t_trno;
   cm_note_block_paydate(deal, b->blk_base_stage.stage_nextpay);
   if (b->blk_eval_cpn_with_cf == 2) f.cmo_eval_cpn_with_cf = 2;
-  if (t->t_paid_down_when) b->blk_paid_down_when_expr = t->t_paid_down_when;
+  // The block holds a link of its own to the tranche's formula: each of the two drops its link.
+  if (t->t_paid_down_when) b->blk_paid_down_when_expr = expr_add_link(t->t_paid_down_when);
   b->blk_prev_cpn = b->blk_prev_cpn2 = b->blk_origcpn;
   cmo_clock &c = deal->clock;
   if (b == deal->items.cmo_blkp_list && c.clock_payrule_freq == 0) {

@@ -2,10 +2,8 @@
 #include "payment/actions/accrual_pay.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rule_args.h"
@@ -33,7 +31,6 @@ constexpr int32_t kBy = PRA_CODE_ARGKEY_FIRST + ARGKEY_BY;
 constexpr int32_t kMax = PRA_CODE_ARGKEY_FIRST + ARGKEY_MAX;
 constexpr int32_t kInterest = PRA_CODE_ARGKEY_FIRST + ARGKEY_INTEREST;
 constexpr double kMonthsPerYearPct = 1200.0; // a month's amount over a balance, as percent a year
-constexpr double kSameRate = 1e-9;             // rates closer than this are the same rate
 
 bool traced(cmop deal) { return cm_dbg_window_open(deal) != 0; }
 
@@ -106,16 +103,6 @@ accrue_options read_accrue_options(cmop deal, const prap *a) {
   return o;
 }
 
-// An AT rate is to stay the block's rate for the rest of the run. The block keeps no rate record
-// that outlasts the period: each period's coupon read puts it back on its coupon, so its own
-// interest would run at the coupon again from the next period on. Only a rate equal to the rate
-// the block earns at now can be taken without that record.
-bool at_rate_kept(cmop deal, const block *b, double at) {
-  if (std::fabs(at - b->blk_curcpn) <= kSameRate) return true;
-  cm_not_supported(deal, "ACCRUE AT", "a rate other than the block's coupon");
-  return false;
-}
-
 // The block's accrual of the period and the rate it stands for: BY a given amount, AT a given
 // rate, else the interest of the period not yet accreted at the block's known coupon.
 double accrual_amount(cmop deal, const accrue_options &o, blkp b, double &rate) {
@@ -126,8 +113,9 @@ double accrual_amount(cmop deal, const accrue_options &o, blkp b, double &rate) 
     return o.by;
   }
   if (o.at != 0.0) {
-    if (!at_rate_kept(deal, b, o.at)) return 0.0;
-    rate = o.at;
+    // The AT rate becomes the block's current rate and is not put back: what earns at the
+    // current rate later in the period earns at it too, until the block's next coupon read.
+    b->blk_curcpn = rate = o.at;
     return cmo_earnings_on_block(deal, b, b->b_ndays_accrue, 0);
   }
   rate = b->blk_known_coupon;

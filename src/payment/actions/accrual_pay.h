@@ -7,7 +7,7 @@
 // Field readings (the names these actions are written with, and the fields that hold them).
 // Block: blk_accreted, the amount accreted in the period, is blk_accrual (what FROM ACCRUAL OF
 // reads); blk_princ_paid is blk_prin_paid; blk_ndays is b_ndays_accrue; the first value of the
-// rate record blk_rate, the rate its earnings run at, is blk_curcpn (reset by every period's
+// rate record blk_rate, the rate its earnings run at, is blk_curcpn (set by each period's
 // coupon read); blk_class is blk_classp; blk_int_paid, blk_cash and blk_accrue_rate are the
 // block's own. Class: class_int, the interest of the period, is class_pay.class_int_recv;
 // class_princ is class_pay.class_prin_recv; class_inttopay, what an INTEREST payment expects of
@@ -39,10 +39,9 @@ void cm_accrete_class(cmop deal, classp c, double amount, classp paying);
 // ACCRUE [AT rate] [BY amount] [MAX ceiling] blocks: each block accretes the interest of the
 // period it has not accreted yet (BY a given amount; AT a given rate), up to the ceiling; the
 // amount becomes available to the rule. A ceiling already reached ends the action at that block.
-// A rule that pays EXCHANGE tranches credits no cash. An AT rate would stay the block's rate for
-// the rest of the run, which needs a rate record the block does not keep: an AT rate other than
-// the rate the block earns at raises "ACCRUE AT a rate other than the block's coupon is not
-// supported yet".
+// A rule that pays EXCHANGE tranches credits no cash. An AT rate becomes the block's current
+// rate (blk_curcpn) and stays so: a fixed-rate block's own interest goes back to its coupon at
+// the next period's earnings, a floating block's at its next coupon reset.
 void cmo_accrue(cmop deal, const payrule *rule, const prp *clause);
 
 // CLASS ACCRUE class: the class accretes its interest of the period with what it still has to

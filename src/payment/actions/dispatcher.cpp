@@ -16,7 +16,9 @@
 #include "payment/actions/coupon_pay.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/actions/increment_pay.h"
+#include "payment/actions/interest_pay.h"
 #include "payment/actions/nsis_pay.h"
+#include "payment/actions/addlx_pay.h"
 #include "payment/actions/pay_action_seams.h"
 #include "payment/actions/sameas_pay.h"
 #include "payment/actions/prorata_pay.h"
@@ -88,11 +90,13 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_TEST_PAY: test_pay(deal, clause); break;
   case CMO_PAY_CREDIT_ENHANCEMENT: credit_pay(deal, clause); break;
   case CMO_PAY_EXPENSE: cm_expense_pay(deal, clause); break;
+  case CMO_PAY_XDRF_ADDLX: cm_drf_addlx_pay(deal, clause); break;
   case CMO_PAY_NONSUP_INTSHORT: nsis_pay(deal, clause); break;
   case CMO_PAY_SAMEAS: sameas_pay(deal, clause, 0); break;
   case CMO_PAY_RECOLLAT: recollat_pay(deal, clause); break;
   case CMO_PAY_BUY_COLLAT: buy_collat_pay(deal, clause); break;
   case CMO_PAY_SELL_COLLAT: sell_collat_pay(deal, clause); break;
+  case CMO_PAY_AS_INTEREST: interest_pay(deal, clause); break;
   case CMO_PAY_DECREMENT:
   case CMO_PAY_INCREMENT: increment_pay(deal, clause, type == CMO_PAY_INCREMENT); break;
   default:

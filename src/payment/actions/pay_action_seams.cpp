@@ -21,7 +21,7 @@ const char *const kActionNames[] = {
     "",                 // 8 CREDIT_ENHANCEMENT
     "",                 // 9 CONCURRENT
     "",                 // 10 RATIO
-    "interest_pay",     // 11 AS_INTEREST
+    "",                 // 11 AS_INTEREST
     "",                 // 12 DECREMENT
     "",                 // 13 INCREMENT
     "servfee_pay",      // 14 SERVFEE
@@ -34,7 +34,7 @@ const char *const kActionNames[] = {
     "",                 // 21 EXPENSE
     "",                 // 22 HEDGE
     "",                 // 23 SELL_COLLAT
-    "cm_drf_addlx_pay", // 24 xDRF_ADDLX
+    "",                 // 24 xDRF_ADDLX
 };
 
 } // namespace

@@ -1,6 +1,5 @@
-// The pay actions of later work: interest and increments, fees and expenses, and added
-// entities. The dispatcher hands each of their records here, which raises "<KEYWORD> pay action
-// <function> is not supported yet".
+// The pay actions of later work: fees and added entities. The dispatcher hands each of their
+// records here, which raises "<KEYWORD> pay action <function> is not supported yet".
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "payment/actions/addlx_pay.h"
 #include "payment/classes/class_payments.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
@@ -78,8 +78,8 @@ void class_sequential_pay(cmop deal, const prp *pay) {
     if (!c) return;
     double e = get_class_expect_pmt_prp(deal, c, pay->pr_paywhat, pay);
     if (arg->pra_next && arg->pra_next->pra_code == kDrfSched) {
-      cm_not_supported(deal, "Deal-forecast schedule limit", "cm_limit_to_drf_sched");
-      return;
+      arg = arg->pra_next;
+      e = cm_limit_to_drf_sched(deal, pay, arg, e);
     }
     pay_one_class(deal, pay, c, std::min(e, src_total(deal)), pay->pr_paywhat);
   }

@@ -1,8 +1,10 @@
 // The wrappers of reset forecasts (see payment/forecasts/drs_forecast_info.h).
 #include "payment/forecasts/drs_forecast_info.h"
 
+#include <optional>
+
+#include "deal/items/added_entities.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/expenses.h"
 #include "deal/items/lookups.h"
@@ -25,22 +27,31 @@ const cm_drf_expense_row *expense_row(const cmodrfp &e, int32_t number) {
   return &e.drf_expenses[number];
 }
 
-// Payments in place of an expense come only with an expense added after parsing, which the
-// checks refuse until added entities are built; a row that holds them is not answered.
+// The value of an expense formula (slot 0) or MISCVAL that reset forecasts touch: what the last
+// entry in list order gives among those before the current period with a replacement formula
+// for the slot and, for slot 0, those at or before it with payments in place of the expense
+// (an added DRF_SUB expense): the payment of the periods since that entry, 0 past the last one.
 double expense_value(cmop deal, exprp wrapper, int32_t number, int32_t slot) {
   exprp formula = nullptr;
+  std::optional<double> payment;
   for (const cmodrfp *e = deal->cmo_drf_list.get(); e && e->drf_per <= deal->curper;
        e = e->drf_next.get()) {
     const cm_drf_expense_row *row = expense_row(*e, number);
     if (!row) continue;
     if (slot == 0 && row->payments) {
-      cm_not_supported(deal, "Payments of an expense added after parsing", "EXPENSE_EXPRVAL");
-      return 0.0;
+      const int32_t i = deal->curper - e->drf_per;
+      payment = i < row->n_payments ? row->payments[i] : 0.0;
+      formula = nullptr;
+      continue;
     }
     const bool held = slot >= 0 && slot < static_cast<int32_t>(row->formulas.size()) &&
                       row->formulas[slot];
-    if (held && e->drf_per < deal->curper) formula = row->formulas[slot].get();
+    if (held && e->drf_per < deal->curper) {
+      formula = row->formulas[slot].get();
+      payment.reset();
+    }
   }
+  if (payment) return *payment;
   return formula ? cm_eval_expr(deal, formula) : wrapped_value(deal, wrapper);
 }
 
@@ -121,4 +132,5 @@ void cm_setup_drs_fcast_expense(cmop deal, cmodrfp &entry, const ocmodrf_mod_exp
     row.formulas[slot].reset(cm_pars_expr_str(deal, m.ocmodrfm_expense_expr));
   row.n_payments = m.ocmodrfm_expense_n_payments;
   row.payments = m.ocmodrfm_expense_v_payments;
+  if (cmo_addlx *x = cm_find_cmo_addlx(deal, e)) x->addlx_drfp = &entry;
 }

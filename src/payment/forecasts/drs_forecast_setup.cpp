@@ -7,6 +7,7 @@
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
 #include "deal/input/record_reader.h"
+#include "deal/items/added_entities.h"
 #include "deal/items/block_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
@@ -21,7 +22,6 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/index_registry.h"
 #include "deal/record/teardown.h"
-#include "parser/lexer/quoted_strings.h"
 #include "parser/rules/rule_sections.h"
 #include "parser/tranches/block_hist_stages.h"
 #include "parser/tranches/block_stages.h"
@@ -29,6 +29,7 @@
 #include "payment/forecasts/drs_forecast_list.h"
 #include "payment/forecasts/drs_forecast_text.h"
 #include "payment/forecasts/drs_forecast_validation.h"
+#include "payment/forecasts/internal_text.h"
 #include "symbols/functions/stdvar_eval.h"
 
 namespace {
@@ -37,23 +38,9 @@ int32_t reinvest_end_slot(cmop deal) {
   return deal->stdvar_slots ? deal->stdvar_slots[CM_STD_REINVEST_END] : 0;
 }
 
-// The generated text as the deal's input while it is parsed. The interrupted reading is put back
-// however the parse is left, so that a parse error reaches the caller after it.
-struct internal_text {
-  cmop deal;
-  cmo_intstr_state *state = nullptr;
-  internal_text(cmop d, const std::string &text) : deal(d) {
-    cm_start_internal_string_parsing(deal, &state, text.c_str());
-    deal->rec_maxlen = CMO_REC_MAXLEN;
-  }
-  ~internal_text() { cmo_finish_internal_string_parsing(deal, &state); }
-  internal_text(const internal_text &) = delete;
-  internal_text &operator=(const internal_text &) = delete;
-};
-
 // Parses the generated NEXTSTAGE line into a forecast stage of the block, inserted by date.
 void parse_forecast_stage(cmop deal, blkp b, trp t, const std::string &line) {
-  const internal_text input(deal, line);
+  const cm_internal_text input(deal, line);
   if (cm_rdrec_v3(deal, 1, 0, nullptr) != 0) return;
   stagep head = &b->blk_base_stage;
   cmo_pars_blk_stages(deal, b, t, &head, STAGES_FORECAST);
@@ -112,7 +99,7 @@ void apply_deal(cmop deal, const ocmodrf_mod_deal &m) {
 
 } // namespace
 
-void cm_setup_drs_fcast_tr(cmop deal, const cmodrfp &entry, const ocmodrf_mod_tranche &m) {
+void cm_setup_drs_fcast_tr(cmop deal, cmodrfp &entry, const ocmodrf_mod_tranche &m) {
   tranche *t = cm_drsf_find_tranche(deal, m.ocmodrfm_tr_trno);
   blkp b = t && t->t_blocks ? cmo_link_blockp(deal, t->t_blocks) : nullptr;
   if (!b) return;
@@ -123,6 +110,10 @@ void cm_setup_drs_fcast_tr(cmop deal, const cmodrfp &entry, const ocmodrf_mod_tr
   deal->blocks.cmo_has_nextstage = 1;
   parse_forecast_stage(deal, b, t, line);
   if (!b->blk_hist_stages) cm_init_block_hist_stages(deal, b);
+  if (cmo_addlx *x = cm_find_cmo_addlx(deal, t)) {
+    x->addlx_drfp = &entry;
+    x->addlx_mod = &m;
+  }
 }
 
 void cm_setup_drs_fcast_collat(cmop deal, cmodrfp &entry, const ocmodrf_mod_collat &m) {
@@ -137,7 +128,7 @@ void cm_setup_drs_fcast_collat(cmop deal, cmodrfp &entry, const ocmodrf_mod_coll
   section = cmo_alloc_record<paysect>(deal);
   if (!section) return;
   const std::string text = cm_drsf_collat_rules_text(B, groups);
-  const internal_text input(deal, text);
+  const cm_internal_text input(deal, text);
   cm_pars_rules(deal, section, 0, nullptr);
 }
 
@@ -193,6 +184,11 @@ void cm_remove_drs_fcast(cmop deal) {
     cm_drsf_restore_expr(deal, &e->exp_formula);
     for (cmo_exp_miscval *mv = e->exp_miscvals; mv; mv = mv->emv_next)
       cm_drsf_restore_expr(deal, &mv->emv_formula);
+  }
+  // The added items forget the entries that modified them.
+  for (cmo_addlx *x = deal->items.cmo_addlx_list; x; x = x->addlx_next) {
+    x->addlx_drfp = nullptr;
+    x->addlx_mod = nullptr;
   }
   cm_free_cmodrf_list(deal->cmo_drf_list);
 }

@@ -19,7 +19,7 @@ struct cmodrfp;
 
 // A tranche modification's coupon: a NEXTSTAGE line of the block, from the first day of the month
 // after the reset month, parsed into a forecast stage inserted by date.
-void cm_setup_drs_fcast_tr(cmop deal, const cmodrfp &entry, const ocmodrf_mod_tranche &m);
+void cm_setup_drs_fcast_tr(cmop deal, cmodrfp &entry, const ocmodrf_mod_tranche &m);
 
 // A collateral modification to balance B: the pay rules that bring the collateral balance to B in
 // the reset month, parsed into the entry's rule section; the period step's deal reset runs them.

@@ -7,6 +7,7 @@
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
+#include "deal/items/added_entities.h"
 #include "deal/items/blocks.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/expenses.h"
@@ -63,14 +64,46 @@ blkp link_block(cmop deal, const trblk *link) {
 
 bool set_and_negative(double v) { return v < 0.0 && v != CM_DRF_DBL_NA; }
 
-// The balance schedule of a tranche modification. No tranche of a parsed deal may carry one:
-// only a tranche added as DRF_SUPER_SEN_X takes a schedule, and no such tranche exists here.
-int check_balance_sched(const ocmodrf_mod_tranche *m, std::string &message) {
+// An item added after parsing: numbered above the parsed count, with its added-item record.
+const cmo_addlx *added_item(cmop deal, const void *entity, int32_t kind) {
+  const cmo_addlx *x = deal->items.cmo_parsed_counts_kept ? cm_find_cmo_addlx(deal, entity) : nullptr;
+  return x && x->addlx_kind == kind ? x : nullptr;
+}
+
+// The entries of a balance schedule: starting at the balance, never rising, ending at 0.
+int check_sched_entries(const ocmodrf_mod_tranche *m, std::string &message) {
+  const int32_t n = m->ocmodrfm_tr_n_balance_sched;
+  const double *v = m->ocmodrfm_tr_v_balance_sched;
+  if (n != 0 && !v)
+    return refuse(message, "ocmodrfm_tr_n_balance_sched != 0 but ocmodrfm_tr_v_balance_sched == NULL");
+  if (n == 0 && v)
+    return refuse(message, "ocmodrfm_tr_n_balance_sched == 0 but ocmodrfm_tr_v_balance_sched != NULL");
+  if (n == 0) return 0;
+  if (v[0] != m->ocmodrfm_tr_balance)
+    return refuse(message, "ocmodrfm_tr_v_balance_sched[0] must match ocmodrfm_tr_balance");
+  for (int32_t i = 1; i < n; ++i)
+    if (v[i] > v[i - 1])
+      return refuse(message, "ocmodrfm_tr_v_balance_sched[%d] must be <= ocmodrfm_tr_v_balance_sched[%d]",
+                    i, i - 1);
+  if (v[n - 1] != 0.0)
+    return refuse(message, "ocmodrfm_tr_v_balance_sched[ocmodrfm_tr_n_balance_sched-1] must be zero");
+  return 0;
+}
+
+// The balance schedule of a tranche modification: only a tranche added as DRF_SUPER_SEN_X
+// takes one, and an added tranche is modified by one reset only.
+int check_balance_sched(cmop deal, const tranche *t, const ocmodrf_mod_tranche *m,
+                        std::string &message) {
   const int32_t n = m->ocmodrfm_tr_n_balance_sched;
   if (n < 0) return refuse(message, "ocmodrfm_tr_n_balance_sched can't be negative");
-  if (n != 0 || m->ocmodrfm_tr_v_balance_sched)
+  const cmo_addlx *x = t->t_trno > deal->items.cmo_parsed_ntranches
+                           ? added_item(deal, t, CMO_ADDLX_TRANCHE)
+                           : nullptr;
+  if ((n != 0 || m->ocmodrfm_tr_v_balance_sched) && !x)
     return refuse(message, "ocmodrfm_tr_n_balance_sched/ocmodrfm_tr_v_balance_sched only allowed "
                            "for ADDL_TRANCHE_DRF_SUPER_SEN_X");
+  if (check_sched_entries(m, message)) return 1;
+  if (x && x->addlx_drfp) return refuse(message, "addl TRANCHE can only be modified once");
   return 0;
 }
 
@@ -195,7 +228,7 @@ int cm_validate_user_ocmodrfp_tranche(cmop deal, const ocmodrf *rec, const ocmod
     if (b->blk_notional && m->ocmodrfm_tr_balance >= 0.0)
       return refuse(message, "ocmodrfm_tr_balance for notional tranche not supported (%s)", name);
   }
-  return check_balance_sched(m, message);
+  return check_balance_sched(deal, t, m, message);
 }
 
 int cm_validate_user_ocmodrfp_collat(cmop deal, const ocmodrf *rec, const ocmodrf_mod_collat *m,
@@ -245,8 +278,8 @@ namespace {
 bool same_text(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
 
 // The payments of an expense modification: only an expense added after parsing (DRF_SUB) takes
-// them, and a parsed deal has none, so a payments vector that passes the other checks is refused.
-int check_payments(const ocmodrf_mod_expense *m, std::string &message) {
+// them.
+int check_payments(const cmo_expense *e, const ocmodrf_mod_expense *m, std::string &message) {
   if (!m->ocmodrfm_expense_v_payments) {
     if (m->ocmodrfm_expense_n_payments != 0)
       return refuse(message,
@@ -259,8 +292,10 @@ int check_payments(const ocmodrf_mod_expense *m, std::string &message) {
     return refuse(message, "ocmodrfm_expense_v_payments not allowed for MISCVAL");
   if (m->ocmodrfm_expense_expr)
     return refuse(message, "ocmodrfm_expense_v_payments / ocmodrfm_expense_expr can be both set");
-  return refuse(message, "ocmodrfm_expense_v_payments only supported on expense created after "
-                         "parsing");
+  if (!e->exp_created_after_parsing)
+    return refuse(message, "ocmodrfm_expense_v_payments only supported on expense created after "
+                           "parsing");
+  return 0;
 }
 
 } // namespace
@@ -282,7 +317,7 @@ int cm_validate_user_ocmodrfp_expense(cmop deal, const ocmodrf *rec, const ocmod
     if (mv && !mv->emv_formula)
       return refuse(message, "expense (%s) MISCVAL (%s) has no formula", ename, mv_name);
   }
-  if (check_payments(m, message)) return 1;
+  if (check_payments(e, m, message)) return 1;
   for (const ocmodrf_mod *o : before(rec, m)) {
     const ocmodrf_mod_expense &x = o->u.ocmodrf_mod_expense;
     if (x.ocmodrfm_expense_expno != no) continue;
@@ -295,5 +330,7 @@ int cm_validate_user_ocmodrfp_expense(cmop deal, const ocmodrf *rec, const ocmod
                     "expected",
                     no, mv_name);
   }
+  const cmo_addlx *x = added_item(deal, e, CMO_ADDLX_EXPENSE);
+  if (x && x->addlx_drfp) return refuse(message, "addl EXPENSE can only be modified once");
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "deal/errors/not_supported.h"
 #include "deal/record/caller_forecast_owners.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/holdbacks/ccp_holdback_replay.h"
@@ -73,17 +72,14 @@ int period_start(cmop deal, cmoccphbp &r) {
 int period_end(cmop deal, cmoccphbp &r) {
   if (r.ccphb_state == CM_CCPHB_REPLAYING) return CM_CCPHB_REPLAY_ENDS;
   if (r.ccphb_state != CM_CCPHB_ARMED) return 0;
-  // The deal-state snapshot keeps the groups, pools, indexes and clock of the period's start,
-  // not yet the tranches, blocks, classes and redemptions that the first pass changed. The
-  // holdback is disarmed first, so that a later run starts idle.
-  r.ccphb_state = CM_CCPHB_IDLE;
-  if (!cm_not_supported(deal,
-                        "Replaying a period from a snapshot of the tranches, blocks, classes "
-                        "and optional redemptions",
-                        "cmcpy_thaw"))
-    return CM_CCPHB_RUN_ENDS;
+  // However the replay ends, even by an error, the holdback is idle again, so that a later run
+  // of the deal starts afresh.
+  struct back_to_idle {
+    cmoccphbp &r;
+    ~back_to_idle() { r.ccphb_state = CM_CCPHB_IDLE; }
+  } idle{r};
   cm_ccphb_save_recov_cfs(deal, r);
-  cmcpy_thaw(deal, r.ccphb_snapshot);
+  if (!cmcpy_thaw(deal, r.ccphb_snapshot)) return CM_CCPHB_RUN_ENDS;
   cm_clear_waterfall_report_curper(deal, deal->curper);
   cm_ccphb_save_restore_group_cfs(deal, r, 1);
   r.ccphb_state = CM_CCPHB_REPLAYING;

@@ -7,7 +7,5 @@
 
 #include "deal/record/deal.h"
 
-// Chooses the stored tranches of a child deal before its store is set up again.
-int cmo_set_pay_tranches_for_child(cmop deal, int32_t single_trno);
 // Forces the saved day-count and business-day codes of a scenario again.
 int cmo_set_force_daycount_businessday_seam(cmop deal);

@@ -13,7 +13,7 @@
 #include "parser/derivation/collat_terms.h"
 #include "payment/interest/store_formats.h"
 #include "payment/interest/store_scenarios.h"
-#include "payment/interest/store_seams.h"
+#include "payment/interest/store_choice.h"
 
 const char CMO_MSG_STORE_EXCEEDS_MAX[] =
     "For deal %.200s total number of periods (%d) required to run for given scenario(%d) "
@@ -147,7 +147,7 @@ void reinit_short_child_stores(cmop deal, cmop top) {
     const bool short_store = s.cf_vectsize < n || (s.store_nper > 0 && s.store_nper < n) ||
                              (s.store_lastper > 0 && s.store_lastper < last);
     if (!short_store) continue;
-    if (!cmo_set_pay_tranches_for_child(d, s.single_trno)) return;
+    cmo_set_pay_tranches_for_child(d, s.single_trno);
     cm_init_cmoio(d, 1, nullptr);
   }
 }

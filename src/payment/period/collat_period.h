@@ -3,9 +3,9 @@
 // get_collatper sets the deal's collateral period of the current period (curper - startper + 1)
 // and makes it ready for use: the cash collateral records' cell of the period is cleared. The
 // collateral of an ordinary run is projected for all periods before the loop starts; a deal in
-// payment-to-payment mode, which advances its collateral one period at a time, and a deal that
-// tracks credit, whose groups carry loss, liquidation and default accumulations, are not
-// supported yet.
+// payment-to-payment mode advances its collateral here, one period at a time
+// (collateral/run/pmt_to_pmt_collat.h). A deal that tracks credit, whose groups carry loss,
+// liquidation and default accumulations, is not supported yet.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "clock/block_dates.h"
 #include "clock/clock_setup.h"
+#include "clock/deal_clock.h"
 #include "clock/tranche_balances.h"
 #include "collateral/groups/period_cleanup.h"
 #include "deal/errors/entity_errors.h"
@@ -22,6 +23,7 @@
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
+#include "deal/items/symvar_table.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/enhancement/collection_interest.h"
 #include "payment/enhancement/expenses.h"
@@ -35,7 +37,9 @@
 #include "payment/redemption/optredeem_period.h"
 #include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"
+#include "parser/front/number_or_expr.h"
 #include "payment/writedowns/writedown_state.h"
+#include "symbols/functions/symvar_values.h"
 #include "symbols/functions/trigger_eval.h"
 
 const char CMO_MSG_VALINSCHED_NO_DATES[] = "VALINSCHED: No date entries in a schedule";
@@ -66,9 +70,36 @@ void init_block_features(cmop deal, blkp b, int32_t known) {
     cm_not_supported(deal, "Settlement coupon of floating blocks", "cm_get_block_known_coupon");
 }
 
-// Blocks: the balances, begin balances and accumulated shortfalls of the start set. The
-// balances of every block are restored before the notional balances, so that a notional
-// balance computed from other blocks sees restored balances.
+// A block's accumulated shortfalls and writedown balance of the start set: none from the deal
+// file; the latest update's shortfalls, its writedown balance being the PRINCIPAL_LOSS one.
+void restore_block_shortfalls(blkp b, bool lu) {
+  if (!lu) {
+    std::fill(std::begin(b->blk_accum_shortfall), std::end(b->blk_accum_shortfall), 0.0);
+    b->blk_wdbal = 0.0;
+    return;
+  }
+  std::copy(std::begin(b->blk_latest_shortfall), std::end(b->blk_latest_shortfall),
+            b->blk_accum_shortfall);
+  b->blk_wdbal = b->blk_latest_shortfall[CMO_SHORTFALL_PRINCIPAL_LOSS];
+}
+
+// A block's coupon and the coupon its PREV limits refer to, of the start set: a floater that
+// does not reset in the run's first period pays the coupon it starts with.
+void restore_block_coupons(blkp b, bool lu) {
+  b->blk_curcpn = lu ? b->blk_latest_cpn : b->blk_start_cpn;
+  b->blk_prev_cpn = lu ? b->blk_latest_prev_cpn : b->blk_start_prev_cpn;
+}
+
+// The dates of a block's first principal payment: a date after the run's start was set by an
+// earlier run, which starts again with no principal paid.
+void restore_block_principal_dates(cmop deal, blkp b) {
+  if (b->blk_princpmt_date > deal->curdate) b->blk_princpmt_date = CMO_ALL_PERIODS_DATE;
+  if (b->blk_princ_start_date > deal->curdate) b->blk_princ_start_date = CMO_ALL_PERIODS_DATE;
+}
+
+// Blocks: the balances, begin balances, coupons, accumulated shortfalls and paying-down states
+// of the start set. The balances of every block are restored before the notional balances, so
+// that a notional balance computed from other blocks sees restored balances.
 void restore_blocks(cmop deal) {
   const bool lu = from_latest_update(deal);
   cm_clear_writedown_state(deal);
@@ -78,12 +109,12 @@ void restore_blocks(cmop deal) {
     b->blk_notional_bal =
         b->blk_notional ? cm_notional_blkbal2(deal, b, 1, 1, 0, -1) : b->blk_curbal;
     b->blk_begbal = b->blk_curbal;
-    if (!lu) {
-      std::fill(std::begin(b->blk_accum_shortfall), std::end(b->blk_accum_shortfall), 0.0);
-      b->blk_wdbal = 0.0;
-    }
-    if (b->blk_princpmt_date > deal->curdate) b->blk_princpmt_date = CMO_ALL_PERIODS_DATE;
+    b->blk_paydown_state = CMO_PAYDOWN_NOT;
+    restore_block_coupons(b, lu);
+    restore_block_shortfalls(b, lu);
+    restore_block_principal_dates(deal, b);
   }
+  deal->items.rules.run.pay.n_blocks_paying = 0;
 }
 
 // Tranches: the period markers of a run with known periods; the scale fractions of the
@@ -120,13 +151,49 @@ void reset_schedules(cmop deal) {
   }
 }
 
-// Classes: the allocation and WDBALINT shortfalls of the deal-file set; the latest-update set
-// starts the other kinds at 0.
+// Classes: the deal-file set starts the allocation and WDBALINT shortfalls at 0; the
+// latest-update set starts the other kinds at 0 and those two at the latest update's amounts.
 void reset_classes(cmop deal) {
   const bool lu = from_latest_update(deal);
-  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
     for (int32_t k = 0; k < CMO_N_SHORTFALL_KINDS; ++k)
       if ((k >= CMO_SHORTFALL_ALLOCATION) != lu) c->class_carried_shortfalls[k] = 0.0;
+    if (!lu) continue;
+    c->class_carried_shortfalls[CMO_SHORTFALL_ALLOCATION] = c->class_latest_shortfalls[0];
+    c->class_carried_shortfalls[CMO_SHORTFALL_WDBALINT] = c->class_latest_shortfalls[1];
+  }
+}
+
+// The deal's run values of the pay actions: no clean-ups counted or made, nothing advanced
+// beyond the bond value, and no crossover yet from the deal file; the latest-update set starts
+// from that update's crossover date.
+void reset_pay_state(cmop deal) {
+  cmo_rule_run &run = deal->items.rules.run;
+  cmo_pay_state &pay = run.pay;
+  pay.cmo_cleanup_count = 0;
+  pay.cmo_bv_adjust_total = pay.cmo_bv_advance = pay.cmo_prev_bondval = 0.0;
+  run.crossover_date = from_latest_update(deal) ? run.latest_crossover_date : 0;
+}
+
+// The last bond value a run starts from: the restored deal balance, or the latest update's
+// bond value when one was kept.
+void restore_last_bondval(cmop deal, double deal_balance) {
+  cmo_pay_state &pay = deal->items.rules.run.pay;
+  const bool kept = from_latest_update(deal) && pay.cmo_latest_bondval > 0.0;
+  pay.cmo_last_bondval = kept ? pay.cmo_latest_bondval : deal_balance;
+}
+
+// Symbol variables: each starts from its value of the start set, unless it is one to keep its
+// value; a rolling array is filled from its name's slot, its elements through the ring.
+void restore_symvars(cmop deal) {
+  const bool lu = from_latest_update(deal);
+  const int32_t n = deal->symtab.n_symvars;
+  for (int32_t slot = 0; slot < n; ++slot) {
+    symvar *e = cm_symvar_entry(deal, slot);
+    if (!e || e->sv_keep) continue;
+    if (e->sv_rolling_base == slot) cm_init_rolling_symvar_array(deal, slot, lu ? 1 : 0);
+    else if (!e->sv_rolling_base) e->sv_value = lu ? e->sv_update_value : e->sv_init_value;
+  }
 }
 
 // Credit enhancements: the run's working amounts and claim buckets cleared, the balance of the
@@ -187,9 +254,39 @@ void check_reports(cmop deal) {
 
 } // namespace
 
+void cm_init_rolling_symvar_array(cmop deal, int32_t first, int32_t use_latest_update) {
+  const symvar *head = cm_symvar_entry(deal, first);
+  if (!head) return;
+  const int32_t last = first + head->sv_array_len;
+  const auto start_value = [&](int32_t slot) {
+    const symvar *e = cm_symvar_entry(deal, slot);
+    return use_latest_update ? e->sv_update_value : e->sv_init_value;
+  };
+  // Slot first + k stands for the period k before the one ahead of the run's first; periods
+  // before the issue update's take the value the array had at issue.
+  const int32_t before = deal->clock.startper - 1;
+  const int32_t issue_per = cm_deal_paydate_to_curper(
+      deal, cm_cdu_date_to_deal_paydate(deal, deal->clock.issue_cdu_date));
+  const int32_t issue_slot = before - issue_per + first;
+  double fill = 0.0;
+  if (issue_slot >= first && issue_slot <= last && start_value(issue_slot) != CMO_UNSET_VALUE)
+    fill = start_value(issue_slot);
+  double older = 0.0;
+  for (int32_t k = last; k >= first; --k) {
+    double v = fill;
+    if (before - (k - first) >= issue_per) {
+      v = start_value(k);
+      if (v == CMO_UNSET_VALUE) v = older;
+    }
+    older = v;
+    cm_symvar_entry(deal, cm_translate_rolling_array(deal, k, before))->sv_value = v;
+  }
+}
+
 void cm_init_status(cmop deal, int32_t known) {
   cmo_rule_run &run = deal->items.rules.run;
   run.cmo_bv = run.cmo_accrual = run.cmo_spread = run.cmo_from_amt = 0.0;
+  reset_pay_state(deal);
   cmo_period_run &pr = cm_period_run(deal);
   pr.int_paid_phase = 0;
   pr.lastpay_curper = deal->clock.startper - 1;
@@ -206,6 +303,7 @@ void cm_init_status(cmop deal, int32_t known) {
   check_ground_group(deal);
   restore_blocks(deal);
   reset_classes(deal);
+  restore_symvars(deal);
   reset_expenses(deal);
   cm_reset_collection_account(deal);
   cm_init_group_loanstat(deal, known && from_latest_update(deal));
@@ -213,7 +311,8 @@ void cm_init_status(cmop deal, int32_t known) {
   cm_handle_ledger_xfer_fcast(deal, CM_LXF_RUN_START);
   cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);
-  cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);
+  restore_last_bondval(deal,
+                       cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr));
   cm_refresh_class_trees(deal, nullptr, kInitRefreshMask);
   cm_refresh_group_tree(deal, 0, -1, nullptr, nullptr, nullptr);
   cmo_reset_definevar_flags(deal, 1);

@@ -22,3 +22,7 @@ void cm_payinit(cmop deal, int32_t known);
 
 // The status reset of the run initialisation.
 void cm_init_status(cmop deal, int32_t known);
+
+// Fills the current values of the rolling symbol-variable array whose name is at slot `first`
+// from the start set (the latest update's when `use_latest_update` is 1).
+void cm_init_rolling_symvar_array(cmop deal, int32_t first, int32_t use_latest_update);

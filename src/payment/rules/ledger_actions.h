@@ -1,8 +1,10 @@
 // The ledger actions of a rule's CALCULATE part (ACTION: LEDGER_SPLIT, LEDGER_COMBINE,
 // LEDGER_TRANSFER, LEDGER_RESTART, LEDGER_INITIALIZE): a split first lets the ledger-transfer
 // forecast move its amount between the sub-ledgers of the marked class ledger; a split or a
-// combine checks that the class's cash equals the sum of its sub-ledgers; a transfer moves an
-// amount from one variable to another.
+// combine checks that the class's cash equals the sum of its operand entries (the sub-ledgers'
+// variables); a transfer moves an amount from one variable to another. The amounts each moves
+// go into the ledger vectors of the report: the current period's entry of the amount vector of
+// each operand's, the transfer's or the initialisation's waterfall-report action.
 #pragma once
 
 #include <cstdint>

@@ -53,3 +53,13 @@ double cm_calc_wtra_from_list(cmop deal, const wtrap *action) {
   for (const wtrf *f = first; f; f = f->next) sum += item_amount(deal, f);
   return sum;
 }
+
+double *cm_wtr_period_entry(cmop deal, double *vector) {
+  const int32_t i = deal->curper - deal->clock.startper + 1;
+  return vector && i >= 0 ? &vector[i] : nullptr;
+}
+
+void cm_add_wtr_amount(cmop deal, const wtrap *action, double amount) {
+  if (double *entry = action ? cm_wtr_period_entry(deal, action->amounts) : nullptr)
+    *entry += amount;
+}

@@ -13,3 +13,11 @@
 // sum of the groups' cash (group 0 the deal's collection cash of the period). 0.0 without a
 // from list or for another kind.
 double cm_calc_wtra_from_list(cmop deal, const wtrap *action);
+
+// The current period's entry of one of an action's per-period vectors (its amounts or its
+// from-balances): index curper - start period + 1; NULL without the vector or before the start.
+double *cm_wtr_period_entry(cmop deal, double *vector);
+
+// Adds the amount to the current period's entry of the action's amount vector, when the action
+// (may be NULL) has one.
+void cm_add_wtr_amount(cmop deal, const wtrap *action, double amount);

@@ -9,8 +9,10 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/snapshots.h"
 #include "parser/collateral/cur_age_at_pars.h"
 #include "parser/features/loan_dates.h"
+#include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
 #include "util/calendar.h"
@@ -78,6 +80,12 @@ void cm_trade_age_to_latest_update(cmop deal, pool *pip) {
 }
 
 void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
+  // A payment-by-payment run keeps an engine per pool from its first period on: a pool joining
+  // part way has none.
+  if (cm_pmt_prepay_fcn(deal)) {
+    cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cmo_trade_pip");
+    return;
+  }
   cmo_collat_run &run = cm_collat_run(deal);
   pool *last = deal->run.pools;
   while (last && last->pi_next) last = last->pi_next;
@@ -86,6 +94,7 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
     return;
   }
   if (!run.traded_after) run.traded_after = last;
+  cmcpy_note_growth(deal);
   pip->pi_next = nullptr;
   last->pi_next = pip;
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);

@@ -14,6 +14,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/forex.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/validation/buy_collat_loan.h"
 #include "payment/rules/calc_variables.h"
 #include "payment/rules/clause_args.h"
@@ -113,6 +114,19 @@ pool *from_template(cmop deal, pool *tmpl, double par, bool tba) {
   return pip;
 }
 
+// Marks the deal as inside the caller's replacement callback for the callback's length, so
+// that the requests it may make see where they are called from; put back on every way out.
+struct replace_callback_mark {
+  uint8_t &mark;
+  uint8_t saved = mark;
+  explicit replace_callback_mark(cmop deal) : mark(cm_period_run(deal).replace_buy_collat_running) {
+    mark = 1;
+  }
+  ~replace_callback_mark() { mark = saved; }
+  replace_callback_mark(const replace_callback_mark &) = delete;
+  replace_callback_mark &operator=(const replace_callback_mark &) = delete;
+};
+
 // The caller's replacement of a TBA purchase: the callback is shown the new pool and the cash
 // and returns what to buy instead, which the trade list buys. The new pool is freed unless the
 // list bought it. Returns the cash the list held, in the deal's currency.
@@ -126,7 +140,10 @@ double replace_purchase(cmop deal, pool *bought, double cash, double fx) {
       deal,
       [&] {
         cm_thread_get_cmoerrp(deal)->msgbuf[0] = '\0';
-        cm_call_user_callback(deal, [&] { list = fcn(h, bought, deal->curdate, cash, 0); });
+        cm_call_user_callback(deal, [&] {
+          const replace_callback_mark inside(deal);
+          list = fcn(h, bought, deal->curdate, cash, 0);
+        });
         if (!list) {
           // The reason the callback left is in the message buffer the error is written to.
           const std::string reason = cm_thread_get_cmoerrp(deal)->msgbuf;

@@ -41,6 +41,45 @@ double cm_trade_pool_balance(cmop deal, pool *pip) {
   return cm_trade_project(deal, pip).balance(deal->clock.collatper);
 }
 
+double cm_trade_pool_prev_balance(cmop deal, pool *pip) {
+  if (cm_trade_child_or_pseudo(pip)) return 0.0;
+  const int32_t prev = deal->clock.collatper - 1;
+  if (prev < 0) return 0.0;
+  cmo_trade_projection proj = cm_trade_project(deal, pip);
+  proj.scale = cm_trading_pool_scale_at(deal, pip, prev);
+  return proj.balance(prev);
+}
+
+namespace {
+
+// Kinds 0 and 1: the pool restarts at the current collateral period with `restarted` (the
+// factor's share of its original or previous balance) as its balance; its projection from the
+// restart is posted at the scale that gives it that balance. Returns the balance change.
+double restart_pool(cmop deal, pool *pip, double restarted) {
+  if (restarted <= 0.0) return 0.0;
+  const int32_t p = deal->clock.collatper;
+  const cmo_trade_projection old = cm_trade_project(deal, pip);
+  if (!old.block) return 0.0;
+  const double before = old.balance(p);
+  // What the pool still had to run goes, as its restart replaces it.
+  cm_trade_post_later_periods(deal, pip, old, -1.0);
+  cm_trading_set_restart(deal, pip);
+  cm_trading_set_pool_scale(deal, pip, 1.0);
+  const cmo_trade_projection proj = cm_trade_project(deal, pip);
+  const double at = proj.balance(p);
+  if (at <= 0.0) {
+    if (proj.block)
+      cm_not_supported(deal, "Restarting a pool that pays down at its restart", pip->pi_pnum);
+    return 0.0;
+  }
+  cm_trading_set_pool_scale(deal, pip, restarted / at);
+  cm_trade_post_later_periods(deal, pip, proj, restarted / at);
+  pip->pi_curbal = restarted;
+  return restarted - before;
+}
+
+} // namespace
+
 double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
                               cmo_collat_change &chg, int32_t kind) {
   chg.chg_int = chg.chg_dflt = 0.0;
@@ -52,10 +91,9 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
     cm_not_supported(deal, "Scaling of a child-deal or pseudo pool", "cm_scale_pseudopool_recv_group_vects");
     return 0.0;
   }
-  if (kind == FACTOR_ORIGBAL || kind == FACTOR_PREVBAL) {
-    cm_not_supported(deal, "Restarting a paid-down pool", "cm_recollat_pip_by_fac");
-    return 0.0;
-  }
+  if (kind == FACTOR_ORIGBAL) return restart_pool(deal, pip, pip->pi_origbal * (factor - 1.0));
+  if (kind == FACTOR_PREVBAL)
+    return restart_pool(deal, pip, cm_trade_pool_prev_balance(deal, pip) * (factor - 1.0));
   if (kind != FACTOR_CURBAL) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_UNKNOWN_FACTOR, "", "");
     return 0.0;
@@ -90,13 +128,16 @@ double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amoun
   }
   const double par = price != 0.0 ? amount / (price * 0.01) : 0.0;
   const double bal = cm_trade_pool_balance(deal, pip);
-  if (bal <= 0.0 && !cm_trade_child_or_pseudo(pip)) {
+  if (bal > 0.0) return cm_recollat_pip_by_fac(deal, pip, mode, par / bal + 1.0, chg, FACTOR_CURBAL);
+  if (cm_trade_child_or_pseudo(pip)) {
     cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);
     return 0.0;
   }
-  if (bal <= 0.0) {
-    cm_errdie(deal, 0, nullptr, CMO_MSG_BUY_SELL_ZERO_ORIG, "", "");
-    return 0.0;
-  }
-  return cm_recollat_pip_by_fac(deal, pip, mode, par / bal + 1.0, chg, FACTOR_CURBAL);
+  // A paid-down pool restarts from its previous balance, else from its original one.
+  const double prev = cm_trade_pool_prev_balance(deal, pip);
+  if (prev > 0.0) return cm_recollat_pip_by_fac(deal, pip, mode, par / prev + 1.0, chg, FACTOR_PREVBAL);
+  if (pip->pi_origbal > 0.0)
+    return cm_recollat_pip_by_fac(deal, pip, mode, par / pip->pi_origbal + 1.0, chg, FACTOR_ORIGBAL);
+  cm_errdie(deal, 0, nullptr, CMO_MSG_BUY_SELL_ZERO_ORIG, "", "");
+  return 0.0;
 }

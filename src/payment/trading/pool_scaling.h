@@ -38,10 +38,16 @@ bool cm_trade_child_or_pseudo(const pool *pip);
 double cm_trade_participation(const pool *pip, double amount);
 // The pool's balance at the current collateral period.
 double cm_trade_pool_balance(cmop deal, pool *pip);
+// The pool's balance at the end of the collateral period before the current one, at the
+// trades' factor of then (0 for a child-deal or pseudo pool, and in period 0).
+double cm_trade_pool_prev_balance(cmop deal, pool *pip);
 // Scales the pool by `factor` on base `kind`; returns its balance change. Clears and writes
 // chg_int and chg_dflt of the change record. A sale and a negative re-collateralisation scale
 // the pool's defaults awaiting liquidation with it (they count in the balance change); the
-// other modes grow its performing balance only.
+// other modes grow its performing balance only. Kinds FACTOR_ORIGBAL and FACTOR_PREVBAL restart
+// a paid-down pool at the current collateral period with factor - 1 of its original or previous
+// balance: it runs on from its terms of the period, its level payment made again for the new
+// balance (see trade_projection.h).
 double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
                               cmo_collat_change &chg, int32_t kind);
 // The default pipeline of a pool scaled by `factor` in a sale or negative re-collateralisation:
@@ -50,6 +56,7 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
 // the projection's later periods, which the scaler posts at the same factor.
 void cm_negative_recollat_fac_default(double factor, double pipeline, cmo_collat_change &chg);
 // Mode 2 buys `amount` of cash at `price` (per 100 of par); any other mode sells `percentage`
-// percent. Returns the pool's balance change.
+// percent. A paid-down pool is bought on its previous balance, else on its original balance
+// (a child-deal or pseudo pool cannot be). Returns the pool's balance change.
 double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amount,
                                 double percentage, double price, cmo_collat_change &chg);

@@ -7,7 +7,6 @@
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -22,6 +21,10 @@
 #include "payment/trading/trade_projection.h"
 
 const char CMO_MSG_RECOLLAT_SYNTAX[] = "Correct syntax: pay: RECOLLAT(groupno)";
+const char CMO_MSG_RECOLLAT_REVOLVING_ZERO[] =
+    "Deal %.200s has a revolving credit structure which is not compatible with scenarios that "
+    "cause the collateral balance to reduce to zero (%s).  Please input less severe scenario "
+    "parameters";
 const char CMO_MSG_NEGATIVE_RECOLLAT_SHORT[] =
     "PAY: NEGATIVE RECOLLAT %s balance (%.2f) < required amt (%.2f)";
 
@@ -51,17 +54,72 @@ double cm_trade_rule_cash(cmop deal, const prp *clause) {
   return deduct_from_source(deal, nullptr, run.cmo_from_amt, run.cmo_from_amt, CMO_DEDUCT_OTHER, 0);
 }
 
+namespace {
+
+// The group's current balance, and for a paid-down group its previous and original ones: each
+// pool's share in the group's currency and by its participation.
+struct group_totals {
+  double current = 0.0, previous = 0.0, original = 0.0;
+  bool refused = false; // paid down with a child-deal pool (the error came back)
+};
+
+template <class F> double group_total(cmop deal, int32_t groupno, F &&amount) {
+  double total = 0.0;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    if (!in_group(deal, pip, groupno)) continue;
+    total += amount(pip) * cm_trade_participation(pip, fx(deal, pip->pi_groupno, groupno));
+  }
+  return total < kZeroTotal ? 0.0 : total;
+}
+
+// A pool whose cash flows come from a child deal's tranche, not from loans of its own, cannot
+// be restarted.
+bool group_has_child_deal_pool(cmop deal, int32_t groupno) {
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    if (pip->pi_cmop && in_group(deal, pip, groupno)) return true;
+  return false;
+}
+
+group_totals cm_group_trade_totals(cmop deal, int32_t groupno) {
+  group_totals t;
+  t.current = group_total(deal, groupno, [&](pool *pip) { return cm_trade_pool_balance(deal, pip); });
+  if (t.current != 0.0) return t;
+  if (group_has_child_deal_pool(deal, groupno)) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_RECOLLAT_REVOLVING_ZERO, deal->deal_name.c_str(),
+               cm_entity_name(deal, CMO_ENTITY_GROUP, groupno).c_str());
+    t.refused = true;
+    return t;
+  }
+  t.previous =
+      group_total(deal, groupno, [&](pool *pip) { return cm_trade_pool_prev_balance(deal, pip); });
+  t.original = group_total(deal, groupno, [](pool *pip) { return pip->pi_origbal; });
+  return t;
+}
+
+// The base the group's factor applies to: its current balance, else (paid down) its previous,
+// else its original one.
+int32_t recollat_kind(const group_totals &t, double &base) {
+  if (t.current != 0.0) {
+    base = t.current;
+    return FACTOR_CURBAL;
+  }
+  if (t.previous > 0.0) {
+    base = t.previous;
+    return FACTOR_PREVBAL;
+  }
+  base = t.original > 0.0 ? t.original : 0.0;
+  return FACTOR_ORIGBAL;
+}
+
+} // namespace
+
 double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double required,
                             int32_t groupno, int32_t negative) {
   group *target = cm_resolve_groupno(deal, groupno);
   if (!target) return 0.0;
-  double total = 0.0;
-  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
-    if (!in_group(deal, pip, groupno)) continue;
-    const double w = cm_trade_participation(pip, fx(deal, pip->pi_groupno, groupno));
-    total += cm_trade_pool_balance(deal, pip) * w;
-  }
-  if (total < kZeroTotal) total = 0.0;
+  const group_totals totals = cm_group_trade_totals(deal, groupno);
+  if (totals.refused) return 0.0;
+  const double total = totals.current;
   if (negative) {
     const double tol = deal->closing_sched_case == kClosingCaseWideTolerance ? 1000.0 : 1.0;
     if (total + tol < required && (total < 0.9999 * required || total > 1.0001 * required))
@@ -72,11 +130,9 @@ double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double requi
     required = -required;
   }
   if (required == 0.0) return 0.0;
-  if (total <= 0.0) {
-    cm_not_supported(deal, "Re-collateralising a paid-down group", "cm_recollat_in_group");
-    return 0.0;
-  }
-  const double factor = required / total + 1.0;
+  double base = 0.0;
+  const int32_t kind = recollat_kind(totals, base);
+  const double factor = base > 0.0 ? required / base + 1.0 : 1.0;
   const double price = std::fabs(required) < 1e-9 ? 0.0 : (negative ? -1.0 : 1.0) * amount / required;
   int32_t seq = 0;
   for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
@@ -86,7 +142,7 @@ double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double requi
     chg.chg_price = price;
     chg.chg_poolseq = seq;
     chg.chg_keep_subsets = 1;
-    double delta = cm_recollat_pip_by_fac(deal, pip, mode, factor, chg, FACTOR_CURBAL);
+    double delta = cm_recollat_pip_by_fac(deal, pip, mode, factor, chg, kind);
     delta = cm_trade_participation(pip, delta);
     chg.chg_dflt = cm_trade_participation(pip, chg.chg_dflt);
     chg.chg_cash = delta * price;

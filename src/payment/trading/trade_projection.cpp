@@ -14,6 +14,7 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
+#include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/trading/trading_state.h"
 
 double cmo_trade_projection::balance(int32_t p) const {
@@ -26,6 +27,111 @@ double cmo_trade_projection::performing(int32_t p) const {
   return block->mb_vperforming_bal[p] * scale;
 }
 
+namespace {
+
+constexpr int32_t kUnsetTerm = -999;
+
+// The pool's ages and remaining terms moved on by `months` for the scope's life, as a restart
+// of the pool that many months after the latest update sees them.
+class restart_terms {
+public:
+  restart_terms(pool *pip, int32_t months)
+      : pip_(pip), saved_{pip->pi_wala, pip->pi_bv_wala, pip->pi_remterm, pip->pi_bv_remterm} {
+    age(pip->pi_wala, months);
+    age(pip->pi_bv_wala, months);
+    age(pip->pi_remterm, -months);
+    age(pip->pi_bv_remterm, -months);
+  }
+  ~restart_terms() {
+    pip_->pi_wala = saved_[0];
+    pip_->pi_bv_wala = saved_[1];
+    pip_->pi_remterm = saved_[2];
+    pip_->pi_bv_remterm = saved_[3];
+  }
+  restart_terms(const restart_terms &) = delete;
+  restart_terms &operator=(const restart_terms &) = delete;
+
+private:
+  static void age(int32_t &v, int32_t by) {
+    if (v != kUnsetTerm) v += by;
+  }
+  pool *pip_;
+  int32_t saved_[4];
+};
+
+// Whether a scenario vector of the block holds different values for different periods.
+template <typename T> bool varies(const T *v, int32_t count) {
+  if (!v) return false;
+  for (int32_t k = 2; k <= count; ++k)
+    if (v[k] != v[1]) return true;
+  return false;
+}
+
+// A restarted projection reads the scenario from its first period, the restart's: it serves
+// only scenarios that are the same in every period, and monthly fixed-rate pools, whose ages
+// move by one month a period.
+bool restart_supported(const mb *block, const pool *pip) {
+  const mb_head &h = block->hd;
+  if (pip->pi_armp || h.mb_pay_freq != 12) return false;
+  return !varies(h.mb_vprprate, h.mb_prp_vlen) && !varies(h.mb_vdefrate, h.mb_def_vlen) &&
+         !varies(block->mb_vseverity, h.mb_sev_vlen);
+}
+
+void shift_vector(double *v, int32_t size, int32_t by) {
+  if (!v) return;
+  for (int32_t i = size; i >= by; --i) v[i] = v[i - by];
+  for (int32_t i = 0; i < by && i <= size; ++i) v[i] = 0.0;
+}
+
+// Moves every per-period vector of the block `by` periods on: period 0 of the projection
+// becomes period `by`, the periods before it hold nothing. The history entries stay. The row
+// table names the loss-set vectors too, so they move with it once.
+void shift_block(mb *block, int32_t by) {
+  const int32_t size = block->hd.mb_vectsize;
+  for (const mb_vect_row &row : cmo_mb_vects) shift_vector(block->*row.field, size, by);
+  for (double *v : block->mb_vaddl) shift_vector(v, size, by);
+  for (double *v : {block->mb_vpoolrate, block->mb_vmargin, block->mb_vdeferbal,
+                    block->mb_vintshortfall, block->mb_vpipe_recov, block->mb_vintcarry,
+                    block->mb_vforb_pend, block->mb_vforb_recov1, block->mb_voptinterest2,
+                    block->mb_vratefrac_bal, block->mb_vratefrac_def, block->mb_vratefrac_prin,
+                    block->mb_vratefrac_int, block->mb_vaccrual_days, block->mb_vbalance2,
+                    block->mb_vpending_recov, block->mb_vaccum_deferint,
+                    block->mb_vadvanced_princ, block->mb_vunadvanced_intloss, block->mb_vforb_amt,
+                    block->mb_vforb_recov, block->mb_vforb_accum})
+    shift_vector(v, size, by);
+}
+
+// The pool's projection as the collateral run makes it, into `block`; its last period, or -1.
+int32_t project_once(cmop deal, pool *pip, mb *block) {
+  const cmo_collat_run &run = cm_collat_run(deal);
+  const auto speed_fcn = reinterpret_cast<cmo_pool_speed_fcn>(run.pool_speed_fcn);
+  const int32_t n = cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip,
+                                        block, 1, run.last_collper);
+  // The caller's progress function asked to stop while the pool was projected again.
+  if (n < 0) cm_not_supported(deal, "Stopping a run in a trade", "cm_trade_project");
+  return n;
+}
+
+// The projection of a pool restarted at collateral period `restart`: the pool runs from its
+// terms of that period (aged one month a period), and its periods are moved on to start there.
+int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
+  int32_t n = 0;
+  {
+    restart_terms terms(pip, restart);
+    n = project_once(deal, pip, block);
+  }
+  if (n < 0) return n;
+  if (!restart_supported(block, pip)) {
+    cm_not_supported(deal, "Restarting a paid-down adjustable-rate, non-monthly or "
+                           "time-varying-scenario pool", pip->pi_pnum);
+    return -1;
+  }
+  shift_block(block, restart);
+  return std::min<int32_t>(n + restart, block->hd.mb_vectsize);
+}
+
+} // namespace
+
 int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
   int32_t i = 0;
   for (const pool *q = deal->run.pools; q; q = q->pi_next) {
@@ -37,6 +143,12 @@ int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
 
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   cmo_trade_projection proj;
+  // The whole-run projection would restart a pool whose engine state a payment-by-payment run
+  // carries from one period to the next.
+  if (cm_pmt_prepay_fcn(deal)) {
+    cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cm_trade_project");
+    return proj;
+  }
   if (deal->run.pool_to_coll_shift) {
     cm_not_supported(deal, "Shifted pool periods of a traded pool", "cm_trade_project");
     return proj;
@@ -58,12 +170,10 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   // bought pool) take only the periods after the purchase.
   cmo_post_record dropped;
   cmo_post_recording recording(&dropped);
-  const auto speed_fcn = reinterpret_cast<cmo_pool_speed_fcn>(run.pool_speed_fcn);
-  const int32_t n = cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip,
-                                        proj.block, 1, run.last_collper);
+  const int32_t restart = cm_trading_restart_per(deal, pip);
+  const int32_t n = restart >= 0 ? project_restarted(deal, pip, proj.block, restart)
+                                : project_once(deal, pip, proj.block);
   if (n < 0) {
-    // The caller's progress function asked to stop while the pool was projected again.
-    cm_not_supported(deal, "Stopping a run in a trade", "cm_trade_project");
     proj.block = nullptr;
     return proj;
   }

@@ -4,6 +4,9 @@
 // the deal's pool block, nothing posted), and a multiple of its projection's later periods is
 // posted into its groups, whose parents then take the new totals of those periods. A bought
 // pool is posted with multiple 1; a pool scaled by a factor f adds f - 1 of its own projection.
+// A pool that a trade restarted after it paid down is projected from its terms at the restart
+// (its ages and remaining terms moved on by the periods to it), and that projection's periods
+// are moved on to start at the restart period.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,8 @@ struct cmo_trade_projection {
 
 // The 1-based position of the pool in the deal's pool list; 0 when it is not in it.
 int32_t cm_trade_pool_position(cmop deal, const pool *pip);
-// Projects the pool as the collateral run did, leaving the groups as they are.
+// Projects the pool as the collateral run did (from its restart, when a trade restarted it),
+// leaving the groups as they are.
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
 // Posts `k` times the pool's figures (the projection's times its scale) of the collateral
 // periods after the current one into the pool's groups and refreshes their parents' totals for

@@ -13,6 +13,7 @@ struct RBC_INFO;
 using rbc_info = RBC_INFO;
 
 extern const char CMO_MSG_RECOLLAT_SYNTAX[];   // "Correct syntax: pay: RECOLLAT(groupno)"
+extern const char CMO_MSG_RECOLLAT_REVOLVING_ZERO[]; // "Deal %.200s has a revolving credit structure ..."
 extern const char CMO_MSG_NEGATIVE_RECOLLAT_SHORT[]; // "PAY: NEGATIVE RECOLLAT %s balance (%.2f) < ..."
 extern const char CMO_MSG_BUY_SYNTAX[];        // "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"..."
 extern const char CMO_MSG_BUY_PRICE_ZERO[];    // "BUY_COLLAT(\"%s\") with price=0 is not supported"
@@ -37,7 +38,10 @@ void buy_collat_pay(cmop deal, const prp *clause);
 void sell_collat_pay(cmop deal, const prp *clause);
 
 // Re-collateralises group `groupno` by `required` (its currency); `amount` is the cash side.
-// Returns the signed balance change applied, 0 when nothing was done.
+// The factor applies to the group's balance, or when the group is paid down to its previous
+// balance, else to its original one: its pools restart then (pool_scaling.h). A paid-down group
+// holding a child-deal pool is a fatal error. Returns the signed balance change applied, 0 when
+// nothing was done.
 double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double required,
                             int32_t groupno, int32_t negative);
 // The entry checks common to buying and selling (`prefix` starts the messages); false when an

@@ -23,20 +23,55 @@ cmo_trading_group &cm_trading_group(cmop deal, int32_t groupno) {
   return g;
 }
 
+namespace {
+
+cmo_traded_pool *find_traded(cmop deal, const pool *pip) {
+  for (cmo_traded_pool &e : cm_trading_state(deal).traded_pools)
+    if (e.pip == pip) return &e;
+  return nullptr;
+}
+
+cmo_traded_pool &traded(cmop deal, const pool *pip) {
+  if (cmo_traded_pool *e = find_traded(deal, pip)) return *e;
+  auto &v = cm_trading_state(deal).traded_pools;
+  v.push_back(cmo_traded_pool{pip, {}, -1});
+  return v.back();
+}
+
+} // namespace
+
 double cm_trading_pool_scale(cmop deal, const pool *pip) {
-  for (const auto &e : cm_trading_state(deal).pool_scales)
-    if (e.first == pip) return e.second;
-  return 1.0;
+  const cmo_traded_pool *e = find_traded(deal, pip);
+  return e && !e->scales.empty() ? e->scales.back().second : 1.0;
+}
+
+double cm_trading_pool_scale_at(cmop deal, const pool *pip, int32_t per) {
+  const cmo_traded_pool *e = find_traded(deal, pip);
+  double scale = 1.0;
+  if (!e) return scale;
+  for (const auto &[from, factor] : e->scales) {
+    if (from > per) break;
+    scale = factor;
+  }
+  return scale;
 }
 
 void cm_trading_set_pool_scale(cmop deal, const pool *pip, double scale) {
-  auto &v = cm_trading_state(deal).pool_scales;
-  for (auto &e : v)
-    if (e.first == pip) {
-      e.second = scale;
-      return;
-    }
-  v.emplace_back(pip, scale);
+  auto &scales = traded(deal, pip).scales;
+  const int32_t per = deal->clock.collatper;
+  if (!scales.empty() && scales.back().first == per)
+    scales.back().second = scale;
+  else
+    scales.emplace_back(per, scale);
+}
+
+int32_t cm_trading_restart_per(cmop deal, const pool *pip) {
+  const cmo_traded_pool *e = find_traded(deal, pip);
+  return e ? e->restart_per : -1;
+}
+
+void cm_trading_set_restart(cmop deal, const pool *pip) {
+  traded(deal, pip).restart_per = deal->clock.collatper;
 }
 
 rbc_info *cm_trading_rbc_take(cmop deal) {
@@ -72,7 +107,7 @@ bool cm_trading_made_by_interface(cmop deal, const pool *pip) {
 void cm_trading_free_pip(cmop deal, pool *&pip) {
   cmo_trading_state &s = cm_trading_state(deal);
   std::erase(s.made_by_interface, pip);
-  std::erase_if(s.pool_scales, [p = pip](const auto &e) { return e.first == p; });
+  std::erase_if(s.traded_pools, [p = pip](const cmo_traded_pool &e) { return e.pip == p; });
   cm_free_pip(deal, pip);
 }
 

@@ -26,6 +26,16 @@ struct cmo_trading_group {
   std::vector<double> grp_gain_v;  // per collateral period: balance change minus cash of sales
 };
 
+// A pool traded in this run: the factors the trades put on its projection, each from the
+// collateral period of its trade on (a pool bought in the run: its bought balance over its
+// projected one), and the period at which a trade restarted it after it paid down (its
+// projection then starts there).
+struct cmo_traded_pool {
+  const pool *pip = nullptr;
+  std::vector<std::pair<int32_t, double>> scales; // (first collateral period, factor), in order
+  int32_t restart_per = -1;                       // -1: the pool runs from its own terms
+};
+
 struct cmo_trading_state {
   int16_t cmo_buy_per = 0;      // collateral period of the purchase in progress; 0 outside one
   uint8_t cmo_parse_as_is = 0;  // internal pool texts are parsed without the purchase rewriting
@@ -36,9 +46,8 @@ struct cmo_trading_state {
   std::vector<std::unique_ptr<rbc_info>> rbc_made;
   rbc_info *cmo_rbc_free = nullptr;
   std::vector<cmo_trading_group> groups; // by group number, grown on use
-  // The pools traded in this run with the factor on their projection that the trades so far
-  // applied (a pool bought in the run: its bought balance over its projected one).
-  std::vector<std::pair<const pool *, double>> pool_scales;
+  // The pools traded in this run.
+  std::vector<cmo_traded_pool> traded_pools;
   // The pools made from internal text in this run: the made-by-interface mark an RBC_PIP_NEW
   // entry's pool must carry. Kept here by address; a pool the trades free loses its mark first.
   std::vector<const pool *> made_by_interface;
@@ -50,7 +59,15 @@ cmo_trading_state &cm_trading_state(cmop deal);
 cmo_trading_group &cm_trading_group(cmop deal, int32_t groupno);
 // The factor the run's trades so far applied to the pool's projection (1 when none).
 double cm_trading_pool_scale(cmop deal, const pool *pip);
+// The factor in force at the end of collateral period `per`: the one of the last trade in or
+// before it (1 when none).
+double cm_trading_pool_scale_at(cmop deal, const pool *pip, int32_t per);
+// Puts `scale` on the pool's projection from the current collateral period on.
 void cm_trading_set_pool_scale(cmop deal, const pool *pip, double scale);
+// The collateral period at which the pool's projection restarts (-1 when it runs from its own
+// terms), and the restart of a paid-down pool at the current collateral period.
+int32_t cm_trading_restart_per(cmop deal, const pool *pip);
+void cm_trading_set_restart(cmop deal, const pool *pip);
 // A cleared trade-list record from the free list, or a new one; it points at itself.
 rbc_info *cm_trading_rbc_take(cmop deal);
 // Puts a record back on the free list.

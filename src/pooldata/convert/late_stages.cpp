@@ -5,17 +5,42 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "pooldata/convert/arm_conversion.h"
 #include "pooldata/convert/conversion_steps.h"
 #include "pooldata/convert/list_conversions.h"
+#include "pooldata/convert/loan_data_fields.h"
+#include "pooldata/convert/packed_loan_data.h"
 #include "pooldata/fixes/pool_fixes.h"
 #include "pooldata/masterlist/connection_life.h"
+#include "pooldata/masterlist/loan_data_items.h"
 #include "pooldata/masterlist/pool_types.h"
 #include "pooldata/onx/onx_records.h"
 #include "util/calendar.h"
 
 namespace {
+
+// Request kinds whose loan data the connection keeps for the engine (`mpl_ldp`): the history
+// header, the new-issue file and the history tree's supplementary files.
+bool history_request_kind(int32_t kind) {
+  return kind == 32 || kind == 36 || (kind >= 38 && kind <= 45);
+}
+
+// The index name and the collateral as-of date the pool's loan data carries; the last item of
+// each name counts.
+void take_loan_data_marks(mpl *m, const cmo_loandata_item *items) {
+  for (const cmo_loandata_item *e = items; e; e = e->next) {
+    if (std::strcmp(e->ld_name, "EXT_INDEX_NAME") == 0 && e->ld.ld_strval) {
+      std::free(m->mpl_ext_index_name);
+      m->mpl_ext_index_name = mpl_copy_text(e->ld.ld_strval);
+      m->mpl_ext_index_given = 1;
+    } else if (std::strcmp(e->ld_name, "COLLAT_ASOF_DATE") == 0) {
+      m->mpl_collat_asof_date = static_cast<int32_t>(e->ld.ld_value);
+    }
+  }
+}
 
 // "AS_LOSS" 1, "AS_NONPBAL" 2; any other text is reported and fails the conversion. The line
 // names the pool by the deal's pool record, else by the number searched.
@@ -409,7 +434,27 @@ void convert_attributes(rpi_conversion &c) {
 }
 
 void convert_loan_data(rpi_conversion &c) {
-  if (c.raw->loandata_list) mpl_not_supported("Converting the loan data of POOLPIPE pools");
+  mpl *m = c.m;
+  const rpi *r = c.raw;
+  if (!r->loandata_list || !r->loandata_dpp) return;
+  if (history_request_kind(m->mpl_request_kind)) {
+    cmo_loandata_item *items = nullptr;
+    pool_dpp_to_ldp(m, r->loandata_dpp, r->loandata_list, &items, data_adjustment_callback_fcn);
+    cmo_loandata_item **end = &m->mpl_ldp;
+    while (*end) end = &(*end)->next;
+    *end = items;
+    return;
+  }
+  if (!m->mpl_pip) return;
+  loanattr *la = cm_pars_make_loanattrp(mpl_ldp_deal(m), m->mpl_pip);
+  if (!la) return;
+  pool *loan = cm_loan_pip(m->mpl_pip);
+  const pi_internal *block = cm_pi_internal_is_private(loan) ? loan->pi_internalp : nullptr;
+  if (block && block->pint_loandata && la->la_loandata == block->pint_loandata)
+    pool_dpp_to_packed_ldp(m, r->loandata_dpp, r->loandata_list, loan);
+  else
+    pool_dpp_to_ldp(m, r->loandata_dpp, r->loandata_list, &la->la_loandata, nullptr);
+  take_loan_data_marks(m, la->la_loandata);
 }
 
 void convert_asset_classes(rpi_conversion &c) {

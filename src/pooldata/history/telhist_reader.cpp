@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "deal/items/loan_data_values.h"
 #include "pooldata/convert/rpi_to_mpl.h"
 #include "pooldata/files/file_slots.h"
 #include "pooldata/history/found_records.h"
@@ -108,6 +109,33 @@ void read_supplement(telhist_request &r) {
   m->mpl_access_flag = access;
 }
 
+// What the header's loan data tells of the pool: its paid-down date, its index name, its
+// multifamily mark and its UMBS (super-pool) mark. Each item of these names counts until one
+// matches its rule.
+void take_header_marks(mpl *m) {
+  bool paiddown = false, index_name = false, multifamily = false, umbs = false;
+  for (const cmo_loandata_item *e = m->mpl_ldp; e; e = e->next) {
+    const char *name = e->ld_name;
+    const cmo_loandata &v = e->ld;
+    if (!paiddown && std::strcmp(name, "PAIDDOWNDATE") == 0 && v.ld_numeric && v.ld_value > 0) {
+      m->paiddown_date = static_cast<int32_t>(v.ld_value);
+      paiddown = true;
+    } else if (!index_name && std::strcmp(name, "EXT_INDEX_NAME") == 0 && v.ld_strval) {
+      std::free(m->mpl_ext_index_name);
+      m->mpl_ext_index_name = mpl_copy_text(v.ld_strval);
+      index_name = true;
+    } else if (!multifamily && std::strcmp(name, "MULTIFAMILY") == 0 && v.ld_numeric &&
+               v.ld_value > 0) {
+      m->multifamily = static_cast<int32_t>(v.ld_value);
+      multifamily = true;
+    } else if (!umbs && std::strcmp(name, "UMBS") == 0 && v.ld_strval &&
+               std::strcmp(v.ld_strval, "Y") == 0) {
+      m->umbs = 1;
+      umbs = true;
+    }
+  }
+}
+
 // Step one: the header file at the root. 0, or 13 when it does not open.
 int32_t read_header(telhist_request &r) {
   mpl *m = r.m;
@@ -124,6 +152,7 @@ int32_t read_header(telhist_request &r) {
     m->mpl_asof_date = conv_yyyymmdd(m->mpl_issue_month);
   }
   read_supplement(r);
+  take_header_marks(m);
   return 0;
 }
 
@@ -153,14 +182,14 @@ void set_states(mpl *m, int32_t arm, int32_t others) {
   m->mpl_geo_state = m->qtl_state = m->bo_state = m->prg_state = m->www_state = others;
 }
 
-// Reads the pool's year record and sets the pool type and the information states by agency:
-// 0, or 22 for an agency without history.
+// Reads the pool's year record (none for a paid-down pool missing from the year) and sets the
+// pool type and the information states by agency: 0, or 22 for an agency without history.
 int32_t read_history_record(mpl *m, mplfile *slot, const char *record) {
   const auto parse = [](mpl *c, mplfile *s, const char *h) { pool_read_telhist(c, s, h); };
   const int32_t agency = m->mpl_agency;
   set_states(m, 0, 0);
   if (agency == MPL_FNEY || agency == MPL_FHEY) {
-    take_record(m, slot, record, parse);
+    if (record) take_record(m, slot, record, parse);
     set_states(m, m->mpl_armp ? 1 : 0, 1);
     return 0;
   }
@@ -172,7 +201,7 @@ int32_t read_history_record(mpl *m, mplfile *slot, const char *record) {
   case MPL_GNMA: case MPL_GNM2: arm_types = gnma_arm_types; types = gnma_types; break;
   default: return kTelhistNoAgency;
   }
-  take_record(m, slot, record, parse);
+  if (record) take_record(m, slot, record, parse);
   m->mpl_pooltype = pool_type_position(arm_types, m->mpl_prefix);
   const bool arm = m->mpl_pooltype >= 0 || m->mpl_armp;
   m->mpl_pooltype = pool_type_position(types, m->mpl_prefix);
@@ -268,9 +297,8 @@ int32_t read_pool(telhist_request &r) {
     mplfile *slot = open_year_file(r);
     if (!slot) return kNoYearFile;
     found_record rec(pool_ffsearch_mplfile(m, slot));
-    // A paid-down date would let the request go on without a record; the loan-data values that
-    // carry it are not kept by the connection, so a missing record is always "not found".
-    if (!rec) return kTelhistNotFound;
+    // A paid-down pool goes on without a record: its history stays zero.
+    if (!rec && m->paiddown_date == 0) return kTelhistNotFound;
     if (const int32_t rc = read_history_record(m, slot, rec.get())) return rc;
     if (m->mpl_arm_state == 1) telhist_read_onx_arm_info(m, conv_mon_yymm(m->mpl_asof_month));
   }

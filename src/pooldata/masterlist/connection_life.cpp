@@ -11,6 +11,7 @@
 #include "deal/items/pibond_vects.h"
 #include "expr/parseval.h"
 #include "pooldata/files/file_slots.h"
+#include "pooldata/masterlist/loan_data_items.h"
 #include "pooldata/pipe/poolpipe_reader.h"
 
 namespace {
@@ -160,6 +161,8 @@ int32_t pool_clean_mpl(mpl *m) {
   m->mpl_orignet = 0.0;
   m->mpl_ovr_slot = -1;
   m->mpl_multsubst_text[0] = '\0';
+  m->mpl_mos_extended = 0;
+  pool_free_ldp_list(mpl_ldp_deal(m), &m->mpl_ldp);
   clear_histories(m);
   clear_conversion_values(m);
   return 0;
@@ -201,6 +204,12 @@ void pool_clean_mpl_all(mpl *m) {
   m->mpl_prev_file_flag = 0;
   m->mpl_allow_neg_curserv = 0;
   m->mpl_last_sched_bal = -1e29;
+  // The marks the loan data gave belong to the pool read last.
+  m->paiddown_date = 0;
+  m->multifamily = 0;
+  m->umbs = 0;
+  free_text(&m->mpl_ext_index_name);
+  m->mpl_collat_asof_date = 0;
   pool_free_armp(&m->mpl_armp);
   pool_free_balloon_extensionp(&m->mpl_balloon_ext);
   m->mpl_n_balloon_ext = 0;
@@ -217,6 +226,9 @@ int32_t pool_fini_conn(mpl **ref) {
   free_text(&m->mpl_state);
   free_text(&m->mpl_zip);
   free_text(&m->mpl_poolname);
+  free_text(&m->mpl_ext_index_name);
+  // A list the engine did not take over is released only when no one else holds it.
+  if (m->mpl_fini_frees_ldp) pool_free_ldp_list(mpl_ldp_deal(m), &m->mpl_ldp);
   clear_conversion_values(m);
   cm_free_pibond(m->mpl_pibond);
   std::free(m->mpl_wl_raw);

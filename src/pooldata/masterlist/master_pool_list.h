@@ -17,6 +17,7 @@ struct poolpipe;
 struct pibond; // the bond-information block (api/ocmo_pibond.h)
 struct search_node;
 struct pool;
+struct cmo_loandata_item; // a loan-data item (deal/items/loan_data_values.h)
 
 // Capacity of the message buffer: a line is appended only while the buffer then holds fewer
 // than kMplMsgLimit characters.
@@ -290,6 +291,23 @@ struct mpl {
   // pool_fini_conn; a failed bond read releases the raw record.
   pibond *mpl_pibond;
   void *mpl_wl_raw;
+  // Marks of the pool history header's loan data: the pool's paid-down date (yyyymmdd, 0 while
+  // alive), its multifamily mark and its UMBS (super-pool) mark.
+  int32_t paiddown_date;
+  int32_t multifamily;
+  int32_t umbs;
+  char *mpl_ext_index_name;        // EXT_INDEX_NAME of the loan data (owned)
+  // The pool's loan-data items (owned until the pool record takes the list over; released by
+  // pool_fini_conn only when mpl_fini_frees_ldp is set), the COLLAT_ASOF_DATE among them
+  // (yyyymmdd), the mark of a stored MOS_EXTENDED item, and the months by which the loan data of
+  // request kinds 39, 40 and 44 lag the pool's month (0 none; a caller setting).
+  cmo_loandata_item *mpl_ldp;
+  int32_t mpl_fini_frees_ldp;
+  int32_t mpl_collat_asof_date;
+  int32_t mpl_mos_extended;
+  int32_t mpl_ld_lag_39;
+  int32_t mpl_ld_lag_40;
+  int32_t mpl_ld_lag_44;
   // Values cleared together by pool_clean_mpl (mpl_balloonsched to mpl_deferint).
   int32_t mpl_balloonsched;      // index in balloonsched_list; -1 not given
   char mpl_taxpoolnum[21];
@@ -297,11 +315,6 @@ struct mpl {
   int32_t mpl_mbspool_asof_mm;
   int32_t mpl_mbspool_encrypted;
   int32_t mpl_mbspool_format_version;
-  // Marks of the pool history header's loan data: the pool's paid-down date (yyyymmdd, 0 while
-  // alive), its multifamily mark and its UMBS (super-pool) mark.
-  int32_t paiddown_date;
-  int32_t multifamily;
-  int32_t umbs;
   int32_t mpl_asset_type;
   int32_t mpl_servdaycount;
   int32_t mpl_businessday_pmt;

@@ -68,6 +68,11 @@ double cm_eval_pool_rate(cmop deal, pool *pip, mb *block, mb_work *workp, int32_
   return gross ? g : g - w.w_serv_rate;
 }
 
+double cm_xrs_io_pool_rate(cmop deal, pool *pip) {
+  return cm_eval_pool_rate(deal, pip, nullptr, nullptr, 0,
+                           deal->pseudo.cmo_use_unmodified_netrate_for_xrs_wac_io);
+}
+
 double cmsymbl_loan_optint(cmop deal, mb *block, mb_work *workp, int32_t per, int32_t premod) {
   if (premod && block->mb_voptimalinterest_premod) return block->mb_voptimalinterest_premod[per];
   if (block->mb_voptimalinterest) return block->mb_voptimalinterest[per];

@@ -22,6 +22,9 @@ double cm_pool_serv_rate(cmop deal, pool *pip);
 // at 0 (the net rate may be negative); without one there is no floor.
 double cm_eval_pool_rate(cmop deal, pool *pip, mb *block, mb_work *workp, int32_t gross,
                          int32_t premod);
+// The net rate of a pool that weighs its share of a WACIO strip: outside the loan's run, before
+// its modification when the deal sets USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO.
+double cm_xrs_io_pool_rate(cmop deal, pool *pip);
 // The contractual interest of period `per` before losses, penalties and formula payments.
 double cmsymbl_loan_optint(cmop deal, mb *block, mb_work *workp, int32_t per, int32_t premod);
 // For ARM_PREMOD_GROSSRATE (176) and ARM_PREMOD_NETRATE (177): 1 with the value in `out` when

@@ -20,6 +20,7 @@
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/features/arm_stages.h"
 
 namespace {
@@ -114,6 +115,31 @@ TEST(PoolSetter, RefusedPoolsInOrder) {
       EXPECT_DOUBLE_EQ(pip->pi_wac, 9.0 - pip->pi_servfee);
       EXPECT_TRUE(t.list_marked());
     }
+  }
+}
+
+// A TBA reinvestment pool may be set from inside the caller's replacement callback of its
+// purchase, or once a run bought it (it lies behind the deal's own pools); such a set leaves the
+// collateral list unmarked. Anywhere else it is refused.
+TEST(PoolSetter, TbaReinvestmentPoolInsideItsPurchase) {
+  const struct {
+    bool inside_callback, bought_in_run;
+    bool set;
+  } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.inside_callback) + std::to_string(c.bought_in_run));
+    SetterDeal t;
+    pool *own = t.loan("L1");
+    pool *pip = t.loan("L2");
+    cm_pars_make_loanattrp(t.d.deal(), pip)->la_tba = 1;
+    cm_period_run(t.d.deal()).replace_buy_collat_running = c.inside_callback;
+    if (c.bought_in_run) cm_collat_run(t.d.deal()).traded_after = own;
+    const int rc = t.set_dbl(pip, SET_PI_GROSSRATE, 9.0);
+    cm_period_run(t.d.deal()).replace_buy_collat_running = 0;
+    cm_collat_run(t.d.deal()).traded_after = nullptr;
+    EXPECT_EQ(rc, c.set ? 0 : 1) << t.msg();
+    EXPECT_EQ(pip->pi_wac == 9.0 - pip->pi_servfee, c.set);
+    EXPECT_FALSE(t.list_marked());
   }
 }
 

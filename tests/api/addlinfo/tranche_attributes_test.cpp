@@ -125,22 +125,24 @@ TEST(TrancheAttributes, PropagationThroughClasses) {
   b->t_class_no = classno;
 }
 
-TEST(TrancheAttributes, RefusedRequests) {
+// Every request of the family names its tranche by number and refuses one past the last.
+TEST(TrancheAttributes, RefusedTrancheNumber) {
   AttribDeal d;
   ASSERT_NE(d.h, nullptr) << d.open_error();
-  EXPECT_TRUE(d.ask(99).empty());
-  EXPECT_EQ(d.msg(), "Invalid trnum passed - 99");
-  struct Case {
-    int32_t type;
-    const char *message;
-  } cases[] = {
-      {OCMOADDLINFO_GET_TR_INFO, "Tranche request OCMOADDLINFO_GET_TR_INFO is not supported yet"},
-      {OCMOADDLINFO_SET_TR_INFO, "Tranche request OCMOADDLINFO_SET_TR_INFO is not supported yet"},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(ocmo_addl_info(d.h, c.type, kA), 1);
-    EXPECT_EQ(d.msg().rfind(c.message, 0), 0u) << d.msg();
+  for (int32_t type :
+       {OCMOADDLINFO_TR_ATTRIB, OCMOADDLINFO_GET_TR_INFO, OCMOADDLINFO_SET_TR_INFO}) {
+    d.h->ocmo_addl_infop->inpval_int = 1;
+    EXPECT_EQ(ocmo_addl_info(d.h, type, 99), 1) << type;
+    EXPECT_EQ(d.msg(), "Invalid trnum passed - 99") << type;
   }
+}
+
+// Entry 2 hands the tranche's mark to the caller unchanged.
+TEST(TrancheAttributes, MarkPassedThrough) {
+  AttribDeal d;
+  ASSERT_NE(d.h, nullptr) << d.open_error();
+  cmo_trancheno_p(d.deal(), kA)->t_info_mark = 7;
+  EXPECT_EQ(d.ask(kA)[OCMOADDLINFO_RETVAL_TR_ATTRIB_MARK], 7);
 }
 
 } // namespace

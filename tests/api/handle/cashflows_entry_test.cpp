@@ -186,7 +186,9 @@ TEST(Cashflows, RefusalsLeaveTheHandleAsBefore) {
          r.h->ocmo_cfassum.cfa_loss_type = 21;
          r.run();
        },
-       "Payment-by-payment run ocmo_pmt_to_pmt_cashflows is not supported yet", false},
+       " ocmop->ocmo_cfassum.cfa_loss_vdefaults  vector should be allocated before "
+       "ocmo_cashflows() or ocmo_set_pmt_to_pmt_mode()",
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,12 +261,6 @@ TEST(Cashflows, DeclinedSettingsAreNamed) {
        [](OpenedRun &r) { r.deal()->altu->altu_run_taxable_cf = 1; },
        "OCMO_CASHFLOWS: currently, taxable CF must be run with settings: speed_type = "
        "OCMOSPDT_PPMDL_PRICING, n_speeds = 0, index_fcn = NULL"},
-      {"balloon extension with cured non-performing loans",
-       [](OpenedRun &r) {
-         r.h->ocmo_cfassum.cfa_vballoon_extensions[0].balloonext_nmonths = 6;
-         r.h->ocmo_cfassum.cfa_cure_non_performing = 1;
-       },
-       "Scenario setting for pool cash flows cfa_cure_non_performing is not supported yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,15 +52,17 @@ TEST(CashflowsRefusals, RefusedRunLeavesTheCompletedRunsState) {
          d.deal()->topdeal_only = 0;
        },
        "OCMO_CASHFLOWS: Not allowed for re-remic deal PLAINRUN with ocmomisc_pars_topdeal_only=1 "},
-      // The run sets the conversion switch for an aggregate loss type before it refuses to run
-      // payment by payment; the switch comes back as the caller left it.
+      // The run sets the conversion switch for an aggregate loss type and goes payment by
+      // payment, whose set-up refuses the missing default rates; the switch comes back as the
+      // caller left it.
       {"aggregate loss type",
        [](PlainRun &d) {
          d.h->ocmo_cfassum.cfa_loss_type = 23;
          d.run();
          d.h->ocmo_cfassum.cfa_loss_type = 0;
        },
-       "Payment-by-payment run ocmo_pmt_to_pmt_cashflows is not supported yet"},
+       " ocmop->ocmo_cfassum.cfa_loss_vdefaults  vector should be allocated before "
+       "ocmo_cashflows() or ocmo_set_pmt_to_pmt_mode()"},
       {"tranche above the last", [](PlainRun &d) { d.run(6.0, 9); }, "Bad tranche# 9 "},
   };
   for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/handle/reremic_pair.h"
 #include "api/handle/plain_runs.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cluster.h"
@@ -173,37 +174,6 @@ namespace {
 // A re-securitisation: REREMD holds half of tranche A of KIDDEAL, whose two loans K1 and K2
 // sit in group 0. Every deal of the tree clusters all its pools into one (one band of each key)
 // and keeps the cluster details.
-const char kKidDeal[] = R"(! KIDDEAL.CDI REVISED 20240101 #CMOVER_3.4E
-! Settlement date: 20240130
-TRANCHE "A" SEN_SEQ
-BLOCK 700000 AT 5 DELAY 24 NEXT 20240325
-TRANCHE "B" SEN_SEQ
-BLOCK 300000 AT 5.5
-GROUP 0
-COLLATERAL
-GNMA 20240101 1 0
-M K1 FNMA 00 5.5 1 700000 0.25 0.25 360 350
-M K2 FNMA 00 6.5 1 300000 0.25 0.25 300 290
-PAYMENT_RULES
----- PRINCIPAL
-PAY: SEQUENTIAL ( "A" , "B" )
-)";
-
-const char kParentDeal[] = R"(! REREMD.CDI REVISED 20240101 #CMOVER_3.4E
-! Settlement date: 20240130
-TRANCHE "R" SEN_SEQ
-BLOCK 200000 AT 5 DELAY 24 NEXT 20240325
-TRANCHE "S" SEN_SEQ
-BLOCK 100000 AT 5
-GROUP 0
-COLLATERAL
-GNMA 20240101 1 0
-C KIDDEAL FNMA A 350000
-PAYMENT_RULES
----- PRINCIPAL
-PAY: SEQUENTIAL ( "R" , "S" )
-)";
-
 struct TreeDeal {
   OpenSlots slots;
   TempDir dir{"ocmo_cluster_tree"};

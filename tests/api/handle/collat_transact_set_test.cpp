@@ -11,6 +11,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "deal/items/transactions.h"
+#include "parser/collateral/group_accumulation.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -104,6 +105,33 @@ TEST(CollatTransactSet, UnreadSetsAreWithdrawn) {
   EXPECT_EQ(t.last_set(), 0);
   EXPECT_EQ(t.deal()->transact.sets[1], nullptr);
   EXPECT_DOUBLE_EQ(t.balance("L1"), 6000000.0);
+}
+
+// A bought loan joins its group's totals, and leaves them again when its set is undone; the
+// handle shows the number of the latest set after every call.
+TEST(CollatTransactSet, BoughtLoanJoinsItsGroupAndTheHandleShowsTheSet) {
+  TransactDeal t;
+  ASSERT_NE(t.h, nullptr);
+  const cmo_group_parse_totals before = cm_group_parse_totals(t.deal(), 0);
+  ASSERT_EQ(t.apply(OCMOPROCESS_TRANSACT_NEW, 1,
+                    "TRANS BUY DATE 20240115 AMOUNT 100000 PRICE 100 LOAN_ID NEW1 REF B-1\n"
+                    "M NEW1 FNMA 00 6.5 1 100000 0.25 0.25 357:3 357 360\n"),
+            0)
+      << t.last_error();
+  EXPECT_EQ(t.h->ocmo_last_transact_set, 1);
+  EXPECT_DOUBLE_EQ(t.balance("NEW1"), 100000.0);
+  const cmo_group_parse_totals bought = cm_group_parse_totals(t.deal(), 0);
+  EXPECT_EQ(bought.n_pools, before.n_pools + 1);
+  EXPECT_DOUBLE_EQ(bought.wac_sum, before.wac_sum + 6.5 * 100000.0);
+  ASSERT_EQ(t.apply(OCMOPROCESS_TRANSACT_NEW, 2, kSellL1), 0) << t.last_error();
+  EXPECT_EQ(t.h->ocmo_last_transact_set, 2);
+
+  ASSERT_EQ(t.apply(OCMOPROCESS_TRANSACT_UNDO, 1), 0) << t.last_error();
+  EXPECT_EQ(t.h->ocmo_last_transact_set, 0);
+  const cmo_group_parse_totals undone = cm_group_parse_totals(t.deal(), 0);
+  EXPECT_EQ(undone.n_pools, before.n_pools);
+  EXPECT_DOUBLE_EQ(undone.balance, before.balance);
+  EXPECT_DOUBLE_EQ(undone.wac_sum, before.wac_sum);
 }
 
 } // namespace

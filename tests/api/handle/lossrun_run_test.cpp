@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/handle/cashflows_scenarios.h"
+#include "api/handle/loss_assumptions.h"
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
@@ -106,26 +107,10 @@ TEST(LossRun, TheTreeIsWrittenDownToTheCollateralJuniorFirst) {
 // tree writes the bonds down to the collateral balance, C first, then B.
 namespace {
 
-constexpr int32_t kLossTypeCdr = 12;   // an annual default rate in percent per period (CDR)
 // The monthly default rate (MDR) of a 12 % CDR by the standard formula MDR = 1 - (1 - CDR)^(1/12)
 // (SIFMA Uniform Practices, chapter SF, Standard Formulas: default rates).
 constexpr double kMdrOf12Cdr = 0.010596241035318976;
 constexpr int32_t kClassFromKeyword = 6; // FROM CLASS
-
-struct LossAssumptions {
-  double defaults[2] = {0.0, 12.0};
-  double severity[2] = {0.0, 40.0};
-  int32_t recovery_months = 12; // the defaulted loans liquidate a year later
-  void apply(OCMO *h, bool with_severity) {
-    cfassum &a = h->ocmo_cfassum;
-    a.cfa_loss_type = kLossTypeCdr;
-    a.cfa_loss_n_defaults = 1;
-    a.cfa_loss_vdefaults = defaults;
-    a.cfa_loss_n_severity = 1;
-    a.cfa_loss_vseverity = with_severity ? severity : nullptr;
-    a.cfa_loss_recov_lag = recovery_months;
-  }
-};
 
 classp class_named(cmop deal, const char *name) {
   for (int32_t i = 1; i <= deal->items.cmo_nclasses; ++i)

@@ -153,9 +153,10 @@ TEST(StatsDiscMargin, ExplicitForecastRefusals) {
   }
 }
 
-// A floater over a named index (OCMO_DISC_MARGIN_OVER + its number) needs the handle's marks of
-// the indexes in use, which are not filled yet: the request is refused by name.
-TEST(StatsDiscMargin, MarginOverANamedIndexWaitsForTheHandlesIndexMarks) {
+// A floater over a named index (OCMO_DISC_MARGIN_OVER + its number): the open publishes the
+// handle's marks of the indexes in use, so a margin over the floater's own index is measured;
+// over an index the deal does not use none is.
+TEST(StatsDiscMargin, MarginOverANamedIndexNeedsTheIndexInUse) {
   IndexFcnDeal d("FLOATRUN");
   ASSERT_NE(d.h, nullptr) << d.open_error();
   double speeds[2] = {0.0, 6.0};
@@ -164,13 +165,28 @@ TEST(StatsDiscMargin, MarginOverANamedIndexWaitsForTheHandlesIndexMarks) {
   const cmop deal = d.deal();
   const int32_t libor =
       cmo_link_blockp(deal, cmo_trancheno_p(deal, 1)->t_blocks)->blk_base_stage.stage_index;
-  d.h->ocmo_calc_disc_margin = OCMO_DISC_MARGIN_OVER + libor;
-  EXPECT_NE(ocmo_stats(d.h, 1, 0.0, OCMOPY_PRICE, 100.0), 0);
-  EXPECT_NE(d.last_error().find("Index use marks of the handle for the discount margin "
-                                "ocmo_vindex_used is not supported yet"),
-            std::string::npos)
-      << d.last_error();
-  EXPECT_EQ(d.h->ocmot_dm_index, libor);
+  ASSERT_NE(d.h->ocmo_vindex_used[libor], 0);
+  int32_t unused = 0;
+  while (d.h->ocmo_vindex_used[unused]) ++unused;
+  struct Case {
+    int32_t index;
+    bool measured;
+    const char *why;
+  } cases[] = {
+      {libor, true, "the floater's index is in use"},
+      {unused, false, "an index the deal does not use"},
+  };
+  for (const Case &c : cases) {
+    d.h->ocmo_calc_disc_margin = OCMO_DISC_MARGIN_OVER + c.index;
+    ASSERT_EQ(ocmo_stats(d.h, 1, 0.0, OCMOPY_PRICE, 100.0), 0) << c.why << ": " << d.last_error();
+    EXPECT_EQ(d.h->ocmot_dm_index, c.index) << c.why;
+    EXPECT_EQ(d.h->ocmot_disc_margin != NC, c.measured) << c.why << ": " << d.h->ocmot_disc_margin;
+    if (!c.measured) continue;
+    // Tranche A pays the index plus 50 bp; its payment delay takes value away, so at par the
+    // margin is below the spread.
+    EXPECT_GT(d.h->ocmot_disc_margin, 0.0);
+    EXPECT_LT(d.h->ocmot_disc_margin, 50.0);
+  }
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 // A deal opened from the INSTRUCT callbacks alone: the body, tranche, schedule and pool writers'
 // text is read by the deal parser as a deal file would be, so the opened deal holds what the
-// callbacks gave, and runs to the same cash flows as the deal file that says the same.
+// callbacks gave, and runs to the same cash flows as the deal file that says the same; a
+// caller's pool lines read on it follow the callback's pools.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "api/handle/open_fixture.h"
 #include "api/handle/plain_runs.h"
+#include "api/ocmo_parser.h"
+#include "api/ocmo_parser_release.h"
 #include "deal/items/block_records.h"
 #include "deal/items/collat_fields.h"
 #include "deal/items/deal_items.h"
@@ -313,4 +317,28 @@ TEST(InstructRoundTrip, BlockTermsSurviveTheParse) {
     EXPECT_STREQ(cm_env_index_name(d.h->ocmo_cmop, 1), kIndexName);
     c.check(*d.h->ocmo_cmop->items.cmo_blkp_list);
   }
+}
+
+// A caller's pool lines read through the parser access on a deal of the callbacks: the section
+// reads the collateral callback's pools first, as the deal's own section did, then the caller's
+// lines; the deal keeps its own two pools and both lists are released.
+TEST(InstructRoundTrip, CallerPoolLinesFollowTheCallbacksPools) {
+  InstructDeal d;
+  ASSERT_NE(d.h, nullptr) << d.error();
+  cmop deal = d.h->ocmo_cmop;
+  const pool *own = deal->run.pools;
+  const std::string lines = std::string(OCMO_TEST_DATA) + "/api/parser/pools.txt";
+  const int32_t p = ocmo_parser_open(d.h, lines.c_str(), 16384, nullptr);
+  ASSERT_GE(p, 0);
+  void *result = ocmo_parser(d.h, p, nullptr, const_cast<char *>("POOL_LIST"), 0, 0);
+  ASSERT_NE(result, nullptr) << ocmo_errinfo(d.h);
+  void *list = nullptr;
+  std::memcpy(&list, result, sizeof list);
+  std::vector<std::string> names;
+  for (const pool *q = static_cast<const pool *>(list); q; q = q->pi_next)
+    names.push_back(q->pi_pnum);
+  EXPECT_EQ(names, (std::vector<std::string>{"L1", "L2", "P1", "P2"}));
+  EXPECT_EQ(deal->run.pools, own);
+  EXPECT_EQ(ocmo_parser_free(d.h, "POOL_LIST", &list), 0);
+  EXPECT_EQ(ocmo_parser_close(d.h, p), 0);
 }

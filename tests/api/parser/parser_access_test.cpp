@@ -2,8 +2,10 @@
 // on a parser without a file, the records of a file read with NEXT, moved back with fseek and read
 // again, expressions parsed and evaluated with a caller's symbol, the ten slots, and the
 // refusals with their messages and the caller's error callback; the records that a keyword
-// hands over, pool lists among them, leave the deal's own collateral as it was.
+// hands over, pool lists among them, leave the deal's own collateral as it was and are released
+// through the deal.
 #include "api/ocmo_parser.h"
+#include "api/ocmo_parser_release.h"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +131,8 @@ TEST(ParserAccess, NumbersNamesAndStringsAtACallersCursor) {
   std::memcpy(hist, run(o.h, p, &cursor, "PREPHIST"), sizeof hist);
   const float expected[6] = {1.5f, 2.0f, 99999.0f, 3.0f, 4.0f, 5.0f};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(hist[i], expected[i]) << "value " << i;
-  cmop deal = o.deal();
-  orvexsys_free(quoted, 0, &deal->ctx);
-  orvexsys_free(single, 0, &deal->ctx);
+  for (void *handed : {static_cast<void *>(quoted), static_cast<void *>(single)})
+    EXPECT_EQ(ocmo_parser_free(o.h, "STRING", &handed), 0) << o.last_error();
 }
 
 TEST(ParserAccess, RecordsOfAFileReadAgainAfterASeek) {
@@ -183,9 +184,10 @@ TEST(ParserAccess, RecordsOfAFileReadAgainAfterASeek) {
   ASSERT_NE(upper, nullptr);
   EXPECT_STREQ(upper, "MIXED CASE");
   EXPECT_DOUBLE_EQ(result_as<double>(run(o.h, p, nullptr, "DBL")), 6.25);
-  cmop deal = o.deal();
-  orvexsys_free(cased, 0, &deal->ctx);
-  orvexsys_free(upper, 0, &deal->ctx);
+  void *text = cased;
+  EXPECT_EQ(ocmo_parser_free(o.h, "CASESTR", &text), 0) << o.last_error();
+  text = upper;
+  EXPECT_EQ(ocmo_parser_free(o.h, "STRING", &text), 0) << o.last_error();
 }
 
 namespace {
@@ -348,7 +350,9 @@ TEST(ParserAccess, PrepaymentPenaltiesOfATemporaryPool) {
   ASSERT_NE(y->ym_flags, nullptr);
   EXPECT_EQ(y->ym_flags[1], CMO_YM_LOCKOUT);
   EXPECT_EQ(*cursor, '\0');
-  cm_free_ymp(o.deal(), y);
+  void *record = y;
+  EXPECT_EQ(ocmo_parser_free(o.h, "CALLPROT", &record), 0) << o.last_error();
+  EXPECT_EQ(record, nullptr);
   // A word that is no collateral-line keyword reaches the penalty parser as no keyword, which
   // refuses it; the temporary pool is released all the same.
   text = "NOT_A_KEYWORD 1";
@@ -358,13 +362,15 @@ TEST(ParserAccess, PrepaymentPenaltiesOfATemporaryPool) {
 }
 
 // PNOTE and PROPERTY read into a temporary pool and hand over what it made: the note with its
-// own pool (naming no loan, the temporary pool being gone), the property list.
+// own pool (naming no loan, the temporary pool being gone), the property list. Both go back
+// through the deal that made them: a released note lets go of the tranche it was tied to; a
+// keyword that hands nothing over is refused and leaves the record to the caller.
 TEST(ParserAccess, NotesAndPropertiesOfATemporaryPool) {
   ParsDeal o;
   ASSERT_NE(o.h, nullptr);
   cmop deal = o.deal();
   const int32_t p = ocmo_parser_open(o.h, nullptr, 200, nullptr);
-  std::string text = "PNOTE \"T1\" N1 FNMA 00 6.5 1 600 0.25 0.25 300 290";
+  std::string text = "PNOTE \"T1\" ASSOC_TR A N1 FNMA 00 6.5 1 600 0.25 0.25 300 290";
   char *cursor = text.data();
   void *result = run(o.h, p, &cursor, "PNOTE");
   ASSERT_NE(result, nullptr) << o.last_error();
@@ -376,7 +382,24 @@ TEST(ParserAccess, NotesAndPropertiesOfATemporaryPool) {
   EXPECT_STREQ(note->pip->pi_pnum, "N1");
   EXPECT_DOUBLE_EQ(note->pip->pi_origbal, 600);
   EXPECT_EQ(*cursor, '\0');
-  cm_free_pnote_list(deal, note);
+  trp a = deal->items.cmo_trp_list;
+  while (a && std::strcmp(a->t_name.text, "A") != 0) a = a->t_next;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->t_pnote, note);
+  EXPECT_EQ(deal->coll.n_pnote_assoc, 1);
+  void *record = note;
+  EXPECT_EQ(ocmo_parser_free(o.h, "INT", &record), -1);
+  EXPECT_NE(o.last_error().find("ocmo_parser_free: INT hands over nothing to free"),
+            std::string::npos)
+      << o.last_error();
+  EXPECT_EQ(record, note);
+  EXPECT_EQ(ocmo_parser_free(o.h, "PNOTE", &record), 0) << o.last_error();
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(a->t_pnote, nullptr);
+  EXPECT_EQ(deal->coll.n_pnote_assoc, 0);
+  // No record is no work.
+  EXPECT_EQ(ocmo_parser_free(o.h, "PNOTE", &record), 0);
+  EXPECT_EQ(ocmo_parser_free(o.h, "PNOTE", nullptr), 0);
 
   text = "P1 \"Elm Plaza\" OFFICE 1000 CURBAL 900";
   cursor = text.data();
@@ -386,7 +409,9 @@ TEST(ParserAccess, NotesAndPropertiesOfATemporaryPool) {
   ASSERT_NE(props, nullptr);
   EXPECT_STREQ(props->id, "P1");
   EXPECT_DOUBLE_EQ(props->curbal, 900);
-  cmo_free_property_list(deal, nullptr, props);
+  record = props;
+  EXPECT_EQ(ocmo_parser_free(o.h, "PROPERTY", &record), 0) << o.last_error();
+  EXPECT_EQ(record, nullptr);
 
   // A PNOTE text must start with the keyword; a failed note lets go of the tranche it was tied
   // to, so the deal keeps no pointer to the released note.
@@ -479,7 +504,34 @@ TEST(ParserAccess, PoolListsOfTheCallersLines) {
   ASSERT_NE(end, nullptr) << o.last_error();
   EXPECT_EQ(as_int(end), 0);
   EXPECT_STREQ(rec, "BLOCK 1000 AT 5");
-  cm_free_pool_list(deal, pools);
+  void *record = pools;
+  EXPECT_EQ(ocmo_parser_free(o.h, "POOL_LIST", &record), 0) << o.last_error();
+  EXPECT_EQ(record, nullptr);
+}
+
+// A released pool list lets go of the tranches its notes were tied to, as a released note does.
+TEST(ParserAccess, AReleasedPoolListUntiesItsNotes) {
+  ParsDeal o;
+  ASSERT_NE(o.h, nullptr);
+  cmop deal = o.deal();
+  const int32_t p = ocmo_parser_open(o.h, (kParserDir + "/pools.txt").c_str(), 16384, nullptr);
+  ASSERT_GE(p, 0);
+  pool *pools = result_as<pool *>(run(o.h, p, nullptr, "POOL_LIST"));
+  ASSERT_NE(pools, nullptr) << o.last_error();
+  std::string text = "PNOTE \"T1\" ASSOC_TR A N1 FNMA 00 6.5 1 600 0.25 0.25 300 290";
+  char *cursor = text.data();
+  const int32_t q = ocmo_parser_open(o.h, nullptr, 200, nullptr);
+  cmo_pnote *note = result_as<cmo_pnote *>(run(o.h, q, &cursor, "PNOTE"));
+  ASSERT_NE(note, nullptr) << o.last_error();
+  cm_pars_make_loanattrp(deal, pools)->la_pnote_list = note;
+  trp a = deal->items.cmo_trp_list;
+  while (a && std::strcmp(a->t_name.text, "A") != 0) a = a->t_next;
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->t_pnote, note);
+  void *record = pools;
+  EXPECT_EQ(ocmo_parser_free(o.h, "POOL_LIST", &record), 0) << o.last_error();
+  EXPECT_EQ(a->t_pnote, nullptr);
+  EXPECT_EQ(deal->coll.n_pnote_assoc, 0);
 }
 
 // A line that is no collateral record fails the call with the section's message; the pool made

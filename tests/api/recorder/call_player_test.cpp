@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "api/handle/plain_runs.h"
+#include "api/handle/recorded_deal.h"
+#include "api/ocmo_bv_coll.h"
 #include "api/ocmo_cluster.h"
 #include "api/ocmo_collat_utility.h"
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_isr_play.h"
+#include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_stats.h"
 #include "api/recorder/call_player.h"
 #include "api/recorder/play_messages.h"
@@ -40,6 +43,7 @@ struct PlayLog {
   int pools_after_cluster = 0;
   int pools_after_decluster = 0;
   double l2_after_transact = 0.0;
+  std::vector<int> bv_on_after_switch;
 };
 
 double pool_balance(const OCMO *h, const char *name) {
@@ -69,6 +73,7 @@ int logging_callback(OCMO_ISR_PLAY_MSG *msg, int) {
     if (msg->isrmsg_call == 6) log.pools_after_cluster = pool_count(h);
     if (msg->isrmsg_call == 7) log.pools_after_decluster = pool_count(h);
     if (msg->isrmsg_call == 11) log.l2_after_transact = pool_balance(h, "L2");
+    if (msg->isrmsg_call == 10) log.bv_on_after_switch.push_back(h->ocmo_cmop->bv.bv_coll_on);
     if (msg->isrmsg_call == 3) {
       log.yield_after_stats = h->ocmot_yield;
       log.wal_after_stats = h->ocmot_wal;
@@ -82,6 +87,22 @@ int play(PlayLog &log, const char *fn, ocmo_isr_play_fcn fcn = logging_callback)
   const int status = ocmo_isr_play(fn, fcn);
   g_log = nullptr;
   return status;
+}
+
+// Plays a recording of an open, the calls numbered in `calls` and the free, and expects the
+// play to end well with the messages before and after each of them.
+PlayLog played_session(const std::string &file, const std::vector<int> &calls) {
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
+  std::vector<std::string> kinds = {"0/0", "1/1", "2/1"};
+  for (int call : calls) {
+    kinds.push_back("1/" + std::to_string(call));
+    kinds.push_back("2/" + std::to_string(call));
+  }
+  kinds.insert(kinds.end(), {"1/12", "2/12", "4/0"});
+  EXPECT_EQ(log.kinds, kinds);
+  return log;
 }
 
 // A recording file written through the datapipe with the recorder's format: the three head
@@ -173,6 +194,34 @@ TEST(CallPlayer, RecordedSessionPlaysBackToTheSameResults) {
   EXPECT_GT(yield, 0.0);
 }
 
+// A session on PLAINRUN that switches payment-by-payment mode off before its run: the set-up is
+// recorded with the handle and arguments 2 to 5 and its END_CALL, and played back the player's
+// run leaves the same records as the recorded one.
+TEST(CallPlayer, RecordedModeOffSetUpPlaysBack) {
+  TempDir tmp("ocmo_call_player_pmt");
+  const std::string file = tmp.path("pmt.isr");
+  std::vector<double> records;
+  {
+    RecordedDeal d(file, "PLAINRUN");
+    ASSERT_NE(d.h, nullptr) << d.open_error();
+    ocmo_set_pmt_to_pmt_mode(d.h, 3, nullptr, nullptr, OCMOCFS_MEMSTORE, "KeepIndexV");
+    EXPECT_EQ(handle_last_error(d.h), "");
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << handle_last_error(d.h);
+    records = stored_records(d.h->ocmo_cmop);
+  }
+  const std::string text = read_file_text(file);
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("\nCALL===ocmo_set_pmt_to_pmt_mode===0x[0-9a-f]+,3,[^,]+,[^,]+,-2,[^,=]+===\n"
+                       "END_CALL===ocmo_set_pmt_to_pmt_mode======\n")))
+      << text;
+
+  const PlayLog log = played_session(file, {5, 2});
+  ASSERT_FALSE(records.empty());
+  EXPECT_TRUE(same_bits(log.records_after_run, records));
+}
+
 // A session on PLAINDEAL that clusters its two loans into one pool and puts them back: both
 // calls are recorded with their END_CALL records, and played back they regroup the player's deal
 // the same way (the cluster settings travel with the open's settings).
@@ -205,13 +254,37 @@ TEST(CallPlayer, RecordedClusteringPlaysBack) {
                                                  "END_CALL===ocmo_decluster_pools======\n")))
       << text;
 
-  OpenSlots slots;
-  PlayLog log;
-  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
-  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/6", "2/6", "1/7", "2/7",
-                                                 "1/12", "2/12", "4/0"}));
+  const PlayLog log = played_session(file, {6, 7});
   EXPECT_EQ(log.pools_after_cluster, 1);
   EXPECT_EQ(log.pools_after_decluster, 2);
+}
+
+// The handle shows the deal's own clustering settings, so that the recording of a clustering
+// call writes the settings the call runs with.
+TEST(CallPlayer, ClusteringCallRecordsTheDealsClusterSettings) {
+  TempDir tmp("ocmo_call_player_cluster_settings");
+  const std::string file = tmp.path("cluster.isr");
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    s.ocmomisc_cluster.cluster_ngrossrates = 1;
+    s.ocmomisc_cluster.cluster_with_details = 1;
+    OCMO *h = open_fixture(&s, "PLAINDEAL");
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    ASSERT_NE(h->ocmo_clusterp, nullptr);
+    EXPECT_EQ(h->ocmo_clusterp, h->ocmo_cmop->cluster);
+    EXPECT_EQ(h->ocmo_clusterp->cluster_ngrossrates, 1);
+    ocmo_cluster_pools(h, 2);
+    EXPECT_EQ(handle_last_error(h), "");
+    ocmo_free(&h);
+  }
+  const std::string text = read_file_text(file);
+  const size_t call = text.find("\nCALL===ocmo_cluster_pools===");
+  const size_t setting = text.find("ocmop->ocmo_clusterp->cluster_ngrossrates");
+  ASSERT_NE(setting, std::string::npos) << text;
+  EXPECT_LT(setting, call) << "the settings come before the call";
 }
 
 // A transaction set applied to CASHDEAL's collateral, recorded and played back: the player
@@ -244,6 +317,40 @@ TEST(CallPlayer, RecordedTransactionSetPlaysBack) {
   EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/11", "2/11", "1/12",
                                                  "2/12", "4/0"}));
   EXPECT_DOUBLE_EQ(log.l2_after_transact, 3000000.0);
+}
+
+// Bond-value collateral switched on and off again on PLAINDEAL: both calls are recorded with
+// their END_CALL records, and played back they switch the player's deal the same way.
+TEST(CallPlayer, RecordedBondValueSwitchPlaysBack) {
+  TempDir tmp("ocmo_call_player_bv");
+  const std::string file = tmp.path("bv.isr");
+  {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    s.ocmomisc_isr_fn = const_cast<char *>(file.c_str());
+    OCMO *h = open_fixture(&s, "PLAINDEAL");
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    ocmo_use_bv_coll(h, 999);
+    EXPECT_EQ(h->ocmo_cmop->bv.bv_coll_on, 1) << handle_last_error(h);
+    ocmo_use_bv_coll(h, 0);
+    EXPECT_EQ(h->ocmo_cmop->bv.bv_coll_on, 0) << handle_last_error(h);
+    ocmo_free(&h);
+  }
+  const std::string text = read_file_text(file);
+  EXPECT_TRUE(std::regex_search(text, std::regex("\nCALL===ocmo_use_bv_coll===0x[0-9a-f]+,999===\n"
+                                                 "END_CALL===ocmo_use_bv_coll======\n")))
+      << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("\nCALL===ocmo_use_bv_coll===0x[0-9a-f]+,0===\n"
+                                                 "END_CALL===ocmo_use_bv_coll======\n")))
+      << text;
+
+  OpenSlots slots;
+  PlayLog log;
+  EXPECT_EQ(play(log, file.c_str()), 0) << (log.errors.empty() ? "" : log.errors[0]);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"0/0", "1/1", "2/1", "1/10", "2/10", "1/10",
+                                                 "2/10", "1/12", "2/12", "4/0"}));
+  EXPECT_EQ(log.bv_on_after_switch, (std::vector<int>{1, 0}));
 }
 
 // The caller's index callback of the floating session: a flat 4.0 forecast through the
@@ -400,9 +507,11 @@ TEST(CallPlayer, RefusedRecordings) {
       {"count", {"CALL|ocmo_tranchenum|0,B,C", "END_CALL|ocmo_tranchenum|"},
        "OCMO_ISR_PLAY: Incorrect number of parameters=3 ( should be 2)  for CALL=ocmo_tranchenum",
        "CALL===ocmo_tranchenum", 0, 8},
-      {"not built", {"CALL|ocmo_use_bv_coll|0,1", "END_CALL|ocmo_use_bv_coll|"},
-       "Call playback of ocmo_use_bv_coll is not supported yet", "CALL===ocmo_use_bv_coll", 0,
-       10},
+      {"set-up callback", {"CALL|ocmo_set_pmt_to_pmt_mode|0,0,0x9,0,-2,0",
+                           "END_CALL|ocmo_set_pmt_to_pmt_mode|"},
+       "OCMO_ISR_PLAY: Non NULL parameter 3 (0x9) for CALL=ocmo_set_pmt_to_pmt_mode= is not "
+       "supported by ocmo_isr_play(). ",
+       "CALL===ocmo_set_pmt_to_pmt_mode", 0, 5},
       {"callback", {"CALL|ocmo_cashflows|0,0,1,1,#ocmo_cashflows_arg_5(0x2),0x9,0,0,0",
                     "END_CALL|ocmo_cashflows|"},
        "OCMO_ISR_PLAY: Non NULL parameter 6 (0x9) for CALL=ocmo_cashflows= is not supported by "

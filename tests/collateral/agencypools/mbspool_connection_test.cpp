@@ -72,10 +72,10 @@ TEST_F(MbspoolDeal, TopDealReadsTheLatestMonth) {
   int32_t r = -1;
   ASSERT_EQ(read("FNM#123457", 2212, CMO_MBSPOOL_FOR_LOOP, &r), 0) << d.msg();
   EXPECT_EQ(r, 0);
-  // Without an as-of date the history reader takes the pool at its issue month: 8001 gives way
-  // to the month of the data read.
-  EXPECT_EQ(s.data_date, 20230101);
-  EXPECT_EQ(s.mbspool_latest_month, 2301);
+  // The history files are asked for the last month they hold (April 2024 in this tree; without
+  // a month they would give the pool's issue month): 8001 gives way to that month.
+  EXPECT_EQ(s.data_date, 20240401);
+  EXPECT_EQ(s.mbspool_latest_month, 2404);
   EXPECT_EQ(s.mbspool_vfactor.size(), 1u) << "one month";
 }
 

@@ -9,61 +9,22 @@
 
 #include <string>
 
-#include "api/handle/engine_install.h"
-#include "api/handle/open_deal.h"
-#include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/agencypools/mbspool_connection.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
-#include "support/agency_history_tree.h"
+#include "support/agency_pool_deal.h"
 
 namespace {
 
-// The deal text around the record: it settles on 30 May 2023 without an update file, so the
-// deal's month is May 2023; the record stands where COLLATERAL would. The record names the first
-// tranche "MBSPOOL", which the payment rules then pay.
-std::string pool_deal(const std::string &record) {
-  return "! MBS#123457.CDI REVISED 20230101 #CMOVER_3.4E\n"
-         "! Settlement date: 20230530\n"
-         "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20230625\n"
-         "TRANCHE \"A\" SEN_SEQ\n"
-         "BLOCK 10000000 AT 6.0 DELAY 24 NEXT 20230625\n"
-         "GROUP 0\n" +
-         record +
-         "PAYMENT_RULES\n"
-         "---- PRINCIPAL\n"
-         "PAY: SEQUENTIAL ( \"MBSPOOL\" )\n";
+std::string with_record(const std::string &record) {
+  return agency_pool_deal_text("MBS#123457", 20230530, record);
 }
 
-// Opens deals with the table of the public interface (not a test's copy of the built-in one),
-// so that the record reaches the handler the library installs.
-struct MbspoolRecord : ::testing::Test {
-  TempDir data{"mbspool_record"};
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-
-  void SetUp() override {
-    ocmo_set_open_drive_slots(nullptr);
-    cm_install_engine_services();
-    put_fnma_history_tree(data);
-  }
-  void TearDown() override {
-    if (h) ocmo_free(&h);
-    ocmo_settings_clear_error_area(&settings);
-  }
-  // The message of a failed open, as the settings record keeps it.
-  std::string open_error() const {
-    return settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "";
-  }
-  OCMO *open(const std::string &record) { return open_text(pool_deal(record)); }
-  OCMO *open_text(const std::string &text) {
-    data.put("mbs#123457.cdi", text);
-    const std::string dirs = data.dir.string() + " " + data.dir.string();
-    h = ocmo_deal(&settings, dirs.c_str(), "MBS#123457", 0, 0, 0, 0, nullptr, nullptr);
-    return h;
-  }
+struct MbspoolRecord : AgencyPoolDeal {
+  OCMO *open(const std::string &record) { return open_text(with_record(record)); }
+  OCMO *open_text(const std::string &text) { return AgencyPoolDeal::open_text("MBS#123457", text); }
 };
 
 TEST_F(MbspoolRecord, TheOpenPassesThePoolThroughTheFirstTranche) {
@@ -90,18 +51,18 @@ TEST_F(MbspoolRecord, TheOpenPassesThePoolThroughTheFirstTranche) {
   EXPECT_EQ(pip->pi_ocmop, h);
 }
 
-// The opened deal runs to its end. As a top deal it reads the pool's latest data, which in this
-// tree is the new-issue record (issue date and balance, no term): the run pays nothing, and the
-// pass-through tranche keeps the pool's balance.
+// The opened deal runs to its end, dated at the pool information month the handle names.
 TEST_F(MbspoolRecord, TheOpenedDealRuns) {
   ASSERT_NE(open("MBSPOOL 3\n"), nullptr) << open_error();
+  h->ocmo_latest_mb_date = 20230501;
   double speeds[2] = {0.0, 0.0};
   ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ASSERT_EQ(h->ocmo_run_stage, 4) << handle_last_error(h);
   cmop deal = h->ocmo_cmop;
   const pool *pip = deal->run.pools;
   ASSERT_NE(pip, nullptr);
-  EXPECT_DOUBLE_EQ(pip->pi_curbal, 1000000.0);
+  EXPECT_EQ(cm_deal_mbspool(deal).data_date, 20240401) << "a top deal reads the latest month";
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, 920000.0) << "April 2024's factor 0.92";
   EXPECT_DOUBLE_EQ(cm_mbspool_first_tranche(deal)->t_bal, pip->pi_curbal);
 }
 
@@ -118,9 +79,9 @@ TEST_F(MbspoolRecord, RecordsThatCannotMakeThePoolDealFailTheOpen) {
     const char *message;
     const char *why;
   } cases[] = {
-      {pool_deal("MBSPOOL 1\n"), "Unknown CMO_MBSPOOL_xxx code for deal MBS#123457",
+      {with_record("MBSPOOL 1\n"), "Unknown CMO_MBSPOOL_xxx code for deal MBS#123457",
        "codes below 2 are no agency pool deals"},
-      {pool_deal("MBSPOOL 10\n"), "Unknown CMO_MBSPOOL_xxx code for deal MBS#123457",
+      {with_record("MBSPOOL 10\n"), "Unknown CMO_MBSPOOL_xxx code for deal MBS#123457",
        "code 10 has no request of the connection"},
       {before_tranche, CMO_MSG_MBSPOOL_BEFORE_TRANCHE,
        "a tranche declared after the record would keep the deal file's balance"},

@@ -65,6 +65,9 @@ struct TransitionLoan : Loan {
 // One period of the expected figures.
 struct Expected {
   double principal, interest, servfee, loss, balance;
+  // What the model record hears at code 22: the delinquent balance, principal and interest,
+  // the principal and interest cures, and the principal capitalised into the balance.
+  double dq_bal = 0, dq_prin = 0, dq_int = 0, cure_prin = 0, cure_int = 0, capitalised = 0;
 };
 
 // The loan by hand: the level payment on the remaining balance and term, SMM on the balance
@@ -101,15 +104,17 @@ std::vector<Expected> by_hand(bool capitalise, double withheld = 1.0) {
         if (p - (j - k) >= 1) pending += kCurve[j - 1] * dp[p - (j - k)];
     }
     const double rest = dp[p] * 0.6;
-    double paid = S + P - dp[p] + cure_p, loss = rest;
+    double paid = S + P - dp[p] + cure_p, loss = rest, capitalised = 0;
     if (capitalise) {
       const double prepaid = rest * s;
       paid += prepaid;
       loss = 0;
-      if (p < kTerm) end += rest - prepaid;
+      if (p < kTerm) capitalised = rest - prepaid;
       else loss = rest - prepaid;
+      end += capitalised;
     }
-    out.push_back({paid, N - di[p] + cure_i, F - ds[p] + cure_s, loss, end + pending});
+    out.push_back({paid, N - di[p] + cure_i, F - ds[p] + cure_s, loss, end + pending,
+                   kRate / 100 * bal, dp[p], di[p], cure_p, cure_i, capitalised});
     bal = end;
   }
   return out;
@@ -236,6 +241,53 @@ TEST(DelinquencyTransition, CallbackCodesAndRefusal) {
     const double r = kGross / 1200, bal = kBalance;
     EXPECT_TRUE(near(loan.block.mb_vprincipal[1],
                      (annuity_pmt(bal, r, kTerm) - bal * r) * (1 - smm()) + bal * smm()));
+  }
+}
+
+// The model record's six delinquency amounts as code 22 finds them, by period.
+struct DelinquencyHeard {
+  wad record{};
+  std::vector<std::vector<double>> at;
+};
+
+int32_t hear(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
+  auto *h = reinterpret_cast<DelinquencyHeard *>(deal);
+  if (code != CMBS_CB_TRANSITION_DONE) return 0;
+  const wad &m = *block->mb_workp->w_wadp;
+  const auto per = static_cast<size_t>(block->mb_workp->fx.w_per);
+  if (h->at.size() <= per) h->at.resize(per + 1);
+  h->at[per] = {m.wad_pmt_delinq_bal,      m.wad_pmt_delinq_princ,
+                m.wad_pmt_delinq_int,      m.wad_pmt_delinq_princ_rec,
+                m.wad_pmt_delinq_int_rec,  m.wad_pmt_delinq_other};
+  return 0;
+}
+
+// Code 22 finds the period's delinquency in the model record: v times the balance, the
+// delinquent principal and interest, the cures of month 0 and, with the marker -2, the
+// principal capitalised into the balance (none in the last period, where it defaults).
+TEST(DelinquencyTransition, ModelRecordHearsThePeriodsDelinquency) {
+  for (const double marker : {0.0, -2.0}) {
+    SCOPED_TRACE(marker);
+    TransitionLoan loan(marker);
+    loan.own_buckets();
+    DelinquencyHeard h;
+    loan.work.w_wadp = &h.record;
+    loan.block.hd.mb_user_1per_fcn = hear;
+    loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&h);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm + 10, kTerm + 10), kTerm + kBack);
+    const std::vector<Expected> want = by_hand(marker != 0);
+    ASSERT_GT(h.at.size(), static_cast<size_t>(kTerm));
+    for (int p = 1; p <= kTerm; ++p) {
+      const Expected &e = want[p];
+      const double expected[] = {e.dq_bal, e.dq_prin, e.dq_int, e.cure_prin, e.cure_int,
+                                 e.capitalised};
+      ASSERT_EQ(h.at[p].size(), 6u) << "period " << p;
+      for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(near(h.at[p][k], expected[k]))
+            << "period " << p << ", amount " << k + 1 << ": " << h.at[p][k] << " vs "
+            << expected[k];
+    }
+    if (marker != 0) EXPECT_GT(h.at[2][5], 0.0) << "the marker capitalises";
   }
 }
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "api/ocmo_cfassum.h"
+#include "collateral/calculator/advancing.h"
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/forbearance.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/calculator/work_setup.h"
 #include "deal/record/opened_deal.h"
@@ -444,35 +446,235 @@ TEST(LoanCallback, ForbearanceInTheBalanceLeavesWithTheBalloon) {
   EXPECT_EQ(fb.asked, std::vector<int>{84});
 }
 
+// A model that changes the forborne amount after scheduled principal (code 20): +500 in period
+// 1, -300 in period 2, recovering half of what the negative change takes (event 4).
+struct Changer {
+  std::vector<int> asked;
+};
+
+int32_t changing(cmop deal, pool *, mb *block, int32_t code, double *io, int32_t) {
+  auto *ch = reinterpret_cast<Changer *>(deal);
+  mb_work *w = block->mb_workp;
+  mb_work_fixed &f = w->fx;
+  if (code == CMBS_CB_SETUP) {
+    f.w_cb_on[0] = 2;
+    f.w_cb_on[2] = 1;
+    f.w_cb_amt[0] = f.w_cb_amt[2] = 1000;
+    f.w_cb_flags = 1;
+  }
+  if (code == CMBS_CB_AFTER_SCHED && f.w_per <= 2)
+    w->w_wadp->wad_cfadj[OCMOCFADJ_ADDL_FORB] = f.w_per == 1 ? 500 : -300;
+  if (code == CMBS_CB_FORB_RECOV) {
+    ch->asked.push_back(f.w_per);
+    io[4] = 0.5;
+  }
+  return 0;
+}
+
+// Forbearance changes on the level loan (of 100,000 with 1,000 forborne out of the balance),
+// against the plain loan of 99,000. Period 1 moves 500 of the balance after scheduled principal
+// E1 into the forbearance (the balance vector is unchanged, the forbearance 1,500) and scales
+// the next payment by 1 - 500 / E1, so from period 2 on the loan is the plain one scaled by
+// k = (E1 - 500) / E1. Period 2 takes 300 of the 1,500 back out (a fifth), recovering 150 as
+// principal; 1,200 stays forborne.
+TEST(LoanCallback, ForbearanceChangesOfAPeriod) {
+  Loan plain;
+  plain.block.hd.mb_balance = plain.block.mb_vbalance[0] = kBalance - 1000;
+  Loan forborne;
+  wad record{};
+  forborne.work.w_wadp = &record;
+  Changer ch;
+  forborne.block.hd.mb_user_1per_fcn = changing;
+  forborne.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&ch);
+  for (int k : {CMBS_ADDL_FORB_AMT, CMBS_ADDL_FORB_RECOV, CMBS_ADDL_FORB_ACCUM})
+    forborne.block.mb_vaddl[k] = forborne.vect();
+  forborne.block.mb_addlvect_mask = 1023;
+  for (Loan *l : {&plain, &forborne}) ASSERT_EQ(cmbs__calcflows_limited(&l->block, kTerm, 6), 6);
+  const mb &b = forborne.block;
+  const mb &a = plain.block;
+  const double E1 = a.mb_vbalance[1];
+  const double k = (E1 - 500) / E1;
+  EXPECT_NEAR(b.mb_vprincipal[1], a.mb_vprincipal[1], 1e-8);
+  EXPECT_NEAR(b.mb_vbalance[1], a.mb_vbalance[1] + 1000, 1e-8);
+  for (int p = 2; p <= 6; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(b.mb_vprincipal[p], a.mb_vprincipal[p] * k + (p == 2 ? 150 : 0), 1e-8);
+    EXPECT_NEAR(b.mb_vinterest[p], a.mb_vinterest[p] * k, 1e-8);
+    EXPECT_NEAR(b.mb_vbalance[p], a.mb_vbalance[p] * k + 1200, 1e-8);
+  }
+  EXPECT_DOUBLE_EQ(b.mb_vaddl[CMBS_ADDL_FORB_AMT][1], 500);
+  EXPECT_DOUBLE_EQ(b.mb_vaddl[CMBS_ADDL_FORB_AMT][2], 0);
+  EXPECT_DOUBLE_EQ(b.mb_vaddl[CMBS_ADDL_FORB_RECOV][2], 150);
+  EXPECT_DOUBLE_EQ(b.mb_vaddl[CMBS_ADDL_FORB_ACCUM][1], 1500);
+  EXPECT_DOUBLE_EQ(b.mb_vaddl[CMBS_ADDL_FORB_ACCUM][2], 1200);
+  EXPECT_EQ(ch.asked, std::vector<int>{2}) << "asked only when forbearance leaves the loan";
+}
+
+// A positive change scales the next payment down by the change over the balance before it, in
+// both modes: mode 1 keeps the change in the balance, mode 2 takes it out.
+TEST(LoanCallback, APositiveForbearanceChangeScalesThePaymentByTheBalanceBeforeIt) {
+  struct Case {
+    uint8_t mode;
+    double balance_after;
+  } cases[] = {{1, 1000}, {2, 900}};
+  for (const Case &c : cases) {
+    mb_work w{};
+    wad record{};
+    record.wad_cfadj[OCMOCFADJ_ADDL_FORB] = 100;
+    w.w_wadp = &record;
+    w.fx.w_cb_flags = 1;
+    w.fx.w_cb_on[0] = c.mode;
+    w.fx.w_pmt_factor2 = 1.0;
+    forb_period fp{};
+    double E = 1000;
+    cmbs_forbearance_change(&w, fp, E);
+    EXPECT_DOUBLE_EQ(w.fx.w_pmt_factor2, 0.9) << "mode " << int{c.mode};
+    EXPECT_DOUBLE_EQ(E, c.balance_after) << "mode " << int{c.mode};
+    EXPECT_DOUBLE_EQ(w.fx.w_cb_amt[0], 100) << "mode " << int{c.mode};
+  }
+}
+
+// A model that forbears 100 out of the balance of a defaulting loan and answers code 26 with
+// `remaining` for the remaining total and `liquidated` for liquidated forbearance.
+struct DefaultingForbearer {
+  bool second_option = false;
+  double remaining = 0, liquidated = 1;
+};
+
+int32_t forbearing_defaults(cmop deal, pool *, mb *block, int32_t code, double *io, int32_t) {
+  auto *fb = reinterpret_cast<DefaultingForbearer *>(deal);
+  mb_work_fixed &f = block->mb_workp->fx;
+  if (code == CMBS_CB_SETUP) {
+    f.w_cb_on[0] = 2;
+    f.w_cb_on[2] = 1;
+    f.w_cb_amt[0] = f.w_cb_amt[2] = 100;
+    f.w_forb_opts[1] = fb->second_option ? 1 : 0;
+  }
+  if (code == CMBS_CB_FORB_RECOV) {
+    io[2] = fb->liquidated;
+    io[3] = fb->remaining;
+  }
+  return 0;
+}
+
+// An interest-only loan of 1,000 defaulting 1 % a month with severity 40 % and a recovery lag of
+// 2, with 100 of it forborne out of the balance, against the plain loan of 900. The forbearance
+// of period p, A_p = 100 x 0.99^(p - 1), defaults 1 % with the loan: x_p = 0.01 A_p waits for
+// the loan's liquidation at p + 2, which liquidates it (counted in the liquidated principal) and
+// recovers 60 % of it, or under the second forbearance option the model's fraction of it. The
+// balance vector keeps what is forborne and what of it waits. With the pipeline-recovery vector
+// the expected recovery also holds the forborne recoveries pending at p + 1 and p + 2 (without
+// the second option) and the model's fraction of the remaining forborne total.
+TEST(LoanCallback, ForbearanceOfADefaultingLoan) {
+  struct Forborne {
+    const char *what;
+    bool second_option, pipe_recov;
+    double remaining, liquidated, recovered; // fractions; recovered: of a liquidation
+  } cases[] = {
+      {"pending recovery", false, false, 0, 1, 0.6},
+      {"second option: the model's fraction", true, false, 0, 0.5, 0.5},
+      {"pipeline recovery", false, true, 0.25, 1, 0.6},
+      {"pipeline recovery, second option", true, true, 0.25, 0.5, 0.5},
+  };
+  for (const Forborne &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto credit_loan = [&](Loan &l, double bal) {
+      for (double **v : {&l.block.mb_vlossprincipal, &l.block.mb_vrecovprincipal,
+                         &l.block.mb_vlossinterest, &l.block.mb_vintshortfall, &l.block.mb_vdraws})
+        *v = l.vect();
+      if (c.pipe_recov) l.block.mb_vpipe_recov = l.vect();
+      l.block.loss = &l.block;
+      mb_head &h = l.block.hd;
+      h.mb_balance = h.mb_orig_bal = l.block.mb_vbalance[0] = bal;
+      h.mb_amort_start_age = 9999;
+      h.mb_def_type = CMBS_DEF_MDR;
+      h.mb_def_rate = 1.0;
+      h.mb_severity = 40;
+      h.mb_rec_lag = 2;
+    };
+    Loan plain, forborne;
+    credit_loan(plain, 900);
+    credit_loan(forborne, 1000);
+    DefaultingForbearer fb{c.second_option, c.remaining, c.liquidated};
+    forborne.block.hd.mb_user_1per_fcn = forbearing_defaults;
+    forborne.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&fb);
+    for (Loan *l : {&plain, &forborne}) ASSERT_EQ(cmbs__calcflows_limited(&l->block, 24, 12), 12);
+    const mb &a = plain.block;
+    const mb &b = forborne.block;
+    auto A = [](int p) { return 100 * std::pow(0.99, p - 1); };
+    auto x = [&](int p) { return p >= 1 ? 0.01 * A(p) : 0.0; };
+    for (int p = 1; p <= 12; ++p) {
+      SCOPED_TRACE(p);
+      const double liq = x(p - 2);
+      EXPECT_NEAR(b.mb_vinterest[p], a.mb_vinterest[p], 1e-9);
+      EXPECT_NEAR(b.mb_vprincipal[p], a.mb_vprincipal[p] + c.recovered * liq, 1e-9);
+      EXPECT_NEAR(b.mb_vrecovprincipal[p], a.mb_vrecovprincipal[p] + c.recovered * liq, 1e-9);
+      EXPECT_NEAR(b.mb_vlossprincipal[p], a.mb_vlossprincipal[p] + liq, 1e-9);
+      EXPECT_NEAR(b.mb_vbalance[p], a.mb_vbalance[p] + A(p + 1) + x(p - 1) + x(p), 1e-9);
+      if (!c.pipe_recov) continue;
+      const double pending = c.second_option ? 0.0 : 0.6 * (x(p - 1) + x(p));
+      EXPECT_NEAR(b.mb_vpipe_recov[p], a.mb_vpipe_recov[p] + pending + c.remaining * A(p + 1),
+                  1e-9);
+    }
+  }
+}
+
+// A default rate of 1 % of the original 1,000 a month spreads over the loan's 900 and the 100
+// forborne out of it: in period 1 the rate is 10 / 1,000, so 9 of the balance and 1 of the
+// forbearance default, both waiting for period 3.
+TEST(LoanCallback, OriginalBalanceDefaultsSpreadOverTheForbearance) {
+  Loan loan;
+  for (double **v : {&loan.block.mb_vlossprincipal, &loan.block.mb_vrecovprincipal,
+                     &loan.block.mb_vintshortfall, &loan.block.mb_vdraws})
+    *v = loan.vect();
+  loan.block.loss = &loan.block;
+  mb_head &h = loan.block.hd;
+  h.mb_balance = h.mb_orig_bal = loan.block.mb_vbalance[0] = 1000;
+  h.mb_amort_start_age = 9999;
+  h.mb_def_type = CMBS_DEF_ORIGMDR;
+  h.mb_def_rate = 1.0;
+  h.mb_severity = 40;
+  h.mb_rec_lag = 2;
+  DefaultingForbearer fb;
+  h.mb_user_1per_fcn = forbearing_defaults;
+  h.mb_user_cmop = reinterpret_cast<cmop>(&fb);
+  ASSERT_EQ(cmbs__calcflows_limited(&loan.block, 24, 1), 1);
+  EXPECT_NEAR(loan.block.mb_vlossprincipal[3], 9, 1e-12);
+  EXPECT_NEAR(loan.block.mb_vintshortfall[3], 1, 1e-12);
+  EXPECT_NEAR(loan.block.mb_vdraws[3], 0.6, 1e-12);
+}
+
 // Forbearance the calculator cannot project yet stops the run with a message instead of a
-// projection that leaves forborne amounts out: a defaulting loan, and a change of the
-// forbearance that the model reports after scheduled principal (code 20).
+// projection that leaves forborne amounts out: the defaults of a loan whose forbearance is in
+// neither part, or whose block lacks the cells that hold them until their liquidation.
 Forbearer refused_model;
+bool refused_without_part = false;
 
 int32_t refused_forbearing(cmop, pool *pip, mb *block, int32_t code, double *io, int32_t zero) {
-  mb_work *w = block->mb_workp;
-  if (code == CMBS_CB_SETUP && !refused_model.defaulting) w->fx.w_cb_flags = 1;
-  if (code == CMBS_CB_AFTER_SCHED) w->w_wadp->wad_cfadj[OCMOCFADJ_ADDL_FORB] = 10;
-  return forbearing(reinterpret_cast<cmop>(&refused_model), pip, block, code, io, zero);
+  const int32_t r =
+      forbearing(reinterpret_cast<cmop>(&refused_model), pip, block, code, io, zero);
+  if (code == CMBS_CB_SETUP && refused_without_part) block->mb_workp->fx.w_cb_on[2] = 0;
+  return r;
 }
 
 TEST(LoanCallback, ForbearanceNotBuiltIsRefused) {
   const struct {
-    bool defaulting;
+    bool without_part;
     const char *msg;
   } cases[] = {
-      {true, "Loan calculator forbearance of a defaulting loan is not supported yet"},
-      {false, "Loan calculator forbearance changes of a loan period is not supported yet"},
+      {true, "Loan calculator forbearance of a defaulting loan outside both parts is not "
+             "supported yet"},
+      {false, "Loan calculator forbearance of a defaulting loan without its pending-liquidation "
+              "vectors is not supported yet"},
   };
   for (const auto &c : cases) {
     OCMOMISC settings = zero_settings();
     OpenedDeal d;
     ASSERT_EQ(d.setup(&settings), 0) << d.msg();
     Loan loan;
-    wad record{};
-    loan.work.w_wadp = &record;
     refused_model = Forbearer{};
-    refused_model.defaulting = c.defaulting;
+    refused_model.defaulting = true;
+    refused_without_part = c.without_part;
     loan.block.hd.mb_user_1per_fcn = refused_forbearing;
     loan.block.hd.mb_user_cmop = d.deal;
     int32_t n = 0;

@@ -15,7 +15,10 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/reverse_mortgage.h"
+#include "deal/items/student_loan.h"
 #include "parser/collateral/prefund_keywords.h"
+#include "parser/front/expr_prepare.h"
 #include "parser/features/arm_stages.h"
 #include "deal/threads/thread_access.h"
 #include "support/taking_trap.h"
@@ -253,6 +256,63 @@ TEST_F(ClusterDeal, ARMPoolsAreKeyedStepByStep) {
   EXPECT_EQ(clusters(), (Clusters{"WA010001:F2 F1", "WA010002:A3", "WA010003:A2 A1", "WA010004:A4"}));
 }
 
+// Four loans at 6.0: NONE without a pay day (it pays on the 1st), D10 paying on the 10th, D20
+// on the 20th resetting its rate on the 10th, D25 at half its balance paying on the 25th and
+// resetting on the 5th.
+void add_paid_loans(ClusterDeal &t) {
+  const struct {
+    const char *name;
+    int32_t payday, reset_day;
+    double factor;
+  } loans[] = {{"NONE", 0, 0, 1.0}, {"D10", 10, 0, 1.0}, {"D20", 20, 10, 1.0},
+               {"D25", 25, 5, 0.5}};
+  for (const auto &l : loans) {
+    pool *p = t.add_rate(l.name, 6.0);
+    p->pi_factor = l.factor;
+    if (l.payday == 0) continue;
+    ASSERT_EQ(t.d.run([&] {
+      loanattr *la = cm_pars_make_loanattrp(t.deal, p);
+      la->la_payday = l.payday;
+      la->la_int_reset_day = l.reset_day;
+    }), 0) << t.d.msg();
+  }
+}
+
+// Loans paid after the COLLAT_DETERMINATION_DAY part from those paid by it; without a
+// determination day every loan pays after it.
+TEST_F(ClusterDeal, PayDaysAfterTheDeterminationDayAreKeptApart) {
+  const SettingCase cases[] = {
+      {"day 15", 15, {"WA010001:D10 NONE", "WA010002:D25 D20"}},
+      {"no day", 0, {"WA010001:D25 D20 D10 NONE"}},
+  };
+  for (const SettingCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->clock.dci.dci_collat_determination_day = c.setting;
+    add_paid_loans(*this);
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
+// The representative averages the pay days and the lags to the interest-reset day by balance.
+TEST_F(ClusterDeal, TheRepresentativeAveragesPayDaysAndResetLags) {
+  deal->clock.dci.dci_collat_determination_day = 15;
+  add_paid_loans(*this);
+  cluster();
+  const pool *early = deal->run.pools;
+  ASSERT_TRUE(early && early->pi_next && early->pi_loanattrp);
+  // (1 x 100000 + 10 x 100000) / 200000 = 5.5, a half rounded toward zero; no reset day.
+  EXPECT_EQ(early->pi_loanattrp->la_payday, 5);
+  EXPECT_EQ(early->pi_loanattrp->la_int_reset_day, 0);
+  // Pay day (20 x 100000 + 25 x 50000) / 150000 = 21.67 -> 22; lags 10 and 20 average
+  // (10 x 100000 + 20 x 50000) / 150000 = 13.33 -> 13, so the reset day is 22 - 13 = 9.
+  const pool *late = early->pi_next;
+  ASSERT_NE(late->pi_loanattrp, nullptr);
+  EXPECT_EQ(late->pi_loanattrp->la_payday, 22);
+  EXPECT_EQ(late->pi_loanattrp->la_int_reset_day, 9);
+}
+
 TEST_F(ClusterDeal, ConstantPaymentLoansAreKeyedByNoNegamAndSchedulesByLength) {
   const struct {
     const char *name;
@@ -308,21 +368,132 @@ TEST_F(ClusterDeal, ServicingRecordsAreKeyedByWhatTheyHold) {
             (Clusters{"WA010001:SEASONED BARE", "WA010002:S2 S1", "WA010003:NP", "APART:"}));
 }
 
+// In a deal whose lines scale their flows, a line's position and its swap currency are keys;
+// a short cluster sums its members positively and its representative is short, a swapped line
+// counts at its rate.
+TEST_F(ClusterDeal, PositionsAndSwapCurrenciesAreKeyedInADealOfScaledLines) {
+  deal->coll.cmo_coll_has_piserv_info = 1;
+  deal->coll.collat_adjust = 1;
+  const struct {
+    const char *name;
+    int8_t kind;
+    int32_t currency;
+    double rate;
+  } loans[] = {{"O1", 0, 0, 0.0}, {"SH1", 2, 0, 0.0}, {"O2", 0, 0, 0.0},
+               {"SH2", 2, 0, 0.0}, {"CUR", 0, 3, 2.0}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    cmpiserv *s = nullptr;
+    ASSERT_EQ(d.run([&] { s = cm_malloc_piservp(deal, p); }), 0) << d.msg();
+    s->cmpiserv_ref_kind = l.kind;
+    s->cmpiserv_swap_currency = l.currency;
+    s->cmpiserv_swap_rate = l.rate;
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:O2 O1", "WA010002:CUR", "WA010003:SH2 SH1"}));
+  const double balances[] = {2e5, 2e5, 2e5};
+  const int8_t kinds[] = {0, 0, 2};
+  int32_t i = 0;
+  for (const pool *p = deal->run.pools; p && i < 3; p = p->pi_next, ++i) {
+    SCOPED_TRACE(p->pi_pnum);
+    EXPECT_DOUBLE_EQ(p->pi_curbal, balances[i]);
+    EXPECT_EQ(p->pi_cmpiservp ? p->pi_cmpiservp->cmpiserv_ref_kind : 0, kinds[i]);
+  }
+}
+
+// Each formula slot that some pool fills is a key of its text: runs of blanks do not count, and
+// a pool without the formula keys apart from every pool with one.
+TEST_F(ClusterDeal, ServicingFormulasAreKeyedByTheirTexts) {
+  deal->coll.cmo_coll_has_piserv_info = 1;
+  const struct {
+    const char *name;
+    const char *servfee, *curpmt; // "" for none
+  } loans[] = {{"F1", "0.25", ""}, {"NONE", "", ""},     {"F3", "0.5", ""},
+               {"G1", "", "1 +  2"}, {"F2", "0.25", ""}, {"G2", "", "1 + 2"}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    ASSERT_EQ(d.run([&] {
+      cmpiserv *s = cm_malloc_piservp(deal, p);
+      if (*l.servfee) s->cmpiserv_expr_servfee = cm_pars_expr_str(deal, l.servfee);
+      if (*l.curpmt) s->cmpiserv_expr_curpmt = cm_pars_expr_str(deal, l.curpmt);
+    }), 0) << d.msg();
+  }
+  cluster();
+  EXPECT_EQ(clusters(),
+            (Clusters{"WA010001:NONE", "WA010002:G2 G1", "WA010003:F2 F1", "WA010004:F3"}));
+}
+
+// Reverse mortgages part from other loans, by their scheduled-payment term, by their maximum
+// claim over their balance (to within 0.1: 0.5 and 0.55 stay together) and by remaining years.
+TEST_F(ClusterDeal, ReverseMortgagesAreKeyedByTermClaimRatioAndYears) {
+  deal->coll.cmo_coll_has_rml = 1;
+  const struct {
+    const char *name;
+    double max_claim;
+    int32_t sched_pmt_term, remterm;
+  } loans[] = {{"R50", 50000.0, 120, 300}, {"NONE", 0.0, 0, 300}, {"R80", 80000.0, 120, 300},
+               {"T60", 50000.0, 60, 300},  {"Y", 50000.0, 120, 250}, {"R55", 55000.0, 120, 300}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0, l.remterm);
+    if (l.max_claim == 0.0) continue;
+    ASSERT_EQ(d.run([&] {
+      pirml *r = static_cast<pirml *>(cm_malloc_pirmlp(deal, p, 0));
+      r->pirml_type = CMO_RML_PVT;
+      r->pirml_max_claim_amount = l.max_claim;
+      r->pirml_sched_pmt_term = l.sched_pmt_term;
+    }), 0) << d.msg();
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:NONE", "WA010002:T60", "WA010003:Y",
+                                  "WA010004:R55 R50", "WA010005:R80"}));
+}
+
+// Loans paying less often than monthly part by their payments per year, then by the month of
+// their next payment: the remaining term over the interval (300 = 3 x 100 pays in 3 months),
+// or the NEXT_PAYDATE months when given. A monthly deal interval divides by gcd(3, 1) = 1.
+TEST_F(ClusterDeal, LoansPayingLessOftenThanMonthlyAreKeyedByTheirPaymentPhase) {
+  deal->coll.cmo_coll_has_piserv_info = 1;
+  const struct {
+    const char *name;
+    int32_t pmts_per_year, remterm, nextpay;
+  } loans[] = {{"M", 12, 300, 0},  {"Q3", 4, 300, 0},  {"Q2", 4, 299, 0},
+               {"Q1", 4, 298, 0}, {"QN2", 4, 300, 2}, {"S", 2, 300, 0}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0, l.remterm);
+    ASSERT_EQ(d.run([&] {
+      cmpiserv *s = cm_malloc_piservp(deal, p);
+      s->cmpiserv_pmts_per_year = l.pmts_per_year;
+      s->cmpiserv_nextpay_mos = l.nextpay;
+    }), 0) << d.msg();
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:S", "WA010002:Q1", "WA010003:QN2 Q2", "WA010004:Q3",
+                                  "WA010005:M"}));
+}
+
 TEST_F(ClusterDeal, PoolFeaturesWithoutKeysStopTheClustering) {
   struct Case {
     const char *what;
     void (*fill)(cmop, pool *);
   };
   const Case cases[] = {
-      {"cm_cluster_pools of pools with a pay day",
-       [](cmop owner, pool *p) { cm_pars_make_loanattrp(owner, p)->la_payday = 15; }},
+      {"cm_cluster_pools of pools with a cash day",
+       [](cmop owner, pool *p) { cm_pars_make_loanattrp(owner, p)->la_cash_day = 3; }},
       {"cm_cluster_pools of pools with deferred interest",
        [](cmop owner, pool *p) {
          cm_malloc_piservp(owner, p)->cmpiserv_deferintp =
              cmo_alloc_record<cmpiserv_deferint>(owner);
        }},
-      {"cm_cluster_pools of pools paying less often than monthly",
-       [](cmop owner, pool *p) { cm_malloc_piservp(owner, p)->cmpiserv_pmts_per_year = 4; }},
+      {"cm_cluster_pools of student loans",
+       [](cmop owner, pool *p) {
+         cm_malloc_piservp(owner, p)->cmpiserv_pistlp = cmo_alloc_record<pistl>(owner);
+       }},
+      {"cm_cluster_pools of loans in a note association",
+       [](cmop owner, pool *p) {
+         cmo_pnote *n = cmo_alloc_record<cmo_pnote>(owner);
+         n->loan = p;
+         cm_pars_make_loanattrp(owner, p)->la_pnote_list = n;
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

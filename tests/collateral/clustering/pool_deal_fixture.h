@@ -86,11 +86,12 @@ struct PoolDeal : RunFixture {
     return p;
   }
 
-  // Clusters the members into a fresh representative.
-  pool *cluster(const std::vector<pool *> &members) {
+  // Clusters the members into a fresh representative, in an accumulator of the contribution type.
+  pool *cluster(const std::vector<pool *> &members, int8_t contrib_type = 0) {
     pool *rep = nullptr;
     EXPECT_EQ(d.run([&] {
       pclp acc = cm_new_cluster(deal);
+      acc->pcl_contrib_type = contrib_type;
       for (pool *p : members) cm_cluster_accum(deal, p, acc);
       rep = cm_new_pip(deal);
       cm_cluster_waccum(deal, acc, rep);

@@ -1,6 +1,6 @@
 // The servicing sums of a cluster: the members' additional fee rates, next-payment months, flag
-// words and first-member conventions averaged into the representative's servicing record, and
-// the parts of a record whose sums are not built yet.
+// words, first-member conventions and formulas averaged into the representative's servicing
+// record, and the parts of a record whose sums are not built yet.
 #include "collateral/clustering/servicing_sums.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/student_loan.h"
+#include "parser/front/expr_eval.h"
+#include "parser/front/expr_prepare.h"
 #include "support/taking_trap.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 
@@ -163,6 +166,86 @@ TEST_F(ServicingSums, ArrearsAndForbearanceAreSummed) {
   release(pools);
 }
 
+// The representative's formulas are the first member's, parsed again from their texts; a
+// constant payment amount is owed by every member, so a cluster of n members owes n times it,
+// while a constant rate stays as it is.
+TEST_F(ServicingSums, FormulasAreTheFirstMembersAndConstantAmountsAreOwedPerMember) {
+  struct Case {
+    const char *what;
+    exprp cmpiserv::*slot;
+    const char *first, *others; // the formula texts of the first and the later members
+    int32_t members;
+    double value;               // the representative's formula's value
+  };
+  const Case cases[] = {
+      {"current payment of three", &cmpiserv::cmpiserv_expr_curpmt, "150", "150", 3, 450.0},
+      {"current payment of one", &cmpiserv::cmpiserv_expr_curpmt, "150", "", 1, 150.0},
+      {"additional payment", &cmpiserv::cmpiserv_expr_addl_pmt, "20", "20", 2, 40.0},
+      {"balance reduction", &cmpiserv::cmpiserv_expr_addl_balred, "7.5", "7.5", 2, 15.0},
+      {"a rate", &cmpiserv::cmpiserv_expr_servfee, "0.25", "0.25", 3, 0.25},
+      // Only the first member's text counts.
+      {"the first text", &cmpiserv::cmpiserv_expr_servfee, "0.25", "0.5", 2, 0.25},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<pool *> pools;
+    for (int32_t i = 0; i < c.members; ++i) {
+      pool *p = member({1e6, 100, 0.0, 0.0, 0, CMO_SERV_HAS_FORMULA});
+      const char *text = i == 0 ? c.first : c.others;
+      ASSERT_EQ(d.run([&] { p->pi_cmpiservp->*c.slot = cm_pars_expr_str(deal, text); }), 0)
+          << d.msg();
+      pools.push_back(p);
+    }
+    pool *rep = cluster(pools);
+    ASSERT_NE(rep->pi_cmpiservp, nullptr);
+    exprp expr = rep->pi_cmpiservp->*c.slot;
+    ASSERT_NE(expr, nullptr);
+    EXPECT_NE(expr, pools[0]->pi_cmpiservp->*c.slot) << "a formula of its own";
+    double value = 0.0;
+    ASSERT_EQ(d.run([&] { value = cm_eval_pool_expr_collatper(deal, rep, nullptr, expr, -1); }),
+              0) << d.msg();
+    EXPECT_DOUBLE_EQ(value, c.value);
+    EXPECT_TRUE(rep->pi_cmpiservp->cmpiserv_flags & CMO_SERV_HAS_FORMULA);
+    pools.push_back(rep);
+    release(pools);
+  }
+}
+
+// Quarterly loans: the months to the next payment come from the remaining term when no
+// NEXT_PAYDATE gives them, and the representative's averaged term is moved so that its next
+// payment falls where its members' do.
+TEST_F(ServicingSums, QuarterlyMembersKeepTheirNextPayment) {
+  struct Case {
+    const char *what;
+    int32_t remterms[2];
+    int32_t nextpay[2];
+    int32_t remterm; // the representative's
+  };
+  const Case cases[] = {
+      // 298 and 301 both pay in 1 month (298 = 3 x 99 + 1); their mean 299.5 rounds to 299,
+      // which would pay in 2, so the term moves on by 2 to 301.
+      {"terms", {298, 301}, {0, 0}, 301},
+      // NEXT_PAYDATE 3 on both: the mean 299 pays in 2, moved on by 1 to 300.
+      {"next payment given", {298, 300}, {3, 3}, 300},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<pool *> pools;
+    for (int i = 0; i < 2; ++i) {
+      pool *p = member({1e6, 100, 0.0, 0.0, c.nextpay[i], 0});
+      p->pi_remterm = p->pi_remterm2 = c.remterms[i];
+      p->pi_cmpiservp->cmpiserv_pmts_per_year = 4;
+      pools.push_back(p);
+    }
+    pool *rep = cluster(pools);
+    ASSERT_NE(rep->pi_cmpiservp, nullptr);
+    EXPECT_EQ(rep->pi_cmpiservp->cmpiserv_pmts_per_year, 4);
+    EXPECT_EQ(rep->pi_remterm, c.remterm);
+    pools.push_back(rep);
+    release(pools);
+  }
+}
+
 TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
   struct Case {
     const char *what;
@@ -184,8 +267,8 @@ TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
          s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner);
          s->cmpiserv_amortp->post_io_curpmt_given = 1;
        }},
-      {"Clusters of members paying less often than monthly",
-       [](cmop, cmpiserv *s) { s->cmpiserv_pmts_per_year = 4; }},
+      {"Student-loan sums of cluster members",
+       [](cmop owner, cmpiserv *s) { s->cmpiserv_pistlp = cmo_alloc_record<pistl>(owner); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

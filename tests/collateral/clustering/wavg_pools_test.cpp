@@ -202,6 +202,30 @@ TEST_F(WavgDeal, ASyntheticGroupIsAveragedFromItsComponentsSums) {
   expect_histories(w, m);
 }
 
+// The HMBS group over group 1 sums A1 and B1 as contribution type 9: at their net rates with no
+// servicing of their own; its original balance is the group's, and its pool carries the type.
+TEST_F(WavgDeal, TheHMBSGroupsPoolHasTheGroupsOriginalBalanceAndNoServicing) {
+  group *hmbs = nullptr;
+  ASSERT_EQ(d.run([&] { hmbs = cm_setup_group(deal, 3); }), 0) << d.msg();
+  hmbs->gp_kind = CMO_GROUP_HMBS;
+  hmbs->gp_nsubgroups = 1;
+  hmbs->gp_vsubgroups = cmo_alloc_vector<int16_t>(deal, 1);
+  hmbs->gp_vsubgroups[0] = 1;
+  hmbs->gp_orig_bal = 4e6;
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  const pool *w = hmbs->gp_wavg_pip;
+  ASSERT_NE(w, nullptr);
+  // A1 8e5 at 5.5, B1 3e5 at 6.0.
+  EXPECT_DOUBLE_EQ(w->pi_curbal, 1.1e6);
+  EXPECT_DOUBLE_EQ(w->pi_origbal, 4e6);
+  EXPECT_DOUBLE_EQ(w->pi_factor, 1.1e6 / 4e6);
+  EXPECT_NEAR(w->pi_wac, (5.5 * 8e5 + 6.0 * 3e5) / 1.1e6, 1e-12);
+  EXPECT_EQ(w->pi_servfee, 0.0);
+  ASSERT_NE(w->pi_cmpiservp, nullptr);
+  EXPECT_EQ(w->pi_cmpiservp->cmpiserv_ref_kind, 9);
+  EXPECT_DOUBLE_EQ(hmbs->gp_wavg_coupon, w->pi_wac) << "the HMBS coupon is not re-averaged";
+}
+
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
   pool *p = add({"LST", 1, 100000.0, 1.0, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
   p->pi_gtpm_kind = 4; // prefunded, with prefund months of its servicing record

@@ -2,8 +2,8 @@
 // their cells times their weights (SHORT pools subtract, FOR_REF_ONLY pools add nothing), the
 // group rate amounts give the balance-weighted coupon and servicing rates, membership codes 1
 // to 3 of a subset group, the monthly factor of IO and half-principal pools, ARM margin and life
-// cap, negative amortisation, pure-IO checks, interest shortfalls at the period end, and the
-// refusals.
+// cap, negative amortisation, pure-IO checks, interest shortfalls at the period end, groups tied
+// to pass-through notes, and the refusals.
 //
 // The pools of the fixture (posting_fixture.h) are filled by hand.
 #include "collateral/groups/pool_posting.h"
@@ -102,6 +102,57 @@ TEST_F(PoolPosting, SubsetMembershipCodes) {
   EXPECT_EQ(groupnos[0], 2) << "the list is stamped with the period";
   EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vprincipal[2], 100.0) << "the own group";
   a.pip.pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+}
+
+// A subset group tied to pass-through notes takes the whole of a loan none of whose notes it
+// names, and nothing at all (interest included) of a loan whose note it names or of a note pool.
+TEST_F(PoolPosting, NoteGroupEntries) {
+  group *notes = nullptr;
+  ASSERT_EQ(d.run([&] { notes = cm_setup_group(deal, 3); }), 0) << d.msg();
+  deal->grp.cmo_nsubset_groups = 1;
+  char tag_b[] = "B", tag_a[] = "A";
+  char *names[] = {tag_b};
+  notes->gp_pnote_assoc_mode = 1;
+  notes->gp_pnote_names = names;
+  notes->gp_npnote_names = 1;
+  TestPool &a = add_pool(1, 1, 6.0, 0.0);
+  int16_t groupnos[2] = {-1, 3};
+  int8_t codes[2] = {0, 1};
+  pi_subset_list list{1, groupnos, codes};
+  pi_internal internal{};
+  internal.pint_subset_groups = &list;
+  a.pip.pi_internalp = &internal;
+  pool note_pool{};
+  loanattr attr{};
+  cmo_pnote note_a{nullptr, tag_a, &note_pool, &a.pip, 0, 0};
+  cmo_pnote note_b{nullptr, tag_b, &note_pool, &a.pip, 0, 0};
+  cmo_pnote own{nullptr, tag_b, &a.pip, &a.pip, 0, 0};
+  a.pip.pi_loanattrp = &attr;
+  struct Case {
+    cmo_pnote *first;
+    bool taken;
+    const char *why;
+  } cases[] = {
+      {nullptr, true, "a loan without notes"},
+      {&note_a, true, "a note the group does not name"},
+      {&note_b, false, "the group's note stands for the loan"},
+      {&own, false, "a note pool counts through its loan"},
+  };
+  int32_t p = 1;
+  for (const Case &c : cases) {
+    attr.la_pnote_list = c.first;
+    post(a, p, g1);
+    const mb &m = notes->run.gp_mb;
+    EXPECT_DOUBLE_EQ(m.mb_vprincipal ? m.mb_vprincipal[p] : 0.0, c.taken ? 100.0 : 0.0) << c.why;
+    EXPECT_DOUBLE_EQ(m.mb_vinterest ? m.mb_vinterest[p] : 0.0, c.taken ? a.blk.mb_vinterest[p] : 0.0)
+        << c.why;
+    EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vprincipal[p], 100.0) << "the own group: " << c.why;
+    ++p;
+  }
+  a.pip.pi_loanattrp = nullptr;
+  a.pip.pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+  notes->gp_pnote_names = nullptr;
+  notes->gp_npnote_names = 0;
 }
 
 // The monthly factor: an IO pool on its notional balance is not rescaled; a pool with half its

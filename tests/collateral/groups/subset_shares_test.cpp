@@ -79,6 +79,24 @@ TEST(SubsetShares, BandStripShare) {
   d.loan.pl.pi_xrs_frac = nullptr;
 }
 
+// A WACIO strip takes the part of the loan's net rate above the band's rate, over that rate.
+TEST(SubsetShares, WacioStripShare) {
+  const struct {
+    double wac;
+    double share;
+  } cases[] = {{9.0, 0.5}, {6.0, 0.0}, {4.5, 0.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.wac);
+    WalkDeal d;
+    group *io = d.add_group(6, "", CMO_GROUP_XRS_WACIO);
+    cm_add_group_band(&d.deal, io, 6.0)->xrs_bandno = CMO_XRS_IO_BANDNO;
+    cm_add_pip_to_subset_group(&d.deal, &d.loan.pl, io, 1);
+    d.loan.pl.pi_wac = c.wac;
+    d.loan.pl.pi_servfee = 0.25;
+    EXPECT_EQ(d.walk(3, cmo_subset_convention::period_end)[6], c.share);
+  }
+}
+
 // An exclusion formula is evaluated once a period: the second walk of the period reuses the
 // stored code, the next period evaluates again.
 TEST(SubsetShares, ExclusionOncePerPeriod) {
@@ -97,6 +115,52 @@ TEST(SubsetShares, ExclusionOncePerPeriod) {
   EXPECT_EQ(d.walk(4, cmo_subset_convention::period_start).count(2), 0u) << "excluded in both";
   EXPECT_EQ(d.list().sl_codes[1], 0);
   d.deal.run.pools = nullptr;
+}
+
+// A subset group tied to pass-through notes: whatever the loan's code, it takes the loan's whole
+// amount unless one of the loan's notes is named by the group (the note stands there instead) or
+// the loan is itself a note pool.
+TEST(SubsetShares, NoteGroupShares) {
+  WalkDeal d;
+  group *notes = d.add_group(6, "", CMO_GROUP_SUBSET);
+  char name_b[] = "B";
+  char *names[] = {name_b};
+  notes->gp_pnote_assoc_mode = 1;
+  notes->gp_pnote_names = names;
+  notes->gp_npnote_names = 1;
+  cm_add_pip_to_subset_group(&d.deal, &d.loan.pl, notes, 2); // excluded now: still counts
+  pool note_a{}, note_b{};
+  cmo_pnote b{nullptr, name_b, &note_b, &d.loan.pl, 0, 0};
+  char tag_a[] = "A";
+  cmo_pnote a{nullptr, tag_a, &note_a, &d.loan.pl, 0, 0};
+  cmo_pnote own{nullptr, tag_a, &d.loan.pl, &d.loan.pl, 0, 0};
+  loanattr attr{};
+  struct Case {
+    bool with_attributes;
+    cmo_pnote *first;
+    cmo_pnote *second;
+    bool posted;
+    const char *why;
+  } cases[] = {
+      {false, nullptr, nullptr, true, "a loan without loan attributes"},
+      {true, nullptr, nullptr, true, "a loan without notes"},
+      {true, &a, nullptr, true, "a note the group does not name"},
+      {true, &a, &b, false, "the group's note B carries the amount"},
+      {true, &own, nullptr, false, "a note pool counts through its loan"},
+  };
+  for (const Case &c : cases) {
+    a.next = c.second;
+    attr.la_pnote_list = c.first;
+    d.loan.pl.pi_loanattrp = c.with_attributes ? &attr : nullptr;
+    const auto got = d.walk(3, cmo_subset_convention::period_end);
+    EXPECT_EQ(got.count(6), c.posted ? 1u : 0u) << c.why;
+    if (c.posted) {
+      EXPECT_EQ(got.at(6), 1.0) << c.why;
+    }
+  }
+  d.loan.pl.pi_loanattrp = nullptr;
+  notes->gp_pnote_names = nullptr;
+  notes->gp_npnote_names = 0;
 }
 
 } // namespace

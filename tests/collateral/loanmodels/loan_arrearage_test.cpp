@@ -31,6 +31,14 @@ struct ArrearsDeal : LoanDeal {
     cmo_release(&deal, arr);
     serv.cmpiserv_arrearagep = nullptr;
   }
+  // The loan defaults instead of prepaying, with a recovery lag of 2 and severity 0.4.
+  void defaulting() {
+    f().w_prp_type = 0;
+    f().w_def_type = 1;
+    f().w_rec_lag = 2;
+    f().w_def_unit = 1;
+    f().w_severity = 0.4;
+  }
   int end(int16_t per, double smm, double mdr) {
     f().w_smm = smm;
     f().w_mdr = mdr;
@@ -65,11 +73,7 @@ TEST(Arrears, PaymentsAndPrepayments) {
 // period 3, recovering 120 - 1,200 x 0.4 x 0.1 = 72. The loan's term reaches the arrears' term.
 TEST(Arrears, DefaultsWaitForTheirLiquidation) {
   ArrearsDeal d;
-  d.f().w_prp_type = 0;
-  d.f().w_def_type = 1;
-  d.f().w_rec_lag = 2;
-  d.f().w_sev_type = 1;
-  d.f().w_severity = 0.4;
+  d.defaulting();
   d.f().w_remterm = 6;
   ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
   EXPECT_EQ(d.f().w_remterm, 12);
@@ -87,6 +91,74 @@ TEST(Arrears, DefaultsWaitForTheirLiquidation) {
   EXPECT_DOUBLE_EQ(d.arr->arr_cur_bal, 900 * 0.9);
   EXPECT_DOUBLE_EQ(d.arr->arr_tot_pmt, 90 + 72);
   EXPECT_DOUBLE_EQ(d.arr->arr_pipe_frac, 0);
+}
+
+// The arrears take their severity from the calculator's severity kind: a fraction for kinds 0
+// and 1, none for the loss-amount kind 2 and all for the recovery-amount kinds 3 and 4, so the
+// liquidation of 120 in period 3 recovers 120 - 1,200 x severity x 0.1.
+TEST(Arrears, SeverityFollowsTheCalculatorsSeverityKind) {
+  const struct {
+    uint32_t kind;
+    double recover;
+  } cases[] = {{0, 72}, {1, 72}, {2, 120}, {3, 0}, {4, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    ArrearsDeal d;
+    d.defaulting();
+    d.f().w_def_unit = c.kind;
+    ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
+    ASSERT_EQ(d.end(1, 0, 0.1), 0) << d.msg();
+    ASSERT_EQ(d.end(2, 0, 0), 0) << d.msg();
+    ASSERT_EQ(d.end(3, 0, 0), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(d.arr->arr_liquidate, 120);
+    EXPECT_NEAR(d.arr->arr_recover, c.recover, 1e-9);
+  }
+}
+
+// With the payment copy the defaulted arrears keep paying the arrears' 100 a period on their
+// share of 0.1 while they wait: 10 a period, so the pipeline holds 1,100 x 0.1 after period 1
+// and 1,000 x 0.1 after period 2, and the liquidation in period 3 takes 100 and recovers
+// 100 - 1,200 x 0.4 x 0.1 = 52.
+TEST(Arrears, DefaultedArrearsPayTheCopiedSchedule) {
+  ArrearsDeal d;
+  d.defaulting();
+  d.f().w_arr_pmt_copy = 1;
+  ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
+  struct Step {
+    double mdr, sched, pipe, cur_bal, liquidate, recover;
+  };
+  const Step steps[] = {
+      {0.1, 90 + 10, 110, 1100 * 0.9 + 110, 0, 0},
+      {0, 90 + 10, 100, 1000 * 0.9 + 100, 0, 0},
+      {0, 90, 0, 900 * 0.9, 100, 52},
+  };
+  int16_t per = 0;
+  for (const Step &s : steps) {
+    ASSERT_EQ(d.end(++per, 0, s.mdr), 0) << d.msg();
+    SCOPED_TRACE(per);
+    EXPECT_DOUBLE_EQ(d.arr->arr_sched_pmt, s.sched);
+    EXPECT_DOUBLE_EQ(d.arr->arr_pipe_bal, s.pipe);
+    EXPECT_DOUBLE_EQ(d.arr->arr_cur_bal, s.cur_bal);
+    EXPECT_DOUBLE_EQ(d.arr->arr_liquidate, s.liquidate);
+    EXPECT_DOUBLE_EQ(d.arr->arr_recover, s.recover);
+  }
+}
+
+// Under the deal's override the arrears pay their given 100 on their given 1,200 in every
+// period, repeated calls included, and none of the run's bookkeeping moves.
+TEST(Arrears, OverridePaysTheGivenSchedule) {
+  ArrearsDeal d;
+  d.deal.run.arrearage_override = 1;
+  ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
+  for (int16_t per : {1, 2, 2}) {
+    ASSERT_EQ(d.end(per, 0.01, 0), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(d.arr->arr_tot_pmt, 100) << per;
+    EXPECT_DOUBLE_EQ(d.arr->arr_sched_pmt, 100) << per;
+    EXPECT_DOUBLE_EQ(d.arr->arr_cur_bal, 1200) << per;
+  }
+  EXPECT_DOUBLE_EQ(d.interest[1], 5 + 100);
+  EXPECT_EQ(d.arr->arr_last_per, 0);
+  EXPECT_DOUBLE_EQ(d.arr->arr_prep_pmt, 0);
 }
 
 // At the arrears' term the whole balance is paid; a paid-off loan whose arrears still run stays

@@ -7,6 +7,7 @@
 // and once more under a scenario rate modification of the coupons.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "api/handle/opened_deal.h"
@@ -15,6 +16,7 @@
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/loan_work.h"
 
 namespace {
 
@@ -175,6 +177,41 @@ TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
   cfa.cfa_int_reduce_nrate = 0;
   cfa.cfa_int_reduce_vrate = nullptr;
+}
+
+// The host governs both loans' cash flows (the handle's governance function): each period the
+// loan's period start hands the prepayment to the host (code 9), which gives a monthly rate of 1 percent. Each period then
+// prepays 1 percent of the balance after scheduled principal, and the next payment shrinks with
+// it, so against the table of no prepayments period p pays 0.99^(p - 1) of the scheduled
+// principal, prepays 0.01 x 0.99^(p - 1) of the balance, and leaves 0.99^p of it.
+std::atomic<int> host_calls{0};
+void govern_one_percent(OCMO *, pool *, mb_work *w) {
+  ++host_calls;
+  w->fx.w_prp_type = CMO_PRP_FCN;
+  w->fx.w_smm = 0.01;
+}
+
+TEST(LoanCallbackRun, HostGovernedPrepaymentsOfEveryPeriod) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  d.h->ocmo_opinfo_govern_loancf_fcn = reinterpret_cast<ocmo_callback_fcn>(&govern_one_percent);
+  host_calls = 0;
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  d.h->ocmo_opinfo_govern_loancf_fcn = nullptr;
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  EXPECT_GE(host_calls.load(), 2 * 3) << "each loan in each period";
+  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+  double surv = 1.0;
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const Month &m = kMonths[p - 1];
+    EXPECT_NEAR(g.mb_vschedprincipal[p], surv * (m.l1_sched + m.l2_sched), 1e-4);
+    EXPECT_NEAR(g.mb_vprincipal[p] - g.mb_vschedprincipal[p], surv * 0.01 * (m.l1_bal + m.l2_bal),
+                1e-4);
+    surv *= 0.99;
+    EXPECT_NEAR(g.mb_vbalance[p], surv * (m.l1_bal + m.l2_bal), 1e-4);
+  }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "api/ocmo_cfassum.h"
+#include "collateral/calculator/conversions.h"
 #include "collateral/calculator/loan_callback.h"
+#include "collateral/loanmodels/loan_forecast_reader.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/loan_work_area.h"
 #include "deal/items/benefit_programs.h"
@@ -25,7 +28,9 @@
 #include "parser/define/define_fixture.h"
 #include "symbols/collateral/no_activity.h"
 #include "symbols/scripts/script_loan.h"
+#include "deal/threads/thread_access.h"
 #include "util/deal_daycount.h"
+#include "util/error_record.h"
 
 namespace {
 
@@ -706,13 +711,142 @@ TEST(ModelHooks, ExemptionExitAndCap) {
   EXPECT_DOUBLE_EQ(share, 0);
 }
 
-// Features the period start does not serve yet stop the run by name.
-TEST(PeriodStart, StopsAtFeaturesNotBuilt) {
-  StartDeal d;
-  d.deal.run.govern_loancf_fcn = &d;
-  EXPECT_NE(d.start(1), 0);
-  EXPECT_THAT(d.msg(), StartsWith("Host governance of loan cash flows of the per-period"));
-  d.deal.run.govern_loancf_fcn = nullptr;
+void host(OCMO *, pool *, mb_work *) {}
+
+// A loan-data reader that knows an NOI of 1,234.5 (scaled by the loan's payment scale) for loans
+// with a loan-attribute record, and has none for others; it counts its calls.
+int reader_calls = 0;
+int32_t noi_reader(cmop, const pool *pip, const mb_work *w, int32_t number, const char *name,
+                   int32_t scale, double *out, const char **, char *message) {
+  ++reader_calls;
+  EXPECT_EQ(number, -1);
+  EXPECT_STREQ(name, "NOI");
+  EXPECT_EQ(scale, 1);
+  if (!pip->pi_loanattrp) {
+    std::snprintf(message, CM_LOAN_FORECAST_MESSAGE_SIZE, "no NOI");
+    return 1;
+  }
+  *out = 1234.5 * w->fx.w_pmt_scale;
+  return 0;
+}
+
+// Installs the reader for a test and takes it away after.
+struct ReaderInstalled {
+  explicit ReaderInstalled(cm_loan_forecast_fn fn = &noi_reader) {
+    reader_calls = 0;
+    cm_set_loan_forecast_reader(fn);
+  }
+  ~ReaderInstalled() { cm_set_loan_forecast_reader(nullptr); }
+};
+
+// A period the host governs asks the host for its prepayment (type 100, raised as code 9) and
+// takes up the block's default settings again: in a loan-level deal the block's default type
+// and its default-speed vector's period value (the last entry past the vector); in every deal
+// the severity by the period value of the block's severity vector, a percentage for severity
+// types 0 and 1, or the block's scalar severity without a vector.
+TEST(PeriodStart, HostGovernedPeriodTakesUpTheBlocksDefaultSettings) {
+  struct Case {
+    int32_t category;
+    int16_t per;
+    uint32_t sev_unit;
+    bool sev_vector;
+    uint8_t def_type;
+    double def_rate, severity;
+  };
+  const Case cases[] = {
+      {2, 2, 1, true, 12, 2.0, 0.5},    // WL: the block's type and speed of period 2
+      {2, 5, 0, true, 12, 3.0, 0.6},    // past the vectors: their last entries
+      {2, 2, 2, true, 12, 2.0, 50.0},   // a loss amount is no percentage
+      {0, 2, 1, true, 0, 7.0, 0.5},     // not loan-level: the default settings stay
+      {2, 2, 1, false, 12, 2.0, 0.35},  // no severity vector: the scalar severity
+  };
+  ReaderInstalled reader;
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.category * 100 + t.per * 10 + int(t.sev_unit));
+    StartDeal d;
+    mb_work_fixed &f = d.loan.w.fx;
+    double speeds[] = {0, 1.0, 2.0, 3.0};
+    d.loan.severity = {0, 40, 50, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    d.loan.block.mb_vseverity = t.sev_vector ? d.loan.severity.data() : nullptr;
+    d.loan.block.hd.mb_vdefrate = speeds;
+    d.loan.block.hd.mb_def_type = 12;
+    d.loan.block.hd.mb_severity = 35;
+    f.w_def_vlen = 3;
+    f.w_sev_vlen = 3;
+    f.w_def_unit = t.sev_unit;
+    f.w_def_rate = 7.0;
+    d.deal.run.deal_category = t.category;
+    d.deal.run.govern_loancf_fcn = reinterpret_cast<void *>(&host);
+    ASSERT_EQ(d.start(t.per), 0) << d.msg();
+    EXPECT_EQ(f.w_prp_type, CMBS_PRP_HOST);
+    EXPECT_EQ(f.w_def_type, t.def_type);
+    EXPECT_DOUBLE_EQ(f.w_def_rate, t.def_rate);
+    EXPECT_EQ(f.w_def_state, 2);
+    EXPECT_DOUBLE_EQ(f.w_severity, t.severity);
+  }
+}
+
+// In the balloon period of a governed loan with balloon-loss flags the balloon's default rate
+// applies (entry 0 of the default vector, 30 percent, taken as it is); a loan without the
+// flags keeps the rate the period has.
+TEST(PeriodStart, HostGovernedBalloonPeriodTakesTheBalloonLoss) {
+  ReaderInstalled reader;
+  for (const uint8_t flags : {uint8_t{0}, uint8_t{3}}) {
+    StartDeal d;
+    mb_work_fixed &f = d.loan.w.fx;
+    double speeds[] = {30.0, 1.0};
+    d.loan.block.hd.mb_vdefrate = speeds;
+    f.w_def_vlen = 1;
+    f.w_balloon_per = 2;
+    f.w_balloon_flags = flags;
+    f.w_mdr = 0.01;
+    d.deal.run.govern_loancf_fcn = reinterpret_cast<void *>(&host);
+    ASSERT_EQ(d.start(2), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(f.w_mdr, flags ? 0.3 : 0.01) << int(flags);
+  }
+}
+
+// The NOI forecast of the period: read for a governed loan or when the deal asks for NOI data,
+// into w_noi (a loan without one keeps its value); why a loan has none is reported, with the
+// reader's message, only when the deal asks for NOI data and checks errors of grade 1; without
+// the interface layer's reader nothing can be read.
+TEST(PeriodStart, NoiForecastOfThePeriod) {
+  struct Case {
+    const char *what;
+    bool governed, asked, attributes, reader;
+    int32_t errchk;
+    double noi;
+    const char *stop;
+  } cases[] = {
+      {"governed loan with a forecast", true, false, true, true, 0, 1234.5, nullptr},
+      {"asked for, with a forecast", false, true, true, true, 1, 1234.5, nullptr},
+      {"governed loan without one keeps its value", true, false, false, true, 1, 7, nullptr},
+      {"asked for, unchecked", false, true, false, true, 0, 7, nullptr},
+      {"neither asked nor governed", false, false, true, true, 1, 7, nullptr},
+      {"asked for and checked", false, true, false, true, 1, 7, "no NOI"},
+      {"no reader", true, false, true, false, 0, 7,
+       "NOI forecasts of a loan period of the per-period"},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.what);
+    ReaderInstalled reader(t.reader ? &noi_reader : nullptr);
+    StartDeal d;
+    loanattr la{};
+    d.loan.pl.pi_loanattrp = t.attributes ? &la : nullptr;
+    d.loan.w.fx.w_noi = 7;
+    d.deal.run.govern_loancf_fcn = t.governed ? reinterpret_cast<void *>(&host) : nullptr;
+    d.deal.coll.noi_flag = t.asked;
+    cm_thread_get_cmoerrp(&d.deal)->errchk_level = t.errchk;
+    if (t.stop) {
+      EXPECT_NE(d.start(1), 0);
+      EXPECT_THAT(d.msg(), StartsWith(t.stop));
+    } else {
+      ASSERT_EQ(d.start(1), 0) << d.msg();
+      EXPECT_DOUBLE_EQ(d.loan.w.fx.w_noi, t.noi);
+    }
+    cm_thread_get_cmoerrp(&d.deal)->errchk_level = 0;
+    d.loan.pl.pi_loanattrp = nullptr;
+  }
 }
 
 } // namespace

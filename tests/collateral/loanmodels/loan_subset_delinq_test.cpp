@@ -16,8 +16,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// A loan whose work area holds the delinquent balance 500, interest 4, principal 6 and their
-// recoveries 1.5 and 2.5.
+// A loan whose work area holds the delinquent balance 500, interest 4, principal 6, their
+// recoveries 1.5 and 2.5 and a capitalised delinquent amount of 3.
 struct DelinqDeal : LoanDeal {
   DelinqDeal() {
     m().wad_pmt_delinq_bal = 500;
@@ -25,6 +25,7 @@ struct DelinqDeal : LoanDeal {
     m().wad_pmt_delinq_princ = 6;
     m().wad_pmt_delinq_int_rec = 1.5;
     m().wad_pmt_delinq_princ_rec = 2.5;
+    m().wad_pmt_delinq_other = 3;
   }
   int post(int16_t per) { return call(USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ, per); }
 };
@@ -34,7 +35,7 @@ TEST(PaymentDelinquencies, AddedIntoTheLoansGroup) {
   double *(&v)[CMO_GP_NPMT_DELINQ] = d.grp(0).run.GP_vpmt_delinq;
   d.group_vector(v[1])[3] = 10; // what other loans of the group posted before
   ASSERT_EQ(d.post(3), 0) << d.msg();
-  const double expected[CMO_GP_NPMT_DELINQ] = {500, 14, 6, 1.5, 2.5, 0};
+  const double expected[CMO_GP_NPMT_DELINQ] = {500, 14, 6, 1.5, 2.5, 3};
   for (int k = 0; k < CMO_GP_NPMT_DELINQ; ++k) {
     ASSERT_NE(v[k], nullptr) << k;
     EXPECT_DOUBLE_EQ(v[k][3], expected[k]) << k;
@@ -42,6 +43,31 @@ TEST(PaymentDelinquencies, AddedIntoTheLoansGroup) {
   }
   ASSERT_EQ(d.post(3), 0) << d.msg();
   EXPECT_DOUBLE_EQ(v[0][3], 1000) << "a second loan period call adds again";
+}
+
+// A pool split between groups posts its principal share of the principal amounts (the
+// capitalised one among them) and its interest share of the interest amounts; the balance is
+// never scaled. Only the switch value 1 means a split.
+TEST(PaymentDelinquencies, SplitPoolPostsItsShares) {
+  struct Case {
+    uint8_t on;
+    double expected[CMO_GP_NPMT_DELINQ];
+  };
+  const Case cases[] = {
+      {1, {500, 4 * 0.5, 6 * 0.25, 1.5 * 0.5, 2.5 * 0.25, 3 * 0.25}},
+      {0, {500, 4, 6, 1.5, 2.5, 3}},
+      {2, {500, 4, 6, 1.5, 2.5, 3}},
+  };
+  for (const Case &t : cases) {
+    DelinqDeal d;
+    d.f().w_split_on = t.on;
+    d.f().w_split_princ = 0.25;
+    d.f().w_split_int = 0.5;
+    ASSERT_EQ(d.post(2), 0) << d.msg();
+    double *(&v)[CMO_GP_NPMT_DELINQ] = d.grp(0).run.GP_vpmt_delinq;
+    for (int k = 0; k < CMO_GP_NPMT_DELINQ; ++k)
+      EXPECT_DOUBLE_EQ(v[k][2], t.expected[k]) << "switch " << int(t.on) << ", amount " << k;
+  }
 }
 
 TEST(PaymentDelinquencies, MissingGroupStops) {
@@ -76,8 +102,8 @@ struct SubsetDelinqDeal : DelinqDeal {
 TEST(PaymentDelinquencies, SubsetGroupsByMembershipAndBand) {
   SubsetDelinqDeal d;
   ASSERT_EQ(d.post(3), 0) << d.msg();
-  const double whole[CMO_GP_NPMT_DELINQ] = {500, 4, 6, 1.5, 2.5, 0};
-  const double band2[CMO_GP_NPMT_DELINQ] = {350, 2.8, 4.2, 1.05, 1.75, 0};
+  const double whole[CMO_GP_NPMT_DELINQ] = {500, 4, 6, 1.5, 2.5, 3};
+  const double band2[CMO_GP_NPMT_DELINQ] = {350, 2.8, 4.2, 1.05, 1.75, 2.1};
   struct Case {
     int32_t no;
     const double *expected;

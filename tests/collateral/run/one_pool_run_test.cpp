@@ -1,20 +1,23 @@
 // The one-pool run's sources and its end: termination inside and after the pool's term (at par
-// and at the deal's redemption price variable), the
-// caller's override pool function (and an error it raises), pools without a balance, the
-// progress function's stop, pools of skipped groups, cash collateral, the GNMA catch-up and a
-// missing service taken by an error trap, on the fixture deal RUNDEAL
+// and at the deal's redemption price variable), the caller's override pool function (and an
+// error it raises), an override asset's host flows (on collateral periods too), pools without a
+// balance, the progress function's stop, pools of skipped groups, cash collateral, the GNMA
+// catch-up and a missing service taken by an error trap, on the fixture deal RUNDEAL
 // (collateral/run/rundeal_fixture.h).
 #include "collateral/run/one_pool_run.h"
 
 #include <cstring>
 
 #include "collateral/groups/period_cleanup.h"
+#include "api/ocmo_override_asset.h"
 #include "collateral/run/redemption.h"
 #include "deal/items/pool_side_records.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "collateral/run/skip_group_run.h"
 #include "deal/items/definevar.h"
+#include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/items/symvar_table.h"
 #include "support/taking_trap.h"
 
@@ -160,6 +163,120 @@ TEST_F(DealRun, OverridePoolFunctionFeedsTheGroups) {
   EXPECT_TRUE(trap.took("host refused the pool"));
   EXPECT_EQ(gmb(0).mb_vinterest[1], 0.0);
   h->ocmo_override_pool_cf_fcn = nullptr;
+}
+
+// An override asset (a pool the host's parse-time override took, with no child deal behind it):
+// the host's override-asset function supplies its four periods of flows and pay dates; the deal
+// holds its shares of them (L3: half of the principal and balance, all of the interest). With a
+// CUTOFF on the first pay date, the two supplied dates on or before it are kept on the pool as
+// payments before the cutoff, and period 1 (paid before the deal) is dropped, its balance kept.
+struct AssetHost {
+  static inline int32_t calls = 0;
+  static int32_t supply(OCMO *h, void *asset) {
+    ++calls;
+    pool *pip = static_cast<pool *>(asset);
+    const double principal[] = {0, 500000, 500000, 500000, 500000};
+    const double interest[] = {0, 10000, 7500, 5000, 2500};
+    const double balance[] = {2000000, 1500000, 1000000, 500000, 0};
+    const double dates[] = {20240125, 20240225, 20240325, 20240425, 20240525};
+    // Entry 0 is the month before the first payment.
+    cm_collat_run(pip->pi_owner).ovrd.ctrl->oactl_asset_provided_base_paydate = 20240125;
+    double cashflow[5];
+    for (int i = 0; i < 5; ++i) cashflow[i] = principal[i] + interest[i];
+    const double zeros[5] = {};
+    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VPAYDATES, dates, 4);
+    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VPRINCIPAL, principal, 4);
+    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VINTEREST, interest, 4);
+    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VCASHFLOW, cashflow, 4);
+    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VBALANCE, balance, 4);
+    for (int32_t code : {OCMOOVRDCF_VSCHEDPRINCIPAL, OCMOOVRDCF_VOPTIMALINTEREST,
+                         OCMOOVRDCF_VDAYS_ACCRUED, OCMOOVRDCF_VCOUPON})
+      ocmo_ovrdset_asset_vect(h, pip, code, zeros, 4);
+    cm_collat_run(pip->pi_owner).ovrd.ctrl->ovrdcf_ctrl_flag = OCMOOVRDCF_USE_OVERRIDE;
+    return 0;
+  }
+};
+
+TEST_F(DealRun, OverrideAssetTakesTheHostsFlows) {
+  pool *l3 = pools[2];
+  l3->pi_cmop_override = 1;
+  h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
+  for (const int32_t cutoff : {0, 20240225}) {
+    SCOPED_TRACE(cutoff);
+    AssetHost::calls = 0;
+    deal->hdr.cutoff_date = cutoff;
+    ASSERT_EQ(deal_run(), 360) << msg() << " (the other pools' terms)";
+    EXPECT_EQ(AssetHost::calls, 1);
+    const bool cut = cutoff != 0;
+    for (int32_t p = 1; p <= 4; ++p) {
+      SCOPED_TRACE(p);
+      const bool dropped = cut && p == 1;
+      EXPECT_DOUBLE_EQ(gmb(2).mb_vprincipal[p], dropped ? 0.0 : 250000.0);
+      EXPECT_DOUBLE_EQ(gmb(2).mb_vinterest[p], dropped ? 0.0 : 12500.0 - 2500.0 * p);
+      EXPECT_DOUBLE_EQ(gmb(2).mb_vbalance[p], (2000000.0 - 500000.0 * p) * 0.5);
+    }
+    EXPECT_EQ(gmb(2).mb_vprincipal[5], 0.0);
+    const cmpiserv *sv = l3->pi_cmpiservp;
+    EXPECT_EQ(sv ? sv->cmpiserv_pays_before_cutoff : 0, cut ? 2 : 0);
+  }
+  deal->hdr.cutoff_date = 0;
+  h->ocmo_override_asset_cf_fcn = nullptr;
+  l3->pi_cmop_override = 0;
+}
+
+// The public vector setter refuses a code outside the vector codes and an asset that is no
+// pool record of a deal being run, before anything is written.
+TEST_F(DealRun, VectorSetterRefusesWhatItCannotPlace) {
+  h->ocmo_return_if_error = 1;
+  const double v[2] = {1.0, 2.0};
+  pool loose{};
+  const struct {
+    const char *why;
+    void *asset;
+    int32_t code;
+    const char *error;
+  } cases[] = {
+      {"a negative code", pools[2], -1, "OCMO_SET_ASSET_VECT: vector code -1 is not one of 0 to 22"},
+      {"a code past the last", pools[2], 23, "OCMO_SET_ASSET_VECT: vector code 23 is not one of 0 to 22"},
+      {"no asset", nullptr, 1, "OCMO_SET_ASSET_VECT: the asset is not a pool record of a deal being run"},
+      {"a record of no deal", &loose, 1, "OCMO_SET_ASSET_VECT: the asset is not a pool record of a deal being run"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ocmo_ovrdset_asset_vect(h, c.asset, c.code, v, 1);
+    EXPECT_EQ(handle_last_error(h).rfind(c.error, 0), 0u) << handle_last_error(h);
+  }
+}
+
+// A deal that shifts pool periods onto collateral periods: the deal's collateral is paid on the
+// 1st and, without a determination day, determined on its pay date; the host's pay dates fall
+// on the 25th, after it, so each of its periods moves into the next collateral period. Period 1
+// holds nothing but the half of the starting balance the deal holds; the run has five periods.
+TEST_F(DealRun, ShiftMovesTheHostsPeriodsPastTheDetermination) {
+  pool *l3 = pools[2];
+  l3->pi_cmop_override = 1;
+  h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
+  deal->run.pool_to_coll_shift = 1;
+  int32_t n = -1;
+  ASSERT_EQ(run([&] {
+    cmo_setup_collat_cf(deal, 1);
+    cm_reset_group_option(deal, 1, 1, 361, 1);
+    n = cmo_collat_cf_1pool(deal, &constant_cpr, 3, l3, deal->pool_mbp, 1, 0);
+  }), 0) << msg();
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(gmb(2).mb_vprincipal[1], 0.0);
+  EXPECT_EQ(gmb(2).mb_vinterest[1], 0.0);
+  EXPECT_DOUBLE_EQ(gmb(2).mb_vbalance[1], 1000000.0);
+  for (int32_t p = 2; p <= 5; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_DOUBLE_EQ(gmb(2).mb_vprincipal[p], 250000.0);
+    EXPECT_DOUBLE_EQ(gmb(2).mb_vinterest[p], 15000.0 - 2500.0 * p);
+    EXPECT_DOUBLE_EQ(gmb(2).mb_vbalance[p], (2000000.0 - 500000.0 * (p - 1)) * 0.5);
+  }
+  EXPECT_EQ(gmb(2).mb_vprincipal[6], 0.0);
+  deal->run.pool_to_coll_shift = 0;
+  h->ocmo_override_asset_cf_fcn = nullptr;
+  l3->pi_cmop_override = 0;
 }
 
 // A pool without a balance yields no period and is not posted; a negative balance of a cent or
@@ -311,15 +428,42 @@ using namespace rundeal;
 // A feature of the engine run that a later service provides stops the pool before anything is
 // projected; when an error trap takes the message, the pool yields no period and posts nothing.
 TEST_F(DealRun, MissingServiceTakenByATrapPostsNothing) {
-  deal->items.coll_need_flags |= CMO_COLL_SYM_WAL_PRINC;
+  cm_pars_make_loanattrp(deal, pools[0])->la_n_balloonext = 1;
   TakingTrap trap(deal);
   EXPECT_EQ(alone(*this, 0), 0);
-  EXPECT_TRUE(trap.took("Scheduled WAL vector cmo_calc_start_sched_cf_wals_vect of pool L1 is not "
-                        "supported yet"))
+  EXPECT_TRUE(trap.took("Balloon extensions cm_preprocess_poolcf_for_balloon_extension of pool L1 "
+                        "is not supported yet"))
       << (trap.messages.empty() ? "" : trap.messages[0]);
   EXPECT_EQ(gmb(1).mb_vprincipal[1], 0.0);
   EXPECT_EQ(gmb(1).mb_vbalance[0], 0.0);
   EXPECT_EQ(crun().pool_run_in_progress, 0) << "the pool-run flag is put back";
+  pools[0]->pi_loanattrp->la_n_balloonext = 0;
+}
+
+// A deal that uses the collateral WAL-principal item gives each ordinary loan its scheduled-WAL
+// vector before the loan runs; its group then sums the balance, and the balance weighted with
+// the vector's entry of the period.
+TEST_F(DealRun, WalPrincipalItemWeighsTheBalanceWithTheScheduledLife) {
+  deal->items.coll_need_flags |= CMO_COLL_SYM_WAL_PRINC;
+  // Switched on after the deal was opened: the groups' vectors of the item are made here.
+  for (int32_t k = 0; k <= deal->max_groupno; ++k) {
+    if (!deal->v_groups[k]) continue;
+    cmo_size_vect(deal, deal->v_groups[k]->run.GP_vwal_princ_a, true);
+    cmo_size_vect(deal, deal->v_groups[k]->run.GP_vwal_princ_b, true);
+  }
+  EXPECT_EQ(alone(*this, 0), 360);
+  const cmpiserv *serv = pools[0]->pi_cmpiservp;
+  ASSERT_NE(serv, nullptr);
+  ASSERT_NE(serv->cmpiserv_sched_wals, nullptr);
+  const group_run &g = deal->v_groups[1]->run;
+  ASSERT_NE(g.GP_vwal_princ_a, nullptr);
+  for (int32_t p : {0, 1, 12, 200}) {
+    SCOPED_TRACE(p);
+    EXPECT_GT(serv->cmpiserv_sched_wals[p], 0.0);
+    EXPECT_NEAR(g.GP_vwal_princ_b[p], gmb(1).mb_vbalance[p], 1e-6);
+    EXPECT_NEAR(g.GP_vwal_princ_a[p], serv->cmpiserv_sched_wals[p] * g.GP_vwal_princ_b[p], 1e-6);
+  }
+  EXPECT_GT(serv->cmpiserv_sched_wals[0], serv->cmpiserv_sched_wals[12]);
   deal->items.coll_need_flags &= ~CMO_COLL_SYM_WAL_PRINC;
 }
 

@@ -112,6 +112,7 @@ TEST_F(OverrideVectors, Refusals) {
     int32_t first_n, second_n;
     bool reremic;
     const char *error;
+    int32_t store = 360; // the deal's cash-flow store length
   };
   const Case cases[] = {
       {"no base pay date", 99, 5, -1, true, "oactl_asset_provided_base_paydate should be filled"},
@@ -119,10 +120,14 @@ TEST_F(OverrideVectors, Refusals) {
        "Currently only re-remic assets override is supported"},
       {"a second length", 0, 5, 4, true, "is different from the previous call for this asset"},
       {"longer than the store", 0, 400, -1, true, "longer than max (360)"},
+      // 40 years of pad periods before the supplier's first entry pass the vectors' end even
+      // when the store would take them.
+      {"a base pay date past the vectors", 480, 5, -1, true, "length (485) longer than max", 2000},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
     p->pi_category = c.reremic ? CMO_POOL_CAT_PSEUDO : 0;
+    deal->store.cf_vectsize = c.store;
     start(c.base_month == 99 ? 0 : addmo_yyyymmdd(paydate, c.base_month));
     std::vector<double> v(500, 1.0);
     int rc = set(OCMOOVRDCF_VPRINCIPAL, v.data(), c.first_n);

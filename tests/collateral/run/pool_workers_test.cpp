@@ -128,8 +128,8 @@ TEST(PoolWorkers, AnErrorInOneWorkerFailsTheRunAndTheNextRunIsClean) {
   for (int i = 1; i < 100; ++i) bad = bad->pi_next;
   bad->pi_cmop_override = 1;
   EXPECT_EQ(w.run(), -1);
-  const std::string msg = std::string("Override-asset collateral of pool ") +
-                          bad->pi_pnum + " is not supported yet";
+  const std::string msg = std::string("asset ") + bad->pi_pnum + "," + bad->pi_pooltype +
+                          " is not parsed";
   EXPECT_NE(w.error().find(msg), std::string::npos) << w.error();
   EXPECT_EQ(w.deal()->thctrl->threads, nullptr);
   bad->pi_cmop_override = 0;

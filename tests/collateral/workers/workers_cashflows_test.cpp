@@ -185,8 +185,8 @@ TEST(WorkersCashflows, AFailureInAWorkerFailsTheRunAndTheNextRunIsClean) {
   ASSERT_TRUE(o.workers_ran());
   pool *bad = o.deal()->run.pools;
   for (int i = 1; i < 100; ++i) bad = bad->pi_next;
-  const std::string bad_msg = std::string("Override-asset collateral of pool ") +
-                              bad->pi_pnum + " is not supported yet";
+  const std::string bad_msg = std::string("asset ") + bad->pi_pnum + "," + bad->pi_pooltype +
+                              " is not parsed";
   const struct {
     const char *what;
     std::string message;

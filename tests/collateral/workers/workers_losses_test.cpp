@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "api/handle/loss_assumptions.h"
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
-constexpr int32_t kLossTypeCdr = 12;
 
 // LOSSRUN2 opened with `workers` pool workers forced on (0: no threads), run once at 6 CPR with
 // the losses; its results, or an error text.
@@ -27,8 +27,7 @@ struct LossRun {
   OpenSlots slots;
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  double defaults[2] = {0.0, 12.0};
-  double severity[2] = {0.0, 40.0};
+  LossAssumptions losses;
   explicit LossRun(int32_t workers) {
     if (workers > 0) {
       s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
@@ -38,13 +37,7 @@ struct LossRun {
     h = ocmo_deal(&s, dirs.c_str(), "LOSSWORK", 0, 0, 0, 0, nullptr, nullptr);
     if (!h) return;
     h->ocmo_return_if_error = 1;
-    cfassum &a = h->ocmo_cfassum;
-    a.cfa_loss_type = kLossTypeCdr;
-    a.cfa_loss_n_defaults = 1;
-    a.cfa_loss_vdefaults = defaults;
-    a.cfa_loss_n_severity = 1;
-    a.cfa_loss_vseverity = severity;
-    a.cfa_loss_recov_lag = 12;
+    losses.apply(h);
     double speeds[2] = {0.0, 6.0};
     ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   }

@@ -112,17 +112,22 @@ TEST(PoolRecord, FreeReleasesEverythingItOwns) {
   EXPECT_EQ(d.outstanding(), 0u);
 }
 
-// The main pool of a note association belongs to the association: freeing it does nothing.
-TEST(PoolRecord, MainPoolOfItsNoteAssociationIsNotFreed) {
+// A note pool belongs to its note: freeing it on its own does nothing; once its note has let go
+// of it, it is freed like any pool.
+TEST(PoolRecord, NotePoolIsFreedOnlyByItsNote) {
   PoolDeal d;
-  pool *pip = cm_new_pip(&d.deal);
-  cm_pars_make_loanattrp(&d.deal, pip)->la_note_main_pool = pip;
+  cmop deal = &d.deal;
+  pool *pip = cm_new_pip(deal);
+  cmo_pnote note{};
+  note.pip = pip;
+  cm_pars_make_loanattrp(deal, pip)->la_pnote_list = &note;
   pool *slot = pip;
-  cm_free_pip(&d.deal, slot);
+  cm_free_pip(deal, slot);
   EXPECT_EQ(slot, pip);
   EXPECT_GT(d.outstanding(), 0u);
-  pip->pi_loanattrp->la_note_main_pool = nullptr;
-  cm_free_pip(&d.deal, slot);
+  pip->pi_loanattrp->la_pnote_list = nullptr;
+  cm_free_pip(deal, slot);
+  EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(d.outstanding(), 0u);
 }
 

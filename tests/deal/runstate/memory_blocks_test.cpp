@@ -41,6 +41,9 @@ TEST_F(MemoryBlocks, WhichVectorsEachTypeCarries) {
       {&mb::mb_vlossprincipal, true, true, false, "loss set"},
       {&mb::mb_vbalance, true, true, true, "every type"},
       {&mb::mb_vpikcurbal, true, true, false, "credit switch off for utility blocks"},
+      {&mb::mb_vforb_pend, true, false, false, "calculator blocks: forbearance pending"},
+      {&mb::mb_vdeferbal, true, false, false, "calculator blocks: forbearance pending"},
+      {&mb::mb_vintshortfall, true, false, false, "calculator blocks: forbearance pending"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(pool_block->*c.field != nullptr, c.in_pool) << c.reason;
@@ -151,6 +154,7 @@ TEST_F(MemoryBlocks, DeepCopyIntoNewAndGivenBlocks) {
   mb *src = alloc(nullptr, CMO_MB_STANDALONE);
   src->mb_vbalance[100] = 7.0;
   src->mb_vprepay[2] = 3.0;
+  src->mb_vforb_pend[5] = 4.0;
   src->hd.mb_n_vprepay = 2;
   src->mb_ppcp = cmo_alloc_record<mbppc>(deal);
   src->mb_ppcp->mbppc_name = orvexsys_cpymalloc("CURVE", &deal->ctx);
@@ -162,6 +166,8 @@ TEST_F(MemoryBlocks, DeepCopyIntoNewAndGivenBlocks) {
   EXPECT_EQ(copy->mb_vbalance[100], 7.0);
   EXPECT_EQ(copy->hd.mb_vectsize, 100) << "the head is the source's";
   EXPECT_EQ(copy->mb_vprepay[2], 3.0);
+  EXPECT_NE(copy->mb_vforb_pend, src->mb_vforb_pend) << "pending forbearance is the copy's own";
+  EXPECT_EQ(copy->mb_vforb_pend[5], 4.0);
   EXPECT_EQ(copy->mb_owns_assumvects, 1);
   EXPECT_NE(copy->mb_ppcp->mbppc_name, src->mb_ppcp->mbppc_name);
   EXPECT_STREQ(copy->mb_ppcp->mbppc_name, "CURVE");

@@ -1,14 +1,18 @@
 // Deal-state snapshots: freeze, run, thaw; refreeze after a change of the deal's structure;
-// freeing with and without the head; the required records.
+// freeing with and without the head; the required records; the stages a thaw cuts.
 #include "deal/runstate/snapshots.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "deal/runstate/group_copies.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/items/pools.h"
+#include "deal/items/blocks.h"
+#include "deal/record/teardown.h"
 #include "deal/runstate/run_fixture.h"
 #include "support/taking_trap.h"
 
@@ -101,6 +105,28 @@ TEST_F(Snapshots, RefreezeReallocatesAfterAStructureChange) {
   p2.pi_next = nullptr;
 }
 
+// A refreeze that must resize and fails keeps the caller's head: its buffers are gone, the head
+// stays the caller's to freeze into again or to free.
+TEST_F(Snapshots, AFailedResizingRefreezeKeepsTheCallersHead) {
+  cmcpy_mod *snap = nullptr;
+  ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  pool p3{};
+  p2.pi_next = &p3;
+  deal->run.n_pools = 3;
+  table[0] = nullptr;
+  EXPECT_NE(d.run([&] { cmcpy_refreeze(deal, snap); }), 0);
+  EXPECT_NE(d.msg().find("can't find GROUP# 0"), std::string::npos) << d.msg();
+  table[0] = &g0;
+  EXPECT_EQ(hook.live.count(snap), 1u) << "the head is still allocated";
+  p3.run.pr_cur_balance = 300;
+  ASSERT_EQ(d.run([&] { cmcpy_refreeze(deal, snap); }), 0) << d.msg();
+  p3.run.pr_cur_balance = 1;
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0);
+  EXPECT_EQ(p3.run.pr_cur_balance, 300) << "the head takes a new snapshot";
+  cmcpy_free_mod(deal, &snap, 1);
+  p2.pi_next = nullptr;
+}
+
 TEST_F(Snapshots, RequiredRecords) {
   EXPECT_NE(d.run([&] { cmcpy_freeze(deal, nullptr); }), 0);
   EXPECT_NE(d.msg().find("CMCPY_FREEZE needs malloc'ed states"), std::string::npos);
@@ -112,6 +138,44 @@ TEST_F(Snapshots, RequiredRecords) {
   EXPECT_NE(d.msg().find("can't find GROUP# 0"), std::string::npos) << d.msg();
   EXPECT_EQ(hook.live.size(), live) << "the partial snapshot is freed";
   table[0] = &g0;
+}
+
+// The stages of the current scenario that started in a month after the deal's date at the thaw
+// are cut off the block's list and freed; a list whose first stage is later becomes empty.
+TEST_F(Snapshots, ThawCutsTheStagesOfLaterMonths) {
+  struct Case {
+    std::vector<int32_t> starts; // the list's stage start dates
+    size_t kept;
+    const char *why;
+  } cases[] = {
+      {{20240101, 20240301, 20240401, 20240501}, 2, "the March stage stays, April's goes"},
+      {{20240401}, 0, "the first stage is later: the list becomes empty"},
+      {{20240101}, 1, "nothing later"},
+  };
+  block b;
+  deal->items.cmo_blkp_list = &b;
+  deal->store.ith_scen = 0;
+  deal->curdate = 20240315;
+  for (const Case &c : cases) {
+    cmcpy_mod *snap = nullptr;
+    ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+    b.b_scen_stages.assign(1, nullptr);
+    stagep *tail = &b.b_scen_stages[0];
+    for (int32_t start : c.starts) {
+      *tail = cmo_alloc_record<stage>(deal);
+      (*tail)->stage_start_date = start;
+      tail = &(*tail)->stage_next;
+    }
+    const size_t live = hook.live.size();
+    ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << d.msg();
+    size_t kept = 0;
+    for (const stage *st = b.b_scen_stages[0]; st; st = st->stage_next) ++kept;
+    EXPECT_EQ(kept, c.kept) << c.why;
+    EXPECT_EQ(hook.live.size(), live - (c.starts.size() - c.kept)) << c.why << ": the cut freed";
+    cmo_free_stages_list(deal, b.b_scen_stages[0]);
+    cmcpy_free_mod(deal, &snap, 1);
+  }
+  deal->items.cmo_blkp_list = nullptr;
 }
 
 // Group 0's value at the current period belongs to the deal's own vector. A group 0 without its

@@ -1,6 +1,7 @@
 // The collateral sections through the record dispatcher: master records, the record kinds of a
-// section and their refusals, the CPR record, the hand-over of the record that ends a section,
-// the REAL_COLLAT merge by position, reinvestment collateral and skipped collateral.
+// section and their refusals, PROPERTY records and their group's mark, the CPR record, the
+// hand-over of the record that ends a section, the REAL_COLLAT merge by position, reinvestment
+// collateral and skipped collateral.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
+#include "deal/items/lookups.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/collat_sections.h"
 #include "parser/driver/drive_fixture.h"
@@ -15,9 +17,11 @@
 
 namespace {
 
-// A pool line that the line parser reads whole, of the kind and name given.
-std::string line(const std::string &kind_name) {
-  return kind_name + " FNMA 00 6.5 1 1000 0.25 0.25 300 290\n";
+// A pool line that the line parser reads whole, of the kind and name given, with the keywords
+// given after its fixed fields.
+std::string line(const std::string &kind_name, const std::string &keywords = "") {
+  return kind_name + " FNMA 00 6.5 1 1000 0.25 0.25 300 290" +
+         (keywords.empty() ? "" : " " + keywords) + "\n";
 }
 
 struct MasterCase {
@@ -69,9 +73,8 @@ TEST(CollatSection, RefusedRecordsEndTheParse) {
        "Must have context sensitive keyword after COLLAT_CONTEXSEN"},
       {"COLLATERAL\nGNMA 20200101 1 0\nPNOTE \"A\" M 1\n",
        "PNOTE record not allowed before main asset info line"},
-      {"COLLATERAL\nGNMA 20200101 1 0\nM L1 FNMA 00 6.5 1 1000 0.25 0.25 300 290\n"
-       "PROPERTY P1 X 1\n",
-       "Collateral record PROPERTY: the group's property mark is not supported yet"},
+      {"COLLATERAL\nGNMA 20200101 1 0\nPROPERTY P1 OFFICE 1\n",
+       "PROPERTY record not allowed before main asset info line"},
   };
   for (const auto &c : cases) {
     CollatDeal d;
@@ -97,6 +100,38 @@ TEST(CollatSection, NotesStayUnderTheirLoan) {
   EXPECT_STREQ(a->next->pip->pi_pnum, "N2");
   EXPECT_EQ(a->next->loan, pools[0]);
   EXPECT_EQ(pools[1]->pi_loanattrp, nullptr);
+}
+
+// PROPERTY records belong to the loan of the line before them and mark that loan's group as
+// carrying property data; the other groups stay unmarked. With the settings' ignore bit the
+// records are passed over: no property, no mark.
+TEST(CollatSection, PropertiesMarkTheGroupOfTheirLoan) {
+  for (const bool ignored : {false, true}) {
+    CollatDeal d;
+    for (int32_t g : {1, 2}) cm_setup_group(&d.deal, g);
+    OCMOMISC_ALTEROPT opt{};
+    opt.alto_ignore_descriptive_info = ignored ? 1 : 0;
+    d.deal.alteropt = &opt;
+    const std::string text = "COLLATERAL\nGNMA 20200101 1 0\n" + line("M L1", "GROUP 2") +
+                             "PROPERTY P1 OFFICE 600\nPROPERTY P2 RETAIL 400\n" +
+                             line("M L2", "GROUP 1");
+    const int value = d.parse(text);
+    d.deal.alteropt = nullptr;
+    ASSERT_EQ(value, 0) << d.msg();
+    const auto pools = d.pools();
+    ASSERT_EQ(pools.size(), 2u);
+    std::vector<std::string> ids;
+    if (const loanattr *a = pools[0]->pi_loanattrp)
+      for (const cmo_property *p = a->la_property_list; p; p = p->next) ids.emplace_back(p->id);
+    const std::vector<std::string> expected_ids =
+        ignored ? std::vector<std::string>{} : std::vector<std::string>{"P1", "P2"};
+    EXPECT_EQ(ids, expected_ids);
+    EXPECT_TRUE(!pools[1]->pi_loanattrp || !pools[1]->pi_loanattrp->la_property_list);
+    EXPECT_EQ(d.deal.coll.has_properties, ignored ? 0 : 1);
+    const int32_t expected_marks[] = {0, 0, ignored ? 0 : 1};
+    for (int32_t g = 0; g <= 2; ++g)
+      EXPECT_EQ(cm_group_at(&d.deal, g)->gp_has_property, expected_marks[g]) << "group " << g;
+  }
 }
 
 // Refusals that an error trap takes leave the section reading on: the refused records change

@@ -45,7 +45,7 @@ int32_t test_loop(cmo_mbspool_conn *conn, const char *, int32_t agency, int32_t,
   callback(conn, nullptr, g_loop->found);
   return g_loop->found ? 1 : 0;
 }
-void test_set_strval(OCMO *, const cmo_loandata_item *, const char *text) {
+void test_set_strval(OCMO *, cmo_loandata_item **, const char *text) {
   g_loop->forecasts.emplace_back(text);
 }
 

@@ -42,6 +42,16 @@ void terminates(cmo &d) {
   d.clock.terminate_date = 20300125;
 }
 void history(cmo &d) { d.clock.cdu_hist_months = d.clock.hist_per_offset = 12; }
+void child_types(cmo &d) { d.child_asset_types = 1; }
+void child_types_extended(cmo &d) {
+  d.child_asset_types = 1;
+  d.extend_coll_vects = 1;
+}
+void untyped_extended(cmo &d) { d.extend_coll_vects = 1; }
+void recov_lag_extended(cmo &d) {
+  child_types_extended(d);
+  d.pps.prepayscript_recov_lag = 1;
+}
 void class_pv(cmo &d) {
   d.clock.startper = 5;
   d.run.class_pv_mode = 1;
@@ -71,6 +81,14 @@ TEST(CollatTerms, SizesFromTheDealsTerms) {
       {"update-file history", 360, 0, 373, 361, history},
       // Start period 5: R = 5 + 100 - 1 = 104; both grow by startper - 1.
       {"class present values", 100, 0, 109, 109, class_pv},
+      // A parent of children with asset types: B 1 then 73, W = 433.
+      {"child asset types", 360, 100, 361, 433, child_types},
+      // 36 extra periods: A 36, V = 360 + 37; W = 360 + 37 + 72.
+      {"child asset types, extended periods", 360, 100, 397, 469, child_types_extended},
+      // The extra periods count only for a deal with asset types.
+      {"extended periods without asset types", 360, 100, 361, 361, untyped_extended},
+      // A recovery lag's 120 periods take the place of the 36: A 120.
+      {"recovery lag over extended periods", 360, 100, 481, 553, recov_lag_extended},
   };
   for (const Case &c : cases) {
     ReaderDeal r;

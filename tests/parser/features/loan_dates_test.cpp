@@ -157,7 +157,7 @@ TEST(LoanDates, PrefundOffset) {
 TEST(LoanDates, ResetDays) {
   DateDeal d;
   d.loan_day(15);
-  cm_pars_make_loanattrp(&d.deal, d.pip)->la_intreset_day = 10;
+  cm_pars_make_loanattrp(&d.deal, d.pip)->la_int_reset_day = 10;
   // A reset day before the pay day: the reset of 20240610 is paid with May's pay day.
   EXPECT_EQ(d.to_months(CMO_LOAN_DATE_INTRESET, 20240610), 5);
   EXPECT_TRUE(d.deal.coll.loan_date_flags & CMO_LOAN_DATE_HAS_INTRESET);

@@ -1,6 +1,6 @@
 // Pool amounts into groups: the pool's own group, the subset groups of its list, XRS strips by
 // their band share, participation weighting, the update-file amount, exclusion codes, the
-// clustering's removal from unused subset groups, and the pool rate that is not built yet.
+// clustering's removal from unused subset groups, and the WACIO strip's share by the pool's rate.
 #include "parser/tranches/group_pool_amounts.h"
 
 #include <gtest/gtest.h>
@@ -129,14 +129,41 @@ TEST(GroupPoolAmounts, StripsAndCodes) {
   }
 }
 
-// The WACIO strip share needs the pool rate, which is not built yet.
-TEST(GroupPoolAmounts, PoolRateNotBuilt) {
-  AmountDeal d;
-  d.member_of({5}, {1});
-  EXPECT_NE(d.add(100, 100), 0);
-  EXPECT_NE(d.msg().find("cm_eval_pool_rate for pool LOAN7 is not supported yet"),
-            std::string::npos)
-      << d.msg();
+// A WACIO strip (band rate 6) takes the part of the pool's net rate above the band's rate, over
+// that rate; with USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO the rate before the loan's modification
+// (its unmodified terms' coupon and servicing, less the loan's own servicing).
+TEST(GroupPoolAmounts, WacioStripTakesTheRateAboveItsBand) {
+  const struct {
+    double wac, servfee;
+    double um_wac; // the unmodified terms' coupon (servicing 0.5); 0: no unmodified terms
+    uint8_t use_unmodified;
+    Cells strip;
+    const char *why;
+  } cases[] = {
+      {7.5, 0.25, 0, 0, {25, 25}, "net 7.5: a quarter above 6"},
+      {6.0, 0.25, 0, 0, {0, 0}, "net at the band's rate: nothing"},
+      {5.0, 0.25, 0, 0, {0, 0}, "net below the band's rate: nothing"},
+      {6.0, 0.25, 8.75, 1, {50, 50}, "unmodified: 8.75 + 0.5 - 0.25 = 9, half above 6"},
+      {7.5, 0.25, 8.75, 0, {25, 25}, "the unmodified terms unused without the setting"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    AmountDeal d;
+    cmpiserv serv{};
+    pool unmodified{};
+    unmodified.pi_wac = c.um_wac;
+    unmodified.pi_servfee = 0.5;
+    serv.serv_unmodified_pip = c.um_wac > 0 ? &unmodified : nullptr;
+    d.pip.pi_cmpiservp = &serv;
+    d.pip.pi_wac = c.wac;
+    d.pip.pi_servfee = c.servfee;
+    d.deal.pseudo.cmo_use_unmodified_netrate_for_xrs_wac_io = c.use_unmodified;
+    d.member_of({5}, {1});
+    ASSERT_EQ(d.add(100, 100), 0) << d.msg();
+    EXPECT_EQ(d.cells(5), c.strip);
+    EXPECT_EQ(d.cells(1), Cells(100, 100));
+    d.pip.pi_cmpiservp = nullptr;
+  }
 }
 
 // Clustering takes a pool out of an unused subset group once it has counted there; the next

@@ -11,6 +11,7 @@
 
 #include "payment/actions/dispatcher.h"
 #include "payment/actions/pay_fixture.h"
+#include "payment/interest/block_earnings.h"
 #include "util/deal_daycount.h"
 
 namespace {
@@ -83,25 +84,27 @@ TEST(Accrue, AccretesTheBlocksInterest) {
   }
 }
 
-// An AT rate would stay the block's rate for the rest of the run, which the block has no record
-// for: a rate other than the one it earns at is refused before anything is booked, and the
-// block keeps its rate.
-TEST(Accrue, AnAtRateOtherThanTheBlocksIsNotSupported) {
+// AT another rate than the coupon: the block accretes at the AT rate, which becomes its current
+// rate and is not put back. The next period's earnings of the fixed-rate block start from its
+// coupon again.
+TEST(Accrue, AnAtRateBecomesTheBlocksRateUntilItsNextCouponRead) {
   AccrualDeal d("PAY: ACCRUE ( AT 12 , \"B\" )");
   ASSERT_EQ(d.parsed, 0) << d.msg();
   ::block &b = *d.blk(3);
-  b.blk_curcpn = 7.5;
+  b.blk_origcpn = b.blk_curcpn = 7.5;
   b.blk_curbal = 1000;
   b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
   b.b_ndays_accrue = 30;
   d.period_funds(0, 0);
-  EXPECT_NE(d.accrue(), 0);
-  EXPECT_NE(d.msg().find("ACCRUE AT a rate other than the block's coupon is not supported yet"),
-            std::string::npos)
-      << d.msg();
+  ASSERT_EQ(d.accrue(), 0) << d.msg();
+  EXPECT_NEAR(b.blk_curbal, 1010, kTol) << "1,000 x 12 % x 30/360 accreted";
+  EXPECT_EQ(b.blk_curcpn, 12) << "the AT rate stays the block's rate";
+  EXPECT_NEAR(cmo_earnings_on_block(&d.deal, &b, 30, 0), 1010 * 0.01, kTol)
+      << "later earnings of the period run at it";
+  d.deal.curper = 2;
+  EXPECT_NEAR(cmo_earnings_on_block(&d.deal, &b, 30, 1), 1010 * 0.075 / 12, kTol)
+      << "the next period's interest is at the coupon";
   EXPECT_EQ(b.blk_curcpn, 7.5);
-  EXPECT_EQ(b.blk_curbal, 1000) << "nothing accreted";
-  EXPECT_EQ(d.run().cmo_accrual, 0);
 }
 
 // A ceiling already reached ends the action at that block: the blocks after it are left alone.

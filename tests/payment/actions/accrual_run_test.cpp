@@ -67,13 +67,10 @@ TEST(AccrualRun, TheZBondAccretesAndItsCashPaysTheSeniorTranche) {
   }
 }
 
-// ACCRUE AT the Z bond's own coupon accretes as ACCRUE does. AT another rate, which would have
-// to stay the bond's rate for the rest of the run, stops the run with the missing part named,
-// and so does the deal's next run.
-TEST(AccrualRun, AccrueAtTheCouponOnlyAndAnotherRateIsNamed) {
-  RunDeal z("ZACCRUE", kActions), own("ZACCAT75", kActions), other("ZACCAT9", kActions);
+// ACCRUE AT the Z bond's own coupon accretes as ACCRUE does.
+TEST(AccrualRun, AccrueAtTheCouponAccretesAsAccrue) {
+  RunDeal z("ZACCRUE", kActions), own("ZACCAT75", kActions);
   ASSERT_NE(own.h, nullptr) << (own.settings.ocmomisc_err_msg1 ?: "");
-  ASSERT_NE(other.h, nullptr) << (other.settings.ocmomisc_err_msg1 ?: "");
   ASSERT_TRUE(z.run(6.0)) << z.last_error();
   ASSERT_TRUE(own.run(6.0)) << own.last_error();
   for (int32_t m = 1; m <= 3; ++m) {
@@ -81,11 +78,40 @@ TEST(AccrualRun, AccrueAtTheCouponOnlyAndAnotherRateIsNamed) {
     for (int32_t f : {DSKIOFLD_BALANCE, DSKIOFLD_PRINCIPAL})
       EXPECT_NEAR(own.field(kTrancheD, m, f), z.field(kTrancheD, m, f), 1e-6);
   }
-  const char *seam = "ACCRUE AT a rate other than the block's coupon is not supported yet";
+}
+
+// ZACCAT9: D accretes AT 9 on its coupon of 7.5. Each month D grows by 0.75 % of its balance and
+// A takes that on top of the collateral's principal, while D's own interest of the month is at
+// its coupon on the grown balance (the AT rate does not outlast the month's rule). Worked by hand
+// for the first three months:
+//   month 1: 73,000,000 x 0.75 % = 547,500 accreted; interest 73,000,000 x 0.625 % = 456,250
+//   month 2: 73,547,500 x 0.75 % = 551,606.25; interest 459,671.875
+//   month 3: 74,099,106.25 x 0.75 % = 555,743.296875; interest 463,119.4140625
+// A second run of the deal starts from D's coupon and balance again and gives the same months.
+TEST(AccrualRun, AccrueAtAnotherRateAccretesAtItMonthByMonth) {
+  RunDeal plain("SEQFOUR", kE2e), other("ZACCAT9", kActions);
+  ASSERT_NE(other.h, nullptr) << (other.settings.ocmomisc_err_msg1 ?: "");
+  ASSERT_TRUE(plain.run(6.0)) << plain.last_error();
+  const struct {
+    double accreted, interest, balance;
+  } months[] = {
+      {547'500.0, 456'250.0, 73'547'500.0},
+      {551'606.25, 459'671.875, 74'099'106.25},
+      {555'743.296875, 463'119.4140625, 74'654'849.546875},
+  };
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    EXPECT_FALSE(other.run(6.0));
-    EXPECT_NE(other.last_error().find(seam), std::string::npos) << other.last_error();
+    ASSERT_TRUE(other.run(6.0)) << other.last_error();
+    for (int32_t m = 1; m <= 3; ++m) {
+      SCOPED_TRACE(m);
+      const auto &e = months[m - 1];
+      EXPECT_NEAR(other.field(kTrancheD, m, DSKIOFLD_BALANCE), e.balance, 1e-4);
+      EXPECT_NEAR(other.field(kTrancheD, m, DSKIOFLD_PRINCIPAL), -e.accreted, 1e-4);
+      EXPECT_NEAR(other.field(kTrancheD, m, DSKIOFLD_INTEREST), e.interest, 1e-4)
+          << "D's own interest is at its coupon";
+      EXPECT_NEAR(other.field(kTrancheA, m, DSKIOFLD_PRINCIPAL),
+                  plain.field(kTrancheA, m, DSKIOFLD_PRINCIPAL) + e.accreted, 1e-4);
+    }
   }
 }
 

@@ -199,7 +199,6 @@ TEST(PayActions, RefusalsPayNothing) {
       {"PAY: CONSTANT_RATIO(\"A#1\", \"A#2\" OVER \"A#1\", \"A#2\")", "CONSTANT_RATIO origbal = $0",
        [](PayDeal &d) { d.blk(1)->blk_origbal = 0; }},
       {"PAY: CLASS COUPON(\"A#1\", \"A#2\")", "Can't use payrule with CLASS modifier (7)", nullptr},
-      {"PAY: AS_INTEREST(\"A#1\")", "AS_INTEREST pay action interest_pay is not supported yet", nullptr},
   };
   for (const Refusal &c : cases) {
     PayDeal d(c.rules);

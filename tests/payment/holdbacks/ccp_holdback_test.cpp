@@ -1,7 +1,7 @@
 // The CCP holdback of a call of the whole deal (request 227) on CCPCALL (called in January 2025
 // at the collateral balance, proceeds to the tranches): which redemptions can carry it, and the
 // principal price paid less the unrecovered part of the holdback when the recovery is due in
-// the call's own period; the pieces of the replay of the call's period when it is due later.
+// the call's own period; the replay of the call's period when it is due later, and its steps.
 #include "payment/holdbacks/ccp_holdback.h"
 
 #include <gtest/gtest.h>
@@ -122,24 +122,47 @@ struct Period {
 
 Period period_of(cmop deal, int32_t period) { return {flows_of(deal, 1, period), flows_of(deal, 2, period)}; }
 
-// A recovery due later arms the holdback; the replay of the call's period needs a snapshot
-// that also keeps the tranches, blocks, classes and redemptions: the run stops in the call's
-// period with the error. The next run
-// starts idle and, without the holdback, pays the plain call.
-TEST(CcpHoldback, TheReplayNeedsTheTranchesInTheSnapshot) {
+// A recovery due three periods after the call's period T arms the holdback (H = 10% of P, half
+// of it recovered). The period is paid again from its frozen start with the whole of H kept
+// back: the tranches' records of T are those of a call paid at once at P - H. R = T + 3 gets
+// the recovered Rc = 5% of P with the first pass's balances (those of a call paid at once at
+// P - H + Rc), and the run ends there; the periods between pay nothing. The next run starts
+// idle and, without the holdback, pays the plain call.
+TEST(CcpHoldback, TheReplayKeepsBackTheHoldbackAndTheReleasePeriodGetsTheRecovery) {
   CcpCall d;
   ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
   const double P = d.called_price();
+  cmop deal = d.deal();
+  const int32_t T = deal->curper, R = T + 3;
+  auto paid_at_once = [&](ocmoccphb rec) {
+    EXPECT_EQ(d.set(&rec), 0) << d.last_error();
+    d.called_price();
+    return period_of(deal, T);
+  };
+  const Period less_h = paid_at_once({1, 0.1, 0.0, 0});
+  const Period first_pass = paid_at_once({1, 0.1, 0.5, 0});
   ocmoccphb rec{1, 0.1, 0.5, 3};
   ASSERT_EQ(d.set(&rec), 0) << d.last_error();
   d.run();
-  EXPECT_EQ(d.deal()->curper, d.deal()->clock.optredeem_per) << "no release period";
-  EXPECT_NE(d.last_error().find("Replaying a period from a snapshot of the tranches, blocks, "
-                                "classes and optional redemptions cmcpy_thaw is not supported "
-                                "yet"),
-            std::string::npos)
-      << d.last_error();
-  EXPECT_EQ(d.deal()->cmo_ccphb->ccphb_state, CM_CCPHB_IDLE);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  EXPECT_EQ(deal->curper, R) << "the run ends in the release period";
+  EXPECT_NEAR(cm_optrno_to_optrp(deal, 1)->price_p_paid, 0.9 * P, 1e-6) << "the replay pays P - H";
+  const Period replay = period_of(deal, T), release = period_of(deal, R);
+  for (const auto &[got, want, name] : {std::tuple{replay.a, less_h.a, "A"},
+                                        std::tuple{replay.b, less_h.b, "B"}}) {
+    EXPECT_NEAR(got.principal, want.principal, 1e-6) << name;
+    EXPECT_NEAR(got.interest, want.interest, 1e-6) << name;
+    EXPECT_NEAR(got.cashflow, want.cashflow, 1e-6) << name;
+    EXPECT_NEAR(got.balance, want.balance, 1e-6) << name;
+  }
+  EXPECT_NEAR(release.principal(), 0.05 * P, 1e-4);
+  EXPECT_NEAR(replay.principal() + release.principal(), first_pass.principal(), 1e-4);
+  EXPECT_NEAR(release.a.balance, first_pass.a.balance, 1e-6);
+  EXPECT_NEAR(release.b.balance, first_pass.b.balance, 1e-6);
+  EXPECT_NEAR(release.a.interest + release.b.interest, 0.0, 1e-9);
+  for (int32_t p = T + 1; p < R; ++p)
+    EXPECT_NEAR(period_of(deal, p).principal(), 0.0, 1e-9) << p;
+  EXPECT_EQ(deal->cmo_ccphb->ccphb_state, CM_CCPHB_IDLE);
   ASSERT_EQ(d.set(nullptr), 0);
   EXPECT_DOUBLE_EQ(d.called_price(), P);
 }

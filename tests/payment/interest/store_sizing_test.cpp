@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "deal/runstate/assumptions.h"
+#include "payment/interest/store_choice.h"
 #include "payment/interest/store_fixture.h"
 #include "payment/interest/store_sizing.h"
 
@@ -169,6 +170,25 @@ TEST(StoreSizing, GrowingTheStoreGrowsTheCollateralVectors) {
   EXPECT_GT(d.deal.store.cf_vectsize, 100);
   EXPECT_EQ(d.deal.vect_len, d.deal.store.cf_vectsize);
   EXPECT_EQ(d.deal.alloc_vect_len, d.deal.vect_len);
+}
+
+// A deal of the tree whose store no longer holds the run is set up again, keeping every tranche
+// in memory for its parents (the single backing tranche is not chosen).
+TEST(StoreSizing, AShortChildStoreIsSetUpAgainForEveryTranche) {
+  SizingDeal top;
+  SizingDeal child;
+  top.deal.store.cf_vectsize = 400;
+  top.deal.next_in_tree = &child.deal;
+  child.deal.store.cf_vectsize = 100;
+  child.deal.store.pay_tranches_where = CMO_PAY_TRANCHES_SINGLE;
+  child.deal.store.single_trno = 1;
+  scen_dskio scen;
+  ASSERT_EQ(top.run([&] { cm_setup_dskiofmt(&top.deal, &scen, 0); }), "");
+  EXPECT_EQ(child.deal.store.pay_tranches_where, CMO_PAY_TRANCHES_MEMORY);
+  EXPECT_STREQ(child.deal.store.fn_dskio, CMO_STORE_MEMSTORE);
+  EXPECT_EQ(child.deal.store.single_trno, -2);
+  EXPECT_GE(child.deal.store.store_lastper, 365) << "the child's store now holds the run";
+  top.deal.next_in_tree = nullptr;
 }
 
 } // namespace

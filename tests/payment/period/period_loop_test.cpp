@@ -203,7 +203,7 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
   };
   const Case cases[] = {
       {[](cmop deal) { deal->pmt2pmt_mode = 1; },
-       "Payment-to-payment collateral period cm_pmt_to_pmt_collat_cf is not supported yet"},
+       "Internal error: payment-to-payment period of pool L1 without a prepayment function"},
       {[](cmop deal) { deal->run.cmo_credit_deal = 1; },
        "Credit-tracking collateral period cm_update_group_delinq_accum_etc is not supported yet"},
   };

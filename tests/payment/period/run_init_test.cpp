@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock/clock_setup.h"
+#include "clock/deal_clock.h"
 #include "clock/reported_history.h"
 #include "deal/items/deal_items.h"
 #include "deal/record/deal_alloc.h"
@@ -20,9 +21,14 @@
 #include "payment/period/period_fixture.h"
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
+#include "deal/items/classes.h"
+#include "deal/items/symvar_table.h"
+#include "clock/tranche_balances.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_steps.h"
+#include "parser/front/number_or_expr.h"
 #include "payment/period/run_init.h"
+#include "symbols/functions/symvar_values.h"
 #include "support/taking_trap.h"
 
 TEST(RunInit, BalancesComeFromTheStartSet) {
@@ -47,11 +53,15 @@ TEST(RunInit, BalancesComeFromTheStartSet) {
     b->blk_factor = c.factor;
     b->blk_latest_factor = c.latest_factor;
     deal->clock.has_cdu_files = c.update_applied;
+    // The latest update's shortfalls, INTEREST_LOSS and PRINCIPAL_LOSS.
+    b->blk_latest_shortfall[0] = 9.0;
+    b->blk_latest_shortfall[2] = 4.0;
     // What a run leaves behind.
     b->blk_curbal = 123.0;
     b->blk_begbal = 456.0;
-    b->blk_accum_shortfall[0] = 9.0;
-    b->blk_wdbal = 4.0;
+    b->blk_accum_shortfall[0] = 7.0;
+    b->blk_accum_shortfall[2] = 3.0;
+    b->blk_wdbal = 3.0;
     deal->items.rules.run.cmo_deal_cash = 55.0;
     deal->items.rules.run.cmo_bv = 44.0;
     cm_period_run(deal).int_paid_phase = 1;
@@ -60,8 +70,9 @@ TEST(RunInit, BalancesComeFromTheStartSet) {
     EXPECT_DOUBLE_EQ(b->blk_begbal, c.balance) << c.why;
     EXPECT_DOUBLE_EQ(b->blk_notional_bal, c.balance) << c.why;
     // The deal-file set clears the accumulated shortfalls and writedowns; the latest update's
-    // are the update's own.
+    // are the update's own, its writedown balance its PRINCIPAL_LOSS shortfall.
     EXPECT_EQ(b->blk_accum_shortfall[0], c.update_applied ? 9.0 : 0.0) << c.why;
+    EXPECT_EQ(b->blk_accum_shortfall[2], c.update_applied ? 4.0 : 0.0) << c.why;
     EXPECT_EQ(b->blk_wdbal, c.update_applied ? 4.0 : 0.0) << c.why;
     EXPECT_EQ(deal->items.rules.run.cmo_deal_cash, 0.0) << c.why;
     EXPECT_EQ(deal->items.rules.run.cmo_bv, 0.0) << c.why;
@@ -71,6 +82,97 @@ TEST(RunInit, BalancesComeFromTheStartSet) {
     EXPECT_EQ(deal->curper, deal->clock.startper) << c.why;
     EXPECT_EQ(deal->clock.collatper, 1) << c.why;
   }
+}
+
+// What a run changes besides the balances comes back from the start set the deal's update
+// state selects: the coupons, the paying-down states and first principal dates, the class
+// shortfalls, the crossover, the bond value and what was advanced beyond it, and the symbol
+// variables the rules set.
+TEST(RunInit, RunValuesComeFromTheStartSet) {
+  struct Case {
+    uint8_t update_applied;
+    double coupon, prev_coupon, allocation, wdbalint, interest_short;
+    int32_t crossover;
+    double symvar;
+    const char *why;
+  };
+  const Case cases[] = {
+      {0, 6.0, 6.25, 0.0, 0.0, 3.0, 0, 30.0, "deal file"},
+      {1, 5.5, 5.75, 100.0, 200.0, 0.0, 20240425, 40.0, "latest update"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenedDeal d("LOSSRUN");
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    deal->clock.has_cdu_files = c.update_applied;
+    blkp b = deal->items.cmo_blkp_list;
+    classp cl = deal->items.cmo_classp_list;
+    ASSERT_NE(cl, nullptr);
+    cmo_rule_run &run = deal->items.rules.run;
+    symvar *ruled = cm_symvar_entry(deal, 1), *kept = cm_symvar_entry(deal, 2);
+    ASSERT_NE(ruled, nullptr);
+    ASSERT_NE(kept, nullptr);
+    // The two start sets.
+    b->blk_start_cpn = 6.0;
+    b->blk_start_prev_cpn = 6.25;
+    b->blk_latest_cpn = 5.5;
+    b->blk_latest_prev_cpn = 5.75;
+    cl->class_latest_shortfalls[0] = 100.0;
+    cl->class_latest_shortfalls[1] = 200.0;
+    run.latest_crossover_date = 20240425;
+    run.pay.cmo_latest_bondval = 0.0;
+    ruled->sv_payrule_mark = kept->sv_payrule_mark = 2;
+    ruled->sv_init_value = 30.0;
+    ruled->sv_update_value = 40.0;
+    kept->sv_keep = 1;
+    // What a run leaves behind.
+    b->blk_curcpn = 9.0;
+    b->blk_prev_cpn = 9.5;
+    b->blk_paydown_state = CMO_PAYDOWN_SLOW;
+    run.pay.n_blocks_paying = 1;
+    b->blk_princ_start_date = 20300125;
+    cl->class_carried_shortfalls[CMO_SHORTFALL_INTEREST] = 3.0;
+    cl->class_carried_shortfalls[CMO_SHORTFALL_ALLOCATION] = 7.0;
+    cl->class_carried_shortfalls[CMO_SHORTFALL_WDBALINT] = 8.0;
+    run.crossover_date = 20300125;
+    run.pay.cmo_bv_advance = 5.0;
+    run.pay.cmo_prev_bondval = 6.0;
+    run.pay.cmo_bv_adjust_total = 7.0;
+    run.pay.cmo_cleanup_count = -3;
+    run.pay.cmo_last_bondval = 1.0;
+    ruled->sv_value = kept->sv_value = 99.0;
+    cm_payinit(deal, 0);
+    EXPECT_EQ(b->blk_curcpn, c.coupon);
+    EXPECT_EQ(b->blk_prev_cpn, c.prev_coupon);
+    EXPECT_EQ(b->blk_paydown_state, CMO_PAYDOWN_NOT);
+    EXPECT_EQ(run.pay.n_blocks_paying, 0);
+    EXPECT_EQ(b->blk_princ_start_date, 99999999) << "no principal paid yet";
+    EXPECT_EQ(cl->class_carried_shortfalls[CMO_SHORTFALL_INTEREST], c.interest_short);
+    EXPECT_EQ(cl->class_carried_shortfalls[CMO_SHORTFALL_ALLOCATION], c.allocation);
+    EXPECT_EQ(cl->class_carried_shortfalls[CMO_SHORTFALL_WDBALINT], c.wdbalint);
+    EXPECT_EQ(run.crossover_date, c.crossover);
+    EXPECT_EQ(run.pay.cmo_bv_advance, 0.0);
+    EXPECT_EQ(run.pay.cmo_prev_bondval, 0.0);
+    EXPECT_EQ(run.pay.cmo_bv_adjust_total, 0.0);
+    EXPECT_EQ(run.pay.cmo_cleanup_count, 0);
+    EXPECT_EQ(run.pay.cmo_last_bondval, cmo_calc_bals(deal, 0, CMO_BALS_LATEST_CDU, nullptr, nullptr))
+        << "no bond value kept: the restored deal balance";
+    EXPECT_EQ(ruled->sv_value, c.symvar);
+    EXPECT_EQ(kept->sv_value, 99.0) << "a variable that keeps its value";
+  }
+}
+
+// The latest update's bond value, when one was kept, is the last bond value a run from that
+// update starts with.
+TEST(RunInit, LatestUpdatesBondValue) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  deal->clock.has_cdu_files = 1;
+  deal->items.rules.run.pay.cmo_latest_bondval = 4321.0;
+  cm_payinit(deal, 0);
+  EXPECT_EQ(deal->items.rules.run.pay.cmo_last_bondval, 4321.0);
 }
 
 TEST(RunInit, EveryRunStartsFromTheSameState) {
@@ -303,5 +405,114 @@ TEST(RunInit, HedgeLegsStartFromTheirParsedShortfall) {
     EXPECT_EQ(ordinary->hleg_state, 0);
     EXPECT_EQ(term->hleg_shortfall, termdate ? 25 : 0) << termdate;
     EXPECT_EQ(term->hleg_state, termdate ? CMO_HLEG_TERM_SETTLED : 0) << termdate;
+  }
+}
+
+// Every symbol variable that does not keep its value starts a run from the start set, whatever
+// changed it in the run before: a variable the rules never assign (a sub-account a FROM draws
+// down, a ledger a transfer moves) as much as one they do.
+TEST(RunInit, EverySymbolVariableNotKeptComesBack) {
+  struct Case {
+    uint8_t update_applied;
+    double value;
+    const char *why;
+  };
+  const Case cases[] = {{0, 30.0, "deal file"}, {1, 40.0, "latest update"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    symvar *v = cm_symvar_entry(deal, cm_addnew_symvar(deal, "#RESERVE", 30.0));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->sv_payrule_mark, 0) << "no rule assigns it";
+    v->sv_update_value = 40.0;
+    deal->clock.has_cdu_files = c.update_applied;
+    for (int run = 0; run < 2; ++run) {
+      v->sv_value -= 25.0; // what the run drew from it
+      cm_payinit(deal, 0);
+      EXPECT_EQ(v->sv_value, c.value) << "run " << run;
+    }
+  }
+}
+
+namespace {
+
+// Adds the rolling array "#R" of `len` cells after its name's slot; returns the name's slot.
+int32_t add_rolling_array(cmop deal, int32_t len) {
+  const int32_t first = cm_addnew_symvar(deal, "#R", 0.0);
+  for (int32_t i = 1; i <= len; ++i)
+    cm_addnew_symvar(deal, ("#R[" + std::to_string(i) + "]").c_str(), 0.0);
+  cm_symvar_entry(deal, first)->sv_array_len = len;
+  for (int32_t k = 0; k <= len; ++k) cm_symvar_entry(deal, first + k)->sv_rolling_base = first;
+  return first;
+}
+
+} // namespace
+
+// A rolling array #R of three slots (R, R[1], R[2]: the values of 0, 1 and 2 periods before
+// the period ahead of the run's first) is filled from the start values of its slots. A slot
+// whose start value is unset (-1e20) takes the value given to the next older slot, 0 when there
+// is none; a slot that stands for a period before the issue update's takes the start value of
+// the slot that stands for the issue period (0 when that one lies outside the array or is unset).
+TEST(RunInit, RollingArrayIsFilledFromTheStartSet) {
+  constexpr double U = CMO_UNSET_VALUE;
+  struct Case {
+    int32_t after_issue; // periods from the issue update's to the one ahead of the run's first
+    uint8_t update_applied;
+    double init[3], update[3], expected[3];
+    const char *why;
+  };
+  const Case cases[] = {
+      {5, 0, {10, 20, 30}, {1, 2, 3}, {10, 20, 30}, "deal-file values"},
+      {5, 1, {10, 20, 30}, {1, 2, 3}, {1, 2, 3}, "latest-update values"},
+      {5, 0, {10, U, 30}, {}, {10, 30, 30}, "an unset slot takes the older one's value"},
+      {5, 0, {U, 20, 30}, {}, {20, 20, 30}, "the newest unset"},
+      {5, 0, {10, 20, U}, {}, {10, 20, 0}, "the oldest unset: nothing older, 0"},
+      {1, 0, {10, 20, 30}, {}, {10, 20, 20}, "the oldest slot is before issue: issue's value"},
+      {1, 0, {10, U, 30}, {}, {10, 0, 0}, "the issue slot unset: 0 before issue"},
+      {-1, 0, {10, 20, 30}, {}, {0, 0, 0}, "the whole array before issue"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    deal->clock.has_cdu_files = c.update_applied;
+    const int32_t first = add_rolling_array(deal, 2);
+    for (int32_t k = 0; k < 3; ++k) {
+      symvar *e = cm_symvar_entry(deal, first + k);
+      e->sv_init_value = c.init[k];
+      e->sv_update_value = c.update[k];
+      e->sv_value = 99.0; // what the run before left
+    }
+    const int32_t issue_per = cm_deal_paydate_to_curper(
+        deal, cm_cdu_date_to_deal_paydate(deal, deal->clock.issue_cdu_date));
+    deal->clock.startper = issue_per + c.after_issue + 1;
+    cm_init_rolling_symvar_array(deal, first, c.update_applied);
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t slot = cm_translate_rolling_array(deal, first + k, deal->clock.startper - 1);
+      EXPECT_EQ(cm_symvar_entry(deal, slot)->sv_value, c.expected[k]) << "slot " << k;
+    }
+  }
+}
+
+// The run start fills a rolling array through its name's slot, so that a second run does not
+// start from the values the first one rolled in; a rolling array that keeps its value is left.
+TEST(RunInit, RunStartRefillsARollingArray) {
+  for (const uint8_t keep : {0, 1}) {
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    const int32_t first = add_rolling_array(deal, 1);
+    symvar *head = cm_symvar_entry(deal, first), *cell = cm_symvar_entry(deal, first + 1);
+    head->sv_keep = keep;
+    head->sv_init_value = cell->sv_init_value = 7.0;
+    for (int run = 0; run < 2; ++run) {
+      head->sv_value = cell->sv_value = 99.0;
+      cm_payinit(deal, 0);
+      EXPECT_EQ(head->sv_value, keep ? 99.0 : 7.0) << "run " << run << " keep " << int(keep);
+      EXPECT_EQ(cell->sv_value, keep ? 99.0 : 7.0) << "run " << run << " keep " << int(keep);
+    }
   }
 }

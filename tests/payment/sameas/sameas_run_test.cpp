@@ -19,31 +19,15 @@
 #include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "support/kid_deal.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const char kChild[] = R"(! KIDDEAL.CDI REVISED 20240101 #CMOVER_3.4E
-! Settlement date: 20240130
-TRANCHE "A" SEN_SEQ
-BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
-TRANCHE "B" SEN_SEQ
-BLOCK 400000 AT 5.5
-GROUP 0
-GROUP 1
-COLLATERAL
-GNMA 20240101 1 0
-M F1 FNMA 00 5 1 600000 0.25 0.25 360 358 GROUP 1
-M F2 FNMA 00 6 1 400000 0.25 0.25 240 236 GROUP 1
-PAYMENT_RULES
----- PRINCIPAL
-PAY: SEQUENTIAL ( "A" , "B" )
-)";
-
 // The same child a month earlier: settled 20231230, paying first on 20240225, so that each
 // parent period is the child's next one.
 std::string earlier_child() {
-  std::string t = kChild;
+  std::string t = kid_deal::kText;
   for (auto [from, to] : {std::pair{"20240130", "20231230"}, std::pair{"20240325", "20240225"},
                           std::pair{"GNMA 20240101", "GNMA 20231201"}})
     t.replace(t.find(from), std::strlen(from), to);
@@ -76,7 +60,7 @@ struct Opened {
   TempDir dir{"sameas_run"};
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  explicit Opened(const char *p_coupon = "5", const std::string &child = kChild) {
+  explicit Opened(const char *p_coupon = "5", const std::string &child = kid_deal::kText) {
     dir.put("kiddeal.cdi", child);
     dir.put("samedeal.cdi", parent_text(p_coupon));
     // The first-period interest check looks only at deals that accept the extended index list.

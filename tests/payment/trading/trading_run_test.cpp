@@ -4,15 +4,20 @@
 // Every traded figure of group 0 is derived from the base run's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
+#include "api/handle/loss_assumptions.h"
 #include "api/handle/opened_deal.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_trading.h"
+#include "api/addlinfo/addl_info.h"
+#include "api/ocmo_addl_info.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -110,6 +115,14 @@ GroupFlows run_group0(const char *name, int32_t n, int runs = 1, int32_t *npools
   f = group_flows(deal->v_groups[0], n);
   f.tranche_balance = tranches;
   return f;
+}
+
+// The balances and principal of periods 1 .. last are the same, bit for bit.
+void expect_same_periods(const GroupFlows &got, const GroupFlows &want, int32_t last) {
+  for (int32_t p = 1; p <= last; ++p) {
+    EXPECT_EQ(got.balance[p], want.balance[p]) << p;
+    EXPECT_EQ(got.principal[p], want.principal[p]) << p;
+  }
 }
 
 // One trade of the group's pools in a period: `keep` of the balance stays, the part sold goes at
@@ -210,10 +223,7 @@ TEST(TradingRun, SecondRunBuysAgainFromTheDealsOwnPools) {
   EXPECT_EQ(once_pools, 3);
   EXPECT_EQ(twice_pools, 3);
   ASSERT_EQ(twice.balance.size(), once.balance.size());
-  for (int32_t p = 1; p <= kLast; ++p) {
-    EXPECT_EQ(twice.balance[p], once.balance[p]) << p;
-    EXPECT_EQ(twice.principal[p], once.principal[p]) << p;
-  }
+  expect_same_periods(twice, once, kLast);
 }
 
 // A purchase parses the reinvestment loan's text, kept as its section was read, with the
@@ -493,6 +503,31 @@ TEST(TradingRun, PrincipalAmountSaleRefusesAChildDealPool) {
   EXPECT_EQ(deal->v_groups[0]->run.gp_mb.mb_vbalance[2], bal) << "nothing was sold";
 }
 
+// A paid-down group holding a pool behind a child deal cannot restart: the re-collateralisation
+// is a fatal error, and under a trap that takes it nothing changes.
+TEST(TradingRun, PaidDownGroupWithAChildDealPoolIsRefused) {
+  OpenedDeal d("TRADEGRP", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  deal->clock.collatper = 3;
+  pool *pip = deal->run.pools; // L1, group 1
+  const double curbal = pip->pi_curbal;
+  pip->pi_cmop = deal; // stands for a child deal whose balance is 0 now
+  pip->pi_curbal = 0.0;
+  const double bal = deal->v_groups[1]->run.gp_mb.mb_vbalance[3];
+  {
+    TakingTrap trap(deal);
+    EXPECT_EQ(cm_recollat_in_group(deal, CMO_TRADE_RECOLLAT, 1e6, 1e6, 1, 0), 0.0);
+    EXPECT_TRUE(trap.took("has a revolving credit structure which is not compatible with "
+                          "scenarios that cause the collateral balance to reduce to zero"));
+    EXPECT_EQ(trap.messages.size(), 1u);
+  }
+  pip->pi_cmop = nullptr;
+  pip->pi_curbal = curbal;
+  EXPECT_EQ(deal->v_groups[1]->run.gp_mb.mb_vbalance[3], bal) << "nothing was restarted";
+}
+
 // TRADEGRP's pool L1 (group 1) made a member of group 2 as if group 2 were a subset group with
 // an exclusion formula; everything is put back before the deal is freed.
 struct SubsetMember {
@@ -684,7 +719,7 @@ TEST(TradingRun, TbaPurchaseTakesTheAmendedReinvestmentEndDate) {
 namespace {
 
 // What the replacement callback below returns for the TBA purchase of TRADETBA.
-enum class Replace { BuyMoreAndHold, RecollatGroup, Null, OtherPoolAsSame, HoldBeyondCash, ForeignRecord };
+enum class Replace { BuyMoreAndHold, RecollatGroup, Null, OtherPoolAsSame, HoldBeyondCash, ForeignRecord, AskInside };
 Replace g_replace = Replace::BuyMoreAndHold;
 double g_cash_shown = 0.0;
 RBC_INFO g_foreign{}; // a record the factory did not make
@@ -698,10 +733,48 @@ RBC_INFO *entry(OCMO *h, int32_t type, void *pip, double amt, RBC_INFO *next = n
   return r;
 }
 
-RBC_INFO *replace_tba(OCMO *h, void *, long, double cash, int32_t) {
+// What a request made from inside the callback answered: its result and its message.
+struct Answer {
+  int rc;
+  std::string message;
+};
+std::vector<Answer> g_answers;
+bool g_bought_is_tba = false;
+
+Answer ask(OCMO *h, int type, int no, const char *str = nullptr, void *ptr = nullptr,
+           void *pip = nullptr) {
+  OCMO_ADDL_INFO &i = *cm_addlinfo_record_of(h);
+  i = OCMO_ADDL_INFO{};
+  i.inpval_str = const_cast<char *>(str);
+  i.inpval_ptr = ptr;
+  i.inpval_pip = pip;
+  i.inpval_dbl = pip ? 9.0 : 0.0;
+  const int rc = ocmo_addl_info(h, type, no);
+  const char *m = h->ocmo_addl_infop ? h->ocmo_addl_infop->retval_msg : nullptr;
+  const std::string text = m ? m : "";
+  return {rc, text.substr(0, std::min(text.find('\n'), text.find(", (at time ")))};
+}
+
+// Requests that change the deal's entities, and a change of the pool the callback is shown.
+void ask_inside(OCMO *h, void *bought) {
+  void *pools[] = {h->ocmo_cmop->run.pools, nullptr};
+  g_answers = {ask(h, OCMOADDLINFO_SET_ADDL_ENTITY, SET_ADDL_ENTITY_REMOVE),
+               ask(h, OCMOADDLINFO_SET_ADDL_ENTITY, SET_ADDL_ENTITY_TRANCHE_NEW, "X"),
+               ask(h, OCMOADDLINFO_SET_ADDL_ENTITY, SET_ADDL_ENTITY_EXPENSE_NEW, "X"),
+               ask(h, OCMOADDLINFO_SET_ADDL_ENTITY, SET_ADDL_ENTITY_GROUP_NEW, "G", pools),
+               ask(h, OCMOADDLINFO_SET_ADDL_GROUP, SET_ADDL_GROUP_NEW, "G", pools),
+               ask(h, OCMOADDLINFO_SET_PI_INFO, SET_PI_GROSSRATE, nullptr, nullptr, bought)};
+  const pool *p = static_cast<const pool *>(bought);
+  g_bought_is_tba = p->pi_loanattrp && p->pi_loanattrp->la_tba == 1;
+}
+
+RBC_INFO *replace_tba(OCMO *h, void *bought, long, double cash, int32_t) {
   g_cash_shown = cash;
   void *l1 = h->ocmo_cmop->run.pools; // the deal's first pool, L1
   switch (g_replace) {
+  case Replace::AskInside:
+    ask_inside(h, bought);
+    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
   case Replace::BuyMoreAndHold:
     return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
   case Replace::RecollatGroup: {
@@ -789,6 +862,27 @@ TEST(TradingRun, ReplacedTbaPurchaseCanRecollateraliseTheGroup) {
     EXPECT_NEAR(r.group0.principal[q], q == p ? base.principal[q] - 1e6 : base.principal[q] * k,
                 1e-6);
   }
+}
+
+// Inside the callback the requests that change the deal's entities are refused (the group
+// request with its own prefix, after its inputs), while the TBA pool the callback is shown may be
+// set; the run then buys the callback's list.
+TEST(TradingRun, ReplacementCallbackRefusesEntityChanges) {
+  const std::string inside = "could not be called within ocmo_replace_buy_collat";
+  OpenedDeal probe("TRADEBASE", kTradeDirs);
+  ASSERT_NE(probe.h, nullptr);
+  const TbaRun r = run_replaced(Replace::AskInside, probe.deal()->vect_len - 1);
+  ASSERT_EQ(r.error, "");
+  const std::vector<std::string> expected = {
+      inside, inside, inside, inside, "OCMOADDLINFO_SET_ADDL_GROUP/SET_ADDL_GROUP_NEW: " + inside, ""};
+  ASSERT_EQ(g_answers.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(g_answers[k].rc, expected[k].empty() ? 0 : 1);
+    EXPECT_EQ(g_answers[k].message, expected[k]);
+  }
+  EXPECT_TRUE(g_bought_is_tba);
+  EXPECT_NEAR(r.held_cash, 400'000.0, 1e-6) << "the callback's list was bought";
 }
 
 // Replacement lists the purchase refuses, each with its message; the run stops.
@@ -1022,7 +1116,6 @@ TEST(TradingRun, DeferredParseErrorsWaitInTheDeal) {
 
 namespace {
 
-constexpr int32_t kLossTypeCdr = 12;
 
 struct LossFlows {
   GroupFlows group0;
@@ -1031,23 +1124,34 @@ struct LossFlows {
   std::string error;
 };
 
-// Runs the deal at 6 CPR with a 12 % CDR at 40 % severity, liquidated a year after default, and
-// keeps group 0's vectors of collateral periods 0 .. n and the pools' pipeline of period 3 as
-// their projections hold it.
+// The deal at 6 CPR with a 12 % CDR at 40 % severity, liquidated a year after default. The
+// pools' projections read the losses after the run too, so the handle keeps them until the
+// record goes.
+struct LossRun : LossAssumptions {
+  const OpenedDeal &d;
+  bool ran = false;
+  explicit LossRun(const OpenedDeal &deal) : d(deal) {
+    apply(d.h);
+    ran = run_6cpr(d);
+  }
+  ~LossRun() {
+    cfassum &a = d.h->ocmo_cfassum;
+    a.cfa_loss_vdefaults = a.cfa_loss_vseverity = nullptr;
+    a.cfa_loss_n_defaults = a.cfa_loss_n_severity = 0;
+  }
+  LossRun(const LossRun &) = delete;
+  LossRun &operator=(const LossRun &) = delete;
+};
+
+// Runs the deal with those losses and keeps group 0's vectors of collateral periods 0 .. n and
+// the pools' pipeline of period 3 as their projections hold it.
 LossFlows run_losses(const char *name, int32_t n) {
   LossFlows f;
   OpenedDeal d(name, kTradeDirs);
   EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
   if (!d.h) return f;
-  double defaults[2] = {0.0, 12.0}, severity[2] = {0.0, 40.0};
-  cfassum &a = d.h->ocmo_cfassum;
-  a.cfa_loss_type = kLossTypeCdr;
-  a.cfa_loss_n_defaults = 1;
-  a.cfa_loss_vdefaults = defaults;
-  a.cfa_loss_n_severity = 1;
-  a.cfa_loss_vseverity = severity;
-  a.cfa_loss_recov_lag = 12;
-  const bool ran = run_6cpr(d);
+  const LossRun losses(d);
+  const bool ran = losses.ran;
   f.error = ran ? "" : d.last_error();
   if (ran) {
     const mb &m = d.deal()->v_groups[0]->run.gp_mb;
@@ -1059,8 +1163,6 @@ LossFlows run_losses(const char *name, int32_t n) {
       f.pipeline += proj.balance(3) - proj.performing(3);
     }
   }
-  a.cfa_loss_vdefaults = a.cfa_loss_vseverity = nullptr;
-  a.cfa_loss_n_defaults = a.cfa_loss_n_severity = 0;
   return f;
 }
 
@@ -1229,3 +1331,102 @@ TEST(TradingRun, InterfaceListBuysTheCallersPoolIntoItsGroundGroup) {
 }
 
 } // namespace
+
+// A trade into a paid-down pool restarts it at the trade's period: it runs on from its terms of
+// that period (age 4, 356 months left for L1; 296 for L2) with a level payment made again for
+// its new balance, at 6 CPR. Hand-computed balances: a period takes off the scheduled principal
+// (level payment at the gross rate, 6.5 + 0.25 for L1 and 6.0 + 0.25 for L2, less the gross
+// interest) and 1 - 0.94^(1/12) of what is left. TRADERESTART and TRADEREBUY restart L1 (sold
+// whole in period 2) on its original balance; TRADERESTARTPREV restarts both loans on their
+// balances at the end of period 3, 5,892,555.295028 and 3,922,110.527572, in those shares.
+// TRADERESTARTSALE then sells half of the restarted L1 at 100.
+TEST(TradingRun, PaidDownPoolRestartsAtTheTrade) {
+  constexpr int32_t kTradePer = 4;
+  const struct {
+    const char *deal;
+    int32_t groupno;
+    double balance[4];   // periods 4 .. 7
+    double interest5;    // at the net rates
+    const char *what;
+  } cases[] = {
+      {"TRADERESTART", 1, {1e6, 993977.9455844, 987986.4644153, 982025.3990738}, 5416.6666667,
+       "1,000,000 put into the paid-down group restarts its loan on its original balance"},
+      {"TRADEREBUY", 1, {1e6, 993977.9455844, 987986.4644153, 982025.3990738}, 5416.6666667,
+       "1,000,000 of the paid-down loan bought at 100"},
+      {"TRADERESTARTSALE", 1, {1e6, 993977.9455844, 987986.4644153 / 2, 982025.3990738 / 2},
+       5416.6666667, "half of the restarted loan sold at 100 in period 6"},
+      {"TRADERESTARTPREV", 0, {1e6, 993762.5051208, 987556.8288134, 981382.8073253}, 5250.1594470,
+       "the group sold whole in the period restarts on its balances of the period before"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenedDeal d(c.deal, kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    const group *grp = d.deal()->v_groups[c.groupno];
+    const int32_t last = std::min<int32_t>(d.deal()->vect_len, grp->run.gp_mb.hd.mb_vectsize);
+    const GroupFlows g = group_flows(grp, last);
+    EXPECT_NEAR(g.balance[kTradePer - 1], c.groupno == 0 ? 9814665.8226 : 0.0, 1e-5);
+    for (int32_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(g.balance[kTradePer + k], c.balance[k], 1e-6) << "period " << kTradePer + k;
+    EXPECT_NEAR(g.interest[kTradePer + 1], c.interest5, 1e-6);
+    // The restarted loans pay their new balance back, period by period, to 0.
+    double principal = 0.0;
+    for (int32_t q = kTradePer + 1; q <= last; ++q) {
+      EXPECT_NEAR(g.balance[q], g.balance[q - 1] - g.principal[q], 1e-5) << q;
+      principal += g.principal[q];
+    }
+    EXPECT_NEAR(principal, 1e6, 1e-4);
+    EXPECT_NEAR(g.balance[last], 0.0, 1e-4);
+  }
+}
+
+// The restart is state of one run: a second run of the handle restarts the loan again from the
+// deal's own pools and gives the same figures.
+TEST(TradingRun, SecondRunRestartsThePaidDownPoolAgain) {
+  constexpr int32_t kLast = 12;
+  OpenedDeal d("TRADERESTART", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  const GroupFlows once = group_flows(d.deal()->v_groups[1], kLast);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  const GroupFlows twice = group_flows(d.deal()->v_groups[1], kLast);
+  expect_same_periods(twice, once, kLast);
+}
+
+// A restarted projection reads the scenario from its own first period on, so a prepayment
+// vector that changes by period is refused rather than misread.
+TEST(TradingRun, RestartUnderAVaryingScenarioIsRefused) {
+  OpenedDeal d("TRADERESTART", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  double speeds[4] = {0.0, 6.0, 8.0, 10.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 3, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_NE(d.h->ocmo_run_stage, 4);
+  EXPECT_EQ(d.last_error(), "Restarting a paid-down adjustable-rate, non-monthly or "
+                            "time-varying-scenario pool L1 is not supported yet");
+}
+
+// A restarted pool under losses keeps its loss vectors in step with its balance: at the restart
+// period nothing has defaulted yet, so the trade's performing balance is the whole balance; in
+// the periods after it part of the balance has defaulted and awaits liquidation.
+TEST(TradingRun, RestartUnderLossesKeepsThePerformingBalanceInStep) {
+  constexpr int32_t kTradePer = 4;
+  OpenedDeal d("TRADERESTARTLOSS", kTradeDirs);
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  const LossRun losses(d);
+  ASSERT_TRUE(losses.ran) << d.last_error();
+  pool *l1 = d.deal()->run.pools;
+  ASSERT_NE(l1, nullptr);
+  ASSERT_STREQ(l1->pi_pnum, "L1");
+  ASSERT_EQ(cm_trading_restart_per(d.deal(), l1), kTradePer);
+  const cmo_trade_projection proj = cm_trade_project(d.deal(), l1);
+  ASSERT_NE(proj.block, nullptr) << d.last_error();
+  ASSERT_NE(proj.block->mb_vperforming_bal, nullptr);
+  ASSERT_GT(proj.balance(kTradePer), 0.0);
+  EXPECT_NEAR(proj.performing(kTradePer), proj.balance(kTradePer), 1e-6);
+  for (int32_t q = kTradePer + 1; q <= kTradePer + 4; ++q) {
+    EXPECT_GT(proj.performing(q), 0.9 * proj.balance(q)) << q;
+    EXPECT_LT(proj.performing(q), proj.balance(q)) << "defaults await liquidation " << q;
+    EXPECT_GT(proj.block->mb_vdefaultamt[q], 0.0) << q;
+  }
+}

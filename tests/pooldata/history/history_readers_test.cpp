@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "pooldata/files/file_slots.h"
 #include "pooldata/requests/pool_requests.h"
 #include "pooldata/connection_fixture.h"
+#include "pooldata/pipe/poolpipe_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -248,6 +251,52 @@ TEST(FactorHistory, MissingYearIsSkippedAndTheNextYearFilled) {
 
   c->hist_dir = nullptr;
   EXPECT_EQ(telhist(c.m, 20230101, 12, 12), 5) << "no history directory";
+}
+
+} // namespace
+
+namespace {
+
+// A history tree whose header is in POOLPIPE form with loan data: pool 200001 was paid down in
+// March 2023 and is a multifamily pool, so that a request past its last year record still
+// reads it (its history empty); pool 123457 carries no marks.
+TEST(HistoryRequest, HeaderLoanDataMarksThePool) {
+  TempDir data{"ocmo_header_loan_data"};
+  std::filesystem::copy(history_root(), data.path("mbspools"),
+                        std::filesystem::copy_options::recursive);
+  data.put("mbspools/fnma.hdr",
+           pp_file_text({{"POOLNUM", "CHAR", 12},
+                         {"ISSUEDATE", "YYYYMMDD", 8},
+                         {"ORIGBAL", "FLOAT", 14},
+                         {"@LD_PAIDDOWNDATE", "INT", 8},
+                         {"@LD_MULTIFAMILY", "INT", 4}},
+                        {"123457|20230101|1000000||", "200001|20221101|2500000|20230315|2"}));
+  const std::string root = data.path("mbspools");
+  struct Case {
+    const char *poolnum;
+    int32_t result;
+    int32_t paiddown;
+    int32_t multifamily;
+    double factor;
+    const char *why;
+  } cases[] = {
+      {"123457", POOL_READ, 0, 0, 0.96, "a live pool reads its May record"},
+      {"200001", POOL_READ, 20230315, 2, 0.0, "paid down: no year record, the history empty"},
+  };
+  for (const Case &k : cases) {
+    test_connection c;
+    std::string poolnum = k.poolnum;
+    c->mpl_asof_date = 20230501;
+    EXPECT_EQ(pool_get_data(c.m, nullptr, 4, MPL_FNMA, root.c_str(), poolnum.data(), 0), k.result)
+        << k.why << ": " << c.msg();
+    EXPECT_EQ(c->paiddown_date, k.paiddown) << k.why;
+    EXPECT_EQ(c->multifamily, k.multifamily) << k.why;
+    EXPECT_EQ(c->umbs, 0) << k.why;
+    EXPECT_DOUBLE_EQ(c->mpl_factors[0], k.factor) << k.why;
+    pool_clean_mpl_all(c.m);
+    EXPECT_EQ(c->paiddown_date, 0) << k.why << ": the marks belong to the pool read";
+    EXPECT_EQ(c->multifamily, 0) << k.why;
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pooldata/masterlist/loan_data_items.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "pooldata/connection_fixture.h"
 
@@ -70,6 +71,36 @@ TEST(PoolConnectionLife, CleanClearsOnlyTheRequestedMonthsOfTheExtendedHistory) 
   EXPECT_EQ(c->mpl_xfactors[23], 0.0);
   EXPECT_EQ(c->mpl_xfactors[24], 0.5);
   EXPECT_EQ(c->mpl_xfactors[35], 0.5);
+}
+
+// The loan data of a pool: its items go with every clean, the marks they gave with the clean
+// for the next pool, and a release frees a list left behind when it is asked to.
+TEST(PoolConnectionLife, LoanDataGoesWithTheCleans) {
+  test_connection c;
+  pool_name_to_ldp(nullptr, &c->mpl_ldp, "CURBAL", 1);
+  c->mpl_mos_extended = 1;
+  c->mpl_ext_index_name = mpl_copy_text("SOFR_30D");
+  c->paiddown_date = 20230315;
+  c->multifamily = 1;
+  c->umbs = 1;
+  c->mpl_collat_asof_date = 20230401;
+  pool_clean_mpl(c.m);
+  EXPECT_EQ(c->mpl_ldp, nullptr);
+  EXPECT_EQ(c->mpl_mos_extended, 0);
+  EXPECT_STREQ(c->mpl_ext_index_name, "SOFR_30D") << "a mark of the pool, kept for the engine";
+  EXPECT_EQ(c->paiddown_date, 20230315);
+  pool_clean_mpl_all(c.m);
+  EXPECT_EQ(c->mpl_ext_index_name, nullptr);
+  EXPECT_EQ(c->paiddown_date, 0);
+  EXPECT_EQ(c->multifamily, 0);
+  EXPECT_EQ(c->umbs, 0);
+  EXPECT_EQ(c->mpl_collat_asof_date, 0);
+
+  mpl *m = pool_init_conn(nullptr);
+  pool_name_to_ldp(nullptr, &m->mpl_ldp, "LEFT_BEHIND", 1);
+  m->mpl_ext_index_name = mpl_copy_text("PRIME");
+  m->mpl_fini_frees_ldp = 1;
+  EXPECT_EQ(pool_fini_conn(&m), 0); // the sanitizer build sees a leak otherwise
 }
 
 TEST(PoolConnectionLife, ReleaseAcceptsNullAndClearsTheReference) {

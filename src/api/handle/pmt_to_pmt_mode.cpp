@@ -1,0 +1,330 @@
+// The payment-by-payment set-up ocmo_set_pmt_to_pmt_mode: with a prepayment callback it puts
+// the deal into the mode, primes every index with a first rate from the index callback, sets
+// up the collateral and the results store and starts the run (month 1 next); with a NULL
+// callback it takes the deal out of the mode again.
+#include <cstring>
+#include <vector>
+
+#include "api/foundation/entry_shell.h"
+#include "api/handle/cashflows_run.h"
+#include "api/handle/cashflows_scenarios.h"
+#include "api/handle/first_period_run.h"
+#include "api/handle/pmt_to_pmt_callbacks.h"
+#include "api/handle/tranche_info.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_index_set.h"
+#include "api/ocmo_pmt_to_pmt.h"
+#include "api/ocmo_speeds.h"
+#include "api/recorder/call_recorder.h"
+#include "api/support/index_forecasts.h"
+#include "api/support/pool_count.h"
+#include "api/support/pool_scenario_info.h"
+#include "api/support/pool_speeds.h"
+#include "api/support/results_store.h"
+#include "api/support/run_settings.h"
+#include "api/support/run_validation.h"
+#include "collateral/run/pmt_to_pmt_pool_engine.h"
+#include "collateral/run/run_setup.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/errors/user_callback.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/record/environment.h"
+#include "deal/runstate/assumption_copies.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/index_subnames.h"
+#include "payment/interest/store_scenarios.h"
+#include "payment/period/one_period.h"
+#include "payment/period/period_steps.h"
+#include "payment/period/pmt_to_pmt_switch.h"
+#include "payment/period/run_init.h"
+
+const char CMO_MSG_PMT_NOT_ALLOWED[] = "OCMO_SET_PMT_TO_PMT_MODE not allowed for this type of deal";
+const char CMO_MSG_PMT_RUMP[] =
+    "OCMO_SET_PMT_TO_PMT: attempt to use \"rump\" ocmo;  may only use topmost deal ocmo.";
+const char CMO_MSG_PMT_TOPDEAL_ONLY[] =
+    "OCMO_SET_PMT_TO_PMT_MODE: Not allowed for re-remic deal %.200s with "
+    "ocmomisc_pars_topdeal_only=%d ";
+const char CMO_MSG_PMT_STORAGETYPE[] =
+    "OCMO_SET_PMT_TO_PMT_MODE: cashflow_storagetype argument must be OCMOCFS_MEMSTORE or tranche#";
+
+namespace {
+
+const char kPrefix[] = "OCMO_SET_PMT_TO_PMT_MODE:";
+// The provider slot of an outsourced handle; its answer other than 0 refuses the deal.
+constexpr int32_t kOutsrcSlot = 12;
+using provider_fcn = int (*)(OCMO *, long, ocmo_pmt_prepay_fcn_t, ocmo_pmt_index_fcn_t, int32_t,
+                             int32_t);
+
+// The sub-name the index callback sees for an index without sub-indexes; the handle only reads it.
+char kNoName[] = "NONAME";
+
+struct pmt_setup {
+  OCMO *h = nullptr;
+  cmop deal = nullptr;
+  bool top = true;
+  long run_arg = 0;
+  ocmo_pmt_prepay_fcn_t prepay = nullptr;
+  ocmo_pmt_index_fcn_t index = nullptr;
+  int32_t storage = 0;
+  bool prime = true;     // the index forecasts get their first rate from the index callback
+  bool recorded = false; // the CALL record was written: the set-up closes it
+};
+
+cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
+
+bool refuse(cmop deal, const char *message) {
+  cm_errdie(deal, 0, nullptr, message, "", "");
+  return false;
+}
+
+// The tranche of the storage code and the reduced handle of a child deal, refused before the
+// call is recorded. A parent that runs the child as its collateral may use the child's handle.
+bool accepted(pmt_setup &s) {
+  if (!cm_cf_storage_of_tranche(s.deal, s.storage)) return false;
+  const bool run_as_collateral = s.deal->collrun && s.deal->collrun->running_for_parent;
+  if (s.h->ocmo_parent_ocmop && !run_as_collateral) return refuse(s.deal, CMO_MSG_PMT_RUMP);
+  return true;
+}
+
+// The library's own prepayment functions: the converted full run's and the first-period run's,
+// whose callers set the mode up themselves.
+bool own_prepay(const pmt_setup &s) {
+  return s.prepay == ocmo_cf_conv2pmt_prepay_fcn || s.prepay == fake_pmt_to_pmt_prepay_fcn;
+}
+
+// The handle and arguments 2 to 5; the index option is not recorded. A set-up the library makes
+// with its own prepayment function belongs to the recorded call that made it.
+void record_call(pmt_setup &s) {
+  if (s.h->ocmo_parent_ocmop || own_prepay(s) || !isr_recording_active(s.h)) return;
+  isr_record_step_settings(s.h, ISR_CALL_SET_PMT_TO_PMT_MODE, ISR_DEST_SET, nullptr);
+  isr_record_call(s.h, ISR_CALL_SET_PMT_TO_PMT_MODE, static_cast<void *>(s.h), s.run_arg,
+                  reinterpret_cast<void *>(s.prepay), reinterpret_cast<void *>(s.index), s.storage,
+                  static_cast<void *>(nullptr));
+  s.recorded = true;
+}
+
+// The scenario, the re-securitisation refusal and the run parameters.
+bool checked(pmt_setup &s) {
+  cmop deal = s.deal;
+  const int32_t scenario = cm_run_scenario(deal);
+  if (!cmoi_check_ith_scenario(deal, scenario)) return false;
+  cmoi_ith_scenario(deal, scenario, nullptr);
+  if (cm_deal_collat_not_parsed(deal) && s.h->ocmo_cashflows_force_conv2pmt == 0) {
+    cm_errdief(deal, 0, CMO_MSG_PMT_TOPDEAL_ONLY, deal->deal_name.c_str(), deal->topdeal_only);
+    return false;
+  }
+  return cmoi_validate_cashflows_parameters(deal, s.storage, kPrefix) != 0;
+}
+
+// What the caller's assumptions aggregate over groups of pools: defaults, prepayments or
+// delinquencies.
+bool aggregates(const cfassum &a) {
+  const int32_t loss = a.cfa_loss_type;
+  return loss == OCMODEFAULT_VAGGMDR || loss == OCMODEFAULT_VORIGAGGMDR ||
+         loss == OCMODEFAULT_VFWDAGGMDR || a.cfa_speed_type == OCMOSPDT_VORIGAGGSMM ||
+         a.cfa_delinq_type == OCMODELINQTYPE_AGG;
+}
+
+// The prepayment callback the deal tree runs with. When the top deal keeps a private copy of
+// the assumptions, the wrapper calls the caller's callback and then refreshes the copy, so that
+// what the callback changes on the handle reaches the next pool. The library's own functions
+// are installed as they are.
+cmo_pmt_prepay_fcn installed_callback(const pmt_setup &s) {
+  if (!s.prepay) return nullptr;
+  cmop top = top_of(s.deal);
+  if (!top->run.deal_determined_assumptions || own_prepay(s))
+    return reinterpret_cast<cmo_pmt_prepay_fcn>(s.prepay);
+  top->pmt2pmt_saved_prepay_fcn = reinterpret_cast<cmo_pmt_prepay_fcn>(s.prepay);
+  return reinterpret_cast<cmo_pmt_prepay_fcn>(ocmo_wrap_pmt2pmt_prepay_fcn);
+}
+
+// The deal into the mode (or out of it); false when a refusal came back.
+bool switch_mode(pmt_setup &s) {
+  cmop deal = s.deal;
+  s.h->ocmo_pmt_to_pmt_mode = s.prepay ? 1 : 0;
+  s.h->ocmo_pmt_to_pmt_last_month = 0;
+  if (top_of(deal)->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(deal);
+  // The run's penalty setting, the scenario's per-pool settings and its loss assumptions reach
+  // the deal tree as a full run's set-up hands them over, so that the months default as the
+  // full run does.
+  if (!cm_cf_set_pool_scenario(deal, s.h->ocmo_cfassum)) return false;
+  cm_set_pmt2pmt_pool_scenario_fcn(cm_set_loan_misc_scenario_info_for_poolcf);
+  if (deal->mbspool) {
+    cm_not_supported(deal, "Agency pool deal in payment-by-payment mode", "cmoi_setup_poolmbs_deal");
+    return false;
+  }
+  cm_set_pmt_to_pmt_mode(deal, installed_callback(s), aggregates(s.h->ocmo_cfassum));
+  return true;
+}
+
+// The results of earlier runs are dropped unless the caller keeps scenarios; then the run
+// settings of the handle reach the deal.
+void reset_stores_and_settings(pmt_setup &s) {
+  if (!s.top) return;
+  cmop deal = s.deal;
+  const OCMO *th = top_of(deal)->ocmop ? top_of(deal)->ocmop : s.h;
+  cmo_store_fields &st = deal->store;
+  if (st.v_scen_dskiop.empty() || (!th->ocmo_ith_scenario && !th->ocmo_retain_scenarios)) {
+    for (int32_t slot = 0; slot < static_cast<int32_t>(st.v_scen_dskiop.size()); ++slot)
+      cm_free_scen_dskio(deal, slot);
+    st.v_scen_dskiop.clear();
+    st.n_scen_dskiop = 0;
+    ocmo_memstore_ith_scenario(s.h, 0);
+  }
+  if (cmo_iset_cf_stuff_from_handle(deal, s.h)) ocmo_fill_tranche_info(s.h, deal);
+}
+
+// The index's floor in the environment's index table; none (no limit) without a definition.
+bool index_floor(cmop deal, int32_t index, double &floor) {
+  const cmoenv *env = deal->envp;
+  if (!env || index > env->env_nindexes || !env->env_vindex_defs) return false;
+  const indexidl *def = env->env_vindex_defs[index];
+  if (!def) return false;
+  floor = def->floor;
+  return true;
+}
+
+// One forecast of the maximum run length for the index (or its sub-index), its first cell the
+// callback's rate, raised to the index's floor unless the handle ignores index caps and floors.
+void prime_one(pmt_setup &s, int32_t index, char *subname) {
+  cmop deal = s.deal;
+  OCMO *h = s.h;
+  OCMO_INDEX_FCAST fc{};
+  if (h->ocmo_index_fcastp) fc = *h->ocmo_index_fcastp;
+  fc.inf_index_fcast_method = OCMOINDEX_FCAST_BY_PERIOD;
+  fc.inf_nindex_rates = deal->vect_len;
+  fc.inf_vindex_rates = nullptr;
+  const bool whole = cm_is_whole_index_name(subname);
+  cmo_iset_index_forecast(deal, index, whole ? nullptr : subname, &fc);
+  h->ocmo_index_current_subname = subname;
+  const auto fcn = reinterpret_cast<ocmo_pmt_index_fcn_t>(h->ocmo_pmt_to_pmt_index_fcn);
+  double rate = 0.0;
+  cm_call_user_callback(deal, [&] { rate = fcn(h, index, 0); });
+  double floor = 0.0;
+  if (!h->ocmo_ignore_index_capflrs && index_floor(deal, index, floor) && rate < floor) rate = floor;
+  cmo_index_vector *v = deal->vindex_info[index]->fc.ix_vect;
+  if (!v) return;
+  // The callback may set the flag word of the handle's forecast record; the forecast takes its
+  // low byte.
+  if (h->ocmo_index_fcastp)
+    v->iv_proxy_ok = static_cast<uint8_t>(h->ocmo_index_fcastp->inf_default_flag & 0xff);
+  if (v->iv_values && v->iv_count > 0) v->iv_values[0] = rate;
+}
+
+// Every index in use gets its forecast, per sub-index where it has them.
+void prime_indexes(pmt_setup &s) {
+  OCMO *h = s.h;
+  h->ocmo_pmt_to_pmt_index_fcn = reinterpret_cast<ocmo_callback_fcn>(
+      s.index ? s.index : fake_pmt_to_pmt_index_fcn);
+  h->ocmo_pmt_to_pmt_mode = OCMO_PMT_TO_PMT_ASKS_INDEXES;
+  cmop deal = s.deal;
+  for (int32_t i = 0; deal->vindex_info && i <= deal->cmo_nindex_info; ++i) {
+    const cmo_vindex_info *rec = deal->vindex_info[i];
+    if (!rec || rec->use.cmi_used == 0) continue;
+    cm_clear_index_forecasts(deal, i);
+    bool asked = false;
+    for (cmihist *sub = rec->use.cmi_histp; sub; sub = sub->cmihist_next) {
+      if (cm_is_whole_index_name(sub->cmihist_name)) continue;
+      prime_one(s, i, sub->cmihist_name);
+      asked = true;
+    }
+    if (!asked) prime_one(s, i, kNoName);
+  }
+}
+
+// The caller's progress callback before the run starts; true when it asks to stop.
+bool progress_says_stop(pmt_setup &s) {
+  const OCMO *th = top_of(s.deal)->ocmop;
+  if (!s.top || s.deal->creator || !th || !th->ocmo_loan_progress_fcn) return false;
+  const auto fcn = reinterpret_cast<ocmo_loan_progress_fcn_t>(th->ocmo_loan_progress_fcn);
+  int32_t answer = 0;
+  cm_call_user_callback(s.deal, [&] {
+    answer = fcn(s.h, 0, OCMO_PROGRESS_RUN_START, 0, 1, 0, 0, 0, 0, 0);
+  });
+  return answer != 0;
+}
+
+// The collateral, the results store of the run and the run's start. Without a closing schedule
+// the run pays up to the last period its store holds, as a full run does.
+void start_run(pmt_setup &s) {
+  cmop deal = s.deal;
+  OCMO *h = s.h;
+  h->ocmo_collat_nmonths = cmo_setup_collat_cf(deal, 1);
+  deal->collat_nmonths = h->ocmo_collat_nmonths;
+  if (!s.top) {
+    cm_not_supported(deal, "Child deal in payment-by-payment mode", "cmo_set_pay_tranches_for_child");
+    return;
+  }
+  cm_ocmoio_set(h, s.storage);
+  cm_init_cmoio(deal, 0, nullptr);
+  if (!deal->closing_sched_flag) deal->clock.endper = deal->store.store_lastper;
+  ocmo_memstore_ith_scenario(h, 0);
+  if (deal->next_in_tree) {
+    cm_not_supported(deal, "Child deals of a payment-by-payment run", "cmo_set_pay_tranches_for_child");
+    return;
+  }
+  if (progress_says_stop(s)) return;
+  cm_payinit(deal, 1);
+  if (!cm_period_services_built(deal)) return;
+  deal->pmt2pmt_month_offset = deal->curper - 1;
+  deal->pmt2pmt_month = 0;
+  if (s.recorded) isr_record_end_call(h, ISR_CALL_SET_PMT_TO_PMT_MODE);
+}
+
+void set_up(pmt_setup &s, const char *index_option) {
+  if (!accepted(s)) return;
+  record_call(s);
+  if (!checked(s)) return;
+  s.prime = !(index_option && std::strcmp(index_option, OCMO_PMT_KEEP_INDEX_OPTION) == 0);
+  if (!switch_mode(s)) return;
+  // A run paid month by month before this one leaves none of its run flags behind.
+  cm_clear_pmt2pmt_run_flags(s.deal);
+  reset_stores_and_settings(s);
+  OCMO *h = s.h;
+  if (!s.prepay) {
+    h->ocmo_pmt_to_pmt_index_fcn = nullptr;
+    cmo_setup_collat_cf(s.deal, 1);
+    if (s.recorded) isr_record_end_call(h, ISR_CALL_SET_PMT_TO_PMT_MODE);
+    return;
+  }
+  const bool checks_on = cm_thread_get_cmoerrp(s.deal)->errchk_level >= 0;
+  if (s.storage < 0 && s.storage != OCMOCFS_MEMSTORE && checks_on) {
+    refuse(s.deal, CMO_MSG_PMT_STORAGETYPE);
+    return;
+  }
+  h->ocmo_pmt_to_pmt_cf_storagetype = s.storage;
+  if (s.prime) prime_indexes(s);
+  h->ocmo_pmt_to_pmt_mode = 1;
+  start_run(s);
+}
+
+} // namespace
+
+extern "C" OCMO_API void ocmo_set_pmt_to_pmt_mode(OCMO *ocmop, long run_arg,
+                                                  ocmo_pmt_prepay_fcn_t prepay_fcn,
+                                                  ocmo_pmt_index_fcn_t index_fcn,
+                                                  int32_t cashflow_storagetype,
+                                                  const char *index_option) {
+  const ocmo_entry_spec spec{"OCMO_SET_PMT_TO_PMT_MODE", "ocmo_set_pmt_to_pmt_mode",
+                             ocmo_outsrc_rule::slot, kOutsrcSlot};
+  ocmo_entry(
+      ocmop, spec,
+      [&] {
+        pmt_setup s;
+        s.h = ocmop;
+        s.deal = ocmop->ocmo_cmop;
+        s.top = s.deal->parent == nullptr;
+        s.run_arg = run_arg;
+        s.prepay = prepay_fcn;
+        s.index = index_fcn;
+        s.storage = cashflow_storagetype;
+        set_up(s, index_option);
+      },
+      [&](ocmo_callback_fcn f) {
+        const int answer = reinterpret_cast<provider_fcn>(f)(ocmop, run_arg, prepay_fcn, index_fcn,
+                                                             cashflow_storagetype, 0);
+        if (answer != 0) refuse(ocmop->ocmo_cmop, CMO_MSG_PMT_NOT_ALLOWED);
+      });
+}

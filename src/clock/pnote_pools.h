@@ -1,0 +1,23 @@
+// The pass-through notes of a pool: which note pool of a loan stands for the loan in a group
+// that names its notes by tag (PNOTE, PNOTE_MAIN and PNOTE_TRUST groups and subset groups tied
+// to notes).
+#pragma once
+
+#include <cstdint>
+
+#include "deal/items/group_record.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal.h"
+
+// The pool of the first of the pool's notes (its PNOTE records, in order) whose tag equals one of
+// the `count` names, the names tried in order from `*start` (from the first without `start`).
+// Each name's search stops at a note whose pool is the pool itself, so a note pool, whose list
+// starts at its own note, finds nothing. With `start`, it is left after the matching name, or at
+// `count` when none matched. No names give NULL.
+pool *cm_find_pnote_pip(cmop deal, const pool *pip, int32_t count, const char *const *names,
+                        int32_t *start = nullptr);
+
+// Whether a group tied to pass-through notes (a positive gp_pnote_assoc_mode) takes the pool's
+// own amounts: not those of a note pool, which count through its loan, nor those of a loan one
+// of whose notes the group names, since that note stands in the group for the loan.
+bool cm_pnote_group_takes_pip(cmop deal, const pool *pip, const group &g);

@@ -1,0 +1,97 @@
+// One collateral period of all pools of a deal in payment-by-payment mode (see
+// collateral/run/pmt_to_pmt_collat.h).
+//
+// The pools run on the caller's thread in list order. Pool workers, student-loan totals and the
+// host's collateral hook of the period are left to later services and raise "... is not
+// supported yet"; child deals and aggregation unions are refused when the mode is set up.
+#include "collateral/run/pmt_to_pmt_collat.h"
+
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_drivers.h"
+#include "collateral/run/collat_definevars.h"
+#include "collateral/run/pmt_to_pmt_one_pool.h"
+#include "deal/errors/errdie.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_tree_refresh.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/threads/thread_access.h"
+#include "deal/threads/thread_control.h"
+
+namespace {
+
+// An error a worker recorded is raised on this thread.
+void raise_worker_error(cmop deal) {
+  if (!deal->thctrl || !deal->thctrl->error_raised) return;
+  cm_errdie_leave(deal, cm_thread_get_cmoth_ctrl_errmsg(deal, 0));
+}
+
+bool driver_supported(cmop deal, int32_t p) {
+  if (deal->th.worker_parent || cm_thread_threads_active(deal))
+    return cm_not_supported(deal, "Pool workers of a payment-by-payment period",
+                            "cm_thread_run_all_poolscf") != 0;
+  if (p == 1 && deal->has_student_loans)
+    return cm_not_supported(deal, "Student-loan totals", "cm_pay_agg_stl_cfs") != 0;
+  return true;
+}
+
+// The calendar month handed to the prepayment function moves on by one each collateral period
+// from the month of the collateral base date.
+void next_month(cmop deal, int32_t p) {
+  if (p <= 1) deal->pmt2pmt_cal_month = cm_collat_run(deal).base_month;
+  deal->pmt2pmt_cal_month = deal->pmt2pmt_cal_month % 12 + 1;
+}
+
+// Period 1 starts the groups afresh over periods 0 to 2; a later period clears its own cells
+// and the next period's, which a pool period may reach.
+void clear_groups(cmop deal, int32_t p) {
+  for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n) {
+    group *g = deal->v_groups[n];
+    if (!g) continue;
+    if (p <= 1) {
+      cm_cleanup_grp(deal, g, 2);
+    } else {
+      cm_cleanup_grp_1per(deal, g, p, 1);
+      cm_cleanup_grp_1per(deal, g, p + 1, 1);
+    }
+  }
+  if (!cm_has_collat_definevars(deal)) return;
+  if (p == 1)
+    cm_init_definevar(deal);
+  else
+    cm_init_collat_definevars_1per(deal, p);
+}
+
+void run_pools(cmop deal, int32_t p) {
+  int32_t k = 0;
+  try {
+    for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+      cm_pmt_to_pmt_collat_cf_1pool(deal, pip, ++k, p);
+  } catch (...) {
+    if (deal->thctrl) cm_thread_raise_errdie(deal);
+    throw;
+  }
+}
+
+// The ground groups' paid-down periods after the period, then the group tree's totals.
+void finish(cmop deal, int32_t p) {
+  for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n)
+    if (group *g = deal->v_groups[n]; g && g->gp_skip)
+      cm_update_group_paid_down_collatper_for_tranches(deal, g, p, 1);
+  cm_refresh_group_tree(deal, p == 1 ? 1 : 0, p, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+void cm_pmt_to_pmt_collat_cf(cmop deal) {
+  const int32_t p = deal->clock.collatper;
+  cm_collat_run(deal).pool_run_in_progress = 0;
+  if (!driver_supported(deal, p)) return;
+  next_month(deal, p);
+  clear_groups(deal, p);
+  raise_worker_error(deal);
+  run_pools(deal, p);
+  raise_worker_error(deal);
+  finish(deal, p);
+}

@@ -1,0 +1,324 @@
+// One collateral period of one pool in payment-by-payment mode (see
+// collateral/run/pmt_to_pmt_one_pool.h).
+//
+// Plain pools run on their loan engine (collateral/run/pmt_to_pmt_pool_engine.h); pools without
+// a balance pay a negative one back in period 1; the deal's termination sells the pools in its
+// period. Re-securitised collateral, contributed cash flows, cash collateral, periods moved onto
+// collateral periods, the host's pool hook and accrued interest rolled from the assets are left
+// to later services and raise "... is not supported yet" before anything is posted.
+#include "collateral/run/pmt_to_pmt_one_pool.h"
+
+#include <algorithm>
+
+#include "collateral/conversion/arm_conversion.h"
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_drivers.h"
+#include "collateral/groups/pool_posting.h"
+#include "collateral/groups/pool_terms.h"
+#include "collateral/run/deal_run.h"
+#include "collateral/run/override_assets.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_pool_engine.h"
+#include "collateral/run/redemption.h"
+#include "collateral/run/skip_group_run.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+#include "parser/collateral/cur_age_at_pars.h"
+#include "symbols/functions/stdvar_eval.h"
+
+namespace {
+
+constexpr double kWholeShare = 99.999999; // a principal percentage below it scales the pool
+constexpr double kPayBackTol = -0.01;     // a negative balance of a cent or more is paid back
+
+// What one call works with; the pool's fields it sets aside come back at the end.
+struct pool_period {
+  cmop deal;
+  pool *pip;
+  int32_t ith;
+  int32_t p;
+  group *g = nullptr;
+  mb *own = nullptr;     // the pool's own block
+  mb *target = nullptr;  // the block on collateral periods (the own block: no shifting)
+  double start = 0.0;    // the pool's balance before the period
+  bool io = false;
+  int32_t lo = 0, hi = 0; // the pool periods before and in the collateral period
+  double coupon = 0.0, serv = 0.0, margin = 0.0;
+  bool redeemed = false;
+  cm_redeem_work work{};
+};
+
+struct set_aside {
+  pool *pip;
+  mb_work *w = pip->run.pi_workp;
+  cmo *child = pip->pi_cmop;
+  ~set_aside() {
+    pip->run.pi_workp = w;
+    pip->pi_cmop = child;
+  }
+};
+
+const OCMO *own_handle(cmop deal) { return deal->ocmop; }
+
+// Whether the pool's group still takes period p: a group that passed its last period with cash
+// by more than one, or was redeemed at the termination in an earlier period, takes no more.
+bool in_window(pool_period &s) {
+  group *g = s.g;
+  if (s.p <= g->gp_last_cf_per) return true;
+  if (s.p <= 1) {
+    g->gp_last_cf_per = 1;
+    return true;
+  }
+  if (s.p > g->gp_last_cf_per + 1) return false;
+  const OCMO *h = own_handle(s.deal);
+  return !(g->gp_stl_per > 0 && g->gp_stl_per < s.p && !(h && h->ocmo_run_asset_cf_till_end));
+}
+
+// Period 1: the pool's balance from its face and factor; a child-backed pool's factor counts
+// by the child rule.
+void first_balance(pool_period &s) {
+  pool *pip = s.pip;
+  const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
+  const double f = pip->pi_cmop ? cm_child_factor_share(pip->pi_factor) : pip->pi_factor;
+  pip->pi_curbal = pip->pi_factor == 0.0 && !cash ? pip->pi_origbal : pip->pi_origbal * f;
+  cm_cleanup_mb_1per(s.deal, s.target, 0);
+}
+
+// The pool sources and features that later services provide; false after the seam was raised.
+bool source_supported(pool_period &s) {
+  cmop deal = s.deal;
+  const pool *pip = s.pip;
+  const char *seam = nullptr;
+  const cfassum *cfa = cm_active_cfassump(deal);
+  if (pip->pi_cmop || cm_is_pseudo_pool(pip) || pip->pi_cmop_override)
+    seam = "Payment-to-payment re-securitised collateral cm_pmt_to_pmt_pip_cf_reremic of pool";
+  else if (deal->hdr.pool_cf_override)
+    seam = "Contributed cash flows (CONTRIBUTED_CF) of a payment-by-payment period of pool";
+  else if (cfa && (cfa->cfa_reremic_cfs_special & 2) && pip->pi_cmop)
+    seam = "Saved child schedules of a payment-by-payment period of pool";
+  else if (pip->pi_category == CMO_POOL_CAT_CASH && pip->pi_origbal > 0.0)
+    seam = "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool";
+  else if (deal->run.pool_to_coll_shift)
+    seam = "Pool-to-collateral shift of a payment-by-payment period cm_shift_poolmb_cf of pool";
+  else if (cm_collat_run(deal).ovrd.ipool_cf_fcn)
+    seam = "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool";
+  else if (deal->blocks.cmo_roll_from_assets)
+    seam = "Accrued interest cm_get_pip_accruedint of pool";
+  if (!seam) return true;
+  cm_not_supported(deal, seam, pip->pi_pnum);
+  return false;
+}
+
+// The margin of a pool without an engine period: its ARM record's, or that of the record's
+// step in effect at the pool's age when the record has later steps.
+double arm_margin(const pool_period &s) {
+  pi_arm *arm = s.pip->pi_armp;
+  if (!arm) return 0.0;
+  if (arm->piarm_next) arm = cm_get_current_armp(s.deal, arm, cm_cur_age_at_pars(s.deal, s.pip), 1);
+  return arm ? arm->piarm_margin : 0.0;
+}
+
+// A pool without a balance: a negative balance of a cent or more is paid back as principal in
+// period 1; otherwise nothing is produced.
+bool no_balance(pool_period &s) {
+  s.margin = arm_margin(s);
+  const double bal = s.pip->pi_curbal;
+  if (s.p != 1 || bal > kPayBackTol) return false;
+  cm_cleanup_mb_1per(s.deal, s.target, 0);
+  cm_cleanup_mb_1per(s.deal, s.target, 1);
+  s.target->mb_vprincipal[1] = bal;
+  s.target->mb_vcashflow[1] = bal;
+  s.lo = 0;
+  s.hi = 1;
+  return true;
+}
+
+// The pool's loan engine for the period; false when it produced nothing.
+bool engine(pool_period &s) {
+  if (cm_pmt_to_pmt_pip_cf_pool(s.deal, s.ith, s.pip, s.own, s.target, s.p, 0, &s.lo, &s.hi, 0))
+    return false;
+  const mb_work *w = s.pip->run.pi_workp;
+  s.serv = w->fx.w_serv_rate;
+  s.margin = w->fx.w_arm_margin;
+  s.coupon = s.target->hd.mb_rec_coupons && s.target->mb_vcoupon ? s.target->mb_vcoupon[s.p]
+                                                                  : w->fx.w_gross_rate - s.serv;
+  s.pip->pi_curbal = s.target->mb_vbalance[s.p];
+  return true;
+}
+
+// The deal's termination falls in this period (its termination period is a deal period; the
+// collateral periods count from the run's first one).
+bool terminates_here(const pool_period &s) {
+  const auto &c = s.deal->clock;
+  const int32_t t = c.terminate_per - (std::max(c.startper, 1) - 1);
+  return c.optredeem_per == 0 && c.terminate_date > 0 && s.p == t;
+}
+
+int32_t termination_kind(cmop deal) {
+  return deal->clock.terminate_bal_flag ? CMO_REDEEM_AT_START : CMO_REDEEM_AT_END;
+}
+
+// The price of the pool at the termination: nothing for an interest-only pool, the deal's
+// redemption price variable (in percent) when it has one, else par.
+double price(const pool_period &s) {
+  const int32_t var = cm_collat_run(s.deal).redeem_price_stdvar;
+  if (s.io) return 0.0;
+  return var < 1 ? 1.0 : cm_eval_stdvar(s.deal, var, s.p, s.pip) / 100.0;
+}
+
+// The pool's value at the termination; a sale at the period's start sells the balance it
+// started with. The group ends with the period unless the caller runs the assets to their end.
+void redeem(pool_period &s) {
+  mb *b = s.target;
+  const int32_t kind = termination_kind(s.deal);
+  if (kind == CMO_REDEEM_AT_START) {
+    b->mb_vbalance[s.p - 1] = s.start;
+    if (b->mb_vperforming_bal) b->mb_vperforming_bal[s.p - 1] = s.start;
+  }
+  s.work.io = s.io ? 1 : 0;
+  s.work.workp = s.pip->run.pi_workp;
+  cm_redeem_collat(s.deal, s.pip, b, b->mb_vbalance, s.p, price(s), kind, 0, &s.work);
+  // The balances are the whole pool's until the principal share is taken: the deal sells only
+  // what it holds, and the sale is linear in the balances.
+  if (s.pip->pi_pct < kWholeShare) {
+    const double d = s.pip->pi_pct * 0.01;
+    b->mb_redemption_value *= d;
+    s.work.def_bal *= d;
+    s.work.def_proceeds *= d;
+  }
+  s.redeemed = true;
+  group *g = s.g;
+  if (s.p >= g->gp_last_cf_per) return;
+  g->gp_stl_per = s.p;
+  const OCMO *h = own_handle(s.deal);
+  if (!(h && h->ocmo_run_asset_cf_till_end)) g->gp_paiddown_per = g->gp_last_cf_per = s.p;
+}
+
+// The value posted into the period as principal, the balance and notional ending with it.
+void post_redemption(pool_period &s) {
+  if (!s.redeemed) return;
+  mb *b = s.target;
+  cm_redeem_collat(s.deal, s.pip, b, b->mb_vbalance, s.p, price(s), termination_kind(s.deal), 1,
+                   &s.work);
+  if (b->mb_vnotional) b->mb_vnotional[s.p] = 0.0;
+}
+
+// An interest-only pool carries its balance times the interest share as notional; an ordinary
+// pool carries none.
+void notional(pool_period &s) {
+  mb *b = s.target;
+  if (!s.io) {
+    cmo_release(s.deal, b->mb_vnotional);
+    return;
+  }
+  const double f = s.pip->pi_int_pct * 0.01;
+  if (!b->mb_vnotional) b->mb_vnotional = cmo_alloc_vector<double>(s.deal, b->hd.mb_vectsize + CMO_VECT_TAIL);
+  b->mb_vnotional[s.p] = b->mb_vbalance[s.p] * f;
+  b->mb_vnotional[s.p - 1] = s.start * f;
+}
+
+// The deal holds its principal share of the balances.
+void balance_share(pool_period &s) {
+  mb *b = s.target;
+  b->mb_vbalance[s.p - 1] = s.start;
+  if (s.pip->pi_pct >= kWholeShare) return;
+  const double d = s.pip->pi_pct * 0.01;
+  b->mb_vbalance[s.p] *= d;
+  b->mb_vbalance[s.p - 1] *= d;
+  if (double *perf = b->mb_vperforming_bal) {
+    perf[s.p] *= d;
+    if (s.p == 1) perf[0] *= d;
+  }
+}
+
+void rates(pool_period &s) {
+  mb *b = s.target;
+  if (b->mb_vcoupon) b->mb_vcoupon[s.p] = s.coupon;
+  if (b->mb_vservrate) b->mb_vservrate[s.p] = s.serv;
+  if (s.pip->pi_armp && b->mb_vmargin) b->mb_vmargin[s.p] = s.margin;
+}
+
+// At the run's last period the pool's group may not reach past the vectors, and a group still
+// paying moves the run's last period on.
+void last_period(pool_period &s) {
+  cmop deal = s.deal;
+  if (deal->curper != deal->clock.endper) return;
+  if (s.g->gp_last_cf_per > deal->vect_len) {
+    cm_graded_errdief(deal, 1, CMO_MSG_POOL_PMT2_BEYOND_VECTSIZE, deal->deal_name.c_str(),
+                      s.pip->pi_pnum, deal->vect_len);
+    s.g->gp_last_cf_per = deal->vect_len;
+  }
+  if (s.p < s.g->gp_last_cf_per) cm_adjust_lastper_remterms(deal, 1);
+}
+
+void post(pool_period &s) {
+  if (s.g->gp_stl_per != 0 && s.p > s.g->gp_stl_per) return;
+  cmop deal = s.deal;
+  mb *own = s.own ? s.own : s.target;
+  const cmpiserv *serv = s.pip->pi_cmpiservp;
+  if (serv && serv->cmpiserv_pistlp)
+    cm_stl_pool_to_coll_nper(deal, s.p, s.p, s.pip, s.target, own, s.g, 1, 1);
+  else
+    cm_pool_to_coll_1per(deal, s.p, s.pip, s.target, own, s.g, 1, 1, 0);
+  if (s.p == 1) cm_pool_to_coll_1per(deal, 0, s.pip, s.target, own, s.g, 1, 0, 0);
+}
+
+// The period from the pool's source; false when nothing is to be posted.
+bool from_source(pool_period &s) {
+  if (!source_supported(s)) return false;
+  s.start = s.pip->pi_curbal;
+  s.target = s.own = cm_pmt2pmt_engine(s.deal, s.pip, false).block;
+  // The engine is made in the run's first period: a pool that joined the run later has none.
+  if (!s.own) {
+    cm_not_supported(s.deal, "Joining a payment-by-payment run after its first period, pool",
+                     s.pip->pi_pnum);
+    return false;
+  }
+  return s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s);
+}
+
+} // namespace
+
+const char CMO_MSG_POOL_PMT2_BEYOND_VECTSIZE[] =
+    "Internal error: Deal %.200s Pool %.200s CF(pmt2) goes beyond max_cf_vectsize %d ";
+
+void cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p) {
+  pool_period s{deal, pip, ith, p};
+  s.g = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!s.g) {
+    cm_group_errdieno(deal, pip->pi_groupno);
+    return;
+  }
+  if (!in_window(s)) return;
+  set_aside aside{pip};
+  s.io = pip->pi_pct <= 0.0;
+  // The balance is taken before a skipped group's pool drops its child reference: the child
+  // rule still reads its factor.
+  if (p == 1) {
+    s.target = cm_pmt2pmt_engine(deal, pip, true).block;
+    first_balance(s);
+  }
+  int32_t pure_io = s.io ? 1 : 0;
+  if (cm_need_run_100smm_for_skip_group(deal, pip, &pure_io)) {
+    s.io = pure_io != 0;
+    pip->pi_cmop = nullptr;
+  }
+  if (!from_source(s)) return;
+  s.target->mb_redemption_value = 0.0;
+  if (terminates_here(s)) redeem(s);
+  notional(s);
+  balance_share(s);
+  rates(s);
+  last_period(s);
+  post_redemption(s);
+  post(s);
+}

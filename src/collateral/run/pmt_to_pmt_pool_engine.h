@@ -1,0 +1,34 @@
+// One collateral period of an ordinary pool in payment-by-payment mode: the pool's loan engine
+// runs every pool period that falls on or before the collateral period, each at the speed the
+// deal's payment-by-payment prepayment function gives for it, and the engine's state is kept in
+// the pool's own block and work record for the next period.
+#pragma once
+
+#include <cstdint>
+
+#include "api/ocmo.h"
+#include "deal/record/deal.h"
+
+struct mb;
+struct pool;
+
+extern const char CMO_MSG_PMT2PMT_NO_PREPAY_FCN[]; // "Internal error: ... without a prepayment function"
+
+// The payment-by-payment prepayment function as the engine calls it: (top deal's public handle,
+// the pool, its 1-based number, the pool period, the calendar month 1 to 12, 0) → the period's
+// monthly prepayment rate (a fraction).
+using cmo_pmt_prepay_call = double (*)(OCMO *handle, void *pool, int32_t pool_no, int32_t period,
+                                       int32_t month, int32_t zero);
+
+// The scenario's per-pool settings handed to the pool's block before its first engine period
+// (deal, pool, block); the interface layer that holds the run's assumptions installs it.
+using cmo_pool_scenario_fcn = void (*)(cmop deal, pool *pip, mb *block);
+void cm_set_pmt2pmt_pool_scenario_fcn(cmo_pool_scenario_fcn fcn);
+
+// Runs the pool periods of collateral `period` in `mbp` (the pool's own block; `smbp` the block
+// on collateral periods, `mbp` itself without shifting). `first` and `last` get the work
+// record's current period at entry and after the last engine period. Returns true when the pool
+// produced nothing new: it had ended before, or ended at the first pool period tried.
+bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, mb *smbp,
+                               int32_t period, int32_t use_saved, int32_t *first, int32_t *last,
+                               int32_t zero);

@@ -1,0 +1,396 @@
+// Fixture deals paid month by month: every month's tranche cash flows and group cells equal
+// the full run's of the same period (plain, pro-rata and reserve-fund deals over two fixed-rate
+// pools, a deal run from an update file's month, and the loss deals whose class trees are
+// written down to the collateral), without prepayments, at a prepayment speed, with defaults
+// and with both, with a principal share, with pools that owe a little, and when the run is set
+// up again part way, and terminated; the prepayment callback's arguments (pool number, pool period, calendar
+// month), a pool that has paid off, a callback that raises an error, the errors and seams
+// of the period, the refusal of trades, an adjustable-rate pool's margin, and the first
+// balance of a skipped group's child-backed pool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "api/handle/loss_assumptions.h"
+#include "api/handle/opened_deal.h"
+#include "api/handle/plain_runs.h"
+#include "api/handle/settled_deal.h"
+#include "api/ocmo_pmt_to_pmt.h"
+#include "clock/deal_clock.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/skip_group_run.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/items/group_record.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/groups.h"
+#include "deal/runstate/memory_blocks.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+#include "util/calendar.h"
+
+namespace {
+
+// The assumptions of one comparison and a change of the deal's pools made before the run.
+struct scenario : loss_scenario {
+  void (*change)(cmop deal) = nullptr;
+  long settle = 0;      // 0: the deal's own settlement
+  size_t n_months = 0;  // the months the run lasts; 0: not checked
+};
+
+// The scenario's deal opened at its settlement.
+struct scenario_deal : SettledDeal {
+  explicit scenario_deal(const scenario &s) : SettledDeal(s.deal, s.settle ? 1 : 0, s.settle) {}
+  std::string last_error() const { return handle_last_error(h); }
+};
+
+// The scenario's losses, kept for the length of the run the handle points at them.
+struct losses : LossAssumptions {
+  void apply(OCMO *h, const scenario &s) {
+    LossAssumptions::apply(h, s.cdr_pct, s.severity_pct, s.recovery_lag);
+  }
+};
+
+// The deal terminates in its `n`th period from its current one, its collateral sold at the
+// period's start (`at_start`) or end.
+void terminate_at(cmop deal, int32_t n, uint8_t at_start) {
+  deal->clock.terminate_date = addmo_yyyymmdd(deal->curdate, n - 1);
+  deal->clock.terminate_per = cm_deal_terminate_date_to_curper(deal, deal->clock.terminate_date);
+  deal->clock.terminate_bal_flag = at_start;
+}
+
+double g_smm = 0.0;
+double constant_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return g_smm; }
+
+// Each tranche's principal, interest, cash flow and balance of one period, then group 0's
+// balance, principal, interest, cash flow, notional balance and margin of its collateral period.
+using period_amounts = std::vector<std::vector<double>>;
+
+std::vector<double> group_cells(cmop deal, int32_t p) {
+  const mb &g = deal->v_groups[0]->run.gp_mb;
+  return {g.mb_vbalance[p], g.mb_vprincipal[p], g.mb_vinterest[p], g.mb_vcashflow[p],
+          g.mb_vnotional ? g.mb_vnotional[p] : 0.0, g.mb_vmargin ? g.mb_vmargin[p] : 0.0};
+}
+
+period_amounts stored_period(cmop deal, int32_t per) {
+  period_amounts row;
+  for (int32_t t = 0; t <= deal->items.cmo_ntranches; ++t) {
+    cm_read_tranche_extended(deal, t, per, 1.0, 0);
+    const double *r = deal->store.dskio_rec;
+    row.push_back({r[DSKIOFLD_PRINCIPAL], r[DSKIOFLD_INTEREST], r[DSKIOFLD_CASHFLOW],
+                   r[DSKIOFLD_BALANCE]});
+  }
+  return row;
+}
+
+// The full run's periods from its first one.
+std::vector<period_amounts> full_run(const scenario &s) {
+  scenario_deal d(s);
+  EXPECT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  if (!d.h) return {};
+  if (s.change) s.change(d.deal());
+  losses l;
+  l.apply(d.h, s);
+  double speeds[2] = {0.0, s.smm_pct};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.last_error(), "");
+  std::vector<period_amounts> out;
+  const int32_t first = d.deal()->clock.startper;
+  for (int32_t per = first; per <= d.deal()->clock.endper; ++per) {
+    out.push_back(stored_period(d.deal(), per));
+    out.back().push_back(group_cells(d.deal(), per - first + 1));
+  }
+  return out;
+}
+
+// The months paid one call each until the run says it is complete. With `restart_after`, that
+// many months are paid first and the run is then set up and paid again from month 1.
+std::vector<period_amounts> month_by_month(const scenario &s, int restart_after = 0) {
+  scenario_deal d(s);
+  if (!d.h) return {};
+  if (s.change) s.change(d.deal());
+  losses l;
+  l.apply(d.h, s);
+  g_smm = s.smm_pct / 100.0;
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(d.last_error(), "");
+  if (restart_after > 0) {
+    for (int m = 1; m <= restart_after; ++m) ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr);
+    ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    EXPECT_EQ(d.last_error(), "");
+  }
+  const size_t n = static_cast<size_t>(d.deal()->items.cmo_ntranches) + 1;
+  std::vector<period_amounts> out;
+  for (int m = 1; m <= d.h->ocmo_collat_nmonths + 1; ++m) {
+    std::vector<double> p(n), i(n), c(n), b(n);
+    const int done = ocmo_pay_1period(d.h, m, p.data(), i.data(), c.data(), b.data());
+    EXPECT_EQ(d.last_error(), "") << "month " << m;
+    period_amounts row;
+    for (size_t t = 0; t < n; ++t) row.push_back({p[t], i[t], c[t], b[t]});
+    row.push_back(group_cells(d.deal(), m)); // month m pays collateral period m
+    out.push_back(row);
+    if (done) break;
+  }
+  return out;
+}
+
+bool same(double got, double want) {
+  return std::fabs(got - want) <= 1e-9 * std::max(std::fabs(want), 1.0);
+}
+
+bool all_zero(const period_amounts &row) {
+  for (const auto &t : row)
+    for (double v : t)
+      if (v != 0.0) return false;
+  return true;
+}
+
+TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
+  const scenario cases[] = {
+      {"no prepayment", "PLAINRUN", 0.0, 0.0, 0.0, 0},
+      {"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0},
+      {"pro-rata waterfall", "PRORATARUN", 1.0, 0.0, 0.0, 0},
+      {"reserve fund", "CREDITRUN", 1.0, 0.0, 0.0, 0},
+      {"run from an update file's month", "POOLRUN", 1.0, 0.0, 0.0, 0, nullptr, 20240330},
+      {"loss deal, no prepayment", "LOSSRUN2", 0.0, 0.0, 0.0, 0},
+      {"12 CDR, 40 % severity, 6 months to recovery", "LOSSRUN2", 0.0, 12.0, 40.0, 6},
+      {"1 SMM and 12 CDR", "LOSSRUN2", 1.0, 12.0, 40.0, 6},
+      {"3 SMM and 5 CDR recovered at once", "LOSSRUN2", 3.0, 5.0, 30.0, 0},
+      {"shortfall records every period, 2 SMM and 12 CDR", "LOSSRUN", 2.0, 12.0, 40.0, 12},
+      {"the deal holds 40 % of the first pool's principal", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { deal->run.pools->pi_pct = 40.0; }},
+      {"the deal holds only the first pool's interest", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { deal->run.pools->pi_pct = 0.0; }},
+      {"a share of 99.9999995 % is the whole pool", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { deal->run.pools->pi_pct = 99.9999995; }},
+      {"terminated in its 24th period, sold at the period's end", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { terminate_at(deal, 24, 0); }, 0, 24},
+      {"terminated in its 24th period, sold at the period's start", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { terminate_at(deal, 24, 1); }, 0, 24},
+      {"a 40 % share terminated in its 24th period", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) {
+         deal->run.pools->pi_pct = 40.0;
+         terminate_at(deal, 24, 0);
+       },
+       0, 24},
+      {"loss deal terminated in its 30th period", "LOSSRUN2", 1.0, 12.0, 40.0, 6,
+       [](cmop deal) { terminate_at(deal, 30, 0); }, 0, 30},
+      {"a pool owing 2 cents pays them back in period 1", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { deal->run.pools->pi_next->pi_origbal = -0.02; }},
+      {"a pool owing half a cent pays nothing", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+       [](cmop deal) { deal->run.pools->pi_next->pi_origbal = -0.005; }},
+  };
+  for (const scenario &s : cases) {
+    SCOPED_TRACE(s.name);
+    const std::vector<period_amounts> full = full_run(s);
+    const std::vector<period_amounts> months = month_by_month(s);
+    ASSERT_GT(months.size(), 12u);
+    ASSERT_LE(months.size(), full.size());
+    for (size_t m = 0; m < months.size(); ++m)
+      for (size_t t = 0; t < full[m].size(); ++t)
+        for (size_t k = 0; k < full[m][t].size(); ++k)
+          ASSERT_TRUE(same(months[m][t][k], full[m][t][k]))
+              << "month " << m + 1 << " tranche (or group after the last) " << t << " field "
+              << k << ": "
+              << months[m][t][k] << " against " << full[m][t][k];
+    EXPECT_NE(months.front(), months.back()) << "the months pay";
+    if (s.n_months) EXPECT_EQ(months.size(), s.n_months) << "the termination ends the run";
+    EXPECT_EQ(month_by_month(s, 7), months) << "a second set-up starts the pools afresh";
+    if (s.cdr_pct > 0.0) {
+      const scenario no_defaults{s.name, s.deal, s.smm_pct, 0.0, 0.0, 0, s.change, s.settle};
+      EXPECT_NE(months, month_by_month(no_defaults)) << "the defaults change the months";
+    }
+    for (size_t m = months.size(); m < full.size(); ++m)
+      EXPECT_TRUE(all_zero(full[m])) << "the full run pays nothing after the last month " << m;
+  }
+}
+
+// An adjustable-rate pool's margin vector, when its block has one, takes the engine's margin
+// in every month (ARMRUN: LIBOR plus 2); the group posting reads it under per-period rates.
+TEST(PmtToPmtRun, AnAdjustableRatePoolRecordsItsMargin) {
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/collateral/armrun";
+  OpenedDeal d("ARMRUN", dir + " " + dir);
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  g_smm = 0.01;
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  cmop deal = d.deal();
+  pool *pip = deal->run.pools;
+  ASSERT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  mb *b = cm_pmt2pmt_engine(deal, pip, false).block;
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->hd.mb_rec_coupons, 0) << "per-period rates are on";
+  if (!b->mb_vmargin) b->mb_vmargin = cmo_alloc_vector<double>(deal, b->hd.mb_vectsize + CMO_VECT_TAIL);
+  for (int m = 2; m <= 4; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    EXPECT_EQ(b->mb_vmargin[m], 2.0) << "month " << m;
+  }
+  cmo_release(deal, b->mb_vmargin);
+}
+
+// A child-backed pool of a skipped group starts from its face times its factor by the child
+// rule, although the skipped group's run drops the child reference: a factor of a hundredth or
+// less counts as 0.010000000000001, the explicit-zero mark 1e-21 as 0. (The deal stands in for
+// the child deal, which the skipped run never reads.)
+TEST(PmtToPmtRun, SkippedChildBackedPoolStartsByTheChildRule) {
+  const struct {
+    double factor, share;
+  } cases[] = {{0.5, 0.5}, {0.005, 0.010000000000001}, {1e-21, 0.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.factor);
+    PlainRun d;
+    ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(d.last_error(), "");
+    cmop deal = d.deal();
+    pool *pip = deal->run.pools;
+    deal->v_groups[0]->gp_skip_calc_cfs = CMO_GROUP_SKIPPED;
+    pip->pi_cmop = deal;
+    pip->pi_factor = c.factor;
+    ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr);
+    const mb *b = cm_pmt2pmt_engine(deal, pip, false).block;
+    pip->pi_cmop = nullptr;
+    ASSERT_NE(b, nullptr) << d.last_error();
+    EXPECT_DOUBLE_EQ(b->mb_vbalance[0], pip->pi_origbal * c.share) << d.last_error();
+  }
+}
+
+// The callback's calls as (pool number, pool period, calendar month).
+std::vector<std::tuple<int32_t, int32_t, int32_t>> g_calls;
+double logging_smm(OCMO *, void *, int32_t pool_no, int32_t period, int32_t month, int32_t) {
+  g_calls.emplace_back(pool_no, period, month);
+  return 0.01;
+}
+
+// Each month asks every pool once, by its number in the list, for the month's pool period; the
+// calendar month starts one after the month of the collateral base date and wraps after 12.
+TEST(PmtToPmtRun, TheCallbackHearsEachPoolsPeriodAndCalendarMonth) {
+  PlainRun d;
+  g_calls.clear();
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, logging_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  const int32_t base = d.deal()->clock.coll_base_paydate / 100 % 100;
+  for (int m = 1; m <= 14; ++m) ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(g_calls.size(), 28u);
+  for (int32_t m = 1; m <= 14; ++m) {
+    SCOPED_TRACE(m);
+    const int32_t month = (base + m - 1) % 12 + 1;
+    EXPECT_EQ(g_calls[2 * (m - 1)], std::make_tuple(1, m, month));
+    EXPECT_EQ(g_calls[2 * (m - 1) + 1], std::make_tuple(2, m, month));
+  }
+}
+
+// A pool is asked for its periods up to the one after its pay-off, in which the engine finds
+// that it has ended, and never after: PLAINRUN's second pool has 300 months to run, its first
+// 360, which is also the run's last month.
+TEST(PmtToPmtRun, APaidOffPoolIsNotRunAgain) {
+  PlainRun d;
+  g_calls.clear();
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, logging_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  int m = 1;
+  while (m <= 400 && ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
+  ASSERT_EQ(d.last_error(), "");
+  int32_t last[3] = {0, 0, 0};
+  for (const auto &[pool_no, period, month] : g_calls) last[pool_no] = std::max(last[pool_no], period);
+  EXPECT_EQ(last[1], 360);
+  EXPECT_EQ(last[2], 301);
+}
+
+double refusing_smm(OCMO *h, void *, int32_t, int32_t period, int32_t, int32_t) {
+  if (period == 3) {
+    static char text[] = "no speed for period 3";
+    ERRINFO info{};
+    info.errmsg = text;
+    ocmo_raise_errdie(h, &info);
+  }
+  return 0.01;
+}
+
+// An error the callback raises stops the month with the callback's message.
+TEST(PmtToPmtRun, AnErrorOfTheCallbackStopsTheMonth) {
+  PlainRun d;
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, refusing_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ocmo_pay_1period(d.h, 2, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ocmo_pay_1period(d.h, 3, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(d.last_error(), "no speed for period 3");
+}
+
+int32_t pool_hook(OCMO *, mb *, int32_t, pool *, int32_t, int32_t) { return 0; }
+
+// The errors and seams of the period, each raised as the month's error: a pool naming a group
+// that does not exist, and the sources and hand-overs that later services provide.
+TEST(PmtToPmtRun, ErrorsOfThePeriod) {
+  struct refusal {
+    const char *name;
+    void (*change)(cmop deal);
+    const char *message;
+  };
+  const refusal cases[] = {
+      {"unknown group", [](cmop deal) { deal->run.pools->pi_groupno = 7; }, "can't find GROUP# 7 "},
+      {"cash collateral", [](cmop deal) { deal->run.pools->pi_category = CMO_POOL_CAT_CASH; },
+       "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool L1 is "
+       "not supported yet"},
+      {"periods shifted onto collateral periods", [](cmop deal) { deal->run.pool_to_coll_shift = 1; },
+       "Pool-to-collateral shift of a payment-by-payment period cm_shift_poolmb_cf of pool L1 is "
+       "not supported yet"},
+      {"component pool", [](cmop deal) { deal->run.pools->pi_component = 1; },
+       "Component pool cm_mb_calc_components_intrate of pool L1 is not supported yet"},
+      {"override asset", [](cmop deal) { deal->run.pools->pi_cmop_override = 1; },
+       "Payment-to-payment re-securitised collateral cm_pmt_to_pmt_pip_cf_reremic of pool L1 is "
+       "not supported yet"},
+      {"host's pool hook", [](cmop deal) { cm_collat_run(deal).ovrd.ipool_cf_fcn = pool_hook; },
+       "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool L1 is "
+       "not supported yet"},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainRun d;
+    ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(d.last_error(), "");
+    c.change(d.deal());
+    EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(d.last_error(), c.message);
+  }
+}
+
+// A run paid period by period keeps each pool's engine from the first period on, so the deal's
+// trades are refused by name in the period they fall in, before they touch the pools: a sale
+// and a purchase, and the sale before a paid-down group's re-collateralisation.
+TEST(PmtToPmtRun, TradesAreRefused) {
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
+  const struct {
+    const char *deal;
+    int month;
+    const char *message;
+  } cases[] = {
+      {"TRADEBUY", 3, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
+      {"TRADELOSSBUY", 3, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
+      {"TRADERESTART", 2, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    OpenedDeal d(c.deal, dir + " " + dir);
+    ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(d.last_error(), "");
+    const auto count_pools = [&d] {
+      int32_t n = 0;
+      for (const pool *q = d.deal()->run.pools; q; q = q->pi_next) ++n;
+      return n;
+    };
+    const int32_t npools = count_pools();
+    int m = 1;
+    while (m <= 12 && ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
+    EXPECT_EQ(m, c.month);
+    EXPECT_EQ(d.last_error(), c.message);
+    EXPECT_EQ(count_pools(), npools) << "no pool joined the run";
+  }
+}
+
+} // namespace
