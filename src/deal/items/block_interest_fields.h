@@ -57,4 +57,11 @@ struct cmo_block_interest {
   int32_t b_paydate = 0; // the block's pay date in the current month, yyyymmdd
   int32_t b_credit_mat_per = 0;   // a credit maturity period; 0 none
   uint8_t b_credit_mat_flags = 0; // bit value 2: the accumulated writedown keeps the block alive
+  // What the coupon computation leaves on the block.
+  uint8_t b_capped = 0;   // a cap bound the coupon
+  uint8_t b_floored = 0;  // a floor bound the coupon (both set when they crossed)
+  uint8_t b_coupon_dep = 0; // its formula read: 2 dynamic (performance) values, 1 block values
+  double b_stated_coupon = 0.0; // a coupon stated for the block; positive: dependence not tracked
+  double b_cap_coupon = 0.0; // the COUPONCAP rate restated on the block's own day basis
+  int32_t b_idx_month = 0;   // yyyymm01 whose index value the coupon set-up used; 0 none
 };

@@ -243,6 +243,12 @@ struct cmo_items {
   uint8_t update_files_opened = 0;    // the deal's update files have been opened
   uint8_t in_last_payrules = 0;       // the LAST_PAYRULES section is being parsed
   uint8_t in_debugger = 0;            // the deal debugger evaluates an expression
+  // Set by the evaluator while a formula runs: it read a dynamic (performance-driven) define
+  // variable, or a block function. The coupon computation reads and restores them.
+  uint8_t dyn_value_flag = 0;
+  uint8_t blk_value_flag = 0;
+  uint8_t in_coupon_formula = 0;      // a block's coupon formula is being evaluated
+  uint8_t index_fcast_copied = 0;     // a caller's index forecast was copied into the deal
 
   // Marks and need flags set while formulas are parsed.
   uint8_t uses_class_support_fn = 0;
