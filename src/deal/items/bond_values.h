@@ -64,6 +64,9 @@ struct cmo_bond_value_fields {
   // 1 the life-term one).
   uint8_t bv_coll_on = 0;
   uint8_t bv_second_count = 0;
+  // Whether the period's distributions stop at the cash when the cash cannot cover the
+  // collateral bond value: 0 no, else the block keyword's letter 'S', 'I' or 'A'.
+  uint8_t bv_limit_mode = 0;
 };
 
 // The record of the scenario in the group `g`. Create switch 0: found in the group or else in

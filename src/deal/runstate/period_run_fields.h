@@ -101,6 +101,7 @@ struct cmo_period_run {
   uint8_t replace_buy_collat_running = 0;
   uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
   double cash_after_collection = 0.0;
+  int32_t loanstat_curper = 0;      // period of the groups' last loan-status update
   int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none
   // The last balance reduction measured for interest on reduced balances: the one-shot balance
   // that the next one-shot block earnings take (and clear).
