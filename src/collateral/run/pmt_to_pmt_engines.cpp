@@ -8,26 +8,32 @@
 #include <memory>
 #include <mutex>
 
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
-namespace {
-
-struct deal_engines {
+// A deal copy's engines, by pool.
+struct cmo_pmt2pmt_engines {
   cmop deal;
   std::map<const pool *, cmo_pmt2pmt_engine> pools;
-  ~deal_engines() {
+  ~cmo_pmt2pmt_engines() {
     for (auto &entry : pools) cmo_mb_free_record(deal, &entry.second.block);
   }
 };
 
-std::mutex g_lock;
-std::map<const cmo *, std::unique_ptr<deal_engines>> g_engines;
+void cmo_pmt2pmt_engines_release::operator()(cmo_pmt2pmt_engines *engines) const {
+  std::default_delete<cmo_pmt2pmt_engines>()(engines);
+}
 
-deal_engines &engines_of(cmop deal) {
+namespace {
+
+std::mutex g_lock;
+std::map<const cmo *, std::unique_ptr<cmo_pmt2pmt_engines>> g_engines;
+
+cmo_pmt2pmt_engines &engines_of(cmop deal) {
   std::lock_guard<std::mutex> hold(g_lock);
   auto &slot = g_engines[deal];
-  if (!slot) slot = std::make_unique<deal_engines>(deal_engines{deal, {}});
+  if (!slot) slot = std::make_unique<cmo_pmt2pmt_engines>(cmo_pmt2pmt_engines{deal, {}});
   return *slot;
 }
 
@@ -44,7 +50,7 @@ cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
 }
 
 void cm_release_pmt2pmt_engines(cmop deal) {
-  std::unique_ptr<deal_engines> gone;
+  std::unique_ptr<cmo_pmt2pmt_engines> gone;
   {
     std::lock_guard<std::mutex> hold(g_lock);
     auto it = g_engines.find(deal);

@@ -18,6 +18,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/credit_support.h"
 #include "deal/runstate/assumptions.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/record/child_links.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
@@ -272,6 +273,8 @@ void stage_class_tree(cmop, int32_t) {}
 // Deal sections: the pools, the collateral groups, symbol names, define-variables, classes and
 // the exchange records.
 void stage_deal_sections(cmop deal, int32_t) {
+  // The payment-by-payment pool engines hold calculator blocks of the deal's pools.
+  if (deal->collrun) deal->collrun->pmt2pmt_engines.reset();
   cm_free_collat_transact_sets(deal); // before the pools: its entries refer to them
   cm_free_collat_pools(deal);
   cmo_groups_free(deal);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,14 @@
 #include "deal/record/deal.h"
 #include "deal/runstate/override_asset_state.h"
 #include "deal/runstate/period_run_owner.h"
+
+struct cmo_pmt2pmt_engines; // collateral/run/pmt_to_pmt_engines.h
+
+// Ownership of a deal copy's payment-by-payment pool engines (their release frees each pool's
+// calculator block through the deal's allocation context).
+struct cmo_pmt2pmt_engines_release {
+  void operator()(cmo_pmt2pmt_engines *engines) const;
+};
 
 struct cmo_collat_run {
   // Period limits. The initial values are the collateral terms' set-up results; every run
@@ -130,6 +139,11 @@ struct cmo_collat_run {
   std::vector<double> vcurbal;
   // Override assets and the host's pool cash-flow hand-over.
   cmo_override_asset_state ovrd;
+  // The pool engines of a run paid period by period (collateral/run/pmt_to_pmt_engines.h): made
+  // on a pool's first period, released when the deal is switched into or out of the mode and in
+  // the deal's teardown. Each deal copy keeps its own, so a freed deal leaves nothing behind for
+  // the next deal made at its address, and copies on other threads never share one.
+  std::unique_ptr<cmo_pmt2pmt_engines, cmo_pmt2pmt_engines_release> pmt2pmt_engines;
 };
 
 // The deal's collateral-run record, made on first use.
