@@ -18,6 +18,7 @@
 #include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/penalty_keys.h"
 #include "collateral/clustering/servicing_keys.h"
+#include "collateral/clustering/student_loan_keys.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -243,6 +244,18 @@ void amortisation_keys(splitter &s) {
   }
 }
 
+// The student-loan terms (collateral/clustering/student_loan_keys.h), each text with its own
+// numbering.
+void student_loan_keys(splitter &s) {
+  for (int32_t k = 0; k < CMO_CLUSTER_STL_NKEYS; ++k)
+    s.by_int([k](const pool *p) { return cm_cluster_stl_key(p, k); });
+  cmop deal = s.deal;
+  for (int32_t t = 0; t < CMO_CLUSTER_STL_NTEXTS; ++t) {
+    cluster_strid ids;
+    s.by_int([deal, &ids, t](const pool *p) { return cm_cluster_stl_text_key(deal, ids, p, t); });
+  }
+}
+
 // Whether the loan is a reverse mortgage, its type, its scheduled-payment term, its maximum
 // claim over its balance and its remaining years.
 void reverse_mortgage_keys(splitter &s) {
@@ -295,6 +308,7 @@ void loanval_and_servicing_keys(splitter &s, const std::vector<pool *> &pools) {
     if (phases) s.by_int([deal](const pool *p) { return cm_cluster_pay_phase_key(deal, p); });
   }
   s.by_int([](const pool *p) { return p->pi_armp && p->pi_armp->arm_stepup ? 1 : 0; });
+  if (deal->coll.cmo_coll_has_stl) student_loan_keys(s);
   if (deal->coll.cmo_coll_has_rml) reverse_mortgage_keys(s);
 }
 

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "clock/deal_clock.h"
+#include "collateral/clustering/student_loan_sums.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
 #include "deal/items/reverse_mortgage.h"
@@ -25,7 +26,8 @@ constexpr double kNoFaceClaimRatio = 999.0;
 const char *unbuilt_part(const cmpiserv *s) {
   if (s->cmpiserv_phasep || s->serv_phase_loan) return "cm_cluster_pools of phase loans";
   if (s->cmpiserv_deferintp) return "cm_cluster_pools of pools with deferred interest";
-  if (s->cmpiserv_pistlp) return "cm_cluster_pools of student loans";
+  if (s->cmpiserv_pistlp)
+    if (const char *what = cm_cluster_stl_unbuilt(s->cmpiserv_pistlp)) return what;
   if (s->cmpiserv_bpp) return "cm_cluster_pools of pools with benefit programs";
   if (s->cmpiserv_piwbp) return "cm_cluster_pools of whole-business assets";
   if (s->cmpiserv_pikp) return "cm_cluster_pools of pools paying in kind";

@@ -25,7 +25,8 @@
 //
 // Not built yet, each stopping the pool with "cm_cluster_pools of pools with <what> for deal
 // <name> is not supported yet": the servicing features whose sums or keys do not exist yet
-// (cm_cluster_serv_unbuilt names each).
+// (cm_cluster_serv_unbuilt names each; a student loan's are named by
+// collateral/clustering/student_loan_sums.h).
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@ constexpr int32_t kMonthly = 12;
 // The part of a member's record whose sums are not built yet, or NULL.
 const char *unbuilt_part(const cmpiserv *s) {
   if (const char *what = cm_cluster_amort_unbuilt(s)) return what;
-  if (s->cmpiserv_pistlp) return "Student-loan sums of cluster members";
+  if (s->cmpiserv_pistlp) return cm_cluster_stl_unbuilt(s->cmpiserv_pistlp);
   return nullptr;
 }
 
@@ -170,6 +170,10 @@ void cmo_cluster_accum_pclp_piserv(cmop deal, const pool *pip, pclp acc, double 
   cm_cluster_accum_amort(deal, pip, ps->ps_amort, w);
   arrearage_sums(deal, s->cmpiserv_arrearagep, ps);
   forbearance_sums(s, ps);
+  if (s->cmpiserv_pistlp) {
+    if (!ps->pcl_stl) ps->pcl_stl = std::make_unique<pcl_stl_sums>();
+    cm_cluster_accum_pistl(s->cmpiserv_pistlp, w, *ps->pcl_stl);
+  }
   if (s->cmpiserv_pirmlp) {
     if (!ps->pcl_rml) ps->pcl_rml = std::make_unique<pcl_rml_sums>();
     cm_cluster_accum_pirml(s->cmpiserv_pirmlp, w, *ps->pcl_rml);
@@ -214,6 +218,8 @@ void cm_cluster_waccum_piserv(cmop deal, pclp acc, pool *rep) {
   cm_cluster_waccum_loanvals(deal, acc, Wb, rep);
   if (Wb > 0.0 && ps->ps_nextpay_sum != 0.0f && ps->ps_pmts_per_year > 0)
     next_payment(deal, ps, Wb, rep);
+  // Last: the student loan's status changes are checked against the remaining term settled above.
+  if (ps->pcl_stl) cm_cluster_waccum_pistl(deal, *ps->pcl_stl, Wb, rep);
 }
 
 void cm_free_cluster_serv(cmop deal, pcl_servicing *&slot) {

@@ -12,8 +12,11 @@
 // members in arrears summed, their longest remaining term), the forbearance amounts (summed:
 // each is an amount of the loan, so the cluster's is the members' total; the treatments joined,
 // 3 when both occur), the loan-value define-variables (collateral/clustering/loanval_sums.h) and
-// the reverse mortgages (collateral/clustering/reverse_mortgage_sums.h).
-// A member whose record carries a student-loan record stops with "<feature> for deal <name> is not supported yet".
+// the student loans (collateral/clustering/student_loan_sums.h) and the reverse mortgages
+// (collateral/clustering/reverse_mortgage_sums.h).
+// A member whose record carries a part that the sums do not carry (the amortisation parts that
+// collateral/clustering/amort_record_sums.h names, the student-loan terms that
+// student_loan_sums.h names) stops with "<feature> for deal <name> is not supported yet".
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include "collateral/clustering/amort_record_sums.h"
 #include "collateral/clustering/pool_accumulator.h"
 #include "collateral/clustering/reverse_mortgage_sums.h"
+#include "collateral/clustering/student_loan_sums.h"
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
 
@@ -46,6 +50,7 @@ struct pcl_servicing {
   std::vector<std::string> ps_formula_texts;
   pcl_amort_sums ps_amort;      // amortisation records and schedules
   std::unique_ptr<pcl_rml_sums> pcl_rml; // made with the first reverse mortgage
+  std::unique_ptr<pcl_stl_sums> pcl_stl; // made with the first student loan
   // The arrears, made with the first member in arrears (owned until handed over).
   cmpiserv_arrearage *ps_arrearage = nullptr;
   // The forbearance: the members' treatments joined and their amounts summed.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/reverse_mortgage.h"
+#include "deal/items/stepup_schedule.h"
 #include "deal/items/student_loan.h"
 #include "parser/collateral/prefund_keywords.h"
 #include "parser/front/expr_prepare.h"
@@ -448,6 +450,40 @@ TEST_F(ClusterDeal, ReverseMortgagesAreKeyedByTermClaimRatioAndYears) {
                                   "WA010004:R55 R50", "WA010005:R80"}));
 }
 
+// Student loans part by status, by the statuses still ahead of them, by their months to
+// repayment to the integer square root (12 and 15 give 3, 16 gives 4; repaying loans' months
+// since repayment began to whole years: -30 and -35 give -2) and by DESCR.
+TEST_F(ClusterDeal, StudentLoansAreKeyedByStatusPathAndTexts) {
+  deal->coll.cmo_coll_has_stl = 1;
+  const struct {
+    const char *name;
+    int32_t status, grace_mos, nmon_to_repay;
+    const char *descr;
+  } loans[] = {{"NONE", -1, 0, 0, nullptr},          {"S1", CMO_STL_SCHOOL, 0, 12, nullptr},
+               {"R", CMO_STL_REPAY, 0, -30, nullptr}, {"G", CMO_STL_SCHOOL, 6, 12, nullptr},
+               {"S3", CMO_STL_SCHOOL, 0, 16, nullptr}, {"D", CMO_STL_SCHOOL, 0, 12, "X"},
+               {"S2", CMO_STL_SCHOOL, 0, 15, nullptr}, {"R2", CMO_STL_REPAY, 0, -35, nullptr}};
+  for (const auto &l : loans) {
+    pool *p = add_rate(l.name, 6.0);
+    if (l.status < 0) continue;
+    ASSERT_EQ(d.run([&] {
+      pistl *s = cm_malloc_pistlp(deal, p);
+      s->pistl_status = l.status;
+      s->pistl_nmon_to_status[CMO_STL_GRACE] = l.grace_mos;
+      if (l.nmon_to_repay > 0) s->pistl_nmon_to_status[CMO_STL_REPAY] = l.nmon_to_repay;
+      s->pistl_nmon_to_repay = l.nmon_to_repay;
+      s->pistl_repay_term = 280;
+      if (l.descr) {
+        s->pistl_descr = cmo_alloc_vector<char>(deal, 2);
+        std::strcpy(s->pistl_descr, l.descr);
+      }
+    }), 0) << d.msg();
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:NONE", "WA010002:S2 S1", "WA010003:D",
+                                  "WA010004:S3", "WA010005:G", "WA010006:R2 R"}));
+}
+
 // Loans paying less often than monthly part by their payments per year, then by the month of
 // their next payment: the remaining term over the interval (300 = 3 x 100 pays in 3 months),
 // or the NEXT_PAYDATE months when given. A monthly deal interval divides by gcd(3, 1) = 1.
@@ -484,9 +520,9 @@ TEST_F(ClusterDeal, PoolFeaturesWithoutKeysStopTheClustering) {
          cm_malloc_piservp(owner, p)->cmpiserv_deferintp =
              cmo_alloc_record<cmpiserv_deferint>(owner);
        }},
-      {"cm_cluster_pools of student loans",
+      {"REPAY_STEPUP of student-loan cluster members",
        [](cmop owner, pool *p) {
-         cm_malloc_piservp(owner, p)->cmpiserv_pistlp = cmo_alloc_record<pistl>(owner);
+         cm_malloc_pistlp(owner, p)->pistl_repay_stepupp = cmo_alloc_record<pi_stepup_info>(owner);
        }},
       {"cm_cluster_pools of loans in a note association",
        [](cmop owner, pool *p) {

@@ -11,6 +11,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/stepup_schedule.h"
 #include "deal/items/student_loan.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/expr_prepare.h"
@@ -267,8 +268,11 @@ TEST_F(ServicingSums, UnbuiltPartsOfARecordStopTheMember) {
          s->cmpiserv_amortp = cmo_alloc_record<amort_info>(owner);
          s->cmpiserv_amortp->post_io_curpmt_given = 1;
        }},
-      {"Student-loan sums of cluster members",
-       [](cmop owner, cmpiserv *s) { s->cmpiserv_pistlp = cmo_alloc_record<pistl>(owner); }},
+      {"REPAY_STEPUP of student-loan cluster members",
+       [](cmop owner, cmpiserv *s) {
+         s->cmpiserv_pistlp = cmo_alloc_record<pistl>(owner);
+         s->cmpiserv_pistlp->pistl_repay_stepupp = cmo_alloc_record<pi_stepup_info>(owner);
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
