@@ -18,6 +18,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/forex.h"
 #include "parser/children/child_tranche_lookup.h"
 #include "parser/features/prefunding.h"
 
@@ -27,14 +28,14 @@ constexpr double kZeroBalance = 0.0005;
 constexpr int32_t kNoAmortNever = 9999;
 
 // The member features whose sums are not built yet.
-void refuse_unbuilt_features(cmop deal, const pool *pip, const pcl *acc) {
+void refuse_unbuilt_features(cmop deal, const pool *pip) {
   if (pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND && pip->pi_cmpiservp &&
       pip->pi_cmpiservp->cmpiserv_prefund_nmos > 0)
     cm_cluster_unbuilt(deal, "Prefunded cluster members with servicing prefund months");
-  if (deal->run.cmo_single_currency == -1 && acc->pcl_groupno >= 0 &&
-      pip->pi_groupno != acc->pcl_groupno)
-    cm_cluster_unbuilt(deal, "Currency conversion of cluster members");
 }
+
+// A deal whose text names several currencies converts its amounts between groups.
+bool converts_currencies(const cmo *deal) { return deal->run.cmo_single_currency == -1; }
 
 // A prefunding member is summed with its terms and ages before the prefunding months, and put
 // back however the accumulation ends.
@@ -154,6 +155,15 @@ member_terms terms_of(cmop deal, pool *pip, pcl *acc) {
       t.w *= t.frac;
     }
   }
+  if (acc->pcl_groupno < 0) acc->pcl_groupno = pip->pi_groupno;
+  // A member of another group counts in the currency of the cluster's group, at the current
+  // collateral period's exchange rate.
+  if (converts_currencies(deal) && pip->pi_groupno != acc->pcl_groupno) {
+    const double fx = cm_group_currency_convert_frac_collatper(deal, pip->pi_groupno,
+                                                                acc->pcl_groupno, deal->clock.collatper);
+    t.o *= fx;
+    t.w *= fx;
+  }
   t.net = pip->pi_wac;
   t.fee = pip->pi_servfee;
   if (acc->pcl_contrib_type == CMO_CONTRIB_HMBS) {
@@ -211,11 +221,10 @@ double cm_cluster_pool_weight(const pool *pip) {
 
 void cm_cluster_accum(cmop deal, pool *pip, pclp acc) {
   if (!pip || !acc) return;
-  refuse_unbuilt_features(deal, pip, acc);
+  refuse_unbuilt_features(deal, pip);
   const member_terms t = terms_of(deal, pip, acc);
   const double o = t.o;
   const double w = t.w;
-  if (acc->pcl_groupno < 0) acc->pcl_groupno = pip->pi_groupno;
   // A holding of an interest-only child tranche holds no principal, whatever its line says.
   const double p = cm_underlying_asset_is_io(deal, pip) ? 0.0 : pip->pi_pct;
   if (p != 0.0 && pip->pi_category != CMO_POOL_CAT_CASH) acc->pcl_has_po = 1;

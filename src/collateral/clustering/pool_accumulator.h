@@ -7,13 +7,15 @@
 // deal/items/pool_record.h; below 0.0005 in absolute value it is 0) and the original-balance
 // weight o (the original balance), both times the member's contribution fraction when the deal
 // weighs its lines by position or the cluster is a rate-band strip
-// (collateral/clustering/contrib_frac.h). Sums marked "x w" add the member's value times w.
+// (collateral/clustering/contrib_frac.h), and, in a deal that names several currencies, a
+// member of another group than the cluster's is converted into the cluster group's currency at
+// the current collateral period. Sums marked "x w" add the member's value times w.
 //
 // The ARM step sums are collateral/clustering/arm_sums.h, the loan-status sums
 // loanstat_sums.h, the penalty records penalty_sums.h. A prefunding member's terms and ages
 // are summed as they were before its prefunding months (cm_adjust_pi_for_prefund). Built for
 // pools of ordinary collateral and ARM loans: a prefunding member with prefund months of its
-// servicing record, a member of another currency and the note-pool redirection stop with
+// servicing record and the note-pool redirection (collateral/clustering/wavg_pools.h) stop with
 // "<function> for deal <name> is not supported yet". The cluster user callback is called for
 // every member (collateral/clustering/cluster_user_calls.h).
 #pragma once

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "collateral/clustering/cluster_subsets.h"
-#include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/int_dbldiv.h"
 #include "collateral/clustering/loandata_sums.h"
 #include "collateral/clustering/loanstat_sums.h"
@@ -17,6 +16,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/items/pool_bond.h"
 #include "collateral/clustering/cluster_pools.h"
+#include "parser/features/derivative_assets.h"
 #include "parser/features/prefunding.h"
 
 namespace {
@@ -24,6 +24,7 @@ namespace {
 constexpr double kZeroBalance = 0.0005;
 constexpr double kNear = 1e-12;
 constexpr int32_t kAmortKeptAlways = 2;
+constexpr double kWholePct = 100.0;
 
 // The fields every representative gets, whatever its balance.
 void always_fields(cmop deal, const pcl *acc, double W, pool *rep) {
@@ -153,24 +154,41 @@ void cap_terms(cmop deal, pool *rep) {
   if (orig > 0 && rep->pi_origterm > orig) rep->pi_origterm = orig;
 }
 
+// The representative's servicing record (made when missing), written by the averaging and kept
+// out of later clusterings; NULL when an allocation failed and came back.
+cmpiserv *own_servicing(cmop deal, pool *rep) {
+  cmpiserv *s = rep->pi_cmpiservp ? rep->pi_cmpiservp : cm_malloc_piservp(deal, rep);
+  if (!s) return nullptr;
+  s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
+  s->cmpiserv_flags |= CMO_SERV_NO_CLUSTER;
+  return s;
+}
+
 // A representative of a typed cluster carries the type; the deal then weighs its pools by type.
 void contribution_type(cmop deal, const pcl *acc, pool *rep) {
   if (acc->pcl_contrib_type <= 0) return;
-  cmpiserv *s = rep->pi_cmpiservp ? rep->pi_cmpiservp : cm_malloc_piservp(deal, rep);
+  cmpiserv *s = own_servicing(deal, rep);
   if (!s) return;
-  s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
-  s->cmpiserv_flags |= CMO_SERV_NO_CLUSTER;
   s->cmpiserv_ref_kind = acc->pcl_contrib_type;
   deal->coll.collat_adjust = 1;
+}
+
+// A representative of credit default swaps that reference no asset references itself, whole,
+// as a CDS line without REF_PNUM does.
+void swap_reference(cmop deal, const pcl *acc, pool *rep) {
+  if (acc->pcl_type != CMO_POOL_CAT_SWAP || acc->pcl_agency != CMO_AGENCY_CDS) return;
+  cmpiserv *s = own_servicing(deal, rep);
+  if (!s || s->serv_ref_pip) return;
+  s->serv_ref_pip = rep;
+  s->cmpiserv_ref_pct = kWholePct;
 }
 
 } // namespace
 
 int32_t cm_cluster_waccum(cmop deal, pclp acc, pool *rep) {
-  if (acc->pcl_type == CMO_POOL_CAT_SWAP && acc->pcl_agency == 91)
-    cm_cluster_unbuilt(deal, "Weighted averaging of swap references");
   rep->pi_ocmop = deal->ocmop;
   contribution_type(deal, acc, rep);
+  swap_reference(deal, acc, rep);
   double W = acc->pcl_sum_bal;
   if (std::fabs(W) < kZeroBalance) W = acc->pcl_sum_bal = 0.0;
   always_fields(deal, acc, W, rep);

@@ -14,7 +14,9 @@
 // percentage is positive), the initial periodic cap, the net coupon, the factors, each LTV over
 // the members that have one, the XRS fractions and the prepayment histories; the ARM steps
 // follow collateral/clustering/arm_sums.h. With W 0 both
-// percentages are 100 when a member had principal.
+// percentages are 100 when a member had principal. A representative of credit default swaps
+// gets a servicing record that references the representative itself, whole, unless the
+// averaging gave it a reference.
 #pragma once
 
 #include <cstdint>

@@ -7,10 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "api/ocmo_currency.h"
 #include "collateral/clustering/pool_accumulator.h"
 #include "collateral/clustering/weighted_average.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/runstate/currencies.h"
+#include "parser/features/derivative_assets.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 
 namespace {
@@ -152,6 +155,92 @@ TEST_F(PoolFieldSums, PrefundingMembersAreSummedBeforeTheirPrefundingMonths) {
   EXPECT_EQ(b->pi_origterm, 360);
   pools.push_back(rep);
   release(pools);
+}
+
+// Credit default swaps: a representative of CDS lines references itself, whole, as a CDS line
+// without REF_PNUM does; one of another swap kind gets no reference.
+TEST_F(PoolFieldSums, ARepresentativeOfCreditDefaultSwapsReferencesItself) {
+  struct Case {
+    const char *what;
+    int32_t agency;
+    bool references_itself;
+  };
+  const Case cases[] = {{"credit default swaps", CMO_AGENCY_CDS, true},
+                        {"another swap kind", CMO_AGENCY_CPS, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<pool *> pools;
+    for (const char *name : {"S1", "S2"}) {
+      pool *p = make({name, 1, 1e6, 1.0, 5.0, 0.25, 360, 300, 60, 100.0, 100.0});
+      p->pi_category = CMO_POOL_CAT_SWAP;
+      p->pi_agency = c.agency;
+      pools.push_back(p);
+    }
+    pool *rep = cluster(pools);
+    pools.push_back(rep);
+    const cmpiserv *s = rep->pi_cmpiservp;
+    if (c.references_itself) {
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->serv_ref_pip, rep);
+      EXPECT_DOUBLE_EQ(s->cmpiserv_ref_pct, 100.0);
+    } else {
+      EXPECT_TRUE(!s || !s->serv_ref_pip);
+    }
+    release(pools);
+  }
+}
+
+// The caller's exchange rates: 1.25 dollars to the euro at every date.
+void euro_at_125(OCMO *h, currencyp from, currencyp to) {
+  const int32_t dates[] = {0};
+  const double rates[] = {1.25};
+  ocmo_currency_set(h, from, to, 1, dates, rates);
+}
+
+// Group 1 counts in dollars, group 2 in euros. A cluster of group 1 (its first member's) counts
+// a group-2 member's balances at 1.25: W = 1e6 + 2e6 x 1.25 = 3.5e6 of an original 3.5e6, net
+// (5 x 1e6 + 6 x 2.5e6) / 3.5e6 = 20 / 3.5. In a deal of one currency nothing is converted:
+// W = 3e6 and (5 + 6 x 2) / 3.
+TEST_F(PoolFieldSums, MembersOfAnotherCurrencyCountInTheClustersCurrency) {
+  currency_rec *usd = nullptr;
+  currency_rec *eur = nullptr;
+  ASSERT_EQ(d.run([&] {
+    usd = cmo_get_currency(deal, nullptr, "USD", 0, 1);
+    currency_rec *list = cmo_alloc_record<currency_rec>(deal);
+    list->code = cmo_copy_text(deal, "EUR");
+    list->name = cmo_copy_text(deal, "Euro");
+    cmo_merge_currency_list(deal, &list);
+    eur = cmo_get_currency(deal, nullptr, "EUR", 0, 0);
+  }), 0) << d.msg();
+  ASSERT_NE(eur, nullptr);
+  deal->run.deal_currency = usd;
+  groups[1]->run.gp_currency = usd;
+  groups[2]->run.gp_currency = eur;
+  deal->run.ocmo_forex_fcn = euro_at_125;
+  deal->clock.coll_per1_paydate = 20240125;
+  deal->clock.collatper = 1;
+  struct Case {
+    const char *what;
+    int32_t single_currency;
+    double W, origbal, net;
+  };
+  const Case cases[] = {{"several currencies", -1, 3.5e6, 3.5e6, 20.0 / 3.5},
+                        {"one currency", 0, 3e6, 3e6, 17.0 / 3.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->run.cmo_single_currency = c.single_currency;
+    std::vector<pool *> pools = {make({"D", 1, 1e6, 1.0, 5.0, 0.0, 360, 300, 60, 100.0, 100.0}),
+                                 make({"E", 2, 2e6, 1.0, 6.0, 0.0, 360, 300, 60, 100.0, 100.0})};
+    pool *rep = cluster(pools);
+    pools.push_back(rep);
+    EXPECT_EQ(rep->pi_groupno, 1);
+    EXPECT_DOUBLE_EQ(rep->pi_curbal, c.W);
+    EXPECT_DOUBLE_EQ(rep->pi_origbal, c.origbal);
+    EXPECT_NEAR(rep->pi_wac, c.net, 1e-12);
+    release(pools);
+  }
+  groups[1]->run.gp_currency = groups[2]->run.gp_currency = nullptr;
+  deal->run.deal_currency = nullptr;
 }
 
 } // namespace
