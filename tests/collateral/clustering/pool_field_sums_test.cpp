@@ -4,6 +4,7 @@
 // three pools; and the codes it takes from its first member that carries a balance.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -190,11 +191,11 @@ TEST_F(PoolFieldSums, ARepresentativeOfCreditDefaultSwapsReferencesItself) {
   }
 }
 
-// The caller's exchange rates: 1.25 dollars to the euro at every date.
+// The caller's exchange rates: 1.25 dollars to the euro at every date (0.8 euros to the dollar).
 void euro_at_125(OCMO *h, currencyp from, currencyp to) {
   const int32_t dates[] = {0};
-  const double rates[] = {1.25};
-  ocmo_currency_set(h, from, to, 1, dates, rates);
+  const double rates[] = {std::strcmp(from->code, "EUR") == 0 ? 1.25 : 0.8};
+  ocmo_currency_set(h, from, to, 0, dates, rates);
 }
 
 // Group 1 counts in dollars, group 2 in euros. A cluster of group 1 (its first member's) counts

@@ -128,7 +128,8 @@ TEST_F(StudentLoanSums, TermsAreWeightedAmountsTotalledAndCodesTheFirstMembers) 
 
 // Loans already repaying: no status lies ahead, so the representative has no status changes
 // and repays over its whole remaining term. A paid-down cluster averages nothing, yet its status
-// path is completed without an error: repayment one month ahead, for the rest of its term.
+// path is completed without an error: repayment one month ahead, the change brought within its
+// remaining term of 0, as the check does for a parsed loan.
 TEST_F(StudentLoanSums, TheStatusPathIsCompleteWithAndWithoutABalance) {
   struct Case {
     const char *what;
@@ -140,7 +141,7 @@ TEST_F(StudentLoanSums, TheStatusPathIsCompleteWithAndWithoutABalance) {
   };
   const Case cases[] = {
       {"repaying", 1e6, CMO_STL_REPAY, {}, 0, 300, 0.0},
-      {"paid down in school", 0.0, CMO_STL_SCHOOL, {{CMO_STL_REPAY, 1}}, 1, 0, 200.0},
+      {"paid down in school", 0.0, CMO_STL_SCHOOL, {{CMO_STL_REPAY, 0}}, 1, -1, 200.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,9 +157,8 @@ TEST_F(StudentLoanSums, TheStatusPathIsCompleteWithAndWithoutABalance) {
     EXPECT_EQ(s->pistl_status, c.status);
     EXPECT_EQ(changes(s), c.changes);
     EXPECT_EQ(s->pistl_nmon_to_repay, c.nmon_to_repay);
-    // A paid-down representative has no averaged remaining term: all but the month before its
-    // repayment is left to repay.
-    EXPECT_EQ(s->pistl_repay_term, c.balance > 0.0 ? c.repay_term : cm_stl_remterm(rep) - 1);
+    EXPECT_EQ(cm_stl_remterm(rep), c.balance > 0.0 ? 300 : 0);
+    EXPECT_EQ(s->pistl_repay_term, c.repay_term);
     EXPECT_DOUBLE_EQ(s->pistl_accruedint, c.accruedint);
     release(pools);
   }
