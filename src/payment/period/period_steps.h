@@ -21,6 +21,7 @@
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[]; // "CM_PAY_1_PERIOD: Illegal CURPER"
+extern const char CMO_MSG_MAX_COLLAT_CF_LENGTH[]; // "INTERNAL ERROR: max anticipated ..."
 extern const char CMO_MSG_INFO_1PERIOD_UNKNOWN[]; // "CM_PAY_1_PERIOD: User's ocmo_info_1period_fcn ..."
 
 // The phases of the per-period information callback, with their bits in the handle's
@@ -30,9 +31,6 @@ enum : int32_t {
   OCMOINFO_1PER_WHEN_BEFORE_RULES = 2, // before the collection of the period's cash
   OCMOINFO_1PER_WHEN_COLLECTED = 4,    // after the collection and the redemptions before rules
 };
-
-// The amount by which the cash may fall short of the collateral bond value without a message.
-constexpr double CMO_BV_CASH_TOLERANCE = 0.01;
 
 // The first period service the deal declares that is not built yet, refused by name; true when
 // the deal declares none of them. What a deal declares is fixed for its run, so the period loop
