@@ -26,7 +26,8 @@ constexpr double kTol = 1e-9;
 // What the scripted services do and what they saw. The debug-report stand-in (the period's first
 // service after the interest-free steps) puts the script's cash and bond value in place, the
 // redemption stop mask and a due-account payback of 5 on the deal; the rules stand-in records
-// the bond value it finds and leaves NEGAM in a class; the posting answers at one period.
+// the bond value it finds, leaves NEGAM in a class and the script's deal balance as the bonds'
+// total; the posting answers at one period.
 struct Script {
   double cash = 0.0;
   double bond_value = 0.0;
@@ -35,6 +36,7 @@ struct Script {
   int32_t answer = 0;
   const char *negam_class = nullptr;
   double negam = 0.0;
+  double deal_bal = 0.0;
   std::vector<double> bv_seen;
   int32_t periods_posted = 0;
 };
@@ -63,6 +65,7 @@ const cm_period_services kScripted = {
     },
     [](cmop deal, int, const char *, payrule *) {
       script().bv_seen.push_back(deal->items.rules.run.cmo_bv);
+      deal->items.rules.run.pay.cmo_deal_bal = script().deal_bal;
       if (!script().negam_class) return;
       for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
         if (std::string(cm_longname(&c->class_name)) == script().negam_class)
@@ -151,22 +154,25 @@ TEST(PeriodSteps, PostingAnswerUnderTheRedemptionStopMask) {
 }
 
 // NEGAM that a class at the bottom of the tree could not pass on is reported after the rules,
-// as a check of level 10, above the NEGAM tolerance plus 1.0 and while the deal has bonds.
+// as a check of level 10, above the NEGAM tolerance plus 1.0 and while the deal has bonds (a
+// deal balance of 0.0005 or more) and no paid-down date.
 TEST(PeriodSteps, UndistributedNegamIsReported) {
   struct Case {
     const char *cls;
     double negam;
+    double deal_bal;
     int32_t level;
     int32_t paid_down_date;
     bool reported;
     const char *why;
   };
   const Case cases[] = {
-      {"C", 1.60, CMO_ERRCHK_MODERATE, 0, true, "1.60 above the tolerance 0.5 + 1.0"},
-      {"C", 1.40, CMO_ERRCHK_MODERATE, 0, false, "1.40 within it"},
-      {"C", 1.60, 0, 0, false, "the check level does not ask for it"},
-      {"C", 1.60, CMO_ERRCHK_MODERATE, 20240101, false, "the deal is paid down"},
-      {"SUB", 1.60, CMO_ERRCHK_MODERATE, 0, false, "a class with subclasses passes it on itself"},
+      {"C", 1.60, 1e6, CMO_ERRCHK_MODERATE, 0, true, "1.60 above the tolerance 0.5 + 1.0"},
+      {"C", 1.40, 1e6, CMO_ERRCHK_MODERATE, 0, false, "1.40 within it"},
+      {"C", 1.60, 1e6, 0, 0, false, "the check level does not ask for it"},
+      {"C", 1.60, 1e6, CMO_ERRCHK_MODERATE, 20240101, false, "the deal is paid down"},
+      {"C", 1.60, 0.0004, CMO_ERRCHK_MODERATE, 0, false, "the bonds are paid down"},
+      {"SUB", 1.60, 1e6, CMO_ERRCHK_MODERATE, 0, false, "a class with subclasses passes it on itself"},
   };
   for (const Case &c : cases) {
     OpenedDeal d("LOSSRUN");
@@ -175,6 +181,7 @@ TEST(PeriodSteps, UndistributedNegamIsReported) {
     Script s;
     s.negam_class = c.cls;
     s.negam = c.negam;
+    s.deal_bal = c.deal_bal;
     ready(d, 1, s);
     deal->tol.cmo_tolerance_defaults[CMO_TOL_NEGAM] = 0.5;
     deal->paid_down_date = c.paid_down_date;
