@@ -61,7 +61,6 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/shortfalls.h"
-#include "payment/trading/trading_state.h"
 #include "payment/stages/block_stage_passes.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/waterfall_report.h"
@@ -338,16 +337,10 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
 }
 
 // The payment month's end once its posting let the month go on: the groups' accumulated
-// reinvestment income, the due account's payback of the month, and the cash purchases held back,
-// which returns to the deal's cash.
+// reinvestment income and the due account's payback of the month.
 void close_payment_month(cmop deal) {
-  cmo_period_run &pr = cm_period_run(deal);
   cm_clear_group_reinv_accum(deal);
-  pr.optr.due_acct_paid = 0.0;
-  cmo_trading_state *trading = pr.trading.get();
-  if (!trading || !trading->cmo_hold_flag) return;
-  deal->items.rules.run.cmo_deal_cash += trading->cmo_held_cash;
-  trading->cmo_held_cash = 0.0;
+  cm_period_run(deal).optr.due_acct_paid = 0.0;
 }
 
 // The posting's answer at the end of a payment month: 1 the run ends after the month; with
@@ -412,14 +405,13 @@ void last_payrules(cmop deal, const cm_period_services &s, int32_t payrule_perio
   s.pay_tranches(deal);
 }
 
-// The period's start: the blocks' flags, the period's income, held cash, interest phase and
-// payback of the due account at 0, the triggers not evaluated yet, the deal balance kept and the
+// The period's start: the blocks' flags, the period's income, interest phase and payback of the
+// due account at 0, the triggers not evaluated yet, the deal balance kept and the
 // class trees' period fields cleared.
 void start_period(cmop deal, const cm_period_services &s) {
   cmo_period_run &pr = cm_period_run(deal);
   s.init_block_flags(deal);
   deal->reinv_income = 0.0;
-  if (pr.trading) pr.trading->cmo_held_cash = 0.0;
   pr.int_paid_phase = 0;
   pr.info_suppressed = 0;
   pr.optr.due_acct_paid_per = 0.0;

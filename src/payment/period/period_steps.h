@@ -7,13 +7,13 @@
 // per-period information callback at its three phases. Its result tells the period loop whether
 // the run ends after this period.
 //
-// The deal's expenses and credit enhancements run at their points of the period. The period
-// services that other parts of the engine provide (credit enhancements on collateral groups and
-// their roundings, collection-account interest, fees, holdbacks, optional and special
-// redemptions, triggers, stages, losses, shortfall allocation, hedges, deal resets,
-// present-value classes and the exchange check) are not built yet: a deal that declares what one
-// of them serves stops at the start of its run with "<service> is not supported yet"; a deal
-// without it pays its periods without them.
+// The deal's expenses, credit enhancements, fees, holdbacks, optional redemptions, triggers,
+// block stages, loss writedowns, shortfalls, hedges, deal resets, present-value classes and the
+// exchange check run at their points of the period. The services not built yet are refused by
+// name ("<service> is not supported yet"): a deal whose credit enhancements cover collateral
+// groups, or that has promissory-note groups, stops at the start of its run; the special
+// redemption of a deal with bond-value information in a month without payment rules, and the
+// payback of a due account, stop the period that needs them.
 #pragma once
 
 #include <cstdint>
