@@ -12,6 +12,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/tolerances.h"
+#include "parser/front/expr_eval.h"
 #include "parser/front/tolerance_values.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
@@ -23,6 +24,7 @@ const char CMO_MSG_CROSSOVER_NO_LOSSES[] =
 namespace {
 
 constexpr double kCrossoverBalance = 1.0;
+constexpr const char kCrossoverContext[] = "IAC";
 constexpr double kGroupWritedown = 0.01;
 
 // The bond value of group 0 at a collateral period (0 without the vector or outside it).
@@ -112,6 +114,37 @@ void cmo_get_pda(cmop deal) {
   // The period display belongs to the debugger's window; asking for it raises the debugger's
   // own "not supported yet" while the debugger is not built.
   cm_dbg_window_open(deal);
+}
+
+void cm_check_bond_value_cover(cmop deal) {
+  cmo_rule_run &run = deal->items.rules.run;
+  const double cash = run.cmo_deal_cash;
+  if (cash + CMO_BV_CASH_TOLERANCE >= run.cmo_bv) return;
+  const double shortfall = run.cmo_bv - cash;
+  const bool limited = deal->bv.bv_limit_mode != 0;
+  if (limited) run.cmo_bv = cash;
+  if (cm_dbg_window_open(deal))
+    cm_rule_trace(deal,
+                  "\n      The $ %.2f of available Cash can't cover the collateral BV!\n      "
+                  "There is a $ %.2f Cash shortfall!\n      Collateral BV %s",
+                  cash, shortfall,
+                  limited ? "distributions will be limited to the available cash."
+                          : "may cause negative residual!!");
+}
+
+void cm_check_crossover(cmop deal) {
+  cmo_rule_run &run = deal->items.rules.run;
+  exprp when = deal->hdr.crossover_when.get();
+  if (!when || run.crossover_date || run.pay.cmo_deal_bal <= kCrossoverBalance) return;
+  // The formula is read under the IAC sub-name; the sub-name in force is put back on every way
+  // out, an error of the formula included.
+  struct context_scope {
+    const char *&context;
+    const char *saved;
+    ~context_scope() { context = saved; }
+  } scope{run.eval_context, run.eval_context};
+  run.eval_context = kCrossoverContext;
+  if (cm_eval_expr(deal, when) != 0.0) cm_signal_crossover(deal);
 }
 
 void cm_signal_crossover(cmop deal) {

@@ -22,6 +22,18 @@ enum : int32_t {
 // Bond value and PDA of the period; the period display of the debugger follows.
 void cmo_get_pda(cmop deal);
 
+// The amount by which the cash may fall short of the collateral bond value without a message.
+constexpr double CMO_BV_CASH_TOLERANCE = 0.01;
+
+// The payment month's bond-value cover: when the cash falls short of the collateral bond value
+// to be distributed by more than a cent, the debugger is told, and with the deal's cash limit
+// mode the bond value distributed becomes the cash.
+void cm_check_bond_value_cover(cmop deal);
+
+// The payment month's crossover test: before the crossover, while the deal's balance is above
+// 1.0, a true CROSSOVER_WHEN formula (read under the IAC sub-name) signals the crossover.
+void cm_check_crossover(cmop deal);
+
 // Records the crossover date once (at a deal balance of 1.0 or more), with its trace and its
 // whole-loan check unless CROSSOVER ... NO_CHECK was given.
 void cm_signal_crossover(cmop deal);

@@ -7,13 +7,13 @@
 // per-period information callback at its three phases. Its result tells the period loop whether
 // the run ends after this period.
 //
-// The deal's expenses and credit enhancements run at their points of the period. The period
-// services that other parts of the engine provide (credit enhancements on collateral groups and
-// their roundings, collection-account interest, fees, holdbacks, optional and special
-// redemptions, triggers, stages, losses, shortfall allocation, hedges, deal resets,
-// present-value classes and the exchange check) are not built yet: a deal that declares what one
-// of them serves stops at the start of its run with "<service> is not supported yet"; a deal
-// without it pays its periods without them.
+// The deal's expenses, credit enhancements, fees, holdbacks, optional redemptions, triggers,
+// block stages, loss writedowns, shortfalls, hedges, deal resets, present-value classes and the
+// exchange check run at their points of the period. The services not built yet are refused by
+// name ("<service> is not supported yet"): a deal whose credit enhancements cover collateral
+// groups, or that has promissory-note groups, stops at the start of its run; the special
+// redemption of a deal with bond-value information in a month without payment rules, and the
+// payback of a due account, stop the period that needs them.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[]; // "CM_PAY_1_PERIOD: Illegal CURPER"
+extern const char CMO_MSG_MAX_COLLAT_CF_LENGTH[]; // "INTERNAL ERROR: max anticipated ..."
 extern const char CMO_MSG_INFO_1PERIOD_UNKNOWN[]; // "CM_PAY_1_PERIOD: User's ocmo_info_1period_fcn ..."
 
 // The phases of the per-period information callback, with their bits in the handle's
@@ -30,9 +31,6 @@ enum : int32_t {
   OCMOINFO_1PER_WHEN_BEFORE_RULES = 2, // before the collection of the period's cash
   OCMOINFO_1PER_WHEN_COLLECTED = 4,    // after the collection and the redemptions before rules
 };
-
-// The amount by which the cash may fall short of the collateral bond value without a message.
-constexpr double CMO_BV_CASH_TOLERANCE = 0.01;
 
 // The first period service the deal declares that is not built yet, refused by name; true when
 // the deal declares none of them. What a deal declares is fixed for its run, so the period loop

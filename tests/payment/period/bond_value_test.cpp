@@ -12,6 +12,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/record/teardown.h"
+#include "parser/front/expr_prepare.h"
 #include "payment/rules/class_fixture.h"
 #include "support/taking_trap.h"
 
@@ -95,6 +96,42 @@ TEST(BondValue, CrossoverIsRecordedOnce) {
   d.deal.curdate = 20240225;
   ASSERT_EQ(d.run([&] { cm_signal_crossover(&d.deal); }), "");
   EXPECT_EQ(d.rr().crossover_date, 20240125) << "the date never moves afterwards";
+}
+
+// The payment month's crossover test: a true CROSSOVER_WHEN formula signals the crossover while
+// none has been recorded and the deal's balance is above 1.0; the sub-name in force before the
+// test is in force after it.
+TEST(BondValue, CrossoverFormulaSignalsTheCrossover) {
+  struct Case {
+    const char *formula; // nullptr: none
+    double deal_bal;
+    int32_t crossed;     // crossover date before the test
+    int32_t after;
+    const char *why;
+  } cases[] = {
+      {"2 > 1", 500, 0, 20240125, "true: the period's date is recorded"},
+      {"2 < 1", 500, 0, 0, "false: nothing"},
+      {"2 > 1", 1.0, 0, 0, "a deal balance of 1.0 is not above it"},
+      {nullptr, 500, 0, 0, "no formula"},
+      {"2 > 1", 500, 20231225, 20231225, "an earlier crossover stays"},
+  };
+  for (const Case &c : cases) {
+    BondValueDeal d({1000});
+    d.deal.hdr.cmo_crossover_nocheck = 1;
+    if (c.formula) {
+      ASSERT_EQ(d.run([&] { d.deal.hdr.crossover_when.reset(cm_pars_expr_str(&d.deal, c.formula)); }),
+                "")
+          << c.why;
+    }
+    d.rr().pay.cmo_deal_bal = c.deal_bal;
+    d.rr().crossover_date = c.crossed;
+    d.deal.curdate = 20240125;
+    static const char kOwn[] = "OWN";
+    d.rr().eval_context = kOwn;
+    ASSERT_EQ(d.run([&] { cm_check_crossover(&d.deal); }), "") << c.why;
+    EXPECT_EQ(d.rr().crossover_date, c.after) << c.why;
+    EXPECT_EQ(d.rr().eval_context, kOwn) << c.why;
+  }
 }
 
 // The check's report is a graded error of level 10: taken here by a trap that takes graded
