@@ -10,6 +10,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "clock/block_dates.h"
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "deal/items/triggers.h"
@@ -217,14 +218,15 @@ TEST(BlockStageRun, StagesBeforeSettlementJoinTheHistory) {
 // Tranches B (3,000,000) and C (2,000,000) pay 6 monthly until their first WHEN stages start in
 // deal period 5 (June 2024), and quarterly (FREQ Q) from then on, B at 8 and C at 9. C's
 // quarterly grid goes on from its last monthly payment, period 5 itself (the hand-over): it pays
-// in periods 5, 8, 11, ..., 59. B's ANCHOR of August 2024 (period 7) sets its grid: nothing in
-// periods 5 and 6, then payments in 7, 10, ..., 58. Their second WHEN stages make them monthly
-// again, handing over at the last quarterly payment: B from period 59 on (hand-over 58), C from
-// 60 on (hand-over 59). A payment accrues the months of the stage in force back from its pay
-// date (three on the quarterly grid, so C's hand-over payment in period 5 covers periods 3 to 5
-// although 3 and 4 paid monthly). The balances stay untouched (A takes all principal until
-// period 100 or so), so each payment is the balance times the coupon times the months, over 12
-// (30/360): B 15,000 a month at 6, 20,000 a month at 8; C 10,000 a month at 6, 15,000 at 9.
+// in periods 5, 8, 11, ..., 59, on the 10th of the month (its NEXT) instead of the 25th. B's
+// ANCHOR of August 2024 (period 7) sets its grid: nothing in periods 5 and 6, then payments in
+// 7, 10, ..., 58. Their second WHEN stages make them monthly again, handing over at the last
+// quarterly payment: B from period 59 on (hand-over 58), C from 60 on (hand-over 59). A payment
+// accrues the months of the stage in force back from its pay date (three on the quarterly grid,
+// so C's hand-over payment in period 5 covers periods 3 to 5 although 3 and 4 paid monthly).
+// The balances stay untouched (A takes all principal until period 100 or so), so each payment
+// is the balance times the coupon times the months, over 12 (30/360): B 15,000 a month at 6,
+// 20,000 a month at 8; C 10,000 a month at 6, 15,000 at 9.
 TEST(BlockStageRun, AWhenStageMovesThePayGridFromItsMonthOn) {
   OpenedDeal d("STAGEGRID", kStageDirs);
   ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
@@ -274,6 +276,16 @@ TEST(BlockStageRun, AWhenStageMovesThePayGridFromItsMonthOn) {
     EXPECT_EQ(monthly->stage_prev_pay_per, c.monthly_handover);
     EXPECT_EQ(monthly->stage_anchor_per, c.monthly_handover);
     EXPECT_EQ(monthly->stage_fix_rate, quarterly->stage_fix_rate) << "the coupon goes on";
+  }
+
+  // C's pay day follows its NEXT from the month its quarterly stage starts in, the monthly stage
+  // after it keeps it; B keeps the 25th.
+  const struct {
+    int32_t per, b_day, c_day;
+  } days[] = {{4, 25, 25}, {5, 25, 10}, {8, 25, 10}, {61, 25, 10}};
+  for (const auto &c : days) {
+    EXPECT_EQ(cm_get_block_paydd(deal, b, c.per), c.b_day) << c.per;
+    EXPECT_EQ(cm_get_block_paydd(deal, b->blk_next, c.per), c.c_day) << c.per;
   }
 }
 
