@@ -157,7 +157,9 @@ TEST(StageHistory, ABusinessDayRuleThatPutsAStageBeforeTheMonthBeforeIsWarnedOf)
                                  " NEXTSTAGE 20240801 businessday adjusted date 20240825 is "
                                  "earlier than previous month businessday adjusted date 20240903 ";
     EXPECT_EQ(message.find(expected) != std::string::npos, c.warned) << message;
-    if (!c.warned) EXPECT_EQ(message, "");
+    if (!c.warned) {
+      EXPECT_EQ(message, "");
+    }
   }
 }
 
