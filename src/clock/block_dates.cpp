@@ -1,7 +1,8 @@
-// A block's dates on the deal clock: stage in force, pay days, pay periods, interest pay dates,
+// A block's dates on the deal clock: pay days, pay periods, interest pay dates,
 // accrual starts, index-need dates and business-day-adjusted pay dates.
 #include "clock/block_dates.h"
 
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "util/business_days.h"
 #include "util/calendar.h"
@@ -41,15 +42,6 @@ int32_t first_pay_per_of(cmop deal, blkp block, stagep s) {
 
 } // namespace
 
-stagep cm_block_stage_at(blkp block, int32_t date) {
-  stagep found = &block->blk_base_stage;
-  for (stagep s = found->stage_next; s; s = s->stage_next) {
-    if (s->stage_start_date > date) break;
-    if (!s->stage_when_expr || s->stage_triggered) found = s;
-  }
-  return found;
-}
-
 cm_block_stage_scope::cm_block_stage_scope(blkp block, stagep s)
     : block_(block), stage_(block->blk_cur_stage), busday_(block->blk_cur_busday),
       freq_(block->blk_cur_freq) {
@@ -66,15 +58,15 @@ cm_block_stage_scope::~cm_block_stage_scope() {
 
 int32_t cm_get_block_paydd(cmop deal, blkp block, int32_t period) {
   if (block->blk_pay_at_payrule_dates) return cm_get_deal_paydd(deal, period);
-  cm_block_stage_scope scope(block,
-                             cm_block_stage_at(block, cm_curper_to_deal_paydate(deal, period)));
+  const int32_t paydate = cm_curper_to_deal_paydate(deal, period);
+  cm_block_stage_scope scope(block, cm_block_stage_in_force(deal, block, paydate));
   const int32_t day = block->blk_cur_stage->stage_payday;
   return day > 0 ? day : cm_get_deal_paydd(deal, period);
 }
 
 int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period) {
   if (block->blk_pay_at_payrule_dates) return cm_is_payrule_per(deal, period, nullptr);
-  stagep s = cm_block_stage_at(block, cm_curper_to_deal_paydate(deal, period));
+  stagep s = cm_block_stage_in_force(deal, block, cm_curper_to_deal_paydate(deal, period));
   const int32_t first = first_pay_per_of(deal, block, s);
   if (period < first) return 0;
   const int32_t freq = stage_freq_of(block, s);
@@ -125,7 +117,8 @@ int32_t cmo_blk_paydate_to_int_paydate(cmop deal, blkp block, int32_t date, int3
 
 int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydate) {
   int32_t period = cm_deal_paydate_to_curper(deal, paydate) - 1;
-  const int32_t first = first_pay_per_of(deal, block, cm_block_stage_at(block, paydate));
+  const int32_t first =
+      first_pay_per_of(deal, block, cm_block_stage_in_force(deal, block, paydate));
   for (int32_t step = 0; step < kMaxPeriodWalk && period >= first; ++step, --period)
     if (cm_is_block_nominal_pay_per(deal, block, period))
       return block_date_of_period(deal, block, period);
@@ -163,7 +156,7 @@ int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate
                            block->blk_base_stage.stage_daycount.get(), deal->conv.forced_dc.get());
   }
   if (!bd_adjusted) return prev;
-  stagep s = with_stage ? cm_block_stage_at(block, prev) : block->blk_cur_stage;
+  stagep s = with_stage ? cm_block_stage_in_force(deal, block, prev) : block->blk_cur_stage;
   cm_block_stage_scope scope(block, s);
   if (!block->blk_cur_busday || block->blk_cur_busday->convention <= BD_NONE) return prev;
   return cmo_adjust_bday(deal, prev, block->blk_cur_busday, deal->conv.forced_bd.get(),
@@ -192,7 +185,7 @@ int32_t cm_blk_curdate_to_idx_need_curper(cmop deal, blkp block) {
 int32_t cmo_blk_date_to_bd_adj_paydate(cmop deal, blkp block, int32_t date) {
   const int32_t period = cm_month_to_curper(deal, date);
   const int32_t paydate = with_day(date, cm_get_block_paydd(deal, block, period));
-  cm_block_stage_scope scope(block, cm_block_stage_at(block, paydate));
+  cm_block_stage_scope scope(block, cm_block_stage_in_force(deal, block, paydate));
   businessday *rec = block->blk_cur_busday;
   if ((!rec || rec->convention <= BD_NONE) && paydate % 100 < 29) return paydate;
   return cmo_adjust_bday(deal, paydate, rec, deal->conv.forced_bd.get(),
@@ -200,7 +193,7 @@ int32_t cmo_blk_date_to_bd_adj_paydate(cmop deal, blkp block, int32_t date) {
 }
 
 int32_t cm_adjust_block_bday(cmop deal, blkp block, int32_t date) {
-  cm_block_stage_scope scope(block, cm_block_stage_at(block, date));
+  cm_block_stage_scope scope(block, cm_block_stage_in_force(deal, block, date));
   businessday *rec = block->blk_cur_busday;
   if ((!rec || rec->convention <= BD_NONE) && date % 100 < 29) return date;
   return cmo_adjust_bday(deal, date, rec, deal->conv.forced_bd.get(),

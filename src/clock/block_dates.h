@@ -1,18 +1,14 @@
-// A block's dates on the deal clock: the stage in force at a date, the block's pay day of a
-// period, its nominal pay periods and the periods it pays interest in, its next and previous
-// interest pay dates, the accrual start and index-need date of a pay date, and its
-// business-day-adjusted pay date in a month.
+// A block's dates on the deal clock: the block's pay day of a period, its nominal pay periods
+// and the periods it pays interest in, its next and previous interest pay dates, the accrual
+// start and index-need date of a pay date, and its business-day-adjusted pay date in a month.
+// Each reads the terms of the stage in force at the date it asks about, looked up in the run's
+// stage lists (cm_block_stage_in_force, clock/block_stages.h), so that a WHEN stage that started
+// in the run moves the block's pay grid, pay day and business-day rule from its month on.
 #pragma once
 
 #include <cstdint>
 
 #include "deal/record/deal.h"
-
-// The stage in force at the date: the last stage of the block's list (the base stage first)
-// that starts in the date's month or before and is dated or in force by trigger; the base stage
-// when none follows. (The run-time stage lists of the tranche interest code replace this lookup
-// when they exist.)
-stagep cm_block_stage_at(blkp block, int32_t date);
 
 // Makes a stage the block's current stage (stage, business-day record, pay frequency) for the
 // life of the object and puts the previous ones back at its end.

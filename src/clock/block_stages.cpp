@@ -5,11 +5,18 @@
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/block_records.h"
+#include "util/calendar.h"
 
 const char CMO_MSG_STAGE_FIRST_PAYDATE[] =
     "Block %d stage first paydate %ld earlier than deal first pay date %ld";
+const char CMO_MSG_STAGE_BDAY_ORDER[] =
+    "For deal %.200s tranche/block %s NEXTSTAGE %ld businessday adjusted date %ld is earlier than "
+    "previous month businessday adjusted date %ld ";
 
 namespace {
+
+// The error-check level from which the business-day order of the stages is checked.
+constexpr int32_t kStageBdayCheckGrade = 10;
 
 // Whether period p is a payment period of the stage's grid.
 bool on_grid(const stage &s, int32_t p) {
@@ -32,6 +39,23 @@ void make_current(blkp block, stagep s) {
   block->blk_cur_stage = s;
   block->blk_cur_busday = s->stage_busday.get();
   block->blk_cur_cpn = &s->stage_coupon;
+}
+
+// At error-check level 10 and above: the stage's first pay date of its start month, adjusted by
+// the business-day rule of the stage in force then, must not come before the pay date of the
+// month before, adjusted by the rule in force in that month; a change of rule that moves the
+// earlier date past the later one would make the block's pay dates run backwards.
+void check_stage_bday_order(cmop deal, blkp block, const stage &s) {
+  if (!cm_errchk_applies(deal, kStageBdayCheckGrade)) return;
+  const int32_t d1 = conv_to_valid_yyyymmdd(s.stage_start_date / 100 * 100 + block->b_payday);
+  const int32_t d0 = addmo_yyyymmdd(d1, -1);
+  const int32_t adjusted1 = cm_adjust_block_bday(deal, block, d1);
+  const int32_t adjusted0 = cm_adjust_block_bday(deal, block, d0);
+  if (adjusted0 <= adjusted1) return;
+  cm_graded_errdief(deal, kStageBdayCheckGrade, CMO_MSG_STAGE_BDAY_ORDER, deal->deal_name.c_str(),
+                    dbgname_from_blockno(deal, block->blk_no).c_str(),
+                    static_cast<long>(s.stage_date), static_cast<long>(adjusted1),
+                    static_cast<long>(adjusted0));
 }
 
 } // namespace
@@ -72,10 +96,9 @@ void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block) {
     }
     cm_setup_block_stage_anchor_per(deal, block, s, prev);
     prev = s;
+    check_stage_bday_order(deal, block, *s);
   }
-  stagep current = cm_block_stage_at(block, block->b_first_paydate);
-  block->blk_cur_stage = current;
-  block->blk_cur_busday = current->stage_busday.get();
+  cmo_set_current_stagep(deal, block, block->b_first_paydate, 1);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "deal/record/deal.h"
 
 extern const char CMO_MSG_STAGE_FIRST_PAYDATE[]; // "Block %d stage first paydate %ld earlier ..."
+extern const char CMO_MSG_STAGE_BDAY_ORDER[];    // "For deal %.200s tranche/block %s NEXTSTAGE ..."
 
 // The grid of stage S that follows stage P. The hand-over period (stage_prev_pay_per) is the
 // last payment period of P's grid at or before S's start period, searched down to P's start
@@ -20,7 +21,11 @@ void cm_setup_block_stage_anchor_per(cmop deal, blkp block, stagep s, const stag
 // period; a WHEN stage pays from the block's first pay period and leaves the grid to the dated
 // stages around it; a dated stage follows the last dated stage. A stage whose NEXT pay date lies
 // before the deal's first period is the fatal "Block %d stage first paydate %ld earlier than
-// deal first pay date %ld". The stage in force at the block's first pay date is made current.
+// deal first pay date %ld". At error-check level 10 and above a dated stage whose business-day
+// adjusted pay date of its start month comes before the adjusted pay date of the month before
+// raises the warning "For deal %.200s tranche/block %s NEXTSTAGE %ld businessday adjusted date
+// %ld is earlier than previous month businessday adjusted date %ld " (code 10; the set-up goes
+// on when it is skipped). The stage in force at the block's first pay date is made current.
 void cm_setup_block_cdi_stages_clock_info(cmop deal, blkp block);
 
 // Makes the stage in force at the date the block's current stage (with its business-day record

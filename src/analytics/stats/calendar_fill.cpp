@@ -7,6 +7,7 @@
 #include "analytics/stats/dm_index.h"
 #include "analytics/stats/statsparam_fill.h"
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "clock/index_setup.h"
 #include "deal/errors/entity_errors.h"
@@ -111,7 +112,7 @@ void cm_calendar_fill::period(int32_t i, int32_t P, int32_t per, int32_t D, int3
   const bool ends = ends_coupon(per) || i == n_;
   const int32_t E = coupon_end(i, P, per);
   std::optional<cm_block_stage_scope> at_E;
-  if (b_) at_E.emplace(b_, cm_block_stage_at(b_, E));
+  if (b_) at_E.emplace(b_, cm_block_stage_in_force(deal_, b_, E));
   bool forced = false;
   int32_t X = 0;
   {
@@ -159,7 +160,7 @@ void cm_calendar_fill::extend(int32_t P, int32_t dc) {
     const int32_t G = addmo_yyyymmdd(P, j - n_);
     const int32_t Gper = cm_deal_paydate_to_curper(deal_, G);
     cm_index_dates_scope saved(deal_);
-    cm_block_stage_scope at_G(b_, cm_block_stage_at(b_, G));
+    cm_block_stage_scope at_G(b_, cm_block_stage_in_force(deal_, b_, G));
     const int32_t X = cm_blk_paydate_to_idx_need_date(deal_, b_, next_day(G), 1, 0);
     rec_->sp_vreset_dates[k] = nominal_coupon(Gper) ? X : 0;
     rec_->sp_nper = std::max(rec_->sp_nper, j + std::max(lag_, 0));

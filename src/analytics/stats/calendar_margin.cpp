@@ -6,6 +6,7 @@
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/dm_index.h"
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/index_setup.h"
 #include "deal/errors/entity_errors.h"
 #include "parser/front/expr_eval.h"
@@ -79,7 +80,7 @@ double cm_calendar_margin::index_value(int32_t X, int32_t E, bool forced) {
 double cm_calendar_margin::value(int32_t i, int32_t P, int32_t per) {
   const int32_t E = coupon_end(i, P, per);
   std::optional<cm_block_stage_scope> at_E;
-  if (b_) at_E.emplace(b_, cm_block_stage_at(b_, E));
+  if (b_) at_E.emplace(b_, cm_block_stage_in_force(deal_, b_, E));
   double v = 0.0;
   {
     cm_index_dates_scope saved(deal_);

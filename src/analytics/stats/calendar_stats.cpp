@@ -8,6 +8,7 @@
 #include "analytics/stats/stats_lookup.h"
 #include "api/ocmo_dates.h"
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
 #include "collateral/calculator/wal_accum.h"
@@ -40,7 +41,7 @@ struct pay_walk {
 // In stage mode the calendar, stage day-count record and (unless forced) the day count come
 // from the stage in force at P; for the average life only with the forced flag 0x40.
 void take_stage(pay_walk &w) {
-  const stage *s = cm_block_stage_at(w.b, w.P);
+  const stage *s = cm_block_stage_in_force(w.deal, w.b, w.P);
   w.calendar = s->stage_busday.get();
   w.stage_dc = s->stage_daycount.get();
   const cmo_stats_fields &st = w.deal->stats;

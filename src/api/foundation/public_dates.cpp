@@ -15,6 +15,7 @@
 #include "api/foundation/entry_shell.h"
 #include "api/support/forced_conventions.h"
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/child_clock.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
@@ -167,7 +168,7 @@ int32_t accrual_start_of(cmop deal, blkp blk, int32_t v) {
       pay = conv_to_valid_yyyymmdd(addmo_yyyymmdd(pay, 1));
     } else if (d < p) {
       const int32_t prev = conv_to_valid_yyyymmdd(addmo_yyyymmdd(pay, -1));
-      cm_block_stage_scope scope(blk, cm_block_stage_at(blk, prev));
+      cm_block_stage_scope scope(blk, cm_block_stage_in_force(deal, blk, prev));
       businessday *rec = blk->blk_cur_busday;
       if (rec && rec->convention > BD_NONE &&
           cmo_adjust_bday(deal, prev, rec, nullptr, nullptr, nullptr) >= v)

@@ -1,12 +1,14 @@
 // The stage history of a block (see parser/tranches/block_hist_stages.h).
 #include "parser/tranches/block_hist_stages.h"
 
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "parser/front/number_or_expr.h"
 #include "parser/tranches/block_stages.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ int32_t month_of(int32_t date) { return date / 100; }
 // A limit the update stage did not give (value 0, no formula) is its predecessor's.
 void inherit_limit(cmop deal, exprdbl *limit, const exprdbl *previous) {
   if (limit->value == 0.0 && !limit->expr) cm_cpy_exprdbl(deal, limit, previous);
+}
+
+// The first pay date of an update stage that gives none: a stage that starts before the block's
+// first payment under the stage before pays first at its ANCHOR period, on the block's pay day
+// (none without an ANCHOR: the grid then starts at the block's first pay period); a later stage
+// keeps the first pay date of the stage before.
+int32_t update_stage_first_paydate(cmop deal, const block &b, const stage &added,
+                                   const stage &prev) {
+  if (month_of(added.stage_start_date) >= month_of(prev.stage_nextpay)) return prev.stage_nextpay;
+  if (added.stage_anchor_per < 1) return 0;
+  const int32_t anchor = cm_curper_to_deal_paydate(deal, added.stage_anchor_per);
+  return conv_to_valid_yyyymmdd(anchor / 100 * 100 + b.b_payday);
 }
 
 } // namespace
@@ -66,4 +80,13 @@ void cm_add_block_hist_stage(cmop deal, blkp b, stagep added) {
   added->stage_next = kept;
   inherit_limit(deal, &added->stage_floor, &prev->stage_floor);
   inherit_limit(deal, &added->stage_ceiling, &prev->stage_ceiling);
+  if (added->stage_nextpay <= 0)
+    added->stage_nextpay = update_stage_first_paydate(deal, *b, *added, *prev);
+  // An update's ANCHOR fixes where the stage's payments count from; without one they go on from
+  // the last payment of the stage before.
+  if (added->stage_anchor_per < 1)
+    cm_setup_block_stage_anchor_per(deal, b, added, prev);
+  else
+    added->stage_prev_pay_per = added->stage_anchor_per;
+  cmo_set_current_stagep(deal, b, deal->curdate, 1);
 }

@@ -18,5 +18,9 @@ void cm_init_block_hist_stages(cmop deal, blkp block);
 // Inserts the update file's stage into the history (which exists), which takes it over: after
 // the last stage that starts in an earlier month; the later stages without an ANCHOR of their
 // own are dropped. A stage without a coupon floor (value 0, no formula) takes its predecessor's,
-// the same for the ceiling.
+// the same for the ceiling. A stage without a NEXT pay date takes its predecessor's, unless it
+// starts before the month of that date: then it pays first in its ANCHOR period on the block's
+// pay day (no first pay date without an ANCHOR). Without an ANCHOR its grid follows the
+// predecessor's (cm_setup_block_stage_anchor_per); with one it hands over at its anchor period.
+// The stage in force at the current date is made current.
 void cm_add_block_hist_stage(cmop deal, blkp block, stagep added);

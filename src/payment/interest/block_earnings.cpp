@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "clock/block_dates.h"
+#include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_balances.h"
 #include "clock/tranche_dates.h"
@@ -37,7 +38,7 @@ int32_t minus_30360(int32_t date, int32_t days) {
 int32_t adjust_end(cmop deal, blkp b, businessday *bizday, int32_t date, bool *adjusted) {
   if (!bizday) {
     const int32_t out = cm_adjust_block_bday(deal, b, date);
-    const businessday *rec = cm_block_stage_at(b, date)->stage_busday.get();
+    const businessday *rec = cm_block_stage_in_force(deal, b, date)->stage_busday.get();
     *adjusted = *adjusted || (rec && rec->convention > BD_NONE) || date % 100 > 28;
     return out;
   }

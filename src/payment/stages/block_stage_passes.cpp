@@ -3,7 +3,6 @@
 
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/irr_records.h"
 #include "deal/record/deal_alloc.h"
@@ -23,6 +22,8 @@ constexpr uint8_t kStartedInRun = 2;
 constexpr uint8_t kAfterFirstPeriodRun = 3;
 // History state of a stage added to the history before settlement.
 constexpr uint8_t kAddedBeforeSettlement = 2;
+// The coupon-dependence mark of a coupon that rests on dynamic (performance-driven) values.
+constexpr uint8_t kDependsOnDynamicValues = 2;
 
 int32_t month_of(int32_t date) { return date / 100; }
 
@@ -66,15 +67,6 @@ stagep started_copy(cmop deal, blkp b, const stage *last, stagep t) {
 }
 
 bool has_stages(const block &b) { return b.blk_base_stage.stage_next != nullptr; }
-
-// The pay grid of the deal clock follows the deal file's dated stages; a WHEN stage that moves
-// the grid (FREQ, NEXT or ANCHOR) is refused.
-bool when_stage_moves_grid(const block &b) {
-  for (const stage *t = b.blk_base_stage.stage_next; t; t = t->stage_next)
-    if (t->stage_when_expr && (t->stage_freq_given || t->stage_next_given || t->stage_anchor_given))
-      return true;
-  return false;
-}
 
 } // namespace
 
@@ -136,7 +128,12 @@ void cm_maybe_add_block_addl_hist_stages(cmop deal, blkp b) {
   const int32_t latest = month_of(cm_cdu_date_to_deal_paydate(deal, c.latest_cdu_date));
   const int32_t settle = month_of(b->b_settle_paydate);
   if (latest > settle || (latest == settle && c.cdu_months_after_base > 0)) return;
-  if (cm_block_has_untriggered_when_stage(deal, b)) return;
+  if (cm_block_has_untriggered_when_stage(deal, b)) {
+    // Which stage is in force by settlement then depends on how the deal performs: a floating
+    // block's coupon is marked as resting on dynamic values, as a formula that read them is.
+    if (b->blk_float) deal->items.dyn_value_flag = b->b_coupon_dep = kDependsOnDynamicValues;
+    return;
+  }
   for (stagep t = b->blk_base_stage.stage_next; t; t = t->stage_next) {
     if (t->stage_when_expr) continue;
     const int32_t month = month_of(t->stage_start_date);
@@ -195,10 +192,6 @@ void cm_set_blocks_stages_and_intpay_when(cmop deal, int32_t trial, cm_stage_mar
 void cm_init_block_stages_for_run(cmop deal, blkp b, int32_t known) {
   if (b->blk_intpay_when_expr) cm_init_one_block_intpay_when_flag(deal, b);
   if (!has_stages(*b)) return;
-  if (when_stage_moves_grid(*b)) {
-    cm_not_supported(deal, "Pay grid of a WHEN stage", "cm_block_stage_at");
-    return;
-  }
   cm_init_block_hist_stages(deal, b);
   cm_maybe_add_block_addl_hist_stages(deal, b);
   if (known) {

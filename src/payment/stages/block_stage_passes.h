@@ -29,14 +29,18 @@ void cm_init_block_scen_stages(cmop deal, blkp block);
 // started yet starts when its WHEN condition is above 1e-5, or, dated, when the month of the
 // current date has reached its month. Once a forecast stage is in force only forecast stages
 // start. Each started stage is appended to the scenario's list as the last stage overlaid with
-// the stage's own terms, starting on the first of the current month, on the grid after the last.
+// the stage's own terms, starting on the first of the current month, on the grid after the last:
+// a FREQ, NEXT or ANCHOR of the stage moves the block's pay grid from that month on, since the
+// block's dates read the stage in force from this list.
 void cm_add_block_scen_stage(cmop deal, blkp block);
 
 // Adds to the block's history the dated stages that start after the month of the latest update's
 // deal pay date and not after the month of the block's settlement pay date (none when the latest
 // update is already in that month and after the base update, or when a WHEN stage is not in
-// force yet): the last history stage overlaid with the stage's own terms, on the grid after it,
-// the stage marked in force before settlement (stage_triggered 2). A stage is added once.
+// force yet: a floating block then marks its coupon and the deal as resting on dynamic values,
+// b_coupon_dep and dyn_value_flag 2): the last history stage overlaid with the stage's own
+// terms, on the grid after it, the stage marked in force before settlement (stage_triggered 2).
+// A stage is added once.
 void cm_maybe_add_block_addl_hist_stages(cmop deal, blkp block);
 
 // 1 when a WHEN stage of the block is not in force as of the latest update, else 0.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock_setup.h"
 #include "deal/items/irr_records.h"
 #include "parser/tranches/tranche_fixture.h"
 #include "support/taking_trap.h"
@@ -362,6 +363,10 @@ TEST(UpdateBlockRecord, TheDateLine) {
 // keyword.
 struct StageUpdateDeal : UpdateDeal {
   StageUpdateDeal() {
+    // The deal file's blocks have set up the deal clock by the time update files are read: an
+    // update stage's pay grid counts periods (period 1 pays on 20230125).
+    deal.clock.clock_first_paydate = 20230125;
+    cm_setup_deal_abs_clock_info(&deal);
     blkp b = nth(1);
     b->blk_base_stage.stage_freq = 1;
     stagep later = cmo_alloc_record<stage>(&deal);

@@ -3,12 +3,14 @@
 // STAGETRIG reads from a trigger). The run through the public interface must pay each period's interest at the coupon of
 // the stage in force, worked out here from the stored records; the scenario's stage list must
 // hold each stage once, starting on the first of the month it started in. A trial pass followed
-// by the real pass of the same period leaves only the real pass's stages.
+// by the real pass of the same period leaves only the real pass's stages. On STAGEGRID a WHEN
+// stage with a pay frequency (and an ANCHOR) of its own moves the block's pay grid.
 #include <gtest/gtest.h>
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "clock/block_dates.h"
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "deal/items/triggers.h"
@@ -113,6 +115,47 @@ TEST(BlockStageRun, ARealPassAfterATrialKeepsOnlyItsOwnStages) {
   EXPECT_EQ(june_template->stage_fired, 2);
 }
 
+// Once a forecast stage is in force (started before or in this very walk), only forecast stages
+// start after it. In deal period 9 both of A's stages are due (June, and DOWN whose condition
+// holds from period 9 on); the cases mark June as a forecast stage, June as started already, and
+// DOWN as a forecast stage. A stage started before adds nothing to the list now.
+TEST(BlockStageRun, AfterAForecastStageOnlyForecastStagesStart) {
+  const struct {
+    bool june_forecast, june_started, down_forecast;
+    bool june_starts, down_starts;
+    const char *what;
+  } cases[] = {
+      {true, true, false, false, false, "a forecast stage in force keeps DOWN out"},
+      {true, true, true, false, true, "a forecast DOWN still starts"},
+      {false, true, false, false, true, "after an ordinary stage DOWN starts"},
+      {true, false, false, true, false, "June starting now as a forecast stage keeps DOWN out"},
+      {false, false, false, true, true, "both ordinary: both start"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenedDeal d("STAGERUN", kStageDirs);
+    ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+    cmop deal = d.deal();
+    blkp a = deal->items.cmo_blkp_list;
+    deal->curper = kDownFrom;
+    deal->curdate = cm_curper_to_deal_paydate(deal, kDownFrom);
+    cm_init_block_scen_stages(deal, a);
+    ASSERT_EQ(stages_in(a->b_scen_stages[0]), 1) << "the base copy";
+    stagep june = a->blk_base_stage.stage_next, down = june->stage_next;
+    june->stage_inserted = c.june_forecast ? 1 : 0;
+    june->stage_fired = c.june_started ? 2 : 0;
+    down->stage_inserted = c.down_forecast ? 1 : 0;
+    cm_add_block_scen_stage(deal, a);
+    EXPECT_EQ(stages_in(a->b_scen_stages[0]), 1 + int32_t{c.june_starts} + int32_t{c.down_starts});
+    EXPECT_EQ(june->stage_fired, c.june_started || c.june_starts ? 2 : 0);
+    EXPECT_EQ(down->stage_fired, c.down_starts ? 2 : 0);
+    const stage *last = a->b_scen_stages[0];
+    while (last->stage_next) last = last->stage_next;
+    const stage *latest = c.down_starts ? down : c.june_starts ? june : nullptr;
+    EXPECT_EQ(last->stage_template, latest) << "the stage started last is the last of the list";
+  }
+}
+
 // The look-up of the stage in force reads the scenario's list by month: any day of the start
 // month yields the stage, the last day of the month before the one before it.
 TEST(BlockStageRun, TheStageInForceChangesOnTheFirstOfItsMonth) {
@@ -129,17 +172,21 @@ TEST(BlockStageRun, TheStageInForceChangesOnTheFirstOfItsMonth) {
 }
 
 // A dated stage that starts after the latest update and by the block's settlement joins the
-// history (on the grid after the last history stage), unless a WHEN stage is not in force yet.
+// history (on the grid after the last history stage), unless a WHEN stage is not in force yet:
+// then a floating block (A floats) marks its coupon and the deal as resting on dynamic values
+// (2); a fixed one marks nothing.
 TEST(BlockStageRun, StagesBeforeSettlementJoinTheHistory) {
   const struct {
     int32_t settle_paydate;
-    bool when_in_force, added;
+    bool when_in_force, floating, added;
+    uint8_t dynamic_mark;
     const char *what;
   } cases[] = {
-      {20240725, true, true, "June starts before the July settlement"},
-      {20240625, true, true, "June starts in the settlement month"},
-      {20240525, true, false, "June starts after settlement"},
-      {20240725, false, false, "the WHEN stage is not in force yet"},
+      {20240725, true, true, true, 0, "June starts before the July settlement"},
+      {20240625, true, true, true, 0, "June starts in the settlement month"},
+      {20240525, true, true, false, 0, "June starts after settlement"},
+      {20240725, false, true, false, 2, "the WHEN stage is not in force yet"},
+      {20240725, false, false, false, 0, "nor for a fixed block"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,11 +198,15 @@ TEST(BlockStageRun, StagesBeforeSettlementJoinTheHistory) {
     deal->clock.latest_cdu_date = 20240301;
     a->b_settle_paydate = c.settle_paydate;
     june->stage_next->stage_triggered = c.when_in_force ? 1 : 0;
+    if (!c.floating) a->blk_float = 0;
+    deal->items.dyn_value_flag = a->b_coupon_dep = 0;
     cm_init_block_hist_stages(deal, a);
     ASSERT_EQ(stages_in(a->blk_hist_stages), 1) << "the base copy only";
     for (int k = 0; k < 2; ++k) cm_maybe_add_block_addl_hist_stages(deal, a); // added once
     ASSERT_EQ(stages_in(a->blk_hist_stages), c.added ? 2 : 1);
     EXPECT_EQ(june->stage_triggered, c.added ? 2 : 0);
+    EXPECT_EQ(deal->items.dyn_value_flag, c.dynamic_mark);
+    EXPECT_EQ(a->b_coupon_dep, c.dynamic_mark);
     if (c.added) {
       const stage *h = a->blk_hist_stages->stage_next;
       EXPECT_EQ(h->stage_start_date, 20240601);
@@ -164,18 +215,78 @@ TEST(BlockStageRun, StagesBeforeSettlementJoinTheHistory) {
   }
 }
 
-// The deal clock's pay grid follows the dated stages only: a run refuses a WHEN stage that
-// would move it.
-TEST(BlockStageRun, AWhenStageThatMovesThePayGridIsRefused) {
-  OpenedDeal d("STAGERUN", kStageDirs);
-  ASSERT_NE(d.h, nullptr);
-  stage *when = d.deal()->items.cmo_blkp_list->blk_base_stage.stage_next->stage_next;
-  ASSERT_NE(when->stage_when_expr, nullptr);
-  when->stage_freq_given = 1;
-  double speeds[2] = {0.0, 6.0};
-  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_NE(d.h->ocmo_run_stage, 4);
-  EXPECT_EQ(d.last_error(), "Pay grid of a WHEN stage cm_block_stage_at is not supported yet");
+// Tranches B (3,000,000) and C (2,000,000) pay 6 monthly until their first WHEN stages start in
+// deal period 5 (June 2024), and quarterly (FREQ Q) from then on, B at 8 and C at 9. C's
+// quarterly grid goes on from its last monthly payment, period 5 itself (the hand-over): it pays
+// in periods 5, 8, 11, ..., 59, on the 10th of the month (its NEXT) instead of the 25th. B's
+// ANCHOR of August 2024 (period 7) sets its grid: nothing in periods 5 and 6, then payments in
+// 7, 10, ..., 58. Their second WHEN stages make them monthly again, handing over at the last
+// quarterly payment: B from period 59 on (hand-over 58), C from 60 on (hand-over 59). A payment
+// accrues the months of the stage in force back from its pay date (three on the quarterly grid,
+// so C's hand-over payment in period 5 covers periods 3 to 5 although 3 and 4 paid monthly).
+// The balances stay untouched (A takes all principal until period 100 or so), so each payment
+// is the balance times the coupon times the months, over 12 (30/360): B 15,000 a month at 6,
+// 20,000 a month at 8; C 10,000 a month at 6, 15,000 at 9.
+TEST(BlockStageRun, AWhenStageMovesThePayGridFromItsMonthOn) {
+  OpenedDeal d("STAGEGRID", kStageDirs);
+  ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
+  cmop deal = d.deal();
+  ASSERT_EQ(cm_curper_to_deal_paydate(deal, 5), 20240625) << "period 5 pays in June 2024";
+  const struct {
+    int32_t per;
+    double b_interest, c_interest;
+  } cases[] = {
+      {1, 15'000.0, 10'000.0}, {4, 15'000.0, 10'000.0}, {5, 0.0, 45'000.0},
+      {6, 0.0, 0.0},           {7, 60'000.0, 0.0},      {8, 0.0, 45'000.0},
+      {9, 0.0, 0.0},           {10, 60'000.0, 0.0},     {11, 0.0, 45'000.0},
+      {58, 60'000.0, 0.0},     {59, 20'000.0, 45'000.0}, {60, 20'000.0, 15'000.0},
+      {61, 20'000.0, 15'000.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.per);
+    cm_read_tranche_extended(deal, 2, c.per, 1.0, 0);
+    EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_INTEREST], c.b_interest, 1e-6) << "B";
+    EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_BALANCE], 3'000'000.0, 1e-6) << "B";
+    cm_read_tranche_extended(deal, 3, c.per, 1.0, 0);
+    EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_INTEREST], c.c_interest, 1e-6) << "C";
+  }
+
+  // The stages the run appended, each on the first of the month it started in: the quarterly
+  // one hands over in period 5 and pays on from the base stage's first pay period (B counts
+  // from its ANCHOR period); the monthly one hands over at the last quarterly payment.
+  const blkp b = deal->items.cmo_blkp_list->blk_next;
+  const struct {
+    const block *b;
+    int32_t quarterly_anchor, monthly_from, monthly_handover;
+  } stages[] = {{b, 7, 59, 58}, {b->blk_next, 5, 60, 59}};
+  for (const auto &c : stages) {
+    SCOPED_TRACE(c.b->blk_no);
+    ASSERT_FALSE(c.b->b_scen_stages.empty());
+    const stage *head = c.b->b_scen_stages[0];
+    ASSERT_EQ(stages_in(head), 3);
+    const stage *quarterly = head->stage_next, *monthly = quarterly->stage_next;
+    EXPECT_EQ(quarterly->stage_start_date, 20240601);
+    EXPECT_EQ(quarterly->stage_freq, 3);
+    EXPECT_EQ(quarterly->stage_prev_pay_per, 5);
+    EXPECT_EQ(quarterly->stage_anchor_per, c.quarterly_anchor);
+    EXPECT_EQ(quarterly->stage_first_pay_per, head->stage_first_pay_per);
+    EXPECT_EQ(monthly->stage_start_date,
+              cm_curper_to_deal_paydate(deal, c.monthly_from) / 100 * 100 + 1);
+    EXPECT_EQ(monthly->stage_freq, 1);
+    EXPECT_EQ(monthly->stage_prev_pay_per, c.monthly_handover);
+    EXPECT_EQ(monthly->stage_anchor_per, c.monthly_handover);
+    EXPECT_EQ(monthly->stage_fix_rate, quarterly->stage_fix_rate) << "the coupon goes on";
+  }
+
+  // C's pay day follows its NEXT from the month its quarterly stage starts in, the monthly stage
+  // after it keeps it; B keeps the 25th.
+  const struct {
+    int32_t per, b_day, c_day;
+  } days[] = {{4, 25, 25}, {5, 25, 10}, {8, 25, 10}, {61, 25, 10}};
+  for (const auto &c : days) {
+    EXPECT_EQ(cm_get_block_paydd(deal, b, c.per), c.b_day) << c.per;
+    EXPECT_EQ(cm_get_block_paydd(deal, b->blk_next, c.per), c.c_day) << c.per;
+  }
 }
 
 // Tranche C pays quarterly (periods 1, 4, 7, ...) and, once its INTPAY_WHEN condition holds
