@@ -1,7 +1,8 @@
 // The pool engines of a deal paid period by period: each pool's loan-calculator block lives from
 // one collateral period to the next, so that every period goes on from where the pool's last one
-// ended. The record is the deal's own, made on the pool's first period and released when the deal
-// leaves or re-enters payment-by-payment mode.
+// ended. The record is the deal copy's own (its collateral-run record holds it), made on the
+// pool's first period and released when the deal leaves or re-enters payment-by-payment mode and
+// when the deal is freed.
 #pragma once
 
 #include <cstdint>
