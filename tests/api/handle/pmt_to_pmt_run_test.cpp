@@ -40,11 +40,19 @@ struct scenario : loss_scenario {
   void (*change)(cmop deal) = nullptr;
   long settle = 0;      // 0: the deal's own settlement
   size_t n_months = 0;  // the months the run lasts; 0: not checked
+  const char *dir = nullptr; // the deal's folder under tests/data; nullptr: api/handle
 };
+
+std::string folders_of(const scenario &s) {
+  if (!s.dir) return kOpenDirs;
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/" + s.dir;
+  return dir + " " + dir;
+}
 
 // The scenario's deal opened at its settlement.
 struct scenario_deal : SettledDeal {
-  explicit scenario_deal(const scenario &s) : SettledDeal(s.deal, s.settle ? 1 : 0, s.settle) {}
+  explicit scenario_deal(const scenario &s)
+      : SettledDeal(s.deal, s.settle ? 1 : 0, s.settle, folders_of(s)) {}
   std::string last_error() const { return handle_last_error(h); }
 };
 
@@ -183,12 +191,19 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
        [](cmop deal) { deal->run.pools->pi_next->pi_origbal = -0.02; }},
       {"a pool owing half a cent pays nothing", "PLAINRUN", 1.0, 0.0, 0.0, 0,
        [](cmop deal) { deal->run.pools->pi_next->pi_origbal = -0.005; }},
+      // Every loan defaults in month 1 (an MDR of 1 - (1 - 1)^(1/12) = 1) and its recovery is
+      // paid 6 months later, in month 7: the pool has no balance from month 1 on, but the run
+      // goes on until the recovery has been paid.
+      {"100 CDR, 6 months to recovery: the recoveries come after the balance is gone", "LOSSRUN2",
+       0.0, 100.0, 40.0, 6, nullptr, 0, 7},
+      {"adjustable-rate pool resetting monthly", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+       "collateral/armrun"},
   };
   for (const scenario &s : cases) {
     SCOPED_TRACE(s.name);
     const std::vector<period_amounts> full = full_run(s);
     const std::vector<period_amounts> months = month_by_month(s);
-    ASSERT_GT(months.size(), 12u);
+    if (!s.n_months) ASSERT_GT(months.size(), 12u);
     ASSERT_LE(months.size(), full.size());
     for (size_t m = 0; m < months.size(); ++m)
       for (size_t t = 0; t < full[m].size(); ++t)
@@ -201,7 +216,7 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
     if (s.n_months) EXPECT_EQ(months.size(), s.n_months) << "the termination ends the run";
     EXPECT_EQ(month_by_month(s, 7), months) << "a second set-up starts the pools afresh";
     if (s.cdr_pct > 0.0) {
-      const scenario no_defaults{s.name, s.deal, s.smm_pct, 0.0, 0.0, 0, s.change, s.settle};
+      const scenario no_defaults{s.name, s.deal, s.smm_pct, 0.0, 0.0, 0, s.change, s.settle, 0, s.dir};
       EXPECT_NE(months, month_by_month(no_defaults)) << "the defaults change the months";
     }
     for (size_t m = months.size(); m < full.size(); ++m)
