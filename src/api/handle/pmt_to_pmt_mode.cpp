@@ -23,6 +23,7 @@
 #include "api/support/results_store.h"
 #include "api/support/run_settings.h"
 #include "api/support/run_validation.h"
+#include "clock/index_cells.h"
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
@@ -30,7 +31,6 @@
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/record/deal_vectors.h"
-#include "deal/record/environment.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/index_subnames.h"
@@ -175,18 +175,9 @@ void reset_stores_and_settings(pmt_setup &s) {
   if (cmo_iset_cf_stuff_from_handle(deal, s.h)) ocmo_fill_tranche_info(s.h, deal);
 }
 
-// The index's floor in the environment's index table; none (no limit) without a definition.
-bool index_floor(cmop deal, int32_t index, double &floor) {
-  const cmoenv *env = deal->envp;
-  if (!env || index > env->env_nindexes || !env->env_vindex_defs) return false;
-  const indexidl *def = env->env_vindex_defs[index];
-  if (!def) return false;
-  floor = def->floor;
-  return true;
-}
-
 // One forecast of the maximum run length for the index (or its sub-index), its first cell the
-// callback's rate, raised to the index's floor unless the handle ignores index caps and floors.
+// callback's rate. The later cells count as not filled yet: the month's look-ups ask the
+// callback for each of them when they first read it.
 void prime_one(pmt_setup &s, int32_t index, char *subname) {
   cmop deal = s.deal;
   OCMO *h = s.h;
@@ -198,18 +189,14 @@ void prime_one(pmt_setup &s, int32_t index, char *subname) {
   const bool whole = cm_is_whole_index_name(subname);
   cmo_iset_index_forecast(deal, index, whole ? nullptr : subname, &fc);
   h->ocmo_index_current_subname = subname;
-  const auto fcn = reinterpret_cast<ocmo_pmt_index_fcn_t>(h->ocmo_pmt_to_pmt_index_fcn);
-  double rate = 0.0;
-  cm_call_user_callback(deal, [&] { rate = fcn(h, index, 0); });
-  double floor = 0.0;
-  if (!h->ocmo_ignore_index_capflrs && index_floor(deal, index, floor) && rate < floor) rate = floor;
-  cmo_index_vector *v = deal->vindex_info[index]->fc.ix_vect;
+  cmo_vindex_info *rec = deal->vindex_info[index];
+  cmo_index_vector *v = rec->fc.ix_vect;
+  const double rate = cm_index_callback_cell(deal, index, 0, v);
   if (!v) return;
-  // The callback may set the flag word of the handle's forecast record; the forecast takes its
-  // low byte.
-  if (h->ocmo_index_fcastp)
-    v->iv_proxy_ok = static_cast<uint8_t>(h->ocmo_index_fcastp->inf_default_flag & 0xff);
   if (v->iv_values && v->iv_count > 0) v->iv_values[0] = rate;
+  rec->fc.ix_filled = 0;
+  if (cmifcast *f = cm_subname_to_cmifcast(deal, index, whole ? kNoName : subname))
+    f->fc_filled = 0;
 }
 
 // Every index in use gets its forecast, per sub-index where it has them.

@@ -335,6 +335,40 @@ TEST(PmtToPmtRun, AnAdjustableRatePoolRecordsItsMargin) {
   cmo_release(deal, b->mb_vmargin);
 }
 
+// The index callback's rate for the cell it is asked for: 3 % plus one point a cell, so that every
+// month's reset reads a cell of its own.
+std::vector<int32_t> g_cells;
+double rising_index(OCMO *, int32_t, int32_t cell) {
+  g_cells.push_back(cell);
+  return 3.0 + cell;
+}
+
+// ARMRUN's loan resets every month to its index plus 2, moving at most a point a reset between
+// its life floor of 5 and cap of 12, from its net coupon of 4. The index cells are asked for one
+// at a time as the months read them (cell 0 at the set-up), and reset k reads cell k, 3 + k: the
+// target rate 5 + k is always a point or more above the last coupon, so the coupon rises a point
+// a month from 4 (5, 6, ...) until the cap holds it at 12 from month 8 on.
+TEST(PmtToPmtRun, AnAdjustableRatePoolResetsToTheIndexCallbacksRates) {
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/collateral/armrun";
+  OpenedDeal d("ARMRUN", dir + " " + dir);
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  g_smm = 0.01;
+  g_cells.clear();
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, rising_index, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(g_cells, std::vector<int32_t>{0}) << "the set-up asks for the first cell only";
+  const double coupons[] = {5, 6, 7, 8, 9, 10, 11, 12, 12, 12};
+  for (int m = 1; m <= 10; ++m) {
+    SCOPED_TRACE(m);
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    const mb *b = cm_pmt2pmt_engine(d.deal(), d.deal()->run.pools, false).block;
+    EXPECT_DOUBLE_EQ(b->mb_vindexrate[m], 3.0 + m);
+    EXPECT_DOUBLE_EQ(b->mb_vcoupon[m], coupons[m - 1]);
+  }
+  for (size_t k = 0; k < g_cells.size(); ++k)
+    EXPECT_EQ(g_cells[k], static_cast<int32_t>(k)) << "each cell once, in order";
+}
+
 // A child-backed pool of a skipped group starts from its face times its factor by the child
 // rule, although the skipped group's run drops the child reference: a factor of a hundredth or
 // less counts as 0.010000000000001, the explicit-zero mark 1e-21 as 0. (The deal stands in for
