@@ -15,7 +15,6 @@
 #include "api/portfolio/dummy_handle.h"
 #include "api/recorder/call_recorder.h"
 #include "collateral/prepaymodels/model_teardown.h"
-#include "collateral/run/pmt_to_pmt_engines.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 
@@ -91,7 +90,6 @@ void ocmo_deal_free_ocmop(OCMO *h) {
   isr_drop_recording(h); // a handle released without ocmo_free
   ocmo_release_handle_parts(h);
   ppmdl_free(h);
-  cm_release_pmt2pmt_engines(h->ocmo_cmop);
   cmo_ifini(&h->ocmo_cmop);
   h->ocmo_magic = kFreedMagic;
   std::free(h);

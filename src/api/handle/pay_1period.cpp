@@ -20,6 +20,7 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/period_run_fields.h"
+#include "deal/threads/thread_access.h"
 #include "payment/period/one_period.h"
 #include "payment/period/period_loop.h"
 #include "symbols/collateral/no_activity.h"
@@ -52,8 +53,6 @@ struct month_call {
   double *vbal = nullptr;
 };
 
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
-
 int32_t index_date(const cmo *deal) {
   return addmo_yyyymmdd(deal->curdate, -deal->clock.dci.dci_idx_deal_offset);
 }
@@ -70,7 +69,7 @@ bool accepted(const month_call &c) {
   cmop deal = c.deal;
   const bool child_run = deal->collrun && deal->collrun->internal_child_run;
   if (c.h->ocmo_parent_ocmop && !child_run) return refuse(deal, CMO_MSG_PAY_RUMP);
-  if (top_of(deal)->recursive_child_seen & kRecursiveChild)
+  if (cm_thread_get_matriarch_cmop(deal)->recursive_child_seen & kRecursiveChild)
     return refuse(deal, CMO_MSG_PAY_RECURSIVE);
   if (cm_thread_get_cmoerrp(deal)->errchk_level < 0) return true;
   cmo_error_checking_scope bracket(deal);
@@ -171,7 +170,7 @@ int32_t pay_month(const month_call &c) {
 // The progress callback of the top deal for the paid month; true when it asks to stop.
 bool progress_says_stop(const month_call &c) {
   cmop deal = c.deal;
-  const OCMO *th = top_of(deal)->ocmop;
+  const OCMO *th = cm_thread_get_matriarch_cmop(deal)->ocmop;
   if (deal->creator || !th || !th->ocmo_loan_progress_fcn) return false;
   const auto fcn = reinterpret_cast<ocmo_loan_progress_fcn_t>(th->ocmo_loan_progress_fcn);
   const int32_t top = deal->parent ? 0 : 1;

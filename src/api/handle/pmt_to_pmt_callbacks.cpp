@@ -8,20 +8,19 @@
 #include "deal/record/deal.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/runstate/assumption_copies.h"
+#include "deal/threads/thread_access.h"
 
 namespace {
 
 // Below this (and at 0.0) an index value stands for "not known".
 constexpr double kUnknownIndexValue = -1000.0;
 
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
-
 } // namespace
 
 double ocmo_wrap_pmt2pmt_prepay_fcn(OCMO *h, void *pool, int32_t ith, int32_t period,
                                     int32_t month, int32_t) {
   cmop deal = h->ocmo_cmop;
-  cmop top = top_of(deal);
+  cmop top = cm_thread_get_matriarch_cmop(deal);
   const auto saved = reinterpret_cast<ocmo_pmt_prepay_fcn_t>(top->pmt2pmt_saved_prepay_fcn);
   const double rate = saved ? saved(h, pool, ith, period, month, 0) : 0.0;
   if (top->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(deal);

@@ -23,6 +23,7 @@
 #include "api/support/results_store.h"
 #include "api/support/run_settings.h"
 #include "api/support/run_validation.h"
+#include "clock/index_cells.h"
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
@@ -30,10 +31,10 @@
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/record/deal_vectors.h"
-#include "deal/record/environment.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/index_subnames.h"
+#include "deal/threads/thread_access.h"
 #include "payment/interest/store_scenarios.h"
 #include "payment/period/one_period.h"
 #include "payment/period/period_steps.h"
@@ -71,8 +72,6 @@ struct pmt_setup {
   bool prime = true;     // the index forecasts get their first rate from the index callback
   bool recorded = false; // the CALL record was written: the set-up closes it
 };
-
-cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 
 bool refuse(cmop deal, const char *message) {
   cm_errdie(deal, 0, nullptr, message, "", "");
@@ -133,7 +132,7 @@ bool aggregates(const cfassum &a) {
 // are installed as they are.
 cmo_pmt_prepay_fcn installed_callback(const pmt_setup &s) {
   if (!s.prepay) return nullptr;
-  cmop top = top_of(s.deal);
+  cmop top = cm_thread_get_matriarch_cmop(s.deal);
   if (!top->run.deal_determined_assumptions || own_prepay(s))
     return reinterpret_cast<cmo_pmt_prepay_fcn>(s.prepay);
   top->pmt2pmt_saved_prepay_fcn = reinterpret_cast<cmo_pmt_prepay_fcn>(s.prepay);
@@ -145,7 +144,7 @@ bool switch_mode(pmt_setup &s) {
   cmop deal = s.deal;
   s.h->ocmo_pmt_to_pmt_mode = s.prepay ? 1 : 0;
   s.h->ocmo_pmt_to_pmt_last_month = 0;
-  if (top_of(deal)->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(deal);
+  if (cm_thread_get_matriarch_cmop(deal)->run.deal_determined_assumptions) cm_update_cmo_ocmo_cfassump(deal);
   // The run's penalty setting, the scenario's per-pool settings and its loss assumptions reach
   // the deal tree as a full run's set-up hands them over, so that the months default as the
   // full run does.
@@ -164,7 +163,7 @@ bool switch_mode(pmt_setup &s) {
 void reset_stores_and_settings(pmt_setup &s) {
   if (!s.top) return;
   cmop deal = s.deal;
-  const OCMO *th = top_of(deal)->ocmop ? top_of(deal)->ocmop : s.h;
+  const OCMO *th = cm_thread_get_matriarch_cmop(deal)->ocmop ? cm_thread_get_matriarch_cmop(deal)->ocmop : s.h;
   cmo_store_fields &st = deal->store;
   if (st.v_scen_dskiop.empty() || (!th->ocmo_ith_scenario && !th->ocmo_retain_scenarios)) {
     for (int32_t slot = 0; slot < static_cast<int32_t>(st.v_scen_dskiop.size()); ++slot)
@@ -176,18 +175,9 @@ void reset_stores_and_settings(pmt_setup &s) {
   if (cmo_iset_cf_stuff_from_handle(deal, s.h)) ocmo_fill_tranche_info(s.h, deal);
 }
 
-// The index's floor in the environment's index table; none (no limit) without a definition.
-bool index_floor(cmop deal, int32_t index, double &floor) {
-  const cmoenv *env = deal->envp;
-  if (!env || index > env->env_nindexes || !env->env_vindex_defs) return false;
-  const indexidl *def = env->env_vindex_defs[index];
-  if (!def) return false;
-  floor = def->floor;
-  return true;
-}
-
 // One forecast of the maximum run length for the index (or its sub-index), its first cell the
-// callback's rate, raised to the index's floor unless the handle ignores index caps and floors.
+// callback's rate. The later cells count as not filled yet: the month's look-ups ask the
+// callback for each of them when they first read it.
 void prime_one(pmt_setup &s, int32_t index, char *subname) {
   cmop deal = s.deal;
   OCMO *h = s.h;
@@ -199,18 +189,14 @@ void prime_one(pmt_setup &s, int32_t index, char *subname) {
   const bool whole = cm_is_whole_index_name(subname);
   cmo_iset_index_forecast(deal, index, whole ? nullptr : subname, &fc);
   h->ocmo_index_current_subname = subname;
-  const auto fcn = reinterpret_cast<ocmo_pmt_index_fcn_t>(h->ocmo_pmt_to_pmt_index_fcn);
-  double rate = 0.0;
-  cm_call_user_callback(deal, [&] { rate = fcn(h, index, 0); });
-  double floor = 0.0;
-  if (!h->ocmo_ignore_index_capflrs && index_floor(deal, index, floor) && rate < floor) rate = floor;
-  cmo_index_vector *v = deal->vindex_info[index]->fc.ix_vect;
+  cmo_vindex_info *rec = deal->vindex_info[index];
+  cmo_index_vector *v = rec->fc.ix_vect;
+  const double rate = cm_index_callback_cell(deal, index, 0, v);
   if (!v) return;
-  // The callback may set the flag word of the handle's forecast record; the forecast takes its
-  // low byte.
-  if (h->ocmo_index_fcastp)
-    v->iv_proxy_ok = static_cast<uint8_t>(h->ocmo_index_fcastp->inf_default_flag & 0xff);
   if (v->iv_values && v->iv_count > 0) v->iv_values[0] = rate;
+  rec->fc.ix_filled = 0;
+  if (cmifcast *f = cm_subname_to_cmifcast(deal, index, whole ? kNoName : subname))
+    f->fc_filled = 0;
 }
 
 // Every index in use gets its forecast, per sub-index where it has them.
@@ -236,7 +222,7 @@ void prime_indexes(pmt_setup &s) {
 
 // The caller's progress callback before the run starts; true when it asks to stop.
 bool progress_says_stop(pmt_setup &s) {
-  const OCMO *th = top_of(s.deal)->ocmop;
+  const OCMO *th = cm_thread_get_matriarch_cmop(s.deal)->ocmop;
   if (!s.top || s.deal->creator || !th || !th->ocmo_loan_progress_fcn) return false;
   const auto fcn = reinterpret_cast<ocmo_loan_progress_fcn_t>(th->ocmo_loan_progress_fcn);
   int32_t answer = 0;
@@ -254,7 +240,7 @@ void start_run(pmt_setup &s) {
   h->ocmo_collat_nmonths = cmo_setup_collat_cf(deal, 1);
   deal->collat_nmonths = h->ocmo_collat_nmonths;
   if (!s.top) {
-    cm_not_supported(deal, "Child deal in payment-by-payment mode", "cmo_set_pay_tranches_for_child");
+    cm_not_supported(deal, "Payment-by-payment run of a child deal", "cm_run_pmt_to_pmt_child_cf");
     return;
   }
   cm_ocmoio_set(h, s.storage);
@@ -262,7 +248,7 @@ void start_run(pmt_setup &s) {
   if (!deal->closing_sched_flag) deal->clock.endper = deal->store.store_lastper;
   ocmo_memstore_ith_scenario(h, 0);
   if (deal->next_in_tree) {
-    cm_not_supported(deal, "Child deals of a payment-by-payment run", "cmo_set_pay_tranches_for_child");
+    cm_not_supported(deal, "Payment-by-payment run of the child deals", "cm_run_pmt_to_pmt_child_cf");
     return;
   }
   if (progress_says_stop(s)) return;
@@ -312,14 +298,9 @@ extern "C" OCMO_API void ocmo_set_pmt_to_pmt_mode(OCMO *ocmop, long run_arg,
   ocmo_entry(
       ocmop, spec,
       [&] {
-        pmt_setup s;
-        s.h = ocmop;
-        s.deal = ocmop->ocmo_cmop;
-        s.top = s.deal->parent == nullptr;
-        s.run_arg = run_arg;
-        s.prepay = prepay_fcn;
-        s.index = index_fcn;
-        s.storage = cashflow_storagetype;
+        cmop deal = ocmop->ocmo_cmop;
+        pmt_setup s{ocmop, deal, deal->parent == nullptr, run_arg, prepay_fcn, index_fcn,
+                    cashflow_storagetype};
         set_up(s, index_option);
       },
       [&](ocmo_callback_fcn f) {

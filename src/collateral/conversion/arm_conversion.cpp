@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "clock/deal_clock.h"
+#include "clock/index_cells.h"
 #include "clock/index_setup.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "deal/errors/entity_errors.h"
@@ -86,8 +87,19 @@ step_forecast forecast_of(cmop deal, const pi_arm *arm) {
   step_forecast f;
   int32_t filled = 0, count = 0;
   f.vect = cm_get_arm_index_fcast(deal, arm, &filled, &count, &f.by_date);
-  f.n = filled >= 1 ? filled : count;
+  // In a run paid month by month the cells after the filled ones are asked for when first read,
+  // so the whole vector counts: reset k reads the cell the whole run reads.
+  f.n = filled >= 1 && !cm_pmt2pmt_index_callback(deal) ? filled : count;
   return f;
+}
+
+// A run paid month by month fills the forecast cell from the caller's index callback when the
+// cell lies beyond the cells filled so far.
+void fill_cell(cmop deal, const pool *pip, const pi_arm *arm, int32_t cell) {
+  cmo_vindex_info *rec = deal->vindex_info[arm->piarm_index_code];
+  if (rec->fc.ix_filled < cell && cm_pmt2pmt_index_callback(deal))
+    cm_update_vindex_cell(deal, arm->piarm_index_code, rec->fc.ix_vect, subname_for(pip, arm),
+                          subname_for(pip, arm), cell, &rec->fc.ix_filled);
 }
 
 // The step in effect at reset k of a loan of age `age`; a new step whose index has no usable
@@ -158,7 +170,9 @@ double forecast_entry(cmop deal, const pool *pip, const pi_arm *arm, int32_t k, 
   // A dated schedule is read by the index look-up itself at the reset's need date.
   if (f.by_date || (f.vect && f.vect->iv_kind == CMO_INDEX_VECT_SCHEDULE))
     return cm_get_index_val_for_loan_arm_resetper(deal, pip, arm, k);
-  const double v = f.vect->iv_values[std::min(j, f.n - 1)];
+  const int32_t cell = std::min(j, f.n - 1);
+  fill_cell(deal, pip, arm, cell);
+  const double v = f.vect->iv_values[cell];
   if (v == CMO_INDEX_CELL_UNSET)
     cm_errdie(deal, 0, nullptr,
               "Filling a forecast cell from the deal's index vector (cm_update_vindex_cell) is not "

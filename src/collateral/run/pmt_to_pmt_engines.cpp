@@ -1,18 +1,22 @@
 // The pool engines of a deal paid period by period (see collateral/run/pmt_to_pmt_engines.h).
 //
-// The deal record has no slot for them, so they are held here by deal; deals paid on several
-// threads at once each have their own entry.
+// They live in the deal copy's collateral-run record: a deal freed while in the mode takes them
+// with it (the teardown releases them), and copies run on other threads each have their own.
 #include "collateral/run/pmt_to_pmt_engines.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "collateral/run/pmt_to_pmt_pool_engine.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
-// A deal copy's engines, by pool.
+// A deal copy's engines, by pool. The blocks are the deal's: they go back through its
+// allocation context.
 struct cmo_pmt2pmt_engines {
   cmop deal;
   std::map<const pool *, cmo_pmt2pmt_engine> pools;
@@ -25,22 +29,10 @@ void cmo_pmt2pmt_engines_release::operator()(cmo_pmt2pmt_engines *engines) const
   std::default_delete<cmo_pmt2pmt_engines>()(engines);
 }
 
-namespace {
-
-std::mutex g_lock;
-std::map<const cmo *, std::unique_ptr<cmo_pmt2pmt_engines>> g_engines;
-
-cmo_pmt2pmt_engines &engines_of(cmop deal) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  auto &slot = g_engines[deal];
-  if (!slot) slot = std::make_unique<cmo_pmt2pmt_engines>(cmo_pmt2pmt_engines{deal, {}});
-  return *slot;
-}
-
-} // namespace
-
 cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
-  cmo_pmt2pmt_engine &e = engines_of(deal).pools[pip];
+  auto &owner = cm_collat_run(deal).pmt2pmt_engines;
+  if (!owner) owner.reset(std::make_unique<cmo_pmt2pmt_engines>(cmo_pmt2pmt_engines{deal, {}}).release());
+  cmo_pmt2pmt_engine &e = owner->pools[pip];
   if (!fresh) return e;
   cmo_mb_free_record(deal, &e.block);
   e.end_per = -1;
@@ -50,12 +42,24 @@ cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
 }
 
 void cm_release_pmt2pmt_engines(cmop deal) {
-  std::unique_ptr<cmo_pmt2pmt_engines> gone;
-  {
-    std::lock_guard<std::mutex> hold(g_lock);
-    auto it = g_engines.find(deal);
-    if (it == g_engines.end()) return;
-    gone = std::move(it->second);
-    g_engines.erase(it);
+  if (deal->collrun) deal->collrun->pmt2pmt_engines.reset();
+}
+
+void cm_pmt2pmt_engines_thawed(cmop deal) {
+  if (!deal->collrun || !deal->collrun->pmt2pmt_engines) return;
+  auto &engines = deal->collrun->pmt2pmt_engines->pools;
+  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    const auto it = engines.find(pip);
+    const mb_work *w = pip->run.pi_workp;
+    if (it == engines.end() || !w) continue;
+    // The calculator has put the recoveries of the pipeline into the block's later periods,
+    // which the months paid after the snapshot have since used up.
+    if (cm_pmt2pmt_pipeline_pending(w->fx)) {
+      cm_not_supported(deal, "A thaw while defaults wait for their recoveries in the calculator "
+                             "block of pool", pip->pi_pnum);
+      return;
+    }
+    // The engine marks the loan's end with the work record's period at it.
+    if (w->fx.w_per < it->second.end_per) it->second.end_per = -1;
   }
 }

@@ -1,7 +1,8 @@
 // The pool engines of a deal paid period by period: each pool's loan-calculator block lives from
 // one collateral period to the next, so that every period goes on from where the pool's last one
-// ended. The record is the deal's own, made on the pool's first period and released when the deal
-// leaves or re-enters payment-by-payment mode.
+// ended. The record is the deal copy's own (its collateral-run record holds it), made on the
+// pool's first period and released when the deal leaves or re-enters payment-by-payment mode and
+// when the deal is freed.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,10 @@ struct cmo_pmt2pmt_engine {
 // The pool's engine state; `fresh` drops what an earlier run left and makes a block shaped after
 // the deal's pool block.
 cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh);
+// After the deal was thawed back to a snapshot: a pool whose loan ended after the snapshot's
+// point (its restored work record stands before the end) runs again from there. A pool whose
+// defaults still wait for their recoveries is refused ("... is not supported yet"): the block
+// keeps no copy of the later periods the recoveries were put into.
+void cm_pmt2pmt_engines_thawed(cmop deal);
 // Releases every pool engine of the deal (nothing when it has none).
 void cm_release_pmt2pmt_engines(cmop deal);

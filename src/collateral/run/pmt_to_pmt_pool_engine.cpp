@@ -265,7 +265,7 @@ void mark_active(engine_call &c, mb_work &w) {
   }
   int32_t pending = 1;
   const bool active = w.fx.w_balance > kNoBalance || w.fx.w_def_bal[0] >= kActiveAmount ||
-                      w.fx.w_def_bal[1] >= kActiveAmount ||
+                      w.fx.w_def_bal[1] >= kActiveAmount || cm_pmt2pmt_pipeline_pending(w.fx) ||
                       mbs_maybe_cf_endcoup(c.mbp, &w, w.fx.w_per + 1, &pending, nullptr, nullptr,
                                            nullptr) == 0;
   if (!active) return;
@@ -276,6 +276,11 @@ void mark_active(engine_call &c, mb_work &w) {
 } // namespace
 
 void cm_set_pmt2pmt_pool_scenario_fcn(cmo_pool_scenario_fcn fcn) { g_pool_scenario = fcn; }
+
+bool cm_pmt2pmt_pipeline_pending(const mb_work_fixed &f) {
+  return f.w_pipe_def >= kActiveAmount || f.w_pipe_def2 >= kActiveAmount ||
+         f.w_pipe_def3 >= kActiveAmount || f.w_pipe_def4 >= kActiveAmount;
+}
 
 bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, mb *smbp,
                                int32_t period, int32_t use_saved, int32_t *first, int32_t *last,

@@ -10,6 +10,7 @@
 #include "deal/record/deal.h"
 
 struct mb;
+struct mb_work_fixed;
 struct pool;
 
 extern const char CMO_MSG_PMT2PMT_NO_PREPAY_FCN[]; // "Internal error: ... without a prepayment function"
@@ -24,6 +25,10 @@ using cmo_pmt_prepay_call = double (*)(OCMO *handle, void *pool, int32_t pool_no
 // (deal, pool, block); the interface layer that holds the run's assumptions installs it.
 using cmo_pool_scenario_fcn = void (*)(cmop deal, pool *pip, mb *block);
 void cm_set_pmt2pmt_pool_scenario_fcn(cmo_pool_scenario_fcn fcn);
+
+// Defaulted or delinquent amounts still in the loan's pipeline, or recoveries still to be paid
+// out: the calculator goes on running the loan for them after its balance is gone.
+bool cm_pmt2pmt_pipeline_pending(const mb_work_fixed &f);
 
 // Runs the pool periods of collateral `period` in `mbp` (the pool's own block; `smbp` the block
 // on collateral periods, `mbp` itself without shifting). `first` and `last` get the work

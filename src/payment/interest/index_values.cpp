@@ -7,6 +7,7 @@
 #include <string>
 
 #include "clock/deal_clock.h"
+#include "clock/index_cells.h"
 #include "clock/index_setup.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
@@ -53,9 +54,11 @@ struct need_date_guard {
 // The forecast vector of a look-up with the counters it moves: the entry's, or those of the
 // forecast record of the sub-name.
 struct forecast_view {
-  const cmo_index_vector *vect = nullptr;
+  cmo_index_vector *vect = nullptr;
   int32_t n = 0;
   int32_t *pos = nullptr;
+  int32_t *filled = nullptr; // the highest cell filled
+  const char *name = nullptr; // the forecast record's sub-name; NULL the index's own vector
 
   // Values exist only when the vector has cells to read: an empty vector counts as no
   // forecast (a cut to n - 1 would otherwise read cell -1).
@@ -63,9 +66,10 @@ struct forecast_view {
   double cell(int32_t k) const { return vect->iv_values[k]; }
 };
 
-forecast_view view_of(const cmo_index_vector *v, int32_t len, int32_t *pos) {
+forecast_view view_of(cmo_index_vector *v, int32_t len, int32_t *pos, int32_t *filled) {
   forecast_view f;
   f.vect = v;
+  f.filled = filled;
   f.n = v ? (len >= 1 ? len : v->iv_count) : 0;
   if (v && f.n > v->iv_count) f.n = v->iv_count;
   f.pos = pos;
@@ -168,13 +172,16 @@ void period_and_cell(lookup &q) {
   }
   q.P -= q.lag;
   q.K = q.P - c.latest_idx_curper;
-  q.fc = view_of(q.entry->fc.ix_vect, q.entry->fc.ix_vect_len, &q.entry->fc.ix_sched_pos);
+  q.fc = view_of(q.entry->fc.ix_vect, q.entry->fc.ix_vect_len, &q.entry->fc.ix_sched_pos,
+                 &q.entry->fc.ix_filled);
 }
 
 // A forecast record of the forecast sub-name replaces the entry's vector.
 void take_forecast_record(lookup &q) {
   cmifcast *f = forecast_record(q.deal, q.entry, q.index, q.subname, q.asset);
-  if (f && f->fc_vect) q.fc = view_of(f->fc_vect, f->fc_vect_len, &f->fc_sched_pos);
+  if (!f || !f->fc_vect) return;
+  q.fc = view_of(f->fc_vect, f->fc_vect_len, &f->fc_sched_pos, &f->fc_filled);
+  q.fc.name = f->cmifcast_name;
 }
 
 // Whether the period still lies before the deal's index history starts.
@@ -272,6 +279,9 @@ double forecast_value(lookup &q) {
                                           q.subname);
   }
   if (q.K < 1) q.K = q.fc.n < 2 || q.vindex0 ? 0 : 1;
+  // A run paid month by month asks the caller's index callback for a cell when it is first read.
+  if (*q.fc.filled < q.K && cm_pmt2pmt_index_callback(q.deal))
+    cm_update_vindex_cell(q.deal, q.index, q.fc.vect, q.subname, q.fc.name, q.K, q.fc.filled);
   return q.fc.cell(q.K);
 }
 

@@ -1,12 +1,14 @@
 // Fixture deals paid month by month: every month's tranche cash flows and group cells equal
 // the full run's of the same period (plain, pro-rata and reserve-fund deals over two fixed-rate
-// pools, a deal run from an update file's month, and the loss deals whose class trees are
-// written down to the collateral), without prepayments, at a prepayment speed, with defaults
-// and with both, with a principal share, with pools that owe a little, and when the run is set
-// up again part way, and terminated; the prepayment callback's arguments (pool number, pool period, calendar
-// month), a pool that has paid off, a callback that raises an error, the errors and seams
-// of the period, the refusal of trades, an adjustable-rate pool's margin, and the first
-// balance of a skipped group's child-backed pool.
+// pools, a deal run from an update file's month, the loss deals whose class trees are written
+// down to the collateral, and an adjustable-rate pool), without prepayments, at a prepayment
+// speed, with defaults and with both, with recoveries that come after the balance is gone, with
+// a principal share, with pools that owe a little, and when the run is set up again part way,
+// and terminated; a run thawed back to a snapshot pays the months after it again; the
+// prepayment callback's arguments (pool number, pool period, calendar month), a pool that has
+// paid off, a callback that raises an error, the errors and seams of the period, the refusal of
+// trades, an adjustable-rate pool's margin, and the first balance of a skipped group's
+// child-backed pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/handle/plain_runs.h"
 #include "api/handle/settled_deal.h"
+#include "api/ocmo_pmt_freeze.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "clock/deal_clock.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
@@ -40,11 +43,19 @@ struct scenario : loss_scenario {
   void (*change)(cmop deal) = nullptr;
   long settle = 0;      // 0: the deal's own settlement
   size_t n_months = 0;  // the months the run lasts; 0: not checked
+  const char *dir = nullptr; // the deal's folder under tests/data; nullptr: api/handle
 };
+
+std::string folders_of(const scenario &s) {
+  if (!s.dir) return kOpenDirs;
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/" + s.dir;
+  return dir + " " + dir;
+}
 
 // The scenario's deal opened at its settlement.
 struct scenario_deal : SettledDeal {
-  explicit scenario_deal(const scenario &s) : SettledDeal(s.deal, s.settle ? 1 : 0, s.settle) {}
+  explicit scenario_deal(const scenario &s)
+      : SettledDeal(s.deal, s.settle ? 1 : 0, s.settle, folders_of(s)) {}
   std::string last_error() const { return handle_last_error(h); }
 };
 
@@ -107,25 +118,11 @@ std::vector<period_amounts> full_run(const scenario &s) {
   return out;
 }
 
-// The months paid one call each until the run says it is complete. With `restart_after`, that
-// many months are paid first and the run is then set up and paid again from month 1.
-std::vector<period_amounts> month_by_month(const scenario &s, int restart_after = 0) {
-  scenario_deal d(s);
-  if (!d.h) return {};
-  if (s.change) s.change(d.deal());
-  losses l;
-  l.apply(d.h, s);
-  g_smm = s.smm_pct / 100.0;
-  ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_EQ(d.last_error(), "");
-  if (restart_after > 0) {
-    for (int m = 1; m <= restart_after; ++m) ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr);
-    ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    EXPECT_EQ(d.last_error(), "");
-  }
+// The months from `first` paid one call each until the run says it is complete.
+std::vector<period_amounts> pay_months_from(scenario_deal &d, int first) {
   const size_t n = static_cast<size_t>(d.deal()->items.cmo_ntranches) + 1;
   std::vector<period_amounts> out;
-  for (int m = 1; m <= d.h->ocmo_collat_nmonths + 1; ++m) {
+  for (int m = first; m <= d.h->ocmo_collat_nmonths + 1; ++m) {
     std::vector<double> p(n), i(n), c(n), b(n);
     const int done = ocmo_pay_1period(d.h, m, p.data(), i.data(), c.data(), b.data());
     EXPECT_EQ(d.last_error(), "") << "month " << m;
@@ -135,6 +132,54 @@ std::vector<period_amounts> month_by_month(const scenario &s, int restart_after 
     out.push_back(row);
     if (done) break;
   }
+  return out;
+}
+
+// The scenario's deal set up for a run paid month by month at the scenario's speed; the losses
+// the handle points at live as long as the run.
+struct pmt_run : scenario_deal {
+  losses l;
+  explicit pmt_run(const scenario &s) : scenario_deal(s) {
+    if (!h) return;
+    if (s.change) s.change(deal());
+    l.apply(h, s);
+    g_smm = s.smm_pct / 100.0;
+    set_up();
+  }
+  void set_up() {
+    ocmo_set_pmt_to_pmt_mode(h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    EXPECT_EQ(last_error(), "");
+  }
+};
+
+// The months paid one call each until the run says it is complete. With `restart_after`, that
+// many months are paid first and the run is then set up and paid again from month 1.
+std::vector<period_amounts> month_by_month(const scenario &s, int restart_after = 0) {
+  pmt_run d(s);
+  if (!d.h) return {};
+  if (restart_after > 0) {
+    for (int m = 1; m <= restart_after; ++m) ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr);
+    d.set_up();
+  }
+  return pay_months_from(d, 1);
+}
+
+// The run paid to month `thaw_at` after a freeze at the end of month `freeze_at`, thawed back
+// and paid on to its end: the months from freeze_at + 1.
+std::vector<period_amounts> thawed_run(const scenario &s, int freeze_at, int thaw_at) {
+  pmt_run d(s);
+  if (!d.h) return {};
+  void *snapshot = nullptr;
+  for (int m = 1; m <= thaw_at; ++m) {
+    ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr);
+    if (m == freeze_at) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
+  }
+  EXPECT_NE(snapshot, nullptr) << d.last_error();
+  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_EQ(d.h->ocmo_pmt_to_pmt_last_month, freeze_at);
+  std::vector<period_amounts> out = pay_months_from(d, freeze_at + 1);
+  ocmo_pmt_to_pmt_toss(&snapshot);
   return out;
 }
 
@@ -183,12 +228,21 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
        [](cmop deal) { deal->run.pools->pi_next->pi_origbal = -0.02; }},
       {"a pool owing half a cent pays nothing", "PLAINRUN", 1.0, 0.0, 0.0, 0,
        [](cmop deal) { deal->run.pools->pi_next->pi_origbal = -0.005; }},
+      // Every loan defaults in month 1 (an MDR of 1 - (1 - 1)^(1/12) = 1) and its recovery is
+      // paid 6 months later, in month 7: the pool has no balance from month 1 on, but the run
+      // goes on until the recovery has been paid.
+      {"100 CDR, 6 months to recovery: the recoveries come after the balance is gone", "LOSSRUN2",
+       0.0, 100.0, 40.0, 6, nullptr, 0, 7},
+      {"adjustable-rate pool resetting monthly", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+       "collateral/armrun"},
   };
   for (const scenario &s : cases) {
     SCOPED_TRACE(s.name);
     const std::vector<period_amounts> full = full_run(s);
     const std::vector<period_amounts> months = month_by_month(s);
-    ASSERT_GT(months.size(), 12u);
+    if (!s.n_months) {
+      ASSERT_GT(months.size(), 12u);
+    }
     ASSERT_LE(months.size(), full.size());
     for (size_t m = 0; m < months.size(); ++m)
       for (size_t t = 0; t < full[m].size(); ++t)
@@ -198,15 +252,64 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
               << k << ": "
               << months[m][t][k] << " against " << full[m][t][k];
     EXPECT_NE(months.front(), months.back()) << "the months pay";
-    if (s.n_months) EXPECT_EQ(months.size(), s.n_months) << "the termination ends the run";
+    if (s.n_months) {
+      EXPECT_EQ(months.size(), s.n_months) << "the run ends with its last payment";
+    }
     EXPECT_EQ(month_by_month(s, 7), months) << "a second set-up starts the pools afresh";
     if (s.cdr_pct > 0.0) {
-      const scenario no_defaults{s.name, s.deal, s.smm_pct, 0.0, 0.0, 0, s.change, s.settle};
+      const scenario no_defaults{s.name, s.deal, s.smm_pct, 0.0, 0.0, 0, s.change, s.settle, 0, s.dir};
       EXPECT_NE(months, month_by_month(no_defaults)) << "the defaults change the months";
     }
     for (size_t m = months.size(); m < full.size(); ++m)
       EXPECT_TRUE(all_zero(full[m])) << "the full run pays nothing after the last month " << m;
   }
+}
+
+// A snapshot taken between two months and thawed after more months were paid takes the run
+// back: the months after the frozen one pay again as in the run that was never thawed. The
+// points are chosen where the pools' engines change state between freeze and thaw: PLAINRUN's
+// second pool pays off in month 301, ARMRUN's coupon moves a point a month from month 1 until it
+// reaches its index plus margin.
+TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
+  const struct {
+    scenario s;
+    int freeze_at, thaw_at;
+  } cases[] = {
+      {{"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0}, 12, 20},
+      {{"a pool pays off between freeze and thaw", "PLAINRUN", 1.0, 0.0, 0.0, 0}, 295, 305},
+      {{"adjustable rate resetting between freeze and thaw", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr,
+        0, 0, "collateral/armrun"},
+       1, 5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.s.name);
+    const std::vector<period_amounts> months = month_by_month(c.s);
+    ASSERT_GT(months.size(), static_cast<size_t>(c.thaw_at));
+    const std::vector<period_amounts> replayed = thawed_run(c.s, c.freeze_at, c.thaw_at);
+    ASSERT_EQ(replayed.size(), months.size() - c.freeze_at);
+    for (size_t k = 0; k < replayed.size(); ++k)
+      ASSERT_EQ(replayed[k], months[c.freeze_at + k]) << "month " << c.freeze_at + k + 1;
+  }
+}
+
+// LOSSRUN2 at 12 CDR with 6 months to recovery, frozen after month 3: the defaults of months 1
+// to 3 still wait for their recoveries, which the calculator has put into the pool block's
+// months 7 to 9; the months paid before the thaw used them up, so the thaw is refused by name.
+TEST(PmtToPmtRun, AThawWhileRecoveriesArePendingIsRefused) {
+  const scenario s{"defaults waiting for recovery", "LOSSRUN2", 1.0, 12.0, 40.0, 6};
+  pmt_run d(s);
+  ASSERT_NE(d.h, nullptr);
+  void *snapshot = nullptr;
+  for (int m = 1; m <= 12; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    if (m == 3) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
+  EXPECT_EQ(d.last_error(), "A thaw while defaults wait for their recoveries in the calculator "
+                            "block of pool " + std::string(d.deal()->run.pools->pi_pnum) +
+                            " is not supported yet");
+  ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
 // An adjustable-rate pool's margin vector, when its block has one, takes the engine's margin
@@ -230,6 +333,40 @@ TEST(PmtToPmtRun, AnAdjustableRatePoolRecordsItsMargin) {
     EXPECT_EQ(b->mb_vmargin[m], 2.0) << "month " << m;
   }
   cmo_release(deal, b->mb_vmargin);
+}
+
+// The index callback's rate for the cell it is asked for: 3 % plus one point a cell, so that every
+// month's reset reads a cell of its own.
+std::vector<int32_t> g_cells;
+double rising_index(OCMO *, int32_t, int32_t cell) {
+  g_cells.push_back(cell);
+  return 3.0 + cell;
+}
+
+// ARMRUN's loan resets every month to its index plus 2, moving at most a point a reset between
+// its life floor of 5 and cap of 12, from its net coupon of 4. The index cells are asked for one
+// at a time as the months read them (cell 0 at the set-up), and reset k reads cell k, 3 + k: the
+// target rate 5 + k is always a point or more above the last coupon, so the coupon rises a point
+// a month from 4 (5, 6, ...) until the cap holds it at 12 from month 8 on.
+TEST(PmtToPmtRun, AnAdjustableRatePoolResetsToTheIndexCallbacksRates) {
+  const std::string dir = std::string(OCMO_TEST_DATA) + "/collateral/armrun";
+  OpenedDeal d("ARMRUN", dir + " " + dir);
+  ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+  g_smm = 0.01;
+  g_cells.clear();
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, rising_index, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(g_cells, std::vector<int32_t>{0}) << "the set-up asks for the first cell only";
+  const double coupons[] = {5, 6, 7, 8, 9, 10, 11, 12, 12, 12};
+  for (int m = 1; m <= 10; ++m) {
+    SCOPED_TRACE(m);
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    const mb *b = cm_pmt2pmt_engine(d.deal(), d.deal()->run.pools, false).block;
+    EXPECT_DOUBLE_EQ(b->mb_vindexrate[m], 3.0 + m);
+    EXPECT_DOUBLE_EQ(b->mb_vcoupon[m], coupons[m - 1]);
+  }
+  for (size_t k = 0; k < g_cells.size(); ++k)
+    EXPECT_EQ(g_cells[k], static_cast<int32_t>(k)) << "each cell once, in order";
 }
 
 // A child-backed pool of a skipped group starts from its face times its factor by the child

@@ -17,6 +17,7 @@
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/support/one_period_support.h"
+#include "api/utility/reremic_tree.h"
 #include "deal/items/definevar_sticky.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -270,6 +271,16 @@ TEST(PmtToPmtSetUp, ReducedHandlesOfChildDeals) {
   EXPECT_EQ(d.pay(1), 1);
   EXPECT_TRUE(missing_mode_reported(d.h)) << whole_error(d.h);
   d.h->ocmo_parent_ocmop = nullptr;
+}
+
+// Child deals are not paid payment by payment yet, and the set-up of a top deal with child deals
+// (the re-REMIC tree of TOPDEAL, MIDDEAL and BOTDEAL) says so by the missing run of a child.
+TEST(PmtToPmtSetUp, ChildDealsNameTheMissingChildRun) {
+  ReremicTree tree;
+  ASSERT_NE(tree.h, nullptr) << tree.error();
+  ocmo_set_pmt_to_pmt_mode(tree.h, 0, six_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  EXPECT_EQ(handle_last_error(tree.h), "Payment-by-payment run of the child deals "
+                                       "cm_run_pmt_to_pmt_child_cf is not supported yet");
 }
 
 // The end of the waterfall puts the period loop on the collateral alone unless the run keeps

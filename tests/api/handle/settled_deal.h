@@ -1,4 +1,4 @@
-// A fixture deal of tests/data/api/handle opened at a settlement of the test's choosing for the
+// A fixture deal (of tests/data/api/handle unless the test names other folders) opened at a settlement of the test's choosing for the
 // length of a test, run at a constant CPR, with the message its open left.
 #pragma once
 
@@ -13,9 +13,10 @@ struct SettledDeal {
   OpenSlots slots;
   OCMOMISC settings = quiet_settings();
   OCMO *h = nullptr;
-  // Mode 0 with settlement 0 opens at the deal's own settlement, mode 1 at `settle`.
-  SettledDeal(const char *name, int32_t mode, long settle) {
-    h = open_fixture(&settings, name, mode, settle);
+  // Mode 0 with settlement 0 opens at the deal's own settlement, mode 1 at `settle`; `dirs` are
+  // the deal and update folders.
+  SettledDeal(const char *name, int32_t mode, long settle, const std::string &dirs = kOpenDirs) {
+    h = ocmo_deal(&settings, dirs.c_str(), name, mode, settle, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
   ~SettledDeal() { ocmo_free(&h); }

@@ -18,6 +18,7 @@
 #include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
 #include "collateral/conversion/pool_to_block.h"
+#include "collateral/run/workdeal_open.h"
 #include "collateral/run/run_losses.h"
 #include "deal/errors/error_frame.h"
 #include "deal/items/deal_settings.h"
@@ -34,22 +35,9 @@ const std::string kDir = std::string(OCMO_TEST_DATA) + "/api/support";
 // A fixture deal of tests/data/api/support, opened with `workers` pool workers forced on (0: no
 // threads) and run at no prepayments; the caller checks the stage and reads group 0's cash
 // flows.
-struct ScenarioRun {
-  OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
-  OCMO *h = nullptr;
-  explicit ScenarioRun(const char *name, int32_t workers = 0) {
-    if (workers > 0) {
-      settings.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
-      settings.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
-    }
-    const std::string dirs = kDir + " " + kDir;
-    h = ocmo_deal(&settings, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~ScenarioRun() { ocmo_free(&h); }
-  ScenarioRun(const ScenarioRun &) = delete;
-  ScenarioRun &operator=(const ScenarioRun &) = delete;
+struct ScenarioRun : OpenedWorkdeal {
+  explicit ScenarioRun(const char *name, int32_t workers = 0)
+      : OpenedWorkdeal(workers, name, kDir) {}
   std::string last_error() const { return handle_last_error(h); }
   cfassum &cfa() { return h->ocmo_cfassum; }
   const mb &group() const { return h->ocmo_cmop->v_groups[0]->run.gp_mb; }

@@ -27,6 +27,12 @@ struct PoolMbsDeal : AgencyPoolDeal {
   OCMO *open(const std::string &name, int32_t settle = 20230530) {
     return open_text(name, agency_pool_deal_text(name, settle, "MBSPOOL 3\n"));
   }
+  // The fixture's pool deal opened and dated May 2023 by the handle; NULL when it did not open.
+  cmop open_dated() {
+    if (!open("MBS#123457")) return nullptr;
+    h->ocmo_latest_mb_date = 20230501;
+    return h->ocmo_cmop;
+  }
   void run() {
     double speeds[2] = {0.0, 0.0};
     ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
@@ -73,9 +79,8 @@ TEST_F(PoolMbsDeal, TheInformationMonthDatesTheDealOrRefusesTheRun) {
 // The collateral total: the pools' faces, each scaled by its principal percentage unless the
 // deal holds an interest-only share (no principal, all the interest) of some pool.
 TEST_F(PoolMbsDeal, ThePoolFacesMakeTheTranchesBalance) {
-  ASSERT_NE(open("MBS#123457"), nullptr) << open_error();
-  h->ocmo_latest_mb_date = 20230501;
-  const cmop deal = h->ocmo_cmop;
+  const cmop deal = open_dated();
+  ASSERT_NE(deal, nullptr) << open_error();
   pool *pip = deal->run.pools;
   ASSERT_NE(pip, nullptr);
   const double face = pip->pi_curbal;
@@ -109,9 +114,8 @@ TEST_F(PoolMbsDeal, ThePoolFacesMakeTheTranchesBalance) {
 // original balance gives its factor unscaled, a cash pool without one gives nothing. The
 // working remaining term starts from the remaining term.
 TEST_F(PoolMbsDeal, APoolWithoutOriginalBalanceGivesItsFactor) {
-  ASSERT_NE(open("MBS#123457"), nullptr) << open_error();
-  h->ocmo_latest_mb_date = 20230501;
-  const cmop deal = h->ocmo_cmop;
+  const cmop deal = open_dated();
+  ASSERT_NE(deal, nullptr) << open_error();
   pool *pip = deal->run.pools;
   ASSERT_NE(pip, nullptr);
   const struct {
@@ -142,9 +146,8 @@ TEST_F(PoolMbsDeal, APoolWithoutOriginalBalanceGivesItsFactor) {
 // The run starts from emptied index records: a use mark and a sub-series the deal held are
 // gone, and the handle publishes every index of the deal.
 TEST_F(PoolMbsDeal, TheIndexesAreResetAndPublished) {
-  ASSERT_NE(open("MBS#123457"), nullptr) << open_error();
-  h->ocmo_latest_mb_date = 20230501;
-  const cmop deal = h->ocmo_cmop;
+  const cmop deal = open_dated();
+  ASSERT_NE(deal, nullptr) << open_error();
   constexpr int32_t kCmt1yr = 5;
   cmihist *hist = nullptr;
   ASSERT_NE(cm_set_index_used2(deal, kCmt1yr, "LOOKBK00", nullptr, CMI_USE_DEAL, &hist), nullptr);
@@ -190,9 +193,8 @@ TEST_F(PoolMbsDeal, TheHandlePublishesTheIndexesInUse) {
 // in a deal parsed with yield-maintenance penalties, makes the run mark the deal's Treasury
 // curve indexes used and a dependency of the tranches.
 TEST_F(PoolMbsDeal, YieldMaintenanceSetsUpTheTreasuryReferences) {
-  ASSERT_NE(open("MBS#123457"), nullptr) << open_error();
-  h->ocmo_latest_mb_date = 20230501;
-  const cmop deal = h->ocmo_cmop;
+  const cmop deal = open_dated();
+  ASSERT_NE(deal, nullptr) << open_error();
   pool *pip = deal->run.pools;
   ASSERT_NE(pip, nullptr);
   constexpr int32_t kCmt10yr = 8; // a node of every deal's Treasury curve

@@ -1,5 +1,5 @@
-// WORKDEAL (tests/data/collateral/workers: 240 pools in four groups) opened through the public
-// interface with a forced pool-worker count, for the pool-worker tests.
+// WORKDEAL (tests/data/collateral/workers: 240 pools in four groups), or another fixture deal,
+// opened through the public interface with a forced pool-worker count, for the pool-worker tests.
 #pragma once
 
 #include <string>
@@ -9,18 +9,19 @@
 
 inline const std::string kWorkdealDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
 
-// WORKDEAL (or another deal of the folder) with `workers` pool workers forced on (10000 + n; 0:
-// no threads), its errors returned to the caller; freed with the record.
+// WORKDEAL (or another deal of the test-data folder `dir`) with `workers` pool workers forced on
+// (10000 + n; 0: no threads), its errors returned to the caller; freed with the record.
 struct OpenedWorkdeal {
   OpenSlots slots;
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  explicit OpenedWorkdeal(int32_t workers, const char *name = "WORKDEAL") {
+  explicit OpenedWorkdeal(int32_t workers, const char *name = "WORKDEAL",
+                          const std::string &dir = kWorkdealDir) {
     if (workers > 0) {
       s.ocmomisc_alteruse.altu_v_max_threads[2] = 10000 + workers;
       s.ocmomisc_alteruse.altu_v_max_threads[3] = 10000 + workers;
     }
-    const std::string dirs = kWorkdealDir + " " + kWorkdealDir;
+    const std::string dirs = dir + " " + dir;
     h = ocmo_deal(&s, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
