@@ -4,6 +4,7 @@
 #include "collateral/conversion/deferint_roll.h"
 #include "collateral/groups/query_slots.h"
 #include "collateral/groups/subgroup_collection.h"
+#include "collateral/run/pmt_to_pmt_engine_snapshot.h"
 #include "deal/runstate/engine_services.h"
 
 void cm_install_collateral_services() {
@@ -13,4 +14,5 @@ void cm_install_collateral_services() {
   s.group_reset = cm_resetg_default;
   s.group_collect = cm_collect_from_subgroup;
   cm_install_group_query_slots();
+  cm_install_pmt2pmt_engine_snapshots();
 }

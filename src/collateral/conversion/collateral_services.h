@@ -3,5 +3,6 @@
 #pragma once
 
 // Fills the table's slots that the collateral layer provides: the run of a loan from its issue
-// (DEFERINT ROLL_FROM_ISSUE), pool clustering and COLL()'s group queries.
+// (DEFERINT ROLL_FROM_ISSUE), pool clustering and COLL()'s group queries; and the snapshots'
+// copies of the payment-by-payment pool engines.
 void cm_install_collateral_services();

@@ -159,14 +159,15 @@ template <class F> void expense_head(cmo_expense &e, F &f) {
   f(e.exp_due), f(e.exp_unpaid), f(e.exp_curamt), f(e.exp_paid);
 }
 
-// The deal head: the clock of the run, the month counter and run flags of a payment-by-payment
-// run, the period's collateral and reinvestment figures, the
+// The deal head: the clock of the run, the month counter, calendar month and run flags of a
+// payment-by-payment run, the period's collateral and reinvestment figures, the
 // period run's state (markers, writedowns, expenses, reinvestment, triggers, redemptions), the
 // rule interpreter's state (a JUMP test that held, the crossover date) and the class payments'
 // state of the deal.
 template <class F> void deal_head(cmop deal, F &f) {
   f(deal->curper), f(deal->curdate), f(deal->run.index_date);
-  f(deal->pmt2pmt_month), f(deal->pmt2pmt_run_flags), f(deal->keep_paying_mark);
+  f(deal->pmt2pmt_month), f(deal->pmt2pmt_cal_month), f(deal->pmt2pmt_run_flags);
+  f(deal->keep_paying_mark);
   f(deal->coll_cash_total), f(deal->reinv_income), f(deal->reinv_rates), f(deal->reinv_state);
   cmo_clock &c = deal->clock;
   f(c.startper), f(c.endper), f(c.settle_per), f(c.collatper), f(c.run_per), f(c.indexper);

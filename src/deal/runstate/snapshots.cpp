@@ -2,7 +2,8 @@
 //
 // The run-state heads of the tranches, blocks, classes, symbol variables, redemptions,
 // schedules, credit enhancements, the deal head, hedge legs, triggers and expenses are streams
-// (deal/runstate/snapshot_heads.h). The pool lines (current balance and work record), the
+// (deal/runstate/snapshot_heads.h). The pool lines (current balance, work record and, in
+// payment-by-payment mode, a copy of the pool's engine through the collateral layer's hooks), the
 // groups' loan-status tables, group 0's value at the current period, the indexes' use marks
 // with their forecast counts and the child snapshots are kept here. The aggregation-union slots
 // stay empty: the deal has no aggregation unions. The groups' per-period vectors are not kept:
@@ -10,6 +11,7 @@
 // post into them afterwards, so a thaw after such a trade is refused.
 #include "deal/runstate/snapshots.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "deal/record/deal_alloc.h"
@@ -38,8 +40,13 @@ constexpr const char *kThawMsg = "CMCPY_THAW needs malloc'ed states";
 
 struct pool_state {
   double cur_balance;
+  double curbal; // the pool's current balance as its collateral periods move it (pi_curbal)
   mb_work *workp;
+  cmcpy_engine_copy *engine; // payment-by-payment mode only
 };
+
+// The collateral layer's engine copies; written once while the library starts.
+std::atomic<const cmcpy_engine_hooks *> g_engine_hooks{nullptr};
 
 // A group's loan-status tables.
 struct group_state {
@@ -106,15 +113,32 @@ std::vector<cmcpy_trade_mark> trade_marks_of(cmop deal) {
   return marks;
 }
 
+// The engine hooks that copy a payment-by-payment deal's pool engines; NULL for a deal in
+// another mode, whose pools run without them.
+const cmcpy_engine_hooks *engine_hooks(cmop deal) {
+  return deal->pmt2pmt_mode ? g_engine_hooks.load() : nullptr;
+}
+
+// False, after the seam, for a payment-by-payment deal when the collateral layer installed no
+// engine hooks: a snapshot without the engines would thaw into the state of the last month paid.
+bool engines_copyable(cmop deal) {
+  if (!deal->pmt2pmt_mode || g_engine_hooks.load()) return true;
+  cm_not_supported(deal, "Snapshots of the payment-by-payment pool engines", "cmcpy_freeze");
+  return false;
+}
+
 void freeze_pools(cmop deal, cmcpy_mod *h) {
   auto *ps = slot_of<pool_state>(h, CMCPY_POOLS);
   auto *children = slot_of<cmcpy_mod *>(h, CMCPY_CHILDREN);
+  const cmcpy_engine_hooks *hooks = engine_hooks(deal);
   int32_t i = 0;
   h->trade_marks = trade_marks_of(deal);
   for (pool *p = deal->run.pools; p && i < h->shape.n_pool_lines; p = p->pi_next, ++i) {
     ps[i].cur_balance = p->run.pr_cur_balance;
+    ps[i].curbal = p->pi_curbal;
     cmombwork_free(deal, &ps[i].workp);
     if (p->run.pi_workp) ps[i].workp = cmo_cpymalloc_mbworkp(deal, nullptr, p->run.pi_workp, 1);
+    if (hooks) ps[i].engine = hooks->freeze(deal, p, ps[i].engine);
     if (children && p->pi_cmop) {
       if (!children[i])
         children[i] = cmcpy_malloc_mod(p->pi_cmop, nullptr);
@@ -157,7 +181,10 @@ void thaw_pools(cmop deal, cmcpy_mod *h) {
   int32_t i = 0;
   for (pool *p = deal->run.pools; p && i < h->shape.n_pool_lines; p = p->pi_next, ++i) {
     p->run.pr_cur_balance = ps[i].cur_balance;
+    p->pi_curbal = ps[i].curbal;
     if (ps[i].workp) p->run.pi_workp = cmo_cpymalloc_mbworkp(deal, p->run.pi_workp, ps[i].workp, 1);
+    // A copy exists only when the hooks that made it are installed.
+    if (ps[i].engine) g_engine_hooks.load()->thaw(deal, p, ps[i].engine);
     if (children && p->pi_cmop && children[i]) cmcpy_thaw(p->pi_cmop, children[i]);
   }
 }
@@ -241,11 +268,12 @@ void alloc_buffers(cmop deal, cmcpy_mod *h) {
 // A head whose buffers exist: every snapshot has the deal head's buffer.
 bool has_buffers(const cmcpy_mod *h) { return h && h->slot[CMCPY_DEAL_HEAD]; }
 
-// The freeze; false when it was refused (no deal, no head with its buffers, or no index record
-// 0: errors that only an error trap returns from), with nothing frozen.
+// The freeze; false when it was refused (no deal, no head with its buffers, no index record 0,
+// or pool engines it cannot copy: errors that only an error trap returns from), with nothing
+// frozen.
 bool freeze(cmop deal, cmcpy_mod *h) {
   if (!deal || !has_buffers(h)) return cm_errdie(deal, 0, nullptr, kFreezeMsg, "", ""), false;
-  if (!index0_present(deal)) return false;
+  if (!index0_present(deal) || !engines_copyable(deal)) return false;
   for (int32_t s : {CMCPY_TRANCHES, CMCPY_BLOCKS, CMCPY_CLASSES}) cmcpy_freeze_slot(deal, h, s);
   freeze_groups(deal, h);
   for (int32_t s : {CMCPY_SYMVARS, CMCPY_OPTREDEEMS}) cmcpy_freeze_slot(deal, h, s);
@@ -259,6 +287,8 @@ bool freeze(cmop deal, cmcpy_mod *h) {
 }
 
 } // namespace
+
+void cmcpy_set_engine_hooks(const cmcpy_engine_hooks *hooks) { g_engine_hooks = hooks; }
 
 void cmcpy_freeze(cmop deal, cmcpy_mod *h) { freeze(deal, h); }
 
@@ -320,7 +350,10 @@ void cmcpy_free_mod(cmop deal, cmcpy_mod **slot, int free_head) {
     for (int32_t g = 0; g <= h->shape.max_groupno; ++g)
       for (loanstat *&ls : gs[g].ls) cm_free_loanstatp(deal, &ls);
   if (auto *ps = slot_of<pool_state>(h, CMCPY_POOLS))
-    for (int32_t i = 0; i < h->shape.n_pool_lines; ++i) cmombwork_free(deal, &ps[i].workp);
+    for (int32_t i = 0; i < h->shape.n_pool_lines; ++i) {
+      cmombwork_free(deal, &ps[i].workp);
+      if (ps[i].engine) g_engine_hooks.load()->release(deal, &ps[i].engine);
+    }
   if (auto *children = slot_of<cmcpy_mod *>(h, CMCPY_CHILDREN)) {
     pool *p = deal ? deal->run.pools : nullptr;
     for (int32_t i = 0; i < h->shape.n_pool_lines; ++i, p = p ? p->pi_next : nullptr)

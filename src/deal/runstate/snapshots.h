@@ -56,6 +56,21 @@ struct cmcpy_mod {
   std::vector<cmcpy_trade_mark> trade_marks;
 };
 
+// A copy of one pool's payment-by-payment engine state (its calculator block, which already
+// holds the recoveries posted into later periods, and the period at which its loan ended). The
+// engines belong to the collateral layer, which installs the hooks that copy them; the snapshot
+// keeps one copy per pool line while the deal is in payment-by-payment mode.
+struct cmcpy_engine_copy;
+struct cmcpy_engine_hooks {
+  // Copies the pool's engine state into `copy` (made when NULL) and returns the copy.
+  cmcpy_engine_copy *(*freeze)(cmop deal, const pool *pip, cmcpy_engine_copy *copy);
+  // Puts the copied state back as the pool's engine state.
+  void (*thaw)(cmop deal, const pool *pip, const cmcpy_engine_copy *copy);
+  // Frees the copy (deal NULL: without a deal's allocation context) and nulls the slot.
+  void (*release)(cmop deal, cmcpy_engine_copy **copy);
+};
+void cmcpy_set_engine_hooks(const cmcpy_engine_hooks *hooks);
+
 cmcpy_mod *cmcpy_malloc_mod(cmop deal, cmcpy_mod *head);
 // Marks a deal that a payment-by-payment caller froze as grown since: a part was added to it (an
 // index, a symbol variable, a traded pool), so that its next refreeze sizes the snapshot anew.

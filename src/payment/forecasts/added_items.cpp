@@ -73,15 +73,21 @@ void keep_parsed_counts(cmop deal) {
 // The caller's name goes into the generated records between double quotes: a quote would end
 // the quoted text early and let the rest of the name be read as the record's own words, and a
 // control character would break the record. "R" is the residual's name: the tranche reader
-// gives back tranche 0 for it instead of making a new tranche.
-void check_item_name(cmop deal, int32_t kind, const char *name) {
+// gives back tranche 0 for it instead of making a new tranche. False when the name is refused:
+// the error was raised, and when an error trap took it the caller must make nothing of the name.
+bool check_item_name(cmop deal, int32_t kind, const char *name) {
   const char *what = kind == CMO_ADDLX_TRANCHE ? "tranche" : "expense";
   for (const char *c = name; *c; ++c)
-    if (*c == '"' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+    if (*c == '"' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) {
       cm_errdief(deal, 0, "failed to create addl %s - name must not hold '\"' or control characters",
                  what);
-  if (kind == CMO_ADDLX_TRANCHE && std::strcmp(name, "R") == 0)
+      return false;
+    }
+  if (kind == CMO_ADDLX_TRANCHE && std::strcmp(name, "R") == 0) {
     cm_errdief(deal, 0, "failed to create addl tranche \"%s\" - name already used", name);
+    return false;
+  }
+  return true;
 }
 
 // Reads records up to the next one that is not a "!" separator; false at the end of the input.
@@ -268,7 +274,7 @@ int32_t cm_add_addl_tranche_DRF_SUPER_SEN_X(cmop deal, const char *name, std::st
     return 0;
   }
   if (!name) return 1;
-  check_item_name(deal, CMO_ADDLX_TRANCHE, name);
+  if (!check_item_name(deal, CMO_ADDLX_TRANCHE, name)) return 0;
   if (get_tranche_trp_choice(deal, name) || get_class_classp_choice(deal, name)) {
     cm_errdief(deal, 0, "failed to create addl tranche \"%s\" - name already used", name);
     return 0;
@@ -304,7 +310,7 @@ int32_t cm_add_addl_expense_DRF_SUB(cmop deal, const char *name, std::string *me
     return 0;
   }
   if (!name) return 1;
-  check_item_name(deal, CMO_ADDLX_EXPENSE, name);
+  if (!check_item_name(deal, CMO_ADDLX_EXPENSE, name)) return 0;
   if (cm_name_expp(deal, name, 0, nullptr)) {
     cm_errdief(deal, 0, "failed to create addl expense \"%s\" - name already used", name);
     return 0;

@@ -1,9 +1,11 @@
 // Deal-state snapshots: freeze, run, thaw; refreeze after a change of the deal's structure;
-// freeing with and without the head; the required records; the stages a thaw cuts.
+// freeing with and without the head; the required records; the stages a thaw cuts; the pool
+// engines of a payment-by-payment deal, copied through the collateral layer's hooks.
 #include "deal/runstate/snapshots.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "deal/runstate/group_copies.h"
@@ -12,6 +14,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/items/pools.h"
 #include "deal/items/blocks.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/runstate/run_fixture.h"
 #include "support/taking_trap.h"
@@ -223,6 +226,68 @@ TEST_F(Snapshots, MissingIndexZeroTakenByATrap) {
   }
   deal->vindex_info = indexes;
   cmcpy_free_mod(deal, &snap, 1);
+}
+
+// Engine states of the pools, as the collateral layer would keep them, and copy hooks over
+// them: each copy holds the value of its pool at the freeze.
+struct fake_engines {
+  static inline std::map<const pool *, double> state;
+  static inline int32_t made = 0, released = 0;
+  struct copy {
+    double value;
+  };
+  static cmcpy_engine_copy *freeze(cmop deal, const pool *pip, cmcpy_engine_copy *c) {
+    auto *f = reinterpret_cast<copy *>(c);
+    if (!f) f = cmo_alloc_record<copy>(deal), ++made;
+    f->value = state[pip];
+    return reinterpret_cast<cmcpy_engine_copy *>(f);
+  }
+  static void thaw(cmop, const pool *pip, const cmcpy_engine_copy *c) {
+    state[pip] = reinterpret_cast<const copy *>(c)->value;
+  }
+  static void release(cmop deal, cmcpy_engine_copy **c) {
+    auto *f = reinterpret_cast<copy *>(*c);
+    cmo_free_record(deal, f);
+    *c = nullptr;
+    ++released;
+  }
+};
+
+// A payment-by-payment deal's pool engines go into its snapshot through the collateral layer's
+// hooks: one copy per pool line, made by the first freeze and reused by the next, put back by
+// each thaw and released with the snapshot. Without the hooks the freeze is refused by name and
+// leaves no snapshot, which thawed would put back pools with the engines of a later month.
+TEST_F(Snapshots, PaymentByPaymentPoolEnginesGoThroughTheHooks) {
+  deal->pmt2pmt_mode = 1;
+  cmcpy_set_engine_hooks(nullptr);
+  {
+    TakingTrap trap(deal);
+    cmcpy_mod *none = reinterpret_cast<cmcpy_mod *>(1);
+    ASSERT_EQ(d.run([&] { none = cmcpy_malloc_mod(deal, nullptr); }), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(trap.took(
+        "Snapshots of the payment-by-payment pool engines cmcpy_freeze is not supported yet"));
+  }
+  static constexpr cmcpy_engine_hooks hooks = {fake_engines::freeze, fake_engines::thaw,
+                                               fake_engines::release};
+  cmcpy_set_engine_hooks(&hooks);
+  fake_engines::state = {{&p1, 10}, {&p2, 20}};
+  cmcpy_mod *snap = nullptr;
+  ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  fake_engines::state = {{&p1, 11}, {&p2, 21}};
+  ASSERT_EQ(d.run([&] { cmcpy_freeze(deal, snap); }), 0) << d.msg();
+  EXPECT_EQ(fake_engines::made, 2) << "the refreeze reuses the copies";
+  fake_engines::state = {{&p1, 12}, {&p2, 22}};
+  ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << d.msg();
+  EXPECT_EQ(fake_engines::state, (std::map<const pool *, double>{{&p1, 11}, {&p2, 21}}));
+  cmcpy_free_mod(deal, &snap, 1);
+  EXPECT_EQ(fake_engines::released, 2);
+
+  deal->pmt2pmt_mode = 0;
+  ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+  EXPECT_EQ(fake_engines::made, 2) << "a deal in another mode has no engines to copy";
+  cmcpy_free_mod(deal, &snap, 1);
+  cmcpy_set_engine_hooks(nullptr);
 }
 
 } // namespace

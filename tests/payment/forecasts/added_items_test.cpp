@@ -1,7 +1,8 @@
 // Items a caller adds to a parsed deal through request 236 (a DRF_SUPER_SEN_X tranche, a DRF_SUB
 // expense) and takes away again: the check-only call, the limits, the refusals, the pay records
 // hooked after the management expenses with their waterfall-report records, and the removal
-// that gives the deal back as parsed.
+// that gives the deal back as parsed. A refused name makes nothing even when an error trap takes
+// the refusal.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -28,6 +29,7 @@
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/expense_records.h"
 #include "payment/rules/clause_args.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -238,27 +240,39 @@ TEST(AddedItems, RefusalsComeBackAsResultZeroWithTheReason) {
   }
 }
 
-// Names that would change what the generated records say, or that the tranche reader takes for
-// a tranche the deal has (R, the residual), and a name a class of the deal holds (its CLASS
-// record would fail after the TRANCHE record was read): each is refused, and the deal, its
-// rules and the handle stay as they were.
+// Names that would change what the generated records say (a quote, a control character), or
+// that the tranche reader takes for a tranche the deal has (R, the residual), and a name a class
+// of the deal holds (its CLASS record would fail after the TRANCHE record was read), with the
+// refusal's message.
+const struct refused_name {
+  int no;
+  const char *name;
+  const char *message;
+} kRefusedNames[] = {
+    {SET_ADDL_ENTITY_TRANCHE_NEW, "X\" SEN_FLT PY_BASIS PRINC_BAL PAID_DOWN_WHEN (0);\n!\nTRANCHE \"Y",
+     "failed to create addl tranche - name must not hold '\"' or control characters"},
+    {SET_ADDL_ENTITY_TRANCHE_NEW, "X\nY",
+     "failed to create addl tranche - name must not hold '\"' or control characters"},
+    {SET_ADDL_ENTITY_TRANCHE_NEW, "X\x7fY",
+     "failed to create addl tranche - name must not hold '\"' or control characters"},
+    {SET_ADDL_ENTITY_EXPENSE_NEW, "FEE\" PAY_BY MONTHLY_RULES = (0);\n!\nEXPENSE \"FEE2",
+     "failed to create addl expense - name must not hold '\"' or control characters"},
+    {SET_ADDL_ENTITY_EXPENSE_NEW, "FEE\tB",
+     "failed to create addl expense - name must not hold '\"' or control characters"},
+    {SET_ADDL_ENTITY_TRANCHE_NEW, "R", "failed to create addl tranche \"R\" - name already used"},
+    {SET_ADDL_ENTITY_TRANCHE_NEW, "ROOT", "failed to create addl tranche \"ROOT\" - name already used"},
+};
+
+// The deal, its rules and the handle are as they were, and no added item is recorded.
+void expect_nothing_added(const AddlDeal &d, const Snapshot &before) {
+  before.expect_same(d);
+  EXPECT_EQ(d.deal()->items.cmo_addlx_list, nullptr);
+  EXPECT_EQ(d.deal()->items.cmo_n_addl_tranches + d.deal()->items.cmo_n_addl_expenses, 0);
+}
+
+// Each of the names is refused, and the deal, its rules and the handle stay as they were.
 TEST(AddedItems, NamesThatWouldChangeTheGeneratedRecordsOrAnExistingTrancheAreRefused) {
-  const struct {
-    int no;
-    const char *name;
-    const char *message;
-  } cases[] = {
-      {SET_ADDL_ENTITY_TRANCHE_NEW, "X\" SEN_FLT PY_BASIS PRINC_BAL PAID_DOWN_WHEN (0);\n!\nTRANCHE \"Y",
-       "failed to create addl tranche - name must not hold '\"' or control characters"},
-      {SET_ADDL_ENTITY_TRANCHE_NEW, "X\nY",
-       "failed to create addl tranche - name must not hold '\"' or control characters"},
-      {SET_ADDL_ENTITY_EXPENSE_NEW, "FEE\" PAY_BY MONTHLY_RULES = (0);\n!\nEXPENSE \"FEE2",
-       "failed to create addl expense - name must not hold '\"' or control characters"},
-      {SET_ADDL_ENTITY_TRANCHE_NEW, "R", "failed to create addl tranche \"R\" - name already used"},
-      {SET_ADDL_ENTITY_TRANCHE_NEW, "ROOT",
-       "failed to create addl tranche \"ROOT\" - name already used"},
-  };
-  for (const auto &c : cases) {
+  for (const refused_name &c : kRefusedNames) {
     SCOPED_TRACE(c.name);
     AddlDeal d;
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
@@ -268,10 +282,27 @@ TEST(AddedItems, NamesThatWouldChangeTheGeneratedRecordsOrAnExistingTrancheAreRe
     ASSERT_EQ(d.ask(c.no, c.name), 0) << d.msg();
     EXPECT_EQ(d.info().retval_int, 0);
     EXPECT_EQ(d.text().substr(0, std::string(c.message).size()), c.message);
-    before.expect_same(d);
-    EXPECT_EQ(d.deal()->items.cmo_addlx_list, nullptr);
-    EXPECT_EQ(d.deal()->items.cmo_n_addl_tranches + d.deal()->items.cmo_n_addl_expenses, 0);
+    expect_nothing_added(d, before);
     EXPECT_EQ(residual->t_nblocks, residual_blocks);
+  }
+}
+
+// A deal error trap that takes the refusal of a name makes the error routine come back: the add
+// must still stop there, so that no TRANCHE, CLASS, EXPENSE or PAY record is generated with the
+// name pasted into it, and the deal, its rules and the handle stay as they were.
+TEST(AddedItems, ARefusedNameTakenByAnErrorTrapMakesNothing) {
+  for (const refused_name &c : kRefusedNames) {
+    SCOPED_TRACE(c.name);
+    AddlDeal d;
+    ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    const Snapshot before(d);
+    {
+      TakingTrap trap(d.deal());
+      d.ask(c.no, c.name);
+      EXPECT_TRUE(trap.took(c.message));
+    }
+    EXPECT_EQ(d.info().retval_int, 0);
+    expect_nothing_added(d, before);
   }
 }
 
