@@ -14,10 +14,10 @@
 #include "deal/items/prp_cleanup.h"
 #include "parser/rules/rule_arg_read.h"
 #include "payment/actions/pay_block.h"
+#include "payment/actions/pay_record_amounts.h"
 #include "payment/actions/section_args.h"
 #include "payment/classes/class_actions.h"
 #include "payment/classes/class_passdown.h"
-#include "payment/rules/calc_variables.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
@@ -39,11 +39,6 @@ constexpr int32_t kProRata = PRA_CODE_ARGKEY_FIRST + ARGKEY_PRO_RATA;
 
 double &from_amt(cmop deal) { return deal->items.rules.run.cmo_from_amt; }
 bool traced(cmop deal) { return cm_dbg_window_open(deal) != 0; }
-
-// The record's variable store and waterfall slot of an amount paid outside any block.
-void store_paid(cmop deal, const prp *clause, double paid) {
-  if (clause && clause->pr_var > 0) cm_store_pr_calcvars(deal, clause, paid, 1);
-}
 
 // Pays the blocks from `a` on in turn, the unpaid rest going to the next block.
 double pay_in_turn(cmop deal, const prp *clause, const prap *a, double m) {
@@ -126,6 +121,7 @@ void cmo_sequential_pay(cmop deal, const prp *clause) {
 }
 
 void cash_account_pay(cmop deal, const payrule *, const prp *clause) {
+  if (clause) cm_note_wtr_source(deal, clause);
   const prap *first = cm_clause_section(clause, 0);
   const int32_t g = first ? first->pra_code : 0;
   // A deal without a root class counts no groups: its deposits are made without a group.
@@ -135,14 +131,15 @@ void cash_account_pay(cmop deal, const payrule *, const prp *clause) {
   }
   const double paid = deduct_from_source(deal, nullptr, from_amt(deal), from_amt(deal), CMO_DEDUCT_OTHER, 0);
   deal->items.rules.run.cmo_deal_cash += paid;
-  store_paid(deal, clause, paid);
+  if (clause) cm_record_pay_amount(deal, clause, paid);
   if (traced(deal)) cm_rule_trace(deal, "---- Paid %.2f to CASH_ACCOUNT of group %d\n", paid, g);
 }
 
 void nowhere_pay(cmop deal, const prp *clause) {
+  if (clause) cm_note_wtr_source(deal, clause);
   const double v = std::min(cm_arg_dblval(deal, cm_clause_section(clause, 0)), from_amt(deal));
   const double paid = deduct_from_source(deal, nullptr, v, v, CMO_DEDUCT_OTHER, 0);
-  store_paid(deal, clause, paid);
+  if (clause) cm_record_pay_amount(deal, clause, paid);
   if (traced(deal)) cm_rule_trace(deal, "---- Paid %.2f to NOWHERE\n", paid);
 }
 

@@ -6,13 +6,13 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pay_whats.h"
 #include "deal/runstate/period_run_fields.h"
-#include "payment/rules/calc_variables.h"
+#include "payment/actions/pay_record_amounts.h"
+#include "payment/period/reduced_balance_interest.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/nsint_totals.h"
@@ -37,6 +37,7 @@ constexpr int32_t kNoPrincipalYet = 99999999;
 constexpr uint8_t kNotionalByRules = 4; // NOTIONAL WITH RULES
 constexpr int8_t kExchangeKind = 9;    // blocks of EXCHANGE tranches are paid from NOWHERE
 constexpr int32_t kUnchargedDeal = 6;  // the deal kind whose non-paying months are not tested
+constexpr int8_t kPayIntOnBalred = 2;  // PAY_INT_ON_NONPAY_BALRED
 
 // One payment: the asked amount A, the cap C, the deduction kind D and the paid amount P.
 struct payment {
@@ -233,11 +234,14 @@ double deduct(payment &p) {
   return paid;
 }
 
-// The balance-reduction recomputation of PAY_INT_ON_NONPAY_BALRED blocks.
-void balance_reduced(cmop deal, const block *b) {
-  if (b->blk_nonpay_balred != 2) return;
-  cm_not_supported(deal, "Optimal interest on a reduced balance",
-                   "cm_recalc_pb_optimal_intpay_on_reduced_bal");
+// A PAY_INT_ON_NONPAY_BALRED block whose balance a rule lowers outside its pay date's month has
+// its optimal interest on the reduced balance worked out again; on its pay date (or in that
+// month) the period's interest step already ran on the balance as it stands.
+void balance_reduced(cmop deal, blkp b) {
+  if (b->blk_nonpay_balred != kPayIntOnBalred || b->b_paydate == deal->curdate ||
+      b->b_paydate / 100 == deal->curdate / 100)
+    return;
+  cm_recalc_pb_optimal_intpay_on_reduced_bal(deal, b);
 }
 
 void book_balance(payment &p) {
@@ -273,14 +277,17 @@ void book_nsint(blkp b, int32_t k, double x) {
   b->blk_nsint_net -= x;
 }
 
-// NEGAM raises the block's balance (the rule parser gives block arguments no other record to
-// receive it), then offsets the interest still due, then interest paid, then principal paid; what it takes
-// back from paid amounts returns to the block's class account, or to the period cash.
+// NEGAM raises a balance: that of the block the argument names as its BALANCE_TO target (the
+// rule parser leaves the target, or the named block itself, as the argument's object), else the
+// paid block's own. It then offsets the paid block's interest still due, then interest paid,
+// then principal paid; what it takes back from paid amounts returns to the block's class
+// account, or to the period cash.
 void book_negam(payment &p) {
   blkp b = p.b;
   cmop deal = p.deal;
   const double paid = p.p;
-  b->blk_curbal += paid;
+  blkp receiver = p.arg && p.arg->pra_objp ? static_cast<blkp>(p.arg->pra_objp) : b;
+  receiver->blk_curbal += paid;
   double r = paid, y = 0.0;
   if (!deal->items.rules.run.negam_princ_only) {
     b->blk_int_due -= paid;
@@ -506,6 +513,7 @@ void paydown_state(cmop deal, blkp b) {
 double pay_one_block_prap(cmop deal, const prp *clause, const prap *arg, blkp block, double amount,
                           int32_t paywhat) {
   const cmo_rule_run &run = deal->items.rules.run;
+  if (clause) cm_note_wtr_source(deal, clause);
   if (run.cmo_from_amt < kNothing || amount < kNothing) return 0.0;
   payment p{deal, clause, arg, block, amount, clause ? clause->pr_paywhat : paywhat};
   switch (cap_by_kind(p)) {
@@ -516,7 +524,7 @@ double pay_one_block_prap(cmop deal, const prp *clause, const prap *arg, blkp bl
   if (p.c < kNothing) return amount;
   if (!paying_month(p)) return amount;
   p.p = deduct(p);
-  if (clause && clause->pr_var > 0) cm_store_pr_calcvars(deal, clause, p.p, 1);
+  if (clause) cm_record_pay_amount(deal, clause, p.p);
   book(p);
   paydown_state(deal, block);
   return amount - p.p;

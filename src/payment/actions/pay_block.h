@@ -21,6 +21,8 @@ constexpr int32_t CMO_PW_OF_CLAUSE = -999;
 // given) and returns the unpaid rest; 0 without any payment when the sources or the amount are
 // below 5e-5, or when a LOSS_INTEREST payment finds nothing paid or due, or when a notional
 // block of kind 4 is paid by lowering its balance. `arg` is the argument that named the block
-// (NULL none).
+// (NULL none); a NEGAM payment raises the balance of the block it refers to (its BALANCE_TO
+// target). With a clause, its waterfall-report action notes the source balance and the amount
+// paid, and its variables receive the amount paid.
 double pay_one_block_prap(cmop deal, const prp *clause, const prap *arg, blkp block, double amount,
                           int32_t paywhat);

@@ -1,7 +1,8 @@
 // The pay actions on a deal opened through the public interface: RULEDEAL's named rule sections
 // run one at a time on hand-set funds in the subaccount V1, and each table row checks what every
 // tranche's block was paid, the balances after the payment, and that the subaccount, the bond
-// value and the period's cash are each lower by exactly what was paid.
+// value and the period's cash are each lower by exactly what was paid. BLOCKPAY's NEGAM section
+// checks that a NEGAM argument's BALANCE_TO target survives the parse and the rule validation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +22,10 @@ namespace {
 const std::string kRuleDirs = std::string(OCMO_TEST_DATA) + "/payment/actions " +
                               std::string(OCMO_TEST_DATA) + "/payment/actions";
 
-// RULEDEAL: tranches A, B, C of one block each with balances 5,000,000, 3,000,000 and 2,000,000.
+// RULEDEAL (and BLOCKPAY): tranches A, B, C of one block each with balances 5,000,000,
+// 3,000,000 and 2,000,000.
 struct RuleDeal : OpenedDeal {
-  RuleDeal() : OpenedDeal("RULEDEAL", kRuleDirs) {}
+  explicit RuleDeal(const char *name = "RULEDEAL") : OpenedDeal(name, kRuleDirs) {}
 
   double &v1() const { return cm_symvar_entry(deal(), 1)->sv_value; }
   // The blocks of A, B, C in that order.
@@ -95,6 +97,24 @@ TEST(OpenedRules, SectionsPayTheFundsOfTheirSubaccount) {
         EXPECT_NEAR(paid + left, s.funds, 1e-9) << s.why << ": each source gave what was paid";
     }
   }
+}
+
+// BLOCKPAY's NEGAM section pays A out of V1 with the balance going to B: the 20,000 offsets
+// 20,000 of A's 30,000 of interest due, raises B's balance to 3,020,000 and leaves A's as it was.
+TEST(OpenedRules, NegamRaisesTheBalanceOfItsTarget) {
+  RuleDeal d("BLOCKPAY");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  const std::vector<blkp> blocks = d.blocks();
+  ASSERT_EQ(blocks.size(), 3u);
+  blocks[0]->blk_int_due = 30000;
+  blocks[0]->blk_int_paid = 0;
+  ASSERT_EQ(d.run("NEGAM_TO", 20000), 0) << d.last_error();
+  EXPECT_NEAR(blocks[0]->blk_curbal, 5000000, 1e-6);
+  EXPECT_NEAR(blocks[1]->blk_curbal, 3020000, 1e-6);
+  EXPECT_NEAR(blocks[2]->blk_curbal, 2000000, 1e-6);
+  EXPECT_NEAR(blocks[0]->blk_int_due, 10000, 1e-6);
+  EXPECT_NEAR(blocks[0]->blk_negam_int, -20000, 1e-6);
+  EXPECT_NEAR(d.v1(), 0, 1e-9) << "the subaccount gave the 20,000";
 }
 
 // A rule the parser refuses stops the open with its message and the rule's deal-file line: the

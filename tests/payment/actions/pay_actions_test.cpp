@@ -10,6 +10,7 @@
 
 #include "deal/items/independent_groups.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/waterfall_records.h"
 #include "deal/record/deal_alloc.h"
 #include "payment/actions/block_cleanup.h"
 #include "payment/actions/pay_fixture.h"
@@ -155,6 +156,60 @@ TEST(PayActions, NowhereAndCashAccount) {
     EXPECT_NEAR(d.run().cmo_bv, 0, kTol) << "the whole bond value goes to the cash account";
     EXPECT_NEAR(d.run().cmo_deal_cash, 300, kTol)
         << "without a root class the deposit stays in the period's cash";
+  }
+}
+
+// NEGAM paid to A#1 (30 of interest due) with its balance going to B: the 40 of bond value
+// offsets the 30 due and takes 10 back from A#1's interest paid (50), which returns to the
+// period's cash; B's balance rises from 40 to 80 and A#1's stays at 100.
+TEST(PayActions, NegamBalanceToAnotherBlock) {
+  PayDeal d("FROM: BOND_VALUE(100)\nPAY: NEGAM SEQUENTIAL(\"A#1\" BALANCE_TO \"B\")");
+  ASSERT_EQ(d.parsed, 0) << d.msg();
+  d.funds(40);
+  d.blk(1)->blk_int_due = 30;
+  d.blk(1)->blk_int_paid = 50;
+  ASSERT_EQ(d.pay(), 0) << d.msg();
+  EXPECT_NEAR(d.blk(3)->blk_curbal, 80, kTol);
+  EXPECT_NEAR(d.blk(1)->blk_curbal, 100, kTol);
+  EXPECT_NEAR(d.blk(1)->blk_int_due, 0, kTol);
+  EXPECT_NEAR(d.blk(1)->blk_int_paid, 40, kTol);
+  EXPECT_NEAR(d.run().cmo_bv, 0, kTol) << "the whole bond value was drawn";
+  EXPECT_NEAR(d.run().cmo_deal_cash, 40 - 40 + 10, kTol) << "the 10 taken back returns to the cash";
+}
+
+// NOWHERE and CASH_ACCOUNT note their record's report action as the block payments do: the
+// period's source balance keeps the largest from-amount seen (the deal's collection cash of 200
+// before the deduction), and what was deducted goes to the action's amount of the period and
+// into the record's variable V1 (which held 5).
+TEST(PayActions, NowhereAndCashAccountNoteTheirRecord) {
+  struct NoteCase {
+    const char *rules;
+    double paid;
+  } cases[] = {
+      {"FROM: BOND_VALUE(100)\nPAY: NOWHERE(150)", 150},
+      {"FROM: BOND_VALUE(100)\nPAY: CASH_ACCOUNT(1)", 200},
+  };
+  for (const NoteCase &c : cases) {
+    PayDeal d(c.rules);
+    ASSERT_EQ(d.parsed, 0) << c.rules << ": " << d.msg();
+    d.funds(200);
+    d.deal.clock.startper = 1; // the period's slot is curper - startper + 1 = 1
+    cm_symvar_entry(&d.deal, 1)->sv_value = 5;
+    double from_bals[2] = {0, 0}, amounts[2] = {0, 0};
+    wtrap w;
+    w.from_bals = from_bals;
+    w.amounts = amounts;
+    cm_append_wtrf(&d.deal, &w.from_list, CMO_WTRF_GROUP, 0, nullptr);
+    prp *record = d.block(0)->pb_pay;
+    record->pr_wtrap = &w;
+    record->pr_var = 1;
+    const int err = d.pay();
+    record->pr_wtrap = nullptr;
+    cm_free_wtrf_list(&d.deal, &w.from_list);
+    ASSERT_EQ(err, 0) << c.rules << ": " << d.msg();
+    EXPECT_EQ(from_bals[1], 200) << c.rules;
+    EXPECT_NEAR(amounts[1], c.paid, kTol) << c.rules;
+    EXPECT_NEAR(cm_symvar_entry(&d.deal, 1)->sv_value, 5 + c.paid, kTol) << c.rules;
   }
 }
 

@@ -7,9 +7,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
+#include "deal/items/symvar_table.h"
+#include "deal/items/waterfall_records.h"
 #include "payment/actions/pay_fixture.h"
 #include "payment/rules/expectations.h"
 #include "support/taking_trap.h"
@@ -27,9 +30,11 @@ struct OneBlock : PayDeal {
   }
   blkp b() { return blk(1); }
   cmo_class cls; // a class the case may give the block
+  const prp *clause = nullptr;  // the PAY record the case pays by; none by default
+  const prap *arg = nullptr;    // the argument that named the block; none by default
   double left = -1;
   int pay(double amount, int32_t paywhat) {
-    return land([&] { left = pay_one_block_prap(&deal, nullptr, nullptr, b(), amount, paywhat); });
+    return land([&] { left = pay_one_block_prap(&deal, clause, arg, b(), amount, paywhat); });
   }
 };
 
@@ -327,6 +332,198 @@ TEST(PayOneBlock, BadPayWhat) {
   TakingTrap trap(&d.deal);
   ASSERT_EQ(d.pay(10, CMO_PW_ALLOCSHORT), 0) << d.msg();
   EXPECT_TRUE(trap.took("PAY_ONE_BLOCK: bad pay_what"));
+  EXPECT_EQ(d.left, 10);
+  EXPECT_EQ(d.b()->blk_curbal, 100);
+  EXPECT_NEAR(d.run().cmo_from_amt, 1000, kTol);
+}
+
+// A PAY record with a waterfall-report action: before anything else the period's source balance
+// of the action keeps the largest from-amount seen (here the sub-account V2's 250), and what the
+// block was paid is added to the action's amount of the period and to the record's variable V1
+// (which held 5). Nothing paid adds nothing, but the source balance is still noted.
+TEST(PayOneBlock, WaterfallReportAndVariableOfTheRecord) {
+  struct Case {
+    double from_before; // the period's source balance before the payment
+    double sources;     // what the rule's sources hold
+    double balance;     // of block 1
+    double from_after, amount_after, v1_after, left;
+    const char *why;
+  } cases[] = {
+      {100, 1000, 100, 250, 30, 35, 0, "a paid 30 is noted; 250 is above the 100 seen"},
+      {400, 1000, 100, 400, 30, 35, 0, "a larger source balance seen earlier stays"},
+      {100, 0.00004, 100, 250, 0, 5, 0, "empty sources pay nothing, the source is still noted"},
+      {100, 1000, 0.0004, 250, 0, 5, 30, "a paid-down block is not paid; nothing is noted paid"},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.deal.clock.startper = 1; // the period's slot is curper - startper + 1 = 1
+    cm_symvar_entry(&d.deal, 1)->sv_value = 5;
+    cm_symvar_entry(&d.deal, 2)->sv_value = 250;
+    double from_bals[3] = {0, c.from_before, 0}, amounts[3] = {0, 0, 0};
+    wtrap w;
+    w.from_bals = from_bals;
+    w.amounts = amounts;
+    cm_append_wtrf(&d.deal, &w.from_list, CMO_WTRF_SUBACCOUNT, 2, nullptr);
+    prp record;
+    record.pr_paywhat = CMO_PW_PRINCIPAL;
+    record.pr_var = 1;
+    record.pr_wtrap = &w;
+    d.clause = &record;
+    d.run().cmo_from_amt = c.sources;
+    d.b()->blk_curbal = c.balance;
+    const int err = d.pay(30, CMO_PW_OF_CLAUSE);
+    cm_free_wtrf_list(&d.deal, &w.from_list);
+    ASSERT_EQ(err, 0) << c.why << ": " << d.msg();
+    EXPECT_NEAR(d.left, c.left, kTol) << c.why;
+    EXPECT_EQ(from_bals[1], c.from_after) << c.why;
+    EXPECT_NEAR(amounts[1], c.amount_after, kTol) << c.why;
+    EXPECT_EQ(amounts[0] + amounts[2] + from_bals[0] + from_bals[2], 0) << c.why << ": other periods";
+    EXPECT_NEAR(cm_symvar_entry(&d.deal, 1)->sv_value, c.v1_after, kTol) << c.why;
+  }
+}
+
+// NEGAM raises the balance of the argument's BALANCE_TO target (block 3, balance 40) when the
+// argument names one, else the paid block's own; it offsets the paid block's interest due, then
+// its interest paid, then its principal paid, and what it takes back goes to the block's class
+// account (or, without a class, to the period's cash of 500). With principal only, the whole
+// amount comes back out of principal paid.
+TEST(PayOneBlock, NegamBookings) {
+  struct Case {
+    double amount;
+    bool to_target, with_class, princ_only;
+    double due_after, paid_after, prin_after, negam_int, own_bal, target_bal, account, cash;
+    const char *why;
+  } cases[] = {
+      {40, true, false, false, 0, 40, 25, -40, 100, 80, 0, 510,
+       "40 to the target: 30 offsets the due, 10 comes back from interest paid to the cash"},
+      {20, false, false, false, 10, 50, 25, -20, 120, 40, 0, 500,
+       "20 without a target raises the block's own balance and only offsets the due"},
+      {100, false, true, false, 0, 0, 5, -80, 200, 40, 70, 500,
+       "100 on 30 due, 50 paid: 20 comes off principal and 70 goes to the class account"},
+      {40, false, false, true, 30, 50, -15, 0, 140, 40, 0, 540,
+       "principal only: the 40 comes off principal paid and back to the cash"},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    blkp b = d.b();
+    b->blk_int_due = 30;
+    b->blk_int_paid = 50;
+    b->blk_prin_paid = 25;
+    prap target;
+    target.pra_code = 1;
+    target.pra_objp = d.blk(3);
+    if (c.to_target) d.arg = &target;
+    if (c.with_class) b->blk_classp = &d.cls;
+    d.run().negam_princ_only = c.princ_only;
+    ASSERT_EQ(d.pay(c.amount, CMO_PW_NEGAM), 0) << c.why << ": " << d.msg();
+    EXPECT_NEAR(d.left, 0, kTol) << c.why;
+    EXPECT_NEAR(b->blk_int_due, c.due_after, kTol) << c.why;
+    EXPECT_NEAR(b->blk_int_paid, c.paid_after, kTol) << c.why;
+    EXPECT_NEAR(b->blk_prin_paid, c.prin_after, kTol) << c.why;
+    EXPECT_NEAR(b->blk_negam_int, c.negam_int, kTol) << c.why;
+    EXPECT_NEAR(b->blk_curbal, c.own_bal, kTol) << c.why;
+    EXPECT_NEAR(d.blk(3)->blk_curbal, c.target_bal, kTol) << c.why;
+    EXPECT_NEAR(d.cls.class_account, c.account, kTol) << c.why;
+    EXPECT_NEAR(d.run().cmo_deal_cash, c.cash, kTol) << c.why;
+  }
+}
+
+// A block counts as paying down while a principal payment leaves it with a balance under its
+// paydown tolerance (here 50) and of at least 0.0005: slowly (2) while a fifth of its period's
+// principal is at most the balance left, fast (1) otherwise, and no longer (0) once it is paid
+// off; the deal counts the blocks paying down. Pseudo blocks (but for those of EXCHANGE
+// tranches), blocks that keep their balance and blocks without a tolerance never count.
+TEST(PayOneBlock, PayingDownState) {
+  struct Case {
+    std::function<void(blkp)> setup;
+    std::vector<double> payments;
+    std::vector<uint8_t> states;  // after each payment
+    std::vector<int32_t> paying;  // the deal's count after each payment
+    const char *why;
+  } cases[] = {
+      {nullptr, {60, 39, 1}, {CMO_PAYDOWN_SLOW, CMO_PAYDOWN_FAST, CMO_PAYDOWN_NOT}, {1, 1, 0},
+       "60 leaves 40 (12 <= 40); 39 more leaves 1 (19.8 > 1); the last 1 pays it off"},
+      {nullptr, {95}, {CMO_PAYDOWN_FAST}, {1}, "95 leaves 5 under a fifth of 95"},
+      {nullptr, {40}, {CMO_PAYDOWN_NOT}, {0}, "60 left is above the tolerance"},
+      {[](blkp b) { b->blk_pseudo = 1; }, {60}, {CMO_PAYDOWN_NOT}, {0}, "a pseudo block"},
+      {[](blkp b) {
+         b->blk_pseudo = 1;
+         b->blk_tr_kind = 9;
+       },
+       {60}, {CMO_PAYDOWN_SLOW}, {1}, "a pseudo block of an EXCHANGE tranche counts"},
+      {[](blkp b) { b->blk_keep_balance = 1; }, {60}, {CMO_PAYDOWN_NOT}, {0}, "keeps its balance"},
+      {[](blkp b) { b->blk_paydown_tol = 0; }, {60, 40}, {CMO_PAYDOWN_NOT, CMO_PAYDOWN_NOT}, {0, 0},
+       "a block without a tolerance (one paid by CONSTANT_RATIO)"},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.b()->blk_paydown_tol = 50;
+    if (c.setup) c.setup(d.b());
+    for (size_t i = 0; i < c.payments.size(); ++i) {
+      ASSERT_EQ(d.pay(c.payments[i], CMO_PW_PRINCIPAL), 0) << c.why << ": " << d.msg();
+      EXPECT_EQ(d.b()->blk_paydown_state, c.states[i]) << c.why << ": payment " << i;
+      EXPECT_EQ(d.run().pay.n_blocks_paying, c.paying[i]) << c.why << ": payment " << i;
+    }
+  }
+}
+
+// A block of an EXCHANGE tranche is paid from NOWHERE whatever the rule's sources (here the
+// bond value alone), except for a payment not charged to the sources' class accounts such as a
+// WRITEDOWN; the sources' NOWHERE settings are put back afterwards.
+TEST(PayOneBlock, ExchangeBlocksArePaidFromNowhere) {
+  struct Case {
+    int8_t tr_kind;
+    int32_t paywhat;
+    double bv_after;
+    const char *why;
+  } cases[] = {
+      {0, CMO_PW_PRINCIPAL, 970, "a plain block takes the bond value"},
+      {9, CMO_PW_PRINCIPAL, 1000, "an EXCHANGE block is paid from nowhere"},
+      {9, CMO_PW_WRITEDOWN, 970, "a writedown draws on the sources as they are"},
+  };
+  for (const Case &c : cases) {
+    OneBlock d;
+    d.run().src.src_nowhere = 0;
+    d.run().src.src_nowhere_amt = 0;
+    d.run().src.src_bv = 1000;
+    d.run().cmo_bv = 1000;
+    d.b()->blk_tr_kind = c.tr_kind;
+    ASSERT_EQ(d.pay(30, c.paywhat), 0) << c.why << ": " << d.msg();
+    EXPECT_NEAR(d.left, 0, kTol) << c.why;
+    EXPECT_NEAR(d.b()->blk_curbal, 70, kTol) << c.why;
+    EXPECT_NEAR(d.run().cmo_bv, c.bv_after, kTol) << c.why;
+    EXPECT_EQ(d.run().src.src_nowhere, 0) << c.why;
+    EXPECT_EQ(d.run().src.src_nowhere_amt, 0) << c.why;
+  }
+}
+
+// A PAY_INT_ON_NONPAY_BALRED block whose balance is lowered on its pay date, or in its pay
+// date's month, needs no new interest on the reduced balance: the payment is simply made.
+TEST(PayOneBlock, ReducedBalanceInterestOnlyOutsideThePayMonth) {
+  for (int32_t paydate : {20240125, 20240110}) {
+    OneBlock d;
+    d.b()->blk_nonpay_balred = 2;
+    d.b()->b_paydate = paydate;
+    ASSERT_EQ(d.pay(30, CMO_PW_PRINCIPAL), 0) << paydate << ": " << d.msg();
+    EXPECT_NEAR(d.b()->blk_curbal, 70, kTol) << paydate;
+  }
+}
+
+// PRINCIPAL or BALANCE to a notional block not paid by rules is refused with the block's name;
+// a trap that takes the error gets the whole amount back, the block and the sources untouched.
+TEST(PayOneBlock, NotionalBlockNeedsWithRules) {
+  for (int32_t paywhat : {CMO_PW_PRINCIPAL, CMO_PW_BALANCE}) {
+    OneBlock d;
+    d.b()->blk_notional = 1;
+    EXPECT_NE(d.pay(10, paywhat), 0) << paywhat;
+    EXPECT_NE(d.msg().find("Attempt to pay NOTIONAL block "), std::string::npos) << d.msg();
+    EXPECT_NE(d.msg().find("; needs WITH RULES"), std::string::npos) << d.msg();
+  }
+  OneBlock d;
+  d.b()->blk_notional = 1;
+  TakingTrap trap(&d.deal);
+  ASSERT_EQ(d.pay(10, CMO_PW_PRINCIPAL), 0) << d.msg();
+  EXPECT_TRUE(trap.took("needs WITH RULES"));
   EXPECT_EQ(d.left, 10);
   EXPECT_EQ(d.b()->blk_curbal, 100);
   EXPECT_NEAR(d.run().cmo_from_amt, 1000, kTol);

@@ -52,6 +52,10 @@ struct PayDeal : RuleDeal {
     const int32_t n = name == "A#1" ? 1 : name == "A#2" ? 2 : name == "B" ? 3 : 0;
     if (n == 0) return;
     a->pra_code = n;
+    // A block the parser already resolved (a NEGAM argument's BALANCE_TO target among them)
+    // stays the argument's object.
+    for (int32_t k = 1; k <= 3; ++k)
+      if (a->pra_objp == blk(k)) return;
     a->pra_objp = blk(n);
   }
   cmo_rule_run &run() { return deal.items.rules.run; }
