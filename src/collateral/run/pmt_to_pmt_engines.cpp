@@ -44,22 +44,3 @@ cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
 void cm_release_pmt2pmt_engines(cmop deal) {
   if (deal->collrun) deal->collrun->pmt2pmt_engines.reset();
 }
-
-void cm_pmt2pmt_engines_thawed(cmop deal) {
-  if (!deal->collrun || !deal->collrun->pmt2pmt_engines) return;
-  auto &engines = deal->collrun->pmt2pmt_engines->pools;
-  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
-    const auto it = engines.find(pip);
-    const mb_work *w = pip->run.pi_workp;
-    if (it == engines.end() || !w) continue;
-    // The calculator has put the recoveries of the pipeline into the block's later periods,
-    // which the months paid after the snapshot have since used up.
-    if (cm_pmt2pmt_pipeline_pending(w->fx)) {
-      cm_not_supported(deal, "A thaw while defaults wait for their recoveries in the calculator "
-                             "block of pool", pip->pi_pnum);
-      return;
-    }
-    // The engine marks the loan's end with the work record's period at it.
-    if (w->fx.w_per < it->second.end_per) it->second.end_per = -1;
-  }
-}

@@ -21,10 +21,5 @@ struct cmo_pmt2pmt_engine {
 // The pool's engine state; `fresh` drops what an earlier run left and makes a block shaped after
 // the deal's pool block.
 cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh);
-// After the deal was thawed back to a snapshot: a pool whose loan ended after the snapshot's
-// point (its restored work record stands before the end) runs again from there. A pool whose
-// defaults still wait for their recoveries is refused ("... is not supported yet"): the block
-// keeps no copy of the later periods the recoveries were put into.
-void cm_pmt2pmt_engines_thawed(cmop deal);
 // Releases every pool engine of the deal (nothing when it has none).
 void cm_release_pmt2pmt_engines(cmop deal);

@@ -269,7 +269,8 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
 // back: the months after the frozen one pay again as in the run that was never thawed. The
 // points are chosen where the pools' engines change state between freeze and thaw: PLAINRUN's
 // second pool pays off in month 301, ARMRUN's coupon moves a point a month from month 1 until it
-// reaches its index plus margin.
+// reaches its index plus margin; LOSSRUN2's defaults of months 1 to 3 are recovered in months
+// 7 to 9, which the months paid before the thaw used up.
 TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   const struct {
     scenario s;
@@ -277,6 +278,8 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   } cases[] = {
       {{"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0}, 12, 20},
       {{"a pool pays off between freeze and thaw", "PLAINRUN", 1.0, 0.0, 0.0, 0}, 295, 305},
+      {{"defaults waiting for their recoveries at the freeze", "LOSSRUN2", 1.0, 12.0, 40.0, 6},
+       3, 12},
       {{"adjustable rate resetting between freeze and thaw", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr,
         0, 0, "collateral/armrun"},
        1, 5},
@@ -290,26 +293,6 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
     for (size_t k = 0; k < replayed.size(); ++k)
       ASSERT_EQ(replayed[k], months[c.freeze_at + k]) << "month " << c.freeze_at + k + 1;
   }
-}
-
-// LOSSRUN2 at 12 CDR with 6 months to recovery, frozen after month 3: the defaults of months 1
-// to 3 still wait for their recoveries, which the calculator has put into the pool block's
-// months 7 to 9; the months paid before the thaw used them up, so the thaw is refused by name.
-TEST(PmtToPmtRun, AThawWhileRecoveriesArePendingIsRefused) {
-  const scenario s{"defaults waiting for recovery", "LOSSRUN2", 1.0, 12.0, 40.0, 6};
-  pmt_run d(s);
-  ASSERT_NE(d.h, nullptr);
-  void *snapshot = nullptr;
-  for (int m = 1; m <= 12; ++m) {
-    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
-    if (m == 3) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
-  }
-  ASSERT_NE(snapshot, nullptr);
-  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
-  EXPECT_EQ(d.last_error(), "A thaw while defaults wait for their recoveries in the calculator "
-                            "block of pool " + std::string(d.deal()->run.pools->pi_pnum) +
-                            " is not supported yet");
-  ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
 // An adjustable-rate pool's margin vector, when its block has one, takes the engine's margin
