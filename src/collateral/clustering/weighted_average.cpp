@@ -154,13 +154,14 @@ void cap_terms(cmop deal, pool *rep) {
   if (orig > 0 && rep->pi_origterm > orig) rep->pi_origterm = orig;
 }
 
-// The representative's servicing record (made when missing), written by the averaging and kept
-// out of later clusterings; NULL when an allocation failed and came back.
+// The representative's servicing record (made when missing), written by the averaging: it now
+// holds servicing information, so the loan gets the per-period loan callback; NULL when an
+// allocation failed and came back.
 cmpiserv *own_servicing(cmop deal, pool *rep) {
   cmpiserv *s = rep->pi_cmpiservp ? rep->pi_cmpiservp : cm_malloc_piservp(deal, rep);
   if (!s) return nullptr;
   s->cmpiserv_flags2 &= ~CMO_SERV_MADE_BY_SEASONED;
-  s->cmpiserv_flags |= CMO_SERV_NO_CLUSTER;
+  s->cmpiserv_flags |= CMO_SERV_FEATURES;
   return s;
 }
 

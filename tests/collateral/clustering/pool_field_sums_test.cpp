@@ -159,7 +159,8 @@ TEST_F(PoolFieldSums, PrefundingMembersAreSummedBeforeTheirPrefundingMonths) {
 }
 
 // Credit default swaps: a representative of CDS lines references itself, whole, as a CDS line
-// without REF_PNUM does; one of another swap kind gets no reference.
+// without REF_PNUM does, and its servicing record asks for the per-period loan callback without
+// keeping the representative out of clustering; one of another swap kind gets no reference.
 TEST_F(PoolFieldSums, ARepresentativeOfCreditDefaultSwapsReferencesItself) {
   struct Case {
     const char *what;
@@ -184,6 +185,7 @@ TEST_F(PoolFieldSums, ARepresentativeOfCreditDefaultSwapsReferencesItself) {
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->serv_ref_pip, rep);
       EXPECT_DOUBLE_EQ(s->cmpiserv_ref_pct, 100.0);
+      EXPECT_EQ(s->cmpiserv_flags & (CMO_SERV_FEATURES | CMO_SERV_NO_CLUSTER), CMO_SERV_FEATURES);
     } else {
       EXPECT_TRUE(!s || !s->serv_ref_pip);
     }
