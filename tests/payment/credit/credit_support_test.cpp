@@ -16,6 +16,7 @@
 #include "deal/record/deal_alloc.h"
 #include "expr/parseval.h"
 #include "payment/credit/class_support.h"
+#include "payment/credit/basis_amounts.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "deal/items/oc_structures.h"
@@ -597,12 +598,9 @@ TEST(CreditBasis, OriginalAuwAndCollectionAccount) {
   EXPECT_NEAR(cm_get_credit_basis(&d.deal, 0, nullptr, 4, nullptr), 1900000.0, kTol)
       << "the latest basis has no AUW to take off";
   EXPECT_NEAR(cm_get_principal_collection_account_balance(&d.deal, 1, 0), 50000.0, kTol);
-  // The account's balance after issue is not kept by the deal model.
-  EXPECT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 1); }), 1);
-  EXPECT_NE(d.msg().find("Principal collection account balance after issue "
-                         "cm_get_principal_collection_account_balance is not supported yet"),
-            std::string::npos)
-      << d.msg();
+  // Before a run has made the credits' balances, the account stands at its starting balance.
+  EXPECT_NEAR(cm_get_principal_collection_account_balance(&d.deal, 16, 0), 50000.0, kTol);
+  EXPECT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 1); }), 0) << d.msg();
   d.deal.cmo_standardvars = nullptr;
   d.deal.items.credits = nullptr;
   d.deal.items.n_credits = 0;
