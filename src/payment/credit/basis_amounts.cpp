@@ -70,6 +70,15 @@ double group_account(cmop deal, int32_t mode, int32_t groupno) {
   return groupno == 0 ? -s.cmo_pca_cash : 0.0;
 }
 
+// Whether a pool of the group (or of a group within it) carries a student-loan record.
+bool has_student_loan_records(cmop deal, int32_t groupno) {
+  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    if (pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_pistlp &&
+        cm_group_is_in_groupX(deal, pip->pi_groupno, groupno, 0))
+      return true;
+  return false;
+}
+
 } // namespace
 
 double get_capitalized_int(cmop deal, int32_t groupno, int32_t mode) {
@@ -79,10 +88,13 @@ double get_capitalized_int(cmop deal, int32_t groupno, int32_t mode) {
     if (const definevar *r = standardvar(deal, kOrigCapitalizedInt, groupno, nullptr))
       return r->std_value;
   if (cm_cs_latest_mode(mode) ||
-      (orig && deal->clock.latest_cdu_date == deal->clock.issue_cdu_date))
-    return cm_not_supported(deal, "Capitalized interest of the collateral's student-loan records",
-                            "get_capitalized_int"),
-           0.0;
+      (orig && deal->clock.latest_cdu_date == deal->clock.issue_cdu_date)) {
+    // The student-loan records keep no capitalized interest yet; a group with none adds 0.
+    if (has_student_loan_records(deal, groupno))
+      cm_not_supported(deal, "Capitalized interest of the collateral's student-loan records",
+                       "get_capitalized_int");
+    return 0.0;
+  }
   if (orig) return 0.0;
   const group *g = cm_group_at(deal, groupno);
   const double *v = g ? g->run.GP_vstl[kCapitalizedIntVector] : nullptr;

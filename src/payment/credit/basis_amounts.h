@@ -15,7 +15,8 @@ struct definevar;
 // deal's first asset type is STUDENTLOANS. Original mode: the group's DEFINE STANDARDIZE
 // ORIG_CAPITALIZED_INT value; current mode: the group's CAPITALIZEDINT vector at the collateral
 // period (0 without one). The latest update's amount (and the original one when the deal has no
-// later update and no standardised value) comes from the collateral's student-loan records.
+// later update and no standardised value) comes from the collateral's student-loan records: 0
+// for a group whose pools have none.
 double get_capitalized_int(cmop deal, int32_t groupno, int32_t mode);
 
 // The group's original collateral AUW: its DEFINE STANDARDIZE ORIG_COLL_AUW value; when that is

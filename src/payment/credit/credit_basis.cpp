@@ -155,8 +155,8 @@ double limited_reporting_amounts(cmop deal, int32_t g, int32_t mode) {
   return b + cm_get_principal_collection_account_balance(deal, mode, g);
 }
 
-// The group a basis is measured over: the one given, else (with a group basis) the class's
-// source group; a negative group is the whole deal's. A group the deal lacks is an error.
+// The group a basis is measured over: the one given, else (with a group basis and a group below
+// `below`) the class's source group, raw or mapped; a negative group is the whole deal's.
 int32_t basis_group(cmop deal, int32_t groupno, classp c, int32_t raw, int32_t below) {
   int32_t g = groupno;
   if ((deal->credit_model.cmo_credit_support_basis & CMO_CSB_GROUP) && g < below && c)
@@ -212,7 +212,8 @@ double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, c
     cm_group_errdieno(deal, g);
     return 0.0;
   }
-  const auto code = static_cast<uint16_t>(deal->credit_model.cmo_credit_support_basis & ~CMO_CSB_AMB);
+  const auto code =
+      static_cast<uint16_t>(deal->credit_model.cmo_credit_support_basis & ~CMO_CSB_AMB);
   if (code == CMO_CSB_POOL_REMIC) {
     // The pool sum stands as it is; the record's defeased balance is left alone.
     const double b = zero_small(get_credit_basis_pool_remic_amt(deal, mode));

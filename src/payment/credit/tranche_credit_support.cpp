@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/credits.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
@@ -16,6 +15,7 @@
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
 #include "payment/credit/oc_value_target.h"
+#include "payment/credit/referenced_credsupp.h"
 #include "payment/credit/ocy_adjustment.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/enhancement/credit_availability.h"
@@ -326,8 +326,7 @@ void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (!pays_kind(t) || !t->t_blocks) continue;
     if (t->t_cs_flags & kFromChildDeal) {
-      cm_not_supported(deal, "Credit support from a referenced tranche",
-                       "get_credsupp_from_referenced_tranche");
+      get_credsupp_from_referenced_tranche(deal, t, mode);
       continue;
     }
     tranche_record(deal, t, mode, 0);

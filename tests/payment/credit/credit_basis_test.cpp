@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "api/handle/opened_deal.h"
 #include "deal/threads/thread_access.h"
@@ -16,6 +17,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
+#include "deal/items/student_loan.h"
 #include "payment/credit/basis_amounts.h"
 #include "payment/credit/credsupp_state.h"
 #include "support/taking_trap.h"
@@ -26,9 +28,13 @@ constexpr double kTol = 1e-6;
 constexpr int32_t kOrig = 1, kLatest = 4, kCurrent = 16;
 
 struct CsBasis : OpenedDeal {
+  // The deal's clock is put at collateral period 0, where the collateral stands before a run:
+  // the opened deal's clock already points at the first period, which no run has filled.
   CsBasis()
       : OpenedDeal("CSBASIS", std::string(OCMO_TEST_DATA) + "/payment/credit " +
-                                  std::string(OCMO_TEST_DATA) + "/payment/credit") {}
+                                  std::string(OCMO_TEST_DATA) + "/payment/credit") {
+    if (h) deal()->clock.collatper = 0;
+  }
   cmop d() const { return deal(); }
   classp cls(const char *name) {
     for (classp c = d()->items.cmo_classp_list; c; c = c->class_next)
@@ -131,6 +137,7 @@ TEST(CreditBasis, PerformingBalanceOnly) {
   group *g = cm_group_at(t.d(), 2);
   ASSERT_NE(g, nullptr);
   ASSERT_NE(g->run.gp_mb.mb_vperforming_bal, nullptr);
+  ASSERT_FALSE(t.d()->run.cmo_collat_cf_restored) << "period 0 is the vectors' first cell";
   g->run.gp_mb.mb_vperforming_bal[0] = 3000000.0;
   t.d()->settings.exclude_nonperf_from_support_basis = 1;
   EXPECT_NEAR(t.basis(2, nullptr, kCurrent), 3000000.0, kTol);
@@ -211,7 +218,8 @@ TEST(CreditBasis, CollectionAccountUnderLimitedReporting) {
 
 // Student-loan collateral adds its capitalized interest: 20,000 by DEFINE STANDARDIZE
 // ORIG_CAPITALIZED_INT at issue, the group's CAPITALIZEDINT vector (15,000 at period 0) now.
-// Other deals add nothing.
+// Other deals add nothing. The latest amount is nothing while no loan of the group has a
+// student-loan record; the records keep none yet.
 TEST(CreditBasis, CapitalizedInterestOfStudentLoans) {
   CsBasis t;
   ASSERT_NE(t.h, nullptr) << t.settings.ocmomisc_err_msg1;
@@ -219,9 +227,12 @@ TEST(CreditBasis, CapitalizedInterestOfStudentLoans) {
   t.code(2);
   group *g = cm_group_at(d, 1);
   ASSERT_NE(g, nullptr);
-  double capint[4] = {15000.0, 0.0, 0.0, 0.0};
+  // Sized as the group's vectors are, with room for the history cells.
+  std::vector<double> capint(static_cast<size_t>(d->vect_len) + 64, 0.0);
+  capint[0] = 15000.0;
+  ASSERT_FALSE(d->run.cmo_collat_cf_restored) << "period 0 is the vectors' first cell";
   double *saved = g->run.GP_vstl[1];
-  g->run.GP_vstl[1] = capint;
+  g->run.GP_vstl[1] = capint.data();
   definevar rec{};
   rec.std_type = 47;
   rec.group = 1;
@@ -235,6 +246,11 @@ TEST(CreditBasis, CapitalizedInterestOfStudentLoans) {
   EXPECT_NEAR(t.basis(1, nullptr, kCurrent), 6015000.0, kTol);
   rec.group = 2;
   EXPECT_NEAR(t.basis(1, nullptr, kOrig), 6000000.0, kTol) << "no record for group 1";
+  EXPECT_NEAR(t.basis(1, nullptr, kLatest), 6000000.0, kTol) << "no student-loan records";
+  pool *l1 = d->run.pools;
+  ASSERT_NE(l1, nullptr);
+  ASSERT_EQ(l1->pi_groupno, 1);
+  ASSERT_NE(cm_malloc_pistlp(d, l1), nullptr);
   {
     TakingTrap trap(d);
     t.basis(1, nullptr, kLatest);

@@ -10,6 +10,7 @@
 
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
@@ -25,6 +26,7 @@
 #include "payment/credit/pari_passu.h"
 #include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/pro_rata_by_group.h"
+#include "payment/credit/referenced_credsupp.h"
 #include "payment/credit/related_tranches.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/structural_balances.h"
@@ -189,6 +191,59 @@ TEST(TrancheCreditSupport, GivenRecordIsKept) {
   ASSERT_EQ(d.open(), 0) << d.msg();
   EXPECT_EQ(d.tr(1, 1).cs_orig, 12.0);
   EXPECT_NEAR(d.tr(2, 1).cs_orig, 250000.0 + 250000.0, kTol);
+}
+
+// CREDIT_SUPPORT_FROM_CHILD_DEAL: the parent's C takes the records of the child's A, computed
+// in the child at its open. The child's C is only 100,000: A's juniors are 600,000 and the OC
+// 400,000 at issue (2,000,000 - 1,600,000) and 300,000 at the latest update (1,900,000 -
+// 1,600,000).
+TEST(TrancheCreditSupport, RecordsFromTheChildDealsTranche) {
+  SupportDeal child, parent;
+  block &c = *child.blk(3);
+  c.blk_origbal = c.blk_curbal = c.blk_latest_bal = 100000.0;
+  child.refresh();
+  ASSERT_EQ(child.open(), 0) << child.msg();
+  cmo_dealref ref;
+  ref.dr_child = &child.deal;
+  trp t = &parent.tranches[2];
+  t->t_cs_flags |= 0x100;
+  t->t_cs_childref = &ref;
+  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A"); // released with the tranche
+  ASSERT_EQ(parent.open(), 0) << parent.msg();
+  struct Case {
+    int32_t mode;
+    double subord, oc, basis;
+  } cases[] = {{1, 600000.0, 400000.0, 2000000.0}, {4, 600000.0, 300000.0, 1900000.0}};
+  for (const Case &k : cases) {
+    const cmo_credsupp &r = parent.tr(3, k.mode);
+    EXPECT_NEAR(r.cs_subord, k.subord, kTol) << k.mode;
+    EXPECT_NEAR(r.cs_oc, k.oc, kTol) << k.mode;
+    EXPECT_NEAR(r.cs_orig, k.subord + k.oc, kTol) << k.mode;
+    EXPECT_NEAR(r.cs_basis, k.basis, kTol) << k.mode;
+  }
+  // A reference to a tranche the child lacks, or to no child, is fatal unless NO_CHECK.
+  struct Missing {
+    cmop child;
+    const char *tranche;
+    uint8_t no_check;
+    const char *message;
+  } missing[] = {
+      {&child.deal, "X", 0, CMO_MSG_NO_SAMEAS_TRP},
+      {nullptr, "A", 0, CMO_MSG_NO_SAMEAS_CMOP},
+      {nullptr, "A", 1, nullptr},
+  };
+  for (const Missing &m : missing) {
+    ref.dr_child = m.child;
+    cmo_release(&parent.deal, t->t_cs_childref_trname);
+    t->t_cs_childref_trname = cmo_copy_text(&parent.deal, m.tranche);
+    t->t_cs_child_no_check = m.no_check;
+    const int failed = parent.land([&] { cm_set_tranche_credit_support(&parent.deal, 1); });
+    EXPECT_EQ(failed, m.message ? 1 : 0) << parent.msg();
+    if (m.message) {
+      EXPECT_NE(parent.msg().find(m.message), std::string::npos) << parent.msg();
+    }
+  }
+  t->t_cs_childref = nullptr;
 }
 
 // The current slot is computed once a period: a second call in the same period does no work.
