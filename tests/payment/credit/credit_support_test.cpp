@@ -15,6 +15,7 @@
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/period_run_fields.h"
 #include "expr/parseval.h"
 #include "payment/credit/class_support.h"
 #include "payment/credit/basis_amounts.h"
@@ -246,7 +247,8 @@ TEST(TrancheCreditSupport, RecordsFromTheChildDealsTranche) {
   t->t_cs_childref = nullptr;
 }
 
-// The current slot is computed once a period: a second call in the same period does no work.
+// The current slot is computed once a period: a second call in the same period does no work,
+// unless an optional redemption has been executed in the run.
 TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   SupportDeal d;
   ASSERT_EQ(d.open(), 0) << d.msg();
@@ -260,6 +262,11 @@ TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   d.deal.curper = 2;
   ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
   EXPECT_NEAR(d.tr(1, 16).cs_subord, 500000.0, kTol) << "next period: recomputed";
+  d.blk(3)->blk_curbal = 250000.0;
+  d.refresh();
+  cm_period_run(&d.deal).optr.optr_first_exec = 20240325;
+  ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
+  EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol) << "a redemption was executed: recomputed";
 }
 
 // A block with balance whose basis is nothing and whose support is not negative needs none (the
