@@ -9,15 +9,16 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_balances.h"
 #include "deal/items/block_principal.h"
-#include "deal/items/credits.h"
-#include "deal/items/definevar.h"
+#include "clock/tranche_balances.h"
+#include "collateral/groups/coll_queries.h"
 #include "deal/items/group_balances.h"
+#include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
-#include "deal/items/standardized_vars.h"
 #include "deal/items/support_groups.h"
 #include "deal/items/symvar_table.h"
 #include "parser/front/expr_eval.h"
 #include "parser/sections/excess_capacity.h"
+#include "payment/credit/basis_amounts.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/support/class_tree_refresh.h"
 
@@ -30,23 +31,28 @@ constexpr uint8_t kPseudoClass = CMO_CLASS_PSEUDO;
 
 double zero_small(double v) { return std::fabs(v) < kMinAmount ? 0.0 : v; }
 
-// The deal settings that take the basis from collateral vectors the deal model does not keep.
-void refuse_unkept_vectors(cmop deal) {
-  if (deal->settings.exclude_nonperf_from_support_basis)
-    cm_not_supported(deal, "EXCLUDE_NONPERF_FROM_SUPPORT_BASIS credit-support basis",
-                     "cm_get_credit_basis");
+// The group's performing collateral balance at the collateral period; 0 when the group keeps no
+// performing-balance vector.
+double performing_balance(cmop deal, int32_t g) {
+  const group *grp = cm_group_at(deal, g);
+  const double *v = grp ? grp->run.gp_mb.mb_vperforming_bal : nullptr;
+  return v ? cm_coll_vectval(deal, v, deal->clock.collatper, 0) : 0.0;
+}
+
+// The collateral basis of codes 1, 2, 10 and 64: the original balance, or the balance now (only
+// its performing part under EXCLUDE_NONPERF_FROM_SUPPORT_BASIS) with its defeased part in
+// *defeased.
+double collateral_basis(cmop deal, int32_t g, int32_t mode, double *defeased) {
+  if (cm_cs_orig_mode(mode)) return cm_coll_orig_bal(deal, g);
+  *defeased = cm_coll_bal_defeased(deal, g, 0);
+  const double b = deal->settings.exclude_nonperf_from_support_basis
+                       ? performing_balance(deal, g)
+                       : cm_coll_bal_lagmon(deal, g, 0);
+  // The collateral runs keep no notional balance per group that the switch could add.
   if (deal->settings.include_notional_in_support_basis)
     cm_not_supported(deal, "INCLUDE_NOTIONAL_IN_SUPPORT_BASIS credit-support basis",
                      "cm_get_credit_basis");
-}
-
-// The collateral basis of codes 1, 2, 10 and 64: original balance, or the balance now with its
-// defeased part in *defeased.
-double collateral_basis(cmop deal, int32_t g, int32_t mode, double *defeased) {
-  if (cm_cs_orig_mode(mode)) return cm_coll_orig_bal(deal, g);
-  refuse_unkept_vectors(deal);
-  *defeased = cm_coll_bal_defeased(deal, g, 0);
-  return cm_coll_bal_lagmon(deal, g, 0);
+  return b;
 }
 
 // The block-balance basis of the AMB codes: original balances in original mode, else current.
@@ -65,25 +71,19 @@ struct collper_guard {
   collper_guard &operator=(const collper_guard &) = delete;
 };
 
+// The FORMULA basis expression's value, evaluated with the index sub-series "IAC" in force (the
+// deal's own sub-series restored on every way out).
+double formula_value(cmop deal, exprp formula) {
+  struct subseries_guard {
+    cmop deal;
+    const char *saved;
+    ~subseries_guard() { deal->blocks.cmo_idx_subseries = saved; }
+  } guard{deal, deal->blocks.cmo_idx_subseries};
+  deal->blocks.cmo_idx_subseries = "IAC";
+  return cm_eval_expr(deal, formula);
+}
+
 bool is_pseudo(const cmo_class *c) { return (c->class_role_bits & kPseudoClass) != 0; }
-
-constexpr int32_t kOrigCollAuw = 53;
-constexpr int32_t kCollectionPrincipal = 2;
-
-// Whether a credit enhancement is named in some class's SUPPORT_CREDITS.
-bool support_credit(cmop deal, const cmo_credit *cr) {
-  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next)
-    for (int32_t i = 0; i < c->class_nsupport_credits; ++i)
-      if (c->class_vsupport_credits[i] == cr) return true;
-  return false;
-}
-
-// With the SHARE_COLLBAL basis: the credit covers exactly one class, just under the root.
-bool covers_root_branch(cmop deal, const cmo_credit *cr) {
-  if (cr->cr_n_on != 1 || !cr->cr_on_types || cr->cr_on_types[0] != CMO_ON_CLASS) return false;
-  const classp c = cm_resolve_classno(deal, cr->cr_on_numbers ? cr->cr_on_numbers[0] : 0);
-  return c && c->class_parent == deal->items.cmo_root_classp;
-}
 
 } // namespace
 
@@ -120,17 +120,78 @@ double cm_formula_basis(cmop deal, int32_t mode) {
   cm_credsupp_state &s = cm_credsupp(deal);
   if (cm_cs_latest_mode(mode) && s.cmo_csb_latest_set) return s.cmo_csb_latest;
   if (!m.cmo_csb_formula) return 0.0;
-  // The formula is evaluated with the index sub-series "IAC" in force.
-  const char *saved = deal->blocks.cmo_idx_subseries;
-  deal->blocks.cmo_idx_subseries = "IAC";
-  const double v = cm_eval_expr(deal, m.cmo_csb_formula);
-  deal->blocks.cmo_idx_subseries = saved;
+  const double v = formula_value(deal, m.cmo_csb_formula);
   if (cm_cs_latest_mode(mode)) {
     s.cmo_csb_latest = v;
     s.cmo_csb_latest_set = 1;
   }
   return v;
 }
+
+namespace {
+
+// The basis adjustments of the collateral and block codes: the capitalized interest of
+// student-loan collateral added, the original AUW taken off in original mode. The collateral
+// runs keep no per-period AUW vectors, so after issue there is no AUW to take off.
+struct basis_adjustments {
+  double add = 0.0;
+  double adj = 0.0;
+};
+basis_adjustments adjustments(cmop deal, int32_t g, int32_t mode) {
+  basis_adjustments a;
+  a.add = get_capitalized_int(deal, g, mode);
+  if (cm_cs_orig_mode(mode)) a.adj = -cm_get_standardvar_orig_coll_auw(deal, g);
+  return a;
+}
+
+// Under CREDIT_SUPPORT_REPORTING LIMITED the basis also holds the excess capacity (when the deal
+// defines EXCESS_CAPACITY) and the principal collection account of the group.
+double limited_reporting_amounts(cmop deal, int32_t g, int32_t mode) {
+  if (!deal->credit_model.cmo_credit_support_reporting_limited) return 0.0;
+  double b = 0.0;
+  if (cm_symvar_lookup(deal, "EXCESS_CAPACITY") >= 0)
+    b += cm_get_excess_capacity(deal, cm_cs_orig_mode(mode) ? CMO_EXCESS_CAPACITY_ORIG
+                                                            : CMO_EXCESS_CAPACITY_CURRENT);
+  return b + cm_get_principal_collection_account_balance(deal, mode, g);
+}
+
+// The group a basis is measured over: the one given, else (with a group basis and a group below
+// `below`) the class's source group, raw or mapped; a negative group is the whole deal's.
+int32_t basis_group(cmop deal, int32_t groupno, classp c, int32_t raw, int32_t below) {
+  int32_t g = groupno;
+  if ((deal->credit_model.cmo_credit_support_basis & CMO_CSB_GROUP) && g < below && c)
+    g = cm_get_source_groupno(deal, c, CMO_SOURCE_CLASS, raw);
+  return g < 0 ? 0 : g;
+}
+
+// The basis of the codes other than POOL_REMIC (16): b, with the defeased part in *d.
+double coded_basis(cmop deal, uint16_t code, int32_t g, classp c, int32_t mode, double *d) {
+  double b = 0.0;
+  switch (code) {
+  case 32:
+  case 160: return cm_formula_basis(deal, mode);
+  case 1:
+  case 2:
+  case 10:
+  case 64:
+    b = collateral_basis(deal, g, mode, d);
+    if (code == 64 && c) {
+      const double f =
+          get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, nullptr);
+      b *= f;
+      *d *= f;
+    }
+    break;
+  default: b = block_basis(deal, g, mode); break;
+  }
+  const basis_adjustments a = adjustments(deal, g, mode);
+  b += a.adj + a.add;
+  *d += a.adj;
+  if (*d < 0.0) *d = 0.0;
+  return b + limited_reporting_amounts(deal, g, mode);
+}
+
+} // namespace
 
 double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, cmo_credsupp *rec) {
   collper_guard guard(deal);
@@ -146,56 +207,21 @@ double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, c
       return b;
     }
   }
-  uint16_t code = deal->credit_model.cmo_credit_support_basis;
-  int32_t g = groupno;
-  if ((code & CMO_CSB_GROUP) && g < 0 && c) g = cm_get_source_groupno(deal, c, CMO_SOURCE_CLASS, 0);
-  if (g < 0) g = 0;
-  code = static_cast<uint16_t>(code & ~CMO_CSB_AMB);
+  const int32_t g = basis_group(deal, groupno, c, 0, 0);
   if (!cm_group_at(deal, g)) {
     cm_group_errdieno(deal, g);
     return 0.0;
   }
-  // The collateral's AUW comes off the basis: the deal keeps no AUW vectors of the periods, so
-  // only the original AUW applies.
-  const double adj = cm_cs_orig_mode(mode) ? -cm_get_standardvar_orig_coll_auw(deal, g) : 0.0;
-  double b = 0.0;
+  const auto code =
+      static_cast<uint16_t>(deal->credit_model.cmo_credit_support_basis & ~CMO_CSB_AMB);
+  if (code == CMO_CSB_POOL_REMIC) {
+    // The pool sum stands as it is; the record's defeased balance is left alone.
+    const double b = zero_small(get_credit_basis_pool_remic_amt(deal, mode));
+    if (rec) rec->cs_basis = b;
+    return b;
+  }
   double d = 0.0;
-  bool formula = false;
-  switch (code) {
-  case 1:
-  case 2:
-  case 10:
-  case 64:
-    b = collateral_basis(deal, g, mode, &d);
-    if (code == 64 && c) {
-      const double f =
-          get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, nullptr);
-      b *= f;
-      d *= f;
-    }
-    break;
-  case 16:
-    cm_not_supported(deal, "POOL_REMIC credit-support basis", "get_credit_basis_pool_remic_amt");
-    return 0.0;
-  case 32:
-  case 160:
-    b = cm_formula_basis(deal, mode);
-    formula = true;
-    break;
-  default: b = block_basis(deal, g, mode); break;
-  }
-  if (!formula && code != 16) {
-    b += adj;
-    d += adj;
-  }
-  if (!formula && deal->credit_model.cmo_credit_support_reporting_limited) {
-    if (cm_symvar_lookup(deal, "EXCESS_CAPACITY") >= 0)
-      b += cm_get_excess_capacity(deal, cm_cs_orig_mode(mode) ? CMO_EXCESS_CAPACITY_ORIG
-                                                              : CMO_EXCESS_CAPACITY_CURRENT);
-    b += cm_get_principal_collection_account_balance(deal, mode, g);
-  }
-  if (d < 0.0) d = 0.0;
-  b = zero_small(b);
+  const double b = zero_small(coded_basis(deal, code, g, c, mode, &d));
   if (rec) {
     rec->cs_basis = b;
     rec->cs_defeased = d;
@@ -210,12 +236,12 @@ double get_sub_share_basis_amt(cmop deal, int32_t groupno, classp c, int32_t mod
     if (v != 0.0) return v;
   }
   const uint16_t code = deal->credit_model.cmo_credit_support_basis;
-  int32_t g = groupno;
-  if ((code & CMO_CSB_GROUP) && g < 1 && c) g = cm_get_source_groupno(deal, c, CMO_SOURCE_CLASS, 1);
-  if (g < 0) g = 0;
+  const int32_t g = basis_group(deal, groupno, c, 1, 1);
   const bool orig = cm_cs_orig_mode(mode);
   switch (code) {
-  case 1: return cm_not_supported(deal, "DEAL sub-share basis", "get_sub_share_basis_amt"), 0.0;
+  case 1:
+    return orig ? deal->clock.bal_totals.deal_orig_bal
+                : cmo_calc_bals(deal, 0, CMO_BALS_CURRENT, nullptr, nullptr);
   case 2:
   case 10:
   case 64: {
@@ -224,50 +250,9 @@ double get_sub_share_basis_amt(cmop deal, int32_t groupno, classp c, int32_t mod
       b *= get_share_collbal_fraction(deal, deal->items.cmo_root_classp, c, mode, nullptr);
     return b;
   }
-  case 16:
-    cm_not_supported(deal, "POOL_REMIC credit-support basis", "get_credit_basis_pool_remic_amt");
-    return 0.0;
+  case 16: return get_credit_basis_pool_remic_amt(deal, mode);
   case 32:
   case 160: return cm_formula_basis(deal, mode);
   default: return block_basis(deal, g, mode);
   }
-}
-
-double cm_get_standardvar_orig_coll_auw(cmop deal, int32_t groupno) {
-  bool any = false;
-  double value = 0.0;
-  bool found = false;
-  for (const definevar *r = deal->cmo_standardvars; r; r = r->next_std) {
-    if (r->std_type != kOrigCollAuw) continue;
-    any = true;
-    if (!found && r->group == groupno) {
-      value = r->std_value;
-      found = true;
-    }
-  }
-  const group *g = cm_group_at(deal, groupno);
-  if (value == 0.0 && any && g && !g->gp_formula && g->gp_nsubgroups > 0) {
-    for (int32_t i = 0; i < g->gp_nsubgroups; ++i)
-      value += cm_get_standardvar_orig_coll_auw(deal, g->gp_vsubgroups[i]);
-    value = zero_small(value);
-  }
-  return value;
-}
-
-double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int32_t) {
-  const bool share = deal->credit_model.cmo_credit_support_basis == CMO_CSB_SHARE_COLLBAL;
-  double sum = 0.0;
-  for (int32_t i = 0; i < deal->items.n_credits; ++i) {
-    const cmo_credit *cr = deal->items.credits[i];
-    if (!cr || !cr->cr_covers_collection[kCollectionPrincipal] || support_credit(deal, cr))
-      continue;
-    if (share && !covers_root_branch(deal, cr)) continue;
-    if (!cm_cs_orig_mode(mode)) {
-      cm_not_supported(deal, "Principal collection account balance after issue",
-                       "cm_get_principal_collection_account_balance");
-      continue;
-    }
-    sum += cr->cr_starting_balance;
-  }
-  return sum;
 }

@@ -38,20 +38,21 @@ double get_share_collbal_fraction(cmop deal, classp root, classp c, int32_t mode
 // value stored at parse in latest mode, else the formula evaluated now.
 double cm_formula_basis(cmop deal, int32_t mode);
 
-// The group's original collateral AUW: its DEFINE STANDARDIZE ORIG_COLL_AUW value, else (when
-// the deal gives such values and the group is the sum of its subgroups) the sum over its
-// subgroups; 0 when none applies.
-double cm_get_standardvar_orig_coll_auw(cmop deal, int32_t groupno);
-
-// The principal collection account of the group for the mode: the credit enhancements that cover
-// collection principal and are named by no class's SUPPORT_CREDITS (their starting balance at
-// issue); with the SHARE_COLLBAL basis only those covering one class just under the root.
-double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int32_t groupno);
-
 // The credit-support basis of the group (with a group basis and group below 0: the class's
-// source group) and class for the mode; fills `cs_basis` and `cs_defeased` of `rec` when given.
-// A class with a SUPPORT_BASIS formula of non-zero value takes that value.
+// source group) and class for the mode; fills `cs_basis` and `cs_defeased` of `rec` when given
+// (`cs_basis` only under POOL_REMIC). A class with a SUPPORT_BASIS formula of non-zero value
+// takes that value. Otherwise by the basis code, the AMB bit aside: the collateral balance for
+// DEAL, GROUP_DEAL, GROUP_CROSSED and SHARE_COLLBAL (the last times the class's share of the
+// root class), the pool sum for POOL_REMIC, the FORMULA value, or the group's block balances;
+// the collateral and block bases add the capitalized interest of student loans, lose the
+// original AUW in original mode and, under CREDIT_SUPPORT_REPORTING LIMITED, add the excess
+// capacity and the principal collection account. A latest-mode call reads the collateral at
+// period 0 and leaves the deal's collateral period as it was.
 double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, cmo_credsupp *rec);
 
-// The basis that sequential sub-shares of the class are measured against.
+// The basis that sequential sub-shares of the class are measured against: a SUPPORT_BASIS
+// formula of non-zero value, else by the full basis code the deal balance (DEAL), the group's
+// collateral at issue or at the start of the period (GROUP_DEAL, GROUP_CROSSED, SHARE_COLLBAL
+// with the class's share), the POOL_REMIC or FORMULA basis, or the group's block balances. With
+// a group basis and group below 1 the group is the class's unmapped source group.
 double get_sub_share_basis_amt(cmop deal, int32_t groupno, classp c, int32_t mode);

@@ -44,6 +44,10 @@ struct cm_group_oc {
   double grp_oc_orig = 0.0, grp_oc_latest = 0.0, grp_oc_cur = 0.0;
   // The OC value and OC target after parsing (payment/credit/oc_value_target.h).
   double grp_oc_value = 0.0, grp_oc_target = 0.0;
+  // The group's own principal collection account balance at issue and as of the latest update
+  // file. No record the parser reads sets them yet, so they stay 0 until the collateral set-up
+  // of the account is built.
+  double grp_pca_orig = 0.0, grp_pca_latest = 0.0;
 };
 
 struct cm_credsupp_state {
@@ -59,6 +63,10 @@ struct cm_credsupp_state {
   cmo_credsupp template_record; // handed out for no tranche under limited reporting
   double cmo_csb_latest = 0.0;  // the FORMULA basis as of the latest update file
   uint8_t cmo_csb_latest_set = 0;
+  // From this collateral period on group 0's principal collection account is the deal's, less
+  // the account cash; unset (0) like the group accounts above.
+  int32_t cmo_pca_start_per = 0;
+  double cmo_pca_cash = 0.0;
 };
 
 // The deal's state, made (sized for its classes and groups) on first use.

@@ -12,6 +12,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
 #include "parser/front/expr_eval.h"
+#include "payment/credit/basis_amounts.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 

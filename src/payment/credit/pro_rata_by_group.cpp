@@ -8,6 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_balances.h"
 #include "deal/items/lookups.h"
+#include "payment/credit/basis_amounts.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/scale_factors.h"
@@ -24,8 +25,11 @@ constexpr double kResidue = 1e-10;
 constexpr double kMismatch = 100.0;
 constexpr int8_t kGroupLoss = -4;
 
+// A group's collateral for the mode, with the capitalized interest of student loans.
 double collateral(cmop deal, int32_t g, int32_t mode) {
-  return cm_cs_orig_mode(mode) ? cm_coll_orig_bal(deal, g) : cm_coll_bal_lagmon(deal, g, 0);
+  const double bal =
+      cm_cs_orig_mode(mode) ? cm_coll_orig_bal(deal, g) : cm_coll_bal_lagmon(deal, g, 0);
+  return bal + get_capitalized_int(deal, g, mode);
 }
 
 // The member arrays and their sums.

@@ -4,18 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/credits.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/front/expr_eval.h"
 #include "payment/credit/class_support.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/group_overcollat.h"
 #include "payment/credit/oc_value_target.h"
+#include "payment/credit/referenced_credsupp.h"
 #include "payment/credit/ocy_adjustment.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/enhancement/credit_availability.h"
@@ -173,10 +174,13 @@ void tranche_record(cmop deal, trp t, int32_t mode, int32_t which) {
 }
 
 // With bit 16 the tranche pass starts with the period's full computation, at most once a period
-// (no optional redemption executes within a run, which would ask for it again).
+// until an optional redemption has been executed in the run: from then on every call
+// recomputes, since the redemption changes balances within the period.
 bool period_computation(cmop deal, int32_t mode) {
   cm_credsupp_state &s = cm_credsupp(deal);
-  if (deal->curper > 0 && deal->curper == s.cmo_credsupp_per) return false;
+  if (deal->curper > 0 && deal->curper == s.cmo_credsupp_per &&
+      !cm_period_run(deal).optr.optr_first_exec)
+    return false;
   for (cm_class_support &c : s.classes) c.class_total_cur = 0.0;
   cm_calc_group_overcollat(deal, mode);
   for (int32_t i = 0; i < deal->items.cmo_ntop_classes; ++i)
@@ -326,8 +330,7 @@ void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (!pays_kind(t) || !t->t_blocks) continue;
     if (t->t_cs_flags & kFromChildDeal) {
-      cm_not_supported(deal, "Credit support from a referenced tranche",
-                       "get_credsupp_from_referenced_tranche");
+      get_credsupp_from_referenced_tranche(deal, t, mode);
       continue;
     }
     tranche_record(deal, t, mode, 0);

@@ -10,12 +10,15 @@
 
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/period_run_fields.h"
 #include "expr/parseval.h"
 #include "payment/credit/class_support.h"
+#include "payment/credit/basis_amounts.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "deal/items/oc_structures.h"
@@ -24,6 +27,7 @@
 #include "payment/credit/pari_passu.h"
 #include "payment/credit/paripassu_amounts.h"
 #include "payment/credit/pro_rata_by_group.h"
+#include "payment/credit/referenced_credsupp.h"
 #include "payment/credit/related_tranches.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/structural_balances.h"
@@ -190,7 +194,61 @@ TEST(TrancheCreditSupport, GivenRecordIsKept) {
   EXPECT_NEAR(d.tr(2, 1).cs_orig, 250000.0 + 250000.0, kTol);
 }
 
-// The current slot is computed once a period: a second call in the same period does no work.
+// CREDIT_SUPPORT_FROM_CHILD_DEAL: the parent's C takes the records of the child's A, computed
+// in the child at its open. The child's C is only 100,000: A's juniors are 600,000 and the OC
+// 400,000 at issue (2,000,000 - 1,600,000) and 300,000 at the latest update (1,900,000 -
+// 1,600,000).
+TEST(TrancheCreditSupport, RecordsFromTheChildDealsTranche) {
+  SupportDeal child, parent;
+  block &c = *child.blk(3);
+  c.blk_origbal = c.blk_curbal = c.blk_latest_bal = 100000.0;
+  child.refresh();
+  ASSERT_EQ(child.open(), 0) << child.msg();
+  cmo_dealref ref;
+  ref.dr_child = &child.deal;
+  trp t = &parent.tranches[2];
+  t->t_cs_flags |= 0x100;
+  t->t_cs_childref = &ref;
+  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A"); // released with the tranche
+  ASSERT_EQ(parent.open(), 0) << parent.msg();
+  struct Case {
+    int32_t mode;
+    double subord, oc, basis;
+  } cases[] = {{1, 600000.0, 400000.0, 2000000.0}, {4, 600000.0, 300000.0, 1900000.0}};
+  for (const Case &k : cases) {
+    const cmo_credsupp &r = parent.tr(3, k.mode);
+    EXPECT_NEAR(r.cs_subord, k.subord, kTol) << k.mode;
+    EXPECT_NEAR(r.cs_oc, k.oc, kTol) << k.mode;
+    EXPECT_NEAR(r.cs_orig, k.subord + k.oc, kTol) << k.mode;
+    EXPECT_NEAR(r.cs_basis, k.basis, kTol) << k.mode;
+  }
+  // A reference to a tranche the child lacks, or to no child, is fatal unless NO_CHECK.
+  struct Missing {
+    cmop child;
+    const char *tranche;
+    uint8_t no_check;
+    const char *message;
+  } missing[] = {
+      {&child.deal, "X", 0, CMO_MSG_NO_SAMEAS_TRP},
+      {nullptr, "A", 0, CMO_MSG_NO_SAMEAS_CMOP},
+      {nullptr, "A", 1, nullptr},
+  };
+  for (const Missing &m : missing) {
+    ref.dr_child = m.child;
+    cmo_release(&parent.deal, t->t_cs_childref_trname);
+    t->t_cs_childref_trname = cmo_copy_text(&parent.deal, m.tranche);
+    t->t_cs_child_no_check = m.no_check;
+    const int failed = parent.land([&] { cm_set_tranche_credit_support(&parent.deal, 1); });
+    EXPECT_EQ(failed, m.message ? 1 : 0) << parent.msg();
+    if (m.message) {
+      EXPECT_NE(parent.msg().find(m.message), std::string::npos) << parent.msg();
+    }
+  }
+  t->t_cs_childref = nullptr;
+}
+
+// The current slot is computed once a period: a second call in the same period does no work,
+// unless an optional redemption has been executed in the run.
 TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   SupportDeal d;
   ASSERT_EQ(d.open(), 0) << d.msg();
@@ -204,6 +262,11 @@ TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   d.deal.curper = 2;
   ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
   EXPECT_NEAR(d.tr(1, 16).cs_subord, 500000.0, kTol) << "next period: recomputed";
+  d.blk(3)->blk_curbal = 250000.0;
+  d.refresh();
+  cm_period_run(&d.deal).optr.optr_first_exec = 20240325;
+  ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
+  EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol) << "a redemption was executed: recomputed";
 }
 
 // A block with balance whose basis is nothing and whose support is not negative needs none (the
@@ -597,12 +660,9 @@ TEST(CreditBasis, OriginalAuwAndCollectionAccount) {
   EXPECT_NEAR(cm_get_credit_basis(&d.deal, 0, nullptr, 4, nullptr), 1900000.0, kTol)
       << "the latest basis has no AUW to take off";
   EXPECT_NEAR(cm_get_principal_collection_account_balance(&d.deal, 1, 0), 50000.0, kTol);
-  // The account's balance after issue is not kept by the deal model.
-  EXPECT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 1); }), 1);
-  EXPECT_NE(d.msg().find("Principal collection account balance after issue "
-                         "cm_get_principal_collection_account_balance is not supported yet"),
-            std::string::npos)
-      << d.msg();
+  // Before a run has made the credits' balances, the account stands at its starting balance.
+  EXPECT_NEAR(cm_get_principal_collection_account_balance(&d.deal, 16, 0), 50000.0, kTol);
+  EXPECT_EQ(d.land([&] { cm_calc_group_overcollat(&d.deal, 1); }), 0) << d.msg();
   d.deal.cmo_standardvars = nullptr;
   d.deal.items.credits = nullptr;
   d.deal.items.n_credits = 0;
