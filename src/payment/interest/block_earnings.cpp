@@ -9,9 +9,10 @@
 #include "clock/tranche_dates.h"
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/hedges.h"
 #include "deal/items/block_records.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_interest.h"
 #include "payment/rules/debugger_seams.h"
@@ -133,6 +134,15 @@ void trace_limit(cmop deal, blkp b, double interest, double limit) {
   cm_enter_or_expr(deal);
 }
 
+// A hedge's block earns nothing once the hedge is terminated, unless its tranche follows a leg
+// whose termination payment is not settled yet.
+bool earns_nothing_as_terminated_hedge(cmop deal, const block *b) {
+  const tranche *t = b->blk_trp;
+  if (!t || t->t_kind != CMO_TK_PSEUDO || !t->t_hedgep) return false;
+  if (!cm_hedge_terminated(deal, t->t_hedgep, deal->curdate)) return false;
+  return !t->t_hedge_legp || (t->t_hedge_legp->hleg_state & CMO_HLEG_TERM_SETTLED) != 0;
+}
+
 }  // namespace
 
 cmo_irr *cm_block_irr(cmop deal, const block *b) {
@@ -172,7 +182,7 @@ int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int
       standard = false;
     }
   }
-  if (mode && mode != 99)
+  if (mode && mode != CMO_ACCRUAL_RESET_ONLY)
     block->b_irregular_per = start == addmo_yyyymmdd(paydate, -s->stage_freq) ? 0 : 1;
   if (block->b_accr_start_date > 0 && !first && block->b_accr_start_date != start) {
     start = block->b_accr_start_date;
@@ -190,8 +200,9 @@ int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int
   one_code.method = static_cast<uint8_t>(code);
   const daycount *dc = code ? &one_code : s->stage_daycount.get();
   const int32_t days = cm_daycount(dc, deal->conv.forced_dc.get(), period, end, accrual_start);
-  if (mode && mode != 99)
+  if (mode && mode != CMO_ACCRUAL_RESET_ONLY)
     block->b_std_days = standard && !nonstandard_daycount(deal, block, code) ? days : 0;
+  if (mode) cm_setup_block_int_reset_addl_info(deal, block, paydate, accrual_start, end, dc);
   return days;
 }
 
@@ -222,15 +233,15 @@ double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode) 
     block->blk_period_int = 0.0;
     block->b_int_reset_diff = 0.0;
     block->blk_curcpn = cmo_get_block_coupon(deal, block, 0);
+    // The first-period run leaves the coupon it started with for the later runs.
+    if (deal->store.first_period_run && block->blk_first_coupon == CMO_UNSET_AMOUNT)
+      block->blk_first_coupon = block->blk_curcpn;
     split = block->blk_float == 2 && block->b_rate_reset.rr_reset_date > 0;
     limit = interest_limit(deal);
   }
   double interest = 0.0;
   double diff = 0.0;
-  const tranche *t = block->blk_trp;
-  if (t && t->t_kind == CMO_TK_PSEUDO && t->t_hedgep) {
-    cm_not_supported(deal, "Interest of a hedge's block", "cm_hedge_terminated");
-  } else {
+  if (!earns_nothing_as_terminated_hedge(deal, block)) {
     double balance = 0.0;
     if (mode == 2) {
       // The one-shot balance the period driver handed over, used once.

@@ -11,6 +11,7 @@
 #include "clock/balance_fixture.h"
 #include "clock/deal_clock.h"
 #include "deal/threads/thread_access.h"
+#include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
@@ -309,6 +310,57 @@ TEST(InterestPaid, CollectionAccountCheckTolerance) {
       EXPECT_TRUE(trap.messages.empty()) << c.reason;
     }
     deal->items.cmo_root_classp = nullptr;
+  }
+}
+
+TEST(InterestPaid, EarningsOfAHedgesBlock) {
+  // The hedge terminates on 20240301; its block of 120,000 at 5 percent earns 500 a month.
+  struct Case {
+    int32_t period;
+    bool has_leg;
+    int32_t leg_state;
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {1, false, 0, 500.0, "before the termination date the block earns"},
+      {3, false, 0, 0.0, "terminated, without a leg: nothing"},
+      {3, true, CMO_HLEG_TERM_SETTLED, 0.0, "terminated, its leg's termination settled: nothing"},
+      {3, true, 0, 500.0, "terminated, its leg still to settle: the block earns"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d(c.period);
+    hedge h;
+    h.hg_termination_date = 20240301;
+    hleg leg;
+    leg.hleg_state = c.leg_state;
+    d.p.t_kind = CMO_TK_PSEUDO;
+    d.p.t_hedgep = &h;
+    d.p.t_hedge_legp = c.has_leg ? &leg : nullptr;
+    block &b = d.pseudo(120'000, 5.0);
+    b.blk_float = 0;
+    EXPECT_EQ(d.run([&] { cmo_earnings_on_block(&d.deal, &b, 30, 1); }), "") << c.reason;
+    EXPECT_NEAR(b.blk_period_int, c.expect, 1e-9) << c.reason;
+    EXPECT_EQ(b.b_int_per, c.period) << "recorded either way: " << c.reason;
+  }
+}
+
+TEST(InterestPaid, FirstPeriodRunKeepsItsCoupon) {
+  struct Case {
+    uint8_t first_period_run;
+    double kept, expect;
+    const char *reason;
+  } cases[] = {
+      {1, CMO_UNSET_AMOUNT, 5.0, "the first-period run keeps the coupon of its period"},
+      {1, 4.0, 4.0, "a coupon kept before stays"},
+      {0, CMO_UNSET_AMOUNT, CMO_UNSET_AMOUNT, "other runs keep nothing"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d;
+    block &b = d.bond(120'000, 5.0);
+    b.blk_first_coupon = c.kept;
+    d.deal.store.first_period_run = c.first_period_run;
+    EXPECT_EQ(d.run([&] { cmo_earnings_on_block(&d.deal, &b, 30, 1); }), "") << c.reason;
+    EXPECT_DOUBLE_EQ(b.blk_first_coupon, c.expect) << c.reason;
   }
 }
 
