@@ -283,9 +283,16 @@ double direct_coupon(cmop deal, blkp block, int32_t date) {
   return proceed_caps(deal, block, block->blk_origcpn, cm_get_coupon_val(deal, block, 1), 1);
 }
 
-// The walk from the given coupon over the reset steps up to N.
+// The walk from the given coupon over the reset steps up to N. A coupon an update file reported
+// for a month not after the need date starts the walk instead, at the step after that month.
 double walk_coupon(cmop deal, blkp block, int32_t from, int32_t N) {
   block->blk_prev_cpn = block->blk_origcpn;
+  const int32_t reported_month = block->blk_cdu_idx_date / 100 * 100 + 1;
+  if (block->blk_cdu_coupon > 0.0 && block->blk_cdu_idx_date > 0 &&
+      reported_month <= deal->clock.idx_need_date) {
+    block->blk_prev_cpn = block->blk_cdu_coupon;
+    from = modiff_yyyymmdd(reported_month, deal->clock.curper_anchor_date) + 1;
+  }
   for (int32_t k = from; k <= N; ++k)
     if ((k == 0 && block->blk_calc_cpn) || is_reset_step(deal, block, k))
       block->blk_prev_cpn = cm_get_block_coupon_per(deal, block, k);
@@ -296,7 +303,10 @@ double walk_coupon(cmop deal, blkp block, int32_t from, int32_t N) {
 double known_coupon(cmop deal, blkp block, int32_t date) {
   if (block->blk_float == 0 || deal->master_kind != 0) return block->blk_origcpn;
   if (date == block->b_first_paydate && !block->blk_calc_cpn) return block->blk_init_cpn;
-  if (deal->open_mode == 0 || deal->open_mode == 5 || opened_before_latest(deal))
+  // A deal opened at its issue, or at an update before its latest, keeps the coupon given unless
+  // the coupon reads dynamic values.
+  if ((deal->open_mode == 0 || deal->open_mode == 5 || opened_before_latest(deal)) &&
+      !deal->items.dyn_value_flag)
     return block->blk_origcpn;
   const cmo_clock &c = deal->clock;
   const int32_t N =

@@ -519,4 +519,48 @@ TEST(BlockCoupons, CouponOfABlockFloatingWithResetDates) {
   }
 }
 
+TEST(BlockCoupons, KnownCouponWalkFromTheReportedCoupon) {
+  // A PREV-relative block walks its reset steps up to the need date's step 4 (20240415: three
+  // months after the anchor 20240125, plus the index offset 1). It resets every 3 periods from
+  // period 4, so step 3 (the accrual paid in period 4) is the one reset step of the walk; a
+  // reset gives 4.0 + 0.5 under the ceiling 4.25.
+  struct Case {
+    double reported;
+    int32_t reported_idx_date;
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {0.0, 0, 4.25, "nothing reported: the walk from the coupon given"},
+      {5.75, 20240410, 5.75, "reported for April: the walk starts at step 4, no reset follows"},
+      {5.75, 20240310, 4.25, "reported for March: the reset of step 3 follows"},
+      {5.75, 20240510, 4.25, "reported after the need date: not used"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.deal.open_mode = 1;
+    d.b.blk_uses_prev_cpn = 1;
+    d.b.blk_reset_freq = 3;
+    d.b.blk_origcpn = 6.125;
+    d.b.blk_cdu_coupon = c.reported;
+    d.b.blk_cdu_idx_date = c.reported_idx_date;
+    d.deal.clock.idx_need_date = 20240415;
+    d.index_stage(0, 1.0, 0.5).stage_ceiling.value = 4.25;
+    double v = 0.0;
+    EXPECT_EQ(d.run([&] { v = cm_get_block_known_coupon(&d.deal, &d.b, 20240425); }), "");
+    EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
+    EXPECT_DOUBLE_EQ(d.b.blk_known_coupon, c.expect) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, KnownCouponOfADynamicCouponAtIssue) {
+  FloaterDeal d;
+  d.deal.open_mode = 0;
+  d.deal.items.dyn_value_flag = 1;
+  d.b.blk_origcpn = 6.125;
+  d.index_stage(0, 1.0, 0.5).stage_ceiling.value = 4.25;
+  double v = 0.0;
+  EXPECT_EQ(d.run([&] { v = cm_get_block_known_coupon(&d.deal, &d.b, 20240425); }), "");
+  EXPECT_DOUBLE_EQ(v, 4.25) << "a coupon reading dynamic values is computed even at issue";
+}
+
 } // namespace
