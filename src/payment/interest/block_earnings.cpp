@@ -26,6 +26,11 @@ namespace {
 constexpr double kInterestFloor = 5e-05;
 // No limit on a block's interest.
 constexpr double kNoLimit = 1e20;
+// The check of an accrual end that the stage's business day moves past the block's own.
+constexpr int32_t kStageEndCheckLevel = 10;
+constexpr char kStageEndLaterMsg[] =
+    "For deal %.200s tranche/block %s real tranche businessday adjusted accrual end date %ld "
+    "later than %s paydate %ld ";
 
 int32_t delay_days(const block *b) { return b->blk_delay > 0 ? b->blk_delay : 0; }
 
@@ -46,6 +51,26 @@ int32_t adjust_end(cmop deal, blkp b, businessday *bizday, int32_t date, bool *a
   *adjusted = true;
   return cmo_adjust_bday(deal, date, bizday, deal->conv.forced_bd.get(),
                          b->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
+}
+
+// A real tranche's block that takes its stage's business day must not end its accrual later
+// than its own business-day rule would: a stage rule that moves the end past the pay date while
+// the block's rule moves it earlier is reported (a graded check of level 10).
+void check_stage_bizday_end(cmop deal, blkp b, int32_t paydate, int32_t unadjusted_end,
+                            int32_t end) {
+  if (end <= paydate || !b->b_stage_bizday) return;
+  if (b->blk_tr_kind != CMO_TK_ORDINARY && b->blk_tr_kind != CMO_TK_EXCHANGE) return;
+  businessday *own = b->blk_accrual_busday_given ? b->blk_accrual_busday.get()
+                                                 : b->blk_base_stage.stage_busday.get();
+  const bool has_rule = own && own->convention > BD_NONE;
+  const int32_t own_end =
+      has_rule ? cmo_adjust_bday(deal, unadjusted_end, own, deal->conv.forced_bd.get(),
+                                 b->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get())
+               : unadjusted_end;
+  if (own_end >= end) return;
+  cm_graded_errdief(deal, kStageEndCheckLevel, kStageEndLaterMsg, deal->deal_name.c_str(),
+                    dbgname_from_blockno(deal, b->blk_no).c_str(), static_cast<long>(end),
+                    has_rule ? "businessday adjusted" : "", static_cast<long>(own_end));
 }
 
 // The block's first accrual period, which starts at its dated date (a block without one accrues
@@ -194,6 +219,7 @@ int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int
   if (!first) accrual_start = adjust_end(deal, block, bizday, accrual_start, &adjusted);
   int32_t end = adjust_end(deal, block, bizday, unadjusted_end, &adjusted);
   if (adjusted) standard = false;
+  check_stage_bizday_end(deal, block, paydate, unadjusted_end, end);
   const int32_t terminate = deal->clock.terminate_date;
   if (terminate > 0 && terminate < end) end = cmo_adjust_terminate_date(deal, end, unadjusted_end);
   daycount one_code;

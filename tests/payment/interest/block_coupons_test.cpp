@@ -355,6 +355,9 @@ struct CapDeal : FloaterDeal {
 
 TEST(BlockCoupons, InterestAtACouponCap) {
   // Interest = 1,000 x cap x 0.01 x d2 / D2; the restated cap = cap x (360 / 30) x (d2 / D2).
+  // Day counts as the 2006 ISDA Definitions, Section 4.16, define them: 30/360 counts 30 days
+  // from 25 February to 25 March over 360; Actual/360 and Actual/365 (Fixed) count the 29 actual
+  // days of that span in 2024 (a leap year) over 360 and 365.
   struct Case {
     const char *cap;
     uint8_t daycount;

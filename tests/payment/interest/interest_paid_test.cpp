@@ -364,4 +364,49 @@ TEST(InterestPaid, FirstPeriodRunKeepsItsCoupon) {
   }
 }
 
+TEST(InterestPaid, StageBusinessDayEndLaterThanTheBlocksOwn) {
+  // Period 5 pays on Saturday 20240525; the stage's FOLLOWING ends the accrual on Monday
+  // 20240527, the block's own PRECEDING would end it on Friday 20240524.
+  struct Case {
+    uint8_t stage_bizday;
+    int8_t tranche_kind;
+    int8_t own_rule;
+    int32_t level;
+    const char *expect; // NULL: no report
+    const char *reason;
+  } cases[] = {
+      {1, CMO_TK_ORDINARY, BD_PRECEDING, 10,
+       "real tranche businessday adjusted accrual end date 20240527 later than businessday "
+       "adjusted paydate 20240524 ",
+       "the stage's end passes the block's own"},
+      {1, CMO_TK_ORDINARY, BD_NONE, 10,
+       "accrual end date 20240527 later than  paydate 20240525 ",
+       "without a rule of its own the block's end is the pay date"},
+      {1, CMO_TK_ORDINARY, BD_FOLLOWING, 10, nullptr, "the same rule: the same end"},
+      {0, CMO_TK_ORDINARY, BD_PRECEDING, 10, nullptr, "the block's own business day"},
+      {1, CMO_TK_PSEUDO, BD_PRECEDING, 10, nullptr, "a pseudo tranche's block"},
+      {1, CMO_TK_ORDINARY, BD_PRECEDING, 9, nullptr, "below the check level"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d(5);
+    block &b = d.bond(1'000, 6.0);
+    b.blk_base_stage.stage_busday = std::make_unique<businessday>();
+    b.blk_base_stage.stage_busday->convention = BD_FOLLOWING;
+    b.blk_cur_busday = b.blk_base_stage.stage_busday.get();
+    b.blk_accrual_busday = std::make_unique<businessday>();
+    b.blk_accrual_busday->convention = c.own_rule;
+    b.blk_accrual_busday_given = 1;
+    b.b_stage_bizday = c.stage_bizday;
+    b.blk_tr_kind = c.tranche_kind;
+    cm_thread_get_cmoerrp(&d.deal)->errchk_level = c.level;
+    TakingTrap trap(&d.deal, true);
+    EXPECT_EQ(cm_count_block_ndays_accrue_int(&d.deal, &b, d.deal.curdate, 0, nullptr, 1), 32)
+        << "20240425 to 20240527 on 30/360: " << c.reason;
+    if (c.expect)
+      EXPECT_TRUE(trap.took(c.expect)) << c.reason;
+    else
+      EXPECT_TRUE(trap.messages.empty()) << c.reason;
+  }
+}
+
 } // namespace
