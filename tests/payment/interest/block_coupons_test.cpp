@@ -36,6 +36,11 @@ struct FloaterDeal : CouponDeal {
     EXPECT_EQ(m, "");
     return v;
   }
+  // Moves the deal to the period and its pay date.
+  void at(int32_t period) {
+    deal.curper = period;
+    deal.curdate = cm_curper_to_deal_paydate(&deal, period);
+  }
   // Adds a dated cap/floor schedule entry.
   capflr_entry &add_capflr(int32_t date, double floor, double cap, double periodic) {
     capflr_entry *grown = cmo_alloc_vector<capflr_entry>(&deal, b.blk_n_capflr + 1);
@@ -220,8 +225,7 @@ TEST(BlockCoupons, CouponOfThePeriodOnItsResetGrid) {
     d.b.blk_reset_freq = 3;
     d.b.blk_curcpn = 3.0;
     d.b.blk_init_cpn = 4.375;
-    d.deal.curper = c.period;
-    d.deal.curdate = cm_curper_to_deal_paydate(&d.deal, c.period);
+    d.at(c.period);
     d.deal.clock.terminate_per = c.terminate_per;
     double v = 0.0;
     EXPECT_EQ(d.run([&] { v = cmo_get_block_coupon(&d.deal, &d.b, c.force); }), "");
@@ -512,8 +516,7 @@ TEST(BlockCoupons, CouponOfABlockFloatingWithResetDates) {
     d.b.blk_reset_dates->date = 20240320;
     d.b.blk_curcpn = 3.0;
     d.b.blk_prev_cpn = 2.0;
-    d.deal.curper = c.period;
-    d.deal.curdate = cm_curper_to_deal_paydate(&d.deal, c.period);
+    d.at(c.period);
     double v = 0.0;
     EXPECT_EQ(d.run([&] { v = cmo_get_block_coupon(&d.deal, &d.b, c.force); }), "");
     EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
