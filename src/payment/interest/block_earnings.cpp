@@ -10,9 +10,10 @@
 #include "clock/tranche_dates.h"
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/hedges.h"
 #include "deal/items/block_records.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_interest.h"
 #include "payment/rules/debugger_seams.h"
@@ -26,6 +27,11 @@ namespace {
 constexpr double kInterestFloor = 5e-05;
 // No limit on a block's interest.
 constexpr double kNoLimit = 1e20;
+// The check of an accrual end that the stage's business day moves past the block's own.
+constexpr int32_t kStageEndCheckLevel = 10;
+constexpr char kStageEndLaterMsg[] =
+    "For deal %.200s tranche/block %s real tranche businessday adjusted accrual end date %ld "
+    "later than %s paydate %ld ";
 
 int32_t delay_days(const block *b) { return b->blk_delay > 0 ? b->blk_delay : 0; }
 
@@ -46,6 +52,26 @@ int32_t adjust_end(cmop deal, blkp b, businessday *bizday, int32_t date, bool *a
   *adjusted = true;
   return cmo_adjust_bday(deal, date, bizday, deal->conv.forced_bd.get(),
                          b->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get());
+}
+
+// A real tranche's block that takes its stage's business day must not end its accrual later
+// than its own business-day rule would: a stage rule that moves the end past the pay date while
+// the block's rule moves it earlier is reported (a graded check of level 10).
+void check_stage_bizday_end(cmop deal, blkp b, int32_t paydate, int32_t unadjusted_end,
+                            int32_t end) {
+  if (end <= paydate || !b->b_stage_bizday) return;
+  if (b->blk_tr_kind != CMO_TK_ORDINARY && b->blk_tr_kind != CMO_TK_EXCHANGE) return;
+  businessday *own = b->blk_accrual_busday_given ? b->blk_accrual_busday.get()
+                                                 : b->blk_base_stage.stage_busday.get();
+  const bool has_rule = own && own->convention > BD_NONE;
+  const int32_t own_end =
+      has_rule ? cmo_adjust_bday(deal, unadjusted_end, own, deal->conv.forced_bd.get(),
+                                 b->blk_cur_stage->stage_daycount.get(), deal->conv.forced_dc.get())
+               : unadjusted_end;
+  if (own_end >= end) return;
+  cm_graded_errdief(deal, kStageEndCheckLevel, kStageEndLaterMsg, deal->deal_name.c_str(),
+                    dbgname_from_blockno(deal, b->blk_no).c_str(), static_cast<long>(end),
+                    has_rule ? "businessday adjusted" : "", static_cast<long>(own_end));
 }
 
 // The block's first accrual period, which starts at its dated date (a block without one accrues
@@ -134,6 +160,15 @@ void trace_limit(cmop deal, blkp b, double interest, double limit) {
   cm_enter_or_expr(deal);
 }
 
+// A hedge's block earns nothing once the hedge is terminated, unless its tranche follows a leg
+// whose termination payment is not settled yet.
+bool earns_nothing_as_terminated_hedge(cmop deal, const block *b) {
+  const tranche *t = b->blk_trp;
+  if (!t || t->t_kind != CMO_TK_PSEUDO || !t->t_hedgep) return false;
+  if (!cm_hedge_terminated(deal, t->t_hedgep, deal->curdate)) return false;
+  return !t->t_hedge_legp || (t->t_hedge_legp->hleg_state & CMO_HLEG_TERM_SETTLED) != 0;
+}
+
 }  // namespace
 
 cmo_irr *cm_block_irr(cmop deal, const block *b) {
@@ -173,7 +208,7 @@ int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int
       standard = false;
     }
   }
-  if (mode && mode != 99)
+  if (mode && mode != CMO_ACCRUAL_RESET_ONLY)
     block->b_irregular_per = start == addmo_yyyymmdd(paydate, -s->stage_freq) ? 0 : 1;
   if (block->b_accr_start_date > 0 && !first && block->b_accr_start_date != start) {
     start = block->b_accr_start_date;
@@ -185,14 +220,16 @@ int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int
   if (!first) accrual_start = adjust_end(deal, block, bizday, accrual_start, &adjusted);
   int32_t end = adjust_end(deal, block, bizday, unadjusted_end, &adjusted);
   if (adjusted) standard = false;
+  check_stage_bizday_end(deal, block, paydate, unadjusted_end, end);
   const int32_t terminate = deal->clock.terminate_date;
   if (terminate > 0 && terminate < end) end = cmo_adjust_terminate_date(deal, end, unadjusted_end);
   daycount one_code;
   one_code.method = static_cast<uint8_t>(code);
   const daycount *dc = code ? &one_code : s->stage_daycount.get();
   const int32_t days = cm_daycount(dc, deal->conv.forced_dc.get(), period, end, accrual_start);
-  if (mode && mode != 99)
+  if (mode && mode != CMO_ACCRUAL_RESET_ONLY)
     block->b_std_days = standard && !nonstandard_daycount(deal, block, code) ? days : 0;
+  if (mode) cm_setup_block_int_reset_addl_info(deal, block, paydate, accrual_start, end, dc);
   return days;
 }
 
@@ -223,15 +260,15 @@ double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode) 
     block->blk_period_int = 0.0;
     block->b_int_reset_diff = 0.0;
     block->blk_curcpn = cmo_get_block_coupon(deal, block, 0);
+    // The first-period run leaves the coupon it started with for the later runs.
+    if (deal->store.first_period_run && block->blk_first_coupon == CMO_UNSET_AMOUNT)
+      block->blk_first_coupon = block->blk_curcpn;
     split = block->blk_float == 2 && block->b_rate_reset.rr_reset_date > 0;
     limit = interest_limit(deal);
   }
   double interest = 0.0;
   double diff = 0.0;
-  const tranche *t = block->blk_trp;
-  if (t && t->t_kind == CMO_TK_PSEUDO && t->t_hedgep) {
-    cm_not_supported(deal, "Interest of a hedge's block", "cm_hedge_terminated");
-  } else {
+  if (!earns_nothing_as_terminated_hedge(deal, block)) {
     double balance = 0.0;
     if (mode == 2) {
       // The one-shot balance the period driver handed over, used once.

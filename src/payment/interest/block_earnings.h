@@ -19,13 +19,14 @@
 // its end, 0 for a negative period), else the single code; 0 without a day-count setting.
 int32_t cm_block_daycount_code(const block *b, int32_t period);
 
+// The mode of cm_count_block_ndays_accrue_int that only sets up the rate-reset split.
+constexpr int32_t CMO_ACCRUAL_RESET_ONLY = 99;
+
 // Days of the block's accrual period that ends at its pay date in the month of `date`, counted
 // by `code` (the block's own day count when 0). `bizday` NULL takes the business-day rule of the
 // block's stage in force at each end. A nonzero `mode` also sets b_irregular_per and b_std_days
-// (mode 99 leaves them alone). The rate-reset split of a block floating with reset dates is not
-// set up here yet: the coupon of such a block refuses its period ("Coupon of a block with a
-// rate reset inside its accrual period ... is not supported yet"), so no interest is computed
-// without it.
+// (mode 99 leaves them alone) and sets up the rate-reset split of a block floating with reset
+// dates (cm_setup_block_int_reset_addl_info).
 int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int32_t code,
                                         businessday *bizday, int32_t mode);
 

@@ -6,6 +6,7 @@
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
+#include "payment/interest/block_coupons.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 #include "util/payday_date.h"
@@ -32,6 +33,27 @@ int32_t cm_get_bd_adj_accrue_enddate(cmop deal, blkp block, int32_t date) {
   const int32_t end = cm_adjust_block_bday(deal, block, unadjusted);
   const int32_t terminate = deal->clock.terminate_date;
   return terminate > 0 && terminate < end ? cmo_adjust_terminate_date(deal, end, unadjusted) : end;
+}
+
+void cm_setup_block_int_reset_addl_info(cmop deal, blkp block, int32_t paydate, int32_t start,
+                                        int32_t end, const daycount *dc) {
+  if (block->blk_float != 2 || !block->blk_reset_dates) return;
+  cmo_rate_reset &r = block->b_rate_reset;
+  r.rr_reset_date = 0;
+  r.rr_anchor_date = block->blk_reset_dates->date;
+  const int32_t p = cm_deal_paydate_to_curper(deal, cm_date_with_payday(paydate, deal->deal_payday));
+  r.rr_period = p;
+  const int32_t first = cm_block_first_reset_per(block);
+  int32_t reset = 0;
+  if (cm_is_block_reset_per(deal, block, p))
+    reset = addmo_yyyymmdd(r.rr_anchor_date, p - first);
+  else if (cm_is_block_reset_per(deal, block, p + 1))
+    reset = addmo_yyyymmdd(r.rr_anchor_date, p + 1 - first);
+  if (reset < start || reset >= end) return;
+  const daycount *forced = deal->conv.forced_dc.get();
+  r.rr_reset_date = reset;
+  r.rr_days_before = cm_daycount(dc, forced, p, reset, start);
+  r.rr_days_after = cm_daycount(dc, forced, p, end, reset);
 }
 
 double cmo_calc_block_interest(cmop deal, blkp block, cmo_rate_reset *reset, double old_rate,

@@ -16,6 +16,15 @@
 // and held at the deal's terminate date.
 int32_t cm_get_bd_adj_accrue_enddate(cmop deal, blkp block, int32_t date);
 
+// The rate-reset split of a block floating with reset dates (nothing for other blocks) for the
+// accrual from `start` to `end` of the pay date: the record's period is that of the pay date's
+// month; the reset date is the one of that period on the block's reset grid, else of the next
+// period (the anchor date plus the months from the first reset period), and is kept, with the
+// days on either side of it by the day count `dc`, only when it falls on or after the start and
+// before the end.
+void cm_setup_block_int_reset_addl_info(cmop deal, blkp block, int32_t paydate, int32_t start,
+                                        int32_t end, const daycount *dc);
+
 // balance x rate x 0.01 x days over the year denominator of the block's day count for the period
 // (for ACTUALACTUAL at the business-day adjusted accrual end, else at `end`). With a reset in the
 // period the days before it (kept between 0 and `days`) run at `old_rate` and the rest at the

@@ -225,7 +225,7 @@ bool new_deal_value(lookup &q, double &value) {
   const cmo_clock &c = q.deal->clock;
   const cmop top = top_of(q.deal);
   const bool applies = top->clock.newdeal_idx_mode == 1 ||
-                       (c.newdeal_idx_mode == 2 && q.block && q.block->blk_first_coupon == 0.0) ||
+                       (c.newdeal_idx_mode == 2 && q.block && q.block->blk_init_cpn == 0.0) ||
                        c.latest_idx_date == 0;
   if (!applies) return false;
   cmop D = q.deal;

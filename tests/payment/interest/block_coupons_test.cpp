@@ -7,14 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "deal/record/deal_alloc.h"
+#include "expr/expr_messages.h"
+#include "expr/parseval.h"
 #include "deal/runstate/cashflow_types.h"
 #include "payment/interest/coupon_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
+
+// A formula worth `text`, owned by the record it is given to.
+exprp formula(const char *text) {
+  char msg[EXPR_MSG_MAX + 1];
+  int32_t pos = 0;
+  return pars_expr_full(text, nullptr, nullptr, msg, &pos, text, nullptr, nullptr);
+}
 
 // The block's index 0 reads 4.0 (its INITIAL INDEX value in a deal whose index history has not
 // started).
@@ -25,6 +35,11 @@ struct FloaterDeal : CouponDeal {
     const std::string m = run([&] { v = cm_get_coupon_val(&deal, &b, 0); });
     EXPECT_EQ(m, "");
     return v;
+  }
+  // Moves the deal to the period and its pay date.
+  void at(int32_t period) {
+    deal.curper = period;
+    deal.curdate = cm_curper_to_deal_paydate(&deal, period);
   }
   // Adds a dated cap/floor schedule entry.
   capflr_entry &add_capflr(int32_t date, double floor, double cap, double periodic) {
@@ -113,13 +128,11 @@ TEST(BlockCoupons, StageCeilingAndFloor) {
     s.stage_ceiling.value = c.ceiling;
     s.stage_floor.value = c.floor;
     d.handle.ocmo_ignore_capflrs = c.cap_switch;
-    cmo_cap_marks marks;
     double v = 0.0;
-    EXPECT_EQ(d.run([&] { v = proceed_caps_marked(&d.deal, &d.b, 0.0, c.coupon, c.known, &marks); }),
-              "");
+    EXPECT_EQ(d.run([&] { v = proceed_caps(&d.deal, &d.b, 0.0, c.coupon, c.known); }), "");
     EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
-    EXPECT_EQ(marks.b_capped != 0, c.capped) << c.reason;
-    EXPECT_EQ(marks.b_floored != 0, c.floored) << c.reason;
+    EXPECT_EQ(d.b.b_capped != 0, c.capped) << c.reason;
+    EXPECT_EQ(d.b.b_floored != 0, c.floored) << c.reason;
   }
   FloaterDeal fixed;
   fixed.b.blk_float = 0;
@@ -182,7 +195,7 @@ TEST(BlockCoupons, KnownCouponAtADate) {
     d.b.blk_float = c.floats;
     d.deal.open_mode = c.open_mode;
     d.b.blk_origcpn = 6.125;
-    d.b.blk_first_coupon = 4.375;
+    d.b.blk_init_cpn = 4.375;
     d.index_stage(0, 1.0, 0.5).stage_ceiling.value = 4.25;
     double v = 0.0;
     EXPECT_EQ(d.run([&] { v = cm_get_block_known_coupon(&d.deal, &d.b, c.date); }), "");
@@ -211,9 +224,8 @@ TEST(BlockCoupons, CouponOfThePeriodOnItsResetGrid) {
     d.index_stage(0, 1.0, 0.5);
     d.b.blk_reset_freq = 3;
     d.b.blk_curcpn = 3.0;
-    d.b.blk_first_coupon = 4.375;
-    d.deal.curper = c.period;
-    d.deal.curdate = cm_curper_to_deal_paydate(&d.deal, c.period);
+    d.b.blk_init_cpn = 4.375;
+    d.at(c.period);
     d.deal.clock.terminate_per = c.terminate_per;
     double v = 0.0;
     EXPECT_EQ(d.run([&] { v = cmo_get_block_coupon(&d.deal, &d.b, c.force); }), "");
@@ -246,6 +258,315 @@ TEST(BlockCoupons, CouponCapShortfall) {
     EXPECT_DOUBLE_EQ(d.b.blk_cur_shortfall[CMO_SHORTFALL_COUPONCAP], c.expect_new) << c.reason;
     d.deal.altu = nullptr;
   }
+}
+
+TEST(BlockCoupons, ScheduleLimitsMarkTheBlock) {
+  struct Case {
+    double coupon;
+    bool capped, floored;
+    const char *reason;
+  } cases[] = {
+      {7.2, true, false, "the periodic cap over the previous 5 binds"},
+      {3.5, false, true, "the periodic cap below the previous 5 floors"},
+      {5.4, false, false, "a change within the periodic cap marks nothing"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.add_capflr(20240101, CMO_NO_FLOOR, 9999, 0);
+    d.add_capflr(20240301, CMO_NO_FLOOR, 9999, 1.0);
+    proceed_caps(&d.deal, &d.b, 5.0, c.coupon, 0);
+    EXPECT_EQ(d.b.b_capped != 0, c.capped) << c.reason;
+    EXPECT_EQ(d.b.b_floored != 0, c.floored) << c.reason;
+  }
+  FloaterDeal d;
+  d.b.b_capped = 1;
+  d.index_stage(0, 1.0, 0.0);
+  proceed_caps(&d.deal, &d.b, 0.0, 5.0, 0);
+  EXPECT_EQ(d.b.b_capped, 1) << "a mark set earlier stays";
+}
+
+TEST(BlockCoupons, CouponFormulaAndTheReportedCoupon) {
+  // Before the run's first period, with the deal at an update, a coupon reported for the need
+  // date's month stands in for the formula.
+  struct Case {
+    int32_t collatper;
+    uint8_t at_update;
+    double reported;
+    int32_t reported_idx_date;
+    int32_t idx_curper; // -999: the need date itself
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {0, 1, 5.5, 20240301, CMO_IDX_CURPER_DERIVE, 5.5, "the need date's month was reported"},
+      {0, 1, 5.5, 20240201, CMO_IDX_CURPER_DERIVE, 7.5, "another month: the formula"},
+      {1, 1, 5.5, 20240301, CMO_IDX_CURPER_DERIVE, 7.5, "inside the run: the formula"},
+      {0, 0, 5.5, 20240301, CMO_IDX_CURPER_DERIVE, 7.5, "no update: the formula"},
+      {0, 1, 0.0, 20240301, CMO_IDX_CURPER_DERIVE, 7.5, "nothing reported: the formula"},
+      {0, 1, 5.5, 20240401, 4, 5.5, "the pay date 20240425 of the index period 4"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.b.blk_base_stage.stage_formula = formula("2.5 * 3");
+    d.deal.clock.collatper = c.collatper;
+    d.deal.clock.has_cdu_files = c.at_update;
+    d.deal.clock.idx_need_date = 20240315;
+    d.deal.clock.idx_curper = c.idx_curper;
+    d.b.blk_cdu_coupon = c.reported;
+    d.b.blk_cdu_idx_date = c.reported_idx_date;
+    EXPECT_DOUBLE_EQ(d.raw(), c.expect) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, FormulaEvaluationPutsTheDealBack) {
+  FloaterDeal d;
+  d.b.blk_base_stage.stage_formula = formula("7.5");
+  d.b.blk_delay = 14;
+  d.b.b_int_per = 2;
+  d.deal.items.dyn_value_flag = 1;
+  const char *subseries = "IAC";
+  d.deal.blocks.cmo_idx_subseries = subseries;
+  double v = 0.0;
+  EXPECT_EQ(d.run([&] { v = cm_get_coupon_val(&d.deal, &d.b, 1); }), "");
+  EXPECT_DOUBLE_EQ(v, 7.5);
+  EXPECT_EQ(d.b.b_int_per, 2) << "the earnings period is put back";
+  EXPECT_EQ(d.deal.items.in_coupon_formula, 0);
+  EXPECT_EQ(d.deal.items.dyn_value_flag, 1) << "a formula that read no dynamic value";
+  EXPECT_EQ(d.b.b_coupon_dep, 0);
+  EXPECT_EQ(d.deal.blocks.cmo_idx_subseries, subseries);
+  EXPECT_EQ(d.deal.items.cmo_pars_blkp, nullptr);
+}
+
+// A block of balance 1,000 accruing 30 days (30/360) from 20240225 to 20240325 with a COUPONCAP
+// formula. 20240225 is a Sunday and 20240325 a Monday.
+struct CapDeal : FloaterDeal {
+  explicit CapDeal(const char *cap, uint8_t amount = 0) {
+    b.blk_cpncap_expr = formula(cap);
+    b.blk_cpncap_amount = amount;
+    b.blk_cpncap_busday = 0;
+    b.b_ndays_accrue = 30;
+    b.blk_curcpn = 6.0;
+  }
+  void cap_daycount(uint8_t method) {
+    b.blk_cpncap_daycount = std::make_unique<daycount>();
+    b.blk_cpncap_daycount->method = method;
+  }
+  double couponcap() {
+    double v = 0.0;
+    EXPECT_EQ(run([&] { v = cm_calc_block_couponcap(&deal, &b); }), "");
+    return v;
+  }
+};
+
+TEST(BlockCoupons, InterestAtACouponCap) {
+  // Interest = 1,000 x cap x 0.01 x d2 / D2; the restated cap = cap x (360 / 30) x (d2 / D2).
+  // Day counts as the 2006 ISDA Definitions, Section 4.16, define them: 30/360 counts 30 days
+  // from 25 February to 25 March over 360; Actual/360 and Actual/365 (Fixed) count the 29 actual
+  // days of that span in 2024 (a leap year) over 360 and 365.
+  struct Case {
+    const char *cap;
+    uint8_t daycount;
+    int8_t busday; // the COUPONCAP's business-day method; the block's stage is FOLLOWING
+    double interest, restated;
+    const char *reason;
+  } cases[] = {
+      {"3.0", DC_30360, BD_NONE, 2.5, 3.0, "30/360: 30 days of 360"},
+      {"3.0", DC_ACTUAL360, BD_NONE, 1000 * 0.03 * 29 / 360.0, 3.0 * 12 * 29 / 360.0,
+       "Actual/360: 29 days in February 2024, the Sunday start unadjusted"},
+      {"3.0", DC_ACTUAL365, BD_NONE, 1000 * 0.03 * 29 / 365.0, 3.0 * 12 * 29 / 365.0,
+       "Actual/365: 29 days of 365"},
+      {"3.0", DC_ACTUAL360, BD_FOLLOWING, 1000 * 0.03 * 28 / 360.0, 3.0 * 12 * 28 / 360.0,
+       "with a business-day method the block's FOLLOWING moves the start to Monday 20240226"},
+      {"0 - 1.0", DC_30360, BD_NONE, -1000 * 0.01 * 30 / 360.0, 0.0,
+       "a negative cap earns negative interest; its restated coupon is 0"},
+  };
+  for (const Case &c : cases) {
+    CapDeal d(c.cap);
+    d.cap_daycount(c.daycount);
+    d.b.blk_cpncap_busday = c.busday;
+    d.b.blk_base_stage.stage_busday = std::make_unique<businessday>();
+    d.b.blk_base_stage.stage_busday->convention = BD_FOLLOWING;
+    d.b.blk_cur_busday = d.b.blk_base_stage.stage_busday.get();
+    EXPECT_NEAR(d.couponcap(), c.interest, 1e-12) << c.reason;
+    EXPECT_NEAR(d.b.b_cap_coupon, c.restated, 1e-12) << c.reason;
+    EXPECT_DOUBLE_EQ(d.b.blk_curcpn, 6.0) << "the accrual coupon is put back: " << c.reason;
+    EXPECT_EQ(d.b.blk_base_stage.stage_formula, nullptr) << c.reason;
+    EXPECT_EQ(d.b.blk_base_stage.stage_daycount, nullptr) << c.reason;
+    ASSERT_NE(d.b.blk_cpncap_daycount, nullptr) << c.reason;
+    EXPECT_EQ(d.b.blk_cpncap_daycount->method, c.daycount) << c.reason;
+    ASSERT_NE(d.b.blk_base_stage.stage_busday, nullptr) << c.reason;
+    EXPECT_EQ(d.b.blk_cur_busday, d.b.blk_base_stage.stage_busday.get()) << c.reason;
+    EXPECT_EQ(d.b.b_ndays_accrue, 30) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, CouponCapRateKeepsTheStagesAndTheReportedCoupon) {
+  // A dated stage from March fixes 9.0: with a business-day method the cap formula replaces the
+  // coupon formula of that stage, whose fixed rate then still rules; without one the stages are
+  // dropped and the base stage takes the cap formula.
+  struct Case {
+    int8_t busday;
+    double interest;
+    const char *reason;
+  } cases[] = {
+      {BD_NONE, 2.5, "stages dropped: the cap formula's 3.0"},
+      {BD_FOLLOWING, 1000 * 0.09 * 30 / 360.0, "the stage in force is fixed at 9.0"},
+  };
+  for (const Case &c : cases) {
+    CapDeal d("3.0");
+    d.cap_daycount(DC_30360);
+    d.b.blk_cpncap_busday = c.busday;
+    d.b.blk_cdu_coupon = 4.0;
+    d.b.blk_cdu_idx_date = 20240301;
+    d.deal.clock.has_cdu_files = 1;
+    stagep later = cmo_alloc_record<stage>(&d.deal);
+    later->stage_start_date = 20240301;
+    later->stage_date = 20240301;
+    later->stage_fixed_cpn = 1;
+    later->stage_fix_rate = 9.0;
+    d.b.blk_base_stage.stage_next = later;
+    EXPECT_NEAR(d.couponcap(), c.interest, 1e-12) << c.reason;
+    EXPECT_EQ(d.b.blk_base_stage.stage_next, later) << c.reason;
+    EXPECT_EQ(later->stage_formula, nullptr) << c.reason;
+    EXPECT_DOUBLE_EQ(d.b.blk_cdu_coupon, 4.0) << c.reason;
+    EXPECT_EQ(d.b.blk_calc_cpn, 0) << c.reason;
+    EXPECT_EQ(d.b.blk_cur_stage, &d.b.blk_base_stage) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, CouponCapErrorPutsTheBlockBack) {
+  CapDeal d("3.0");
+  d.cap_daycount(9); // no such day count
+  const std::string m = d.run([&] { cm_calc_block_couponcap(&d.deal, &d.b); });
+  EXPECT_NE(m.find("CMO_DAYCOUNT_DENOM: bad daycount_method"), std::string::npos) << m;
+  EXPECT_DOUBLE_EQ(d.b.blk_curcpn, 6.0);
+  EXPECT_EQ(d.b.blk_base_stage.stage_formula, nullptr);
+  EXPECT_EQ(d.b.blk_base_stage.stage_daycount, nullptr);
+  ASSERT_NE(d.b.blk_cpncap_daycount, nullptr);
+  EXPECT_EQ(d.b.blk_cpncap_daycount->method, 9);
+  EXPECT_EQ(d.b.blk_calc_cpn, 0);
+}
+
+TEST(BlockCoupons, AmountCouponCap) {
+  // The restated cap = amount x 100 / accruing balance x (360 / 30).
+  struct Case {
+    const char *amount;
+    double accr_bal;
+    int32_t days;
+    double restated;
+    const char *reason;
+  } cases[] = {
+      {"2.5", 1000, 30, 3.0, "2.5 on 1,000 over 30 of 360 days is 3 percent"},
+      {"5", 2000, 30, 3.0, "twice the amount on twice the balance"},
+      {"2.5", 0, 30, -1.0, "no accruing balance: nothing restated"},
+      {"2.5", 1000, 0, -1.0, "no accrual days: nothing restated"},
+  };
+  for (const Case &c : cases) {
+    CapDeal d(c.amount, 1);
+    d.b.blk_accr_bal = c.accr_bal;
+    d.b.b_ndays_accrue = c.days;
+    d.b.b_cap_coupon = -1.0;
+    EXPECT_NEAR(d.couponcap(), std::stod(c.amount), 1e-12) << c.reason;
+    EXPECT_NEAR(d.b.b_cap_coupon, c.restated, 1e-12) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, CouponCapShortfallAgainstTheCap) {
+  struct Case {
+    const char *cap;
+    uint8_t amount;
+    double interest, expect;
+    const char *reason;
+  } cases[] = {
+      {"2.5", 1, 3.0, 0.5, "interest 3.0 over an amount cap of 2.5"},
+      {"0 - 2.5", 1, 3.0, 3.0, "a negative amount allows nothing"},
+      {"3.0", 0, 3.0, 0.5, "a 3 percent coupon cap allows 2.5 over 30/360 days"},
+      {"3.0", 0, 2.504, 0.0, "a shortfall of 0.004 over the coupon cap is none"},
+  };
+  for (const Case &c : cases) {
+    CapDeal d(c.cap, c.amount);
+    d.cap_daycount(DC_30360);
+    d.b.blk_period_int = c.interest;
+    EXPECT_EQ(d.run([&] { cm_calc_block_shortfall_couponcap(&d.deal, &d.b); }), "");
+    EXPECT_NEAR(d.b.blk_cpncap_short, c.expect, 1e-12) << c.reason;
+    EXPECT_NEAR(d.b.blk_cur_shortfall[CMO_SHORTFALL_COUPONCAP], c.expect, 1e-12) << c.reason;
+    EXPECT_EQ(d.b.b_cpcap_per, 3) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, CouponOfABlockFloatingWithResetDates) {
+  // Anchor 20240320 and resets every 3 periods from period 4: the accrual of period 3 (20240225
+  // to 20240325) holds the reset date 20240320; that of period 5 holds none.
+  struct Case {
+    int32_t period;
+    int32_t force;
+    double expect, reset_coupon;
+    const char *reason;
+  } cases[] = {
+      {3, 0, 4.5, 4.5, "a reset inside the accrual: recomputed, the reset coupon taken"},
+      {5, 0, 3.0, 2.0, "no reset inside: the coupon of the period stands"},
+      {5, 1, 4.5, 2.0, "forced: recomputed, the reset coupon kept"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.index_stage(0, 1.0, 0.5);
+    d.b.blk_float = 2;
+    d.b.blk_uses_prev_cpn = 1;
+    d.b.blk_reset_freq = 3;
+    d.b.blk_reset_dates = cmo_alloc_record<cmo_reset_dates>(&d.deal);
+    d.b.blk_reset_dates->date = 20240320;
+    d.b.blk_curcpn = 3.0;
+    d.b.blk_prev_cpn = 2.0;
+    d.at(c.period);
+    double v = 0.0;
+    EXPECT_EQ(d.run([&] { v = cmo_get_block_coupon(&d.deal, &d.b, c.force); }), "");
+    EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
+    EXPECT_DOUBLE_EQ(d.b.blk_prev_cpn, c.reset_coupon) << c.reason;
+    EXPECT_EQ(d.b.b_rate_reset.rr_period, c.period) << "the record is set up for the period";
+  }
+}
+
+TEST(BlockCoupons, KnownCouponWalkFromTheReportedCoupon) {
+  // A PREV-relative block walks its reset steps up to the need date's step 4 (20240415: three
+  // months after the anchor 20240125, plus the index offset 1). It resets every 3 periods from
+  // period 4, so step 3 (the accrual paid in period 4) is the one reset step of the walk; a
+  // reset gives 4.0 + 0.5 under the ceiling 4.25.
+  struct Case {
+    double reported;
+    int32_t reported_idx_date;
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {0.0, 0, 4.25, "nothing reported: the walk from the coupon given"},
+      {5.75, 20240410, 5.75, "reported for April: the walk starts at step 4, no reset follows"},
+      {5.75, 20240310, 4.25, "reported for March: the reset of step 3 follows"},
+      {5.75, 20240510, 4.25, "reported after the need date: not used"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.deal.open_mode = 1;
+    d.b.blk_uses_prev_cpn = 1;
+    d.b.blk_reset_freq = 3;
+    d.b.blk_origcpn = 6.125;
+    d.b.blk_cdu_coupon = c.reported;
+    d.b.blk_cdu_idx_date = c.reported_idx_date;
+    d.deal.clock.idx_need_date = 20240415;
+    d.index_stage(0, 1.0, 0.5).stage_ceiling.value = 4.25;
+    double v = 0.0;
+    EXPECT_EQ(d.run([&] { v = cm_get_block_known_coupon(&d.deal, &d.b, 20240425); }), "");
+    EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
+    EXPECT_DOUBLE_EQ(d.b.blk_known_coupon, c.expect) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, KnownCouponOfADynamicCouponAtIssue) {
+  FloaterDeal d;
+  d.deal.open_mode = 0;
+  d.deal.items.dyn_value_flag = 1;
+  d.b.blk_origcpn = 6.125;
+  d.index_stage(0, 1.0, 0.5).stage_ceiling.value = 4.25;
+  double v = 0.0;
+  EXPECT_EQ(d.run([&] { v = cm_get_block_known_coupon(&d.deal, &d.b, 20240425); }), "");
+  EXPECT_DOUBLE_EQ(v, 4.25) << "a coupon reading dynamic values is computed even at issue";
 }
 
 } // namespace

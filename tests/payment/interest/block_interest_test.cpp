@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "deal/record/deal_alloc.h"
 #include "payment/interest/coupon_fixture.h"
 
 namespace {
@@ -76,6 +77,42 @@ TEST(BlockInterest, AccrualEnd) {
     d.deal.clock.terminate_date = c.terminate;
     EXPECT_EQ(cm_get_bd_adj_accrue_enddate(&d.deal, &d.b, c.date), c.expect) << c.reason;
   }
+}
+
+TEST(BlockInterest, RateResetInsideTheAccrualPeriod) {
+  // Anchor 20240320, resets every 3 periods from period 1 + 3 = 4: the grid dates are 20240320
+  // (period 4), 20240620 (period 7). Monthly accruals from the 25th to the 25th, 30/360.
+  struct Case {
+    int32_t start, paydate;
+    int32_t reset_date, before, after;
+    const char *reason;
+  } cases[] = {
+      {20240225, 20240325, 20240320, 25, 5, "period 3: the next period's reset falls inside"},
+      {20240325, 20240425, 0, 0, 0, "period 4: its own reset date is before the start"},
+      {20240425, 20240525, 0, 0, 0, "period 5: neither it nor period 6 resets"},
+      {20240525, 20240625, 20240620, 25, 5, "period 6: the reset of period 7"},
+  };
+  for (const Case &c : cases) {
+    CouponDeal d;
+    d.b.blk_float = 2;
+    d.b.blk_reset_freq = 3;
+    d.b.blk_reset_dates = cmo_alloc_record<cmo_reset_dates>(&d.deal);
+    d.b.blk_reset_dates->date = 20240320;
+    daycount dc;
+    cm_setup_block_int_reset_addl_info(&d.deal, &d.b, c.paydate, c.start, c.paydate, &dc);
+    const cmo_rate_reset &r = d.b.b_rate_reset;
+    EXPECT_EQ(r.rr_period, cm_deal_paydate_to_curper(&d.deal, c.paydate)) << c.reason;
+    EXPECT_EQ(r.rr_anchor_date, 20240320) << c.reason;
+    EXPECT_EQ(r.rr_reset_date, c.reset_date) << c.reason;
+    if (!c.reset_date) continue;
+    EXPECT_EQ(r.rr_days_before, c.before) << c.reason;
+    EXPECT_EQ(r.rr_days_after, c.after) << c.reason;
+  }
+  CouponDeal plain;
+  plain.b.b_rate_reset.rr_reset_date = 20240310;
+  daycount dc;
+  cm_setup_block_int_reset_addl_info(&plain.deal, &plain.b, 20240325, 20240225, 20240325, &dc);
+  EXPECT_EQ(plain.b.b_rate_reset.rr_reset_date, 20240310) << "a block without reset dates";
 }
 
 } // namespace

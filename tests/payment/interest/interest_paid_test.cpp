@@ -11,6 +11,7 @@
 #include "clock/balance_fixture.h"
 #include "clock/deal_clock.h"
 #include "deal/threads/thread_access.h"
+#include "deal/items/hedges.h"
 #include "deal/items/irr_records.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
@@ -309,6 +310,102 @@ TEST(InterestPaid, CollectionAccountCheckTolerance) {
       EXPECT_TRUE(trap.messages.empty()) << c.reason;
     }
     deal->items.cmo_root_classp = nullptr;
+  }
+}
+
+TEST(InterestPaid, EarningsOfAHedgesBlock) {
+  // The hedge terminates on 20240301; its block of 120,000 at 5 percent earns 500 a month.
+  struct Case {
+    int32_t period;
+    bool has_leg;
+    int32_t leg_state;
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {1, false, 0, 500.0, "before the termination date the block earns"},
+      {3, false, 0, 0.0, "terminated, without a leg: nothing"},
+      {3, true, CMO_HLEG_TERM_SETTLED, 0.0, "terminated, its leg's termination settled: nothing"},
+      {3, true, 0, 500.0, "terminated, its leg still to settle: the block earns"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d(c.period);
+    hedge h;
+    h.hg_termination_date = 20240301;
+    hleg leg;
+    leg.hleg_state = c.leg_state;
+    d.p.t_kind = CMO_TK_PSEUDO;
+    d.p.t_hedgep = &h;
+    d.p.t_hedge_legp = c.has_leg ? &leg : nullptr;
+    block &b = d.pseudo(120'000, 5.0);
+    b.blk_float = 0;
+    EXPECT_EQ(d.run([&] { cmo_earnings_on_block(&d.deal, &b, 30, 1); }), "") << c.reason;
+    EXPECT_NEAR(b.blk_period_int, c.expect, 1e-9) << c.reason;
+    EXPECT_EQ(b.b_int_per, c.period) << "recorded either way: " << c.reason;
+  }
+}
+
+TEST(InterestPaid, FirstPeriodRunKeepsItsCoupon) {
+  struct Case {
+    uint8_t first_period_run;
+    double kept, expect;
+    const char *reason;
+  } cases[] = {
+      {1, CMO_UNSET_AMOUNT, 5.0, "the first-period run keeps the coupon of its period"},
+      {1, 4.0, 4.0, "a coupon kept before stays"},
+      {0, CMO_UNSET_AMOUNT, CMO_UNSET_AMOUNT, "other runs keep nothing"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d;
+    block &b = d.bond(120'000, 5.0);
+    b.blk_first_coupon = c.kept;
+    d.deal.store.first_period_run = c.first_period_run;
+    EXPECT_EQ(d.run([&] { cmo_earnings_on_block(&d.deal, &b, 30, 1); }), "") << c.reason;
+    EXPECT_DOUBLE_EQ(b.blk_first_coupon, c.expect) << c.reason;
+  }
+}
+
+TEST(InterestPaid, StageBusinessDayEndLaterThanTheBlocksOwn) {
+  // Period 5 pays on Saturday 20240525; the stage's FOLLOWING ends the accrual on Monday
+  // 20240527, the block's own PRECEDING would end it on Friday 20240524.
+  struct Case {
+    uint8_t stage_bizday;
+    int8_t tranche_kind;
+    int8_t own_rule;
+    int32_t level;
+    const char *expect; // NULL: no report
+    const char *reason;
+  } cases[] = {
+      {1, CMO_TK_ORDINARY, BD_PRECEDING, 10,
+       "real tranche businessday adjusted accrual end date 20240527 later than businessday "
+       "adjusted paydate 20240524 ",
+       "the stage's end passes the block's own"},
+      {1, CMO_TK_ORDINARY, BD_NONE, 10,
+       "accrual end date 20240527 later than  paydate 20240525 ",
+       "without a rule of its own the block's end is the pay date"},
+      {1, CMO_TK_ORDINARY, BD_FOLLOWING, 10, nullptr, "the same rule: the same end"},
+      {0, CMO_TK_ORDINARY, BD_PRECEDING, 10, nullptr, "the block's own business day"},
+      {1, CMO_TK_PSEUDO, BD_PRECEDING, 10, nullptr, "a pseudo tranche's block"},
+      {1, CMO_TK_ORDINARY, BD_PRECEDING, 9, nullptr, "below the check level"},
+  };
+  for (const Case &c : cases) {
+    InterestDeal d(5);
+    block &b = d.bond(1'000, 6.0);
+    b.blk_base_stage.stage_busday = std::make_unique<businessday>();
+    b.blk_base_stage.stage_busday->convention = BD_FOLLOWING;
+    b.blk_cur_busday = b.blk_base_stage.stage_busday.get();
+    b.blk_accrual_busday = std::make_unique<businessday>();
+    b.blk_accrual_busday->convention = c.own_rule;
+    b.blk_accrual_busday_given = 1;
+    b.b_stage_bizday = c.stage_bizday;
+    b.blk_tr_kind = c.tranche_kind;
+    cm_thread_get_cmoerrp(&d.deal)->errchk_level = c.level;
+    TakingTrap trap(&d.deal, true);
+    EXPECT_EQ(cm_count_block_ndays_accrue_int(&d.deal, &b, d.deal.curdate, 0, nullptr, 1), 32)
+        << "20240425 to 20240527 on 30/360: " << c.reason;
+    if (c.expect)
+      EXPECT_TRUE(trap.took(c.expect)) << c.reason;
+    else
+      EXPECT_TRUE(trap.messages.empty()) << c.reason;
   }
 }
 
