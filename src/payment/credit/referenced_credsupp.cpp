@@ -3,6 +3,7 @@
 #include "payment/credit/referenced_credsupp.h"
 
 #include <cstring>
+#include <utility>
 
 #include "clock/child_clock.h"
 #include "deal/errors/errdie.h"
@@ -88,7 +89,12 @@ void get_credsupp_from_referenced_tranche(cmop deal, trp t, int32_t mode) {
   if (!cm_thread_threads_active(child)) return copy_from(deal, child, t, from, mode);
   thlock *lock = &child->th.deal_lock;
   cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
-  cm_with_error_frame(
-      child, [&] { copy_from(deal, child, t, from, mode); }, [&] {});
-  cm_thread_release_thlock(lock);
+  // The child's lock goes back however the copy ends: an error of the child's passes on only
+  // after it, or the next caller of the child would wait for ever.
+  bool held = true;
+  const auto release = [&] {
+    if (std::exchange(held, false)) cm_thread_release_thlock(lock);
+  };
+  cm_with_error_frame(child, [&] { copy_from(deal, child, t, from, mode); }, release);
+  release();
 }
