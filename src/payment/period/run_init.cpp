@@ -175,10 +175,21 @@ void reset_pay_state(cmop deal) {
   run.crossover_date = from_latest_update(deal) ? run.latest_crossover_date : 0;
 }
 
-// The last bond value a run starts from: the restored deal balance, or the latest update's
-// bond value when one was kept.
-void restore_last_bondval(cmop deal, double deal_balance) {
+// The deal balance of the start set: the latest update's totals, or for a run from the deal
+// file the balances the blocks were just given back (the update slot holds nothing then).
+double start_set_deal_balance(cmop deal) {
+  const int32_t basis = from_latest_update(deal) ? CMO_BALS_LATEST_CDU : CMO_BALS_CURRENT;
+  return cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, basis, nullptr, nullptr);
+}
+
+// The run starts from the deal balance of the start set: it is the period checks' deal
+// balance until the first posting sums the blocks again, and the run-start balance the class
+// NEGAM check weighs. The last bond value is that balance too, unless the latest update kept
+// a bond value of its own.
+void restore_deal_balance(cmop deal, double deal_balance) {
   cmo_pay_state &pay = deal->items.rules.run.pay;
+  pay.cmo_deal_bal = deal_balance;
+  deal->items.rules.classes.run_start_deal_bal = deal_balance;
   const bool kept = from_latest_update(deal) && pay.cmo_latest_bondval > 0.0;
   pay.cmo_last_bondval = kept ? pay.cmo_latest_bondval : deal_balance;
 }
@@ -311,8 +322,7 @@ void cm_init_status(cmop deal, int32_t known) {
   cm_handle_ledger_xfer_fcast(deal, CM_LXF_RUN_START);
   cm_seed_triggers_for_run(deal);
   cm_deal_period_services(deal).init_block_flags(deal);
-  restore_last_bondval(deal,
-                       cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr));
+  restore_deal_balance(deal, start_set_deal_balance(deal));
   cm_refresh_class_trees(deal, nullptr, kInitRefreshMask);
   cm_refresh_group_tree(deal, 0, -1, nullptr, nullptr, nullptr);
   cmo_reset_definevar_flags(deal, 1);

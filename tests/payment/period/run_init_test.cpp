@@ -156,8 +156,13 @@ TEST(RunInit, RunValuesComeFromTheStartSet) {
     EXPECT_EQ(run.pay.cmo_prev_bondval, 0.0);
     EXPECT_EQ(run.pay.cmo_bv_adjust_total, 0.0);
     EXPECT_EQ(run.pay.cmo_cleanup_count, 0);
-    EXPECT_EQ(run.pay.cmo_last_bondval, cmo_calc_bals(deal, 0, CMO_BALS_LATEST_CDU, nullptr, nullptr))
-        << "no bond value kept: the restored deal balance";
+    // The start set's deal balance: the latest update's totals, or the balances the deal file
+    // gave the blocks back (a deal-file run has no update totals).
+    const double start_bal = cmo_calc_bals(
+        deal, 0, c.update_applied ? CMO_BALS_LATEST_CDU : CMO_BALS_CURRENT, nullptr, nullptr);
+    EXPECT_EQ(run.pay.cmo_last_bondval, start_bal) << "no bond value kept: the restored deal balance";
+    EXPECT_EQ(run.pay.cmo_deal_bal, start_bal);
+    EXPECT_EQ(deal->items.rules.classes.run_start_deal_bal, start_bal);
     EXPECT_EQ(ruled->sv_value, c.symvar);
     EXPECT_EQ(kept->sv_value, 99.0) << "a variable that keeps its value";
   }
