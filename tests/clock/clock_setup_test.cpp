@@ -4,6 +4,8 @@
 // hand-over to a child deal.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/clock_fixture.h"
@@ -113,6 +115,41 @@ TEST(ClockSetup, BlockSettlementClocks) {
     EXPECT_EQ(b.b_days_to_next_pay, c.to_next) << c.reason;
     EXPECT_EQ(b.b_accrual_days, c.accrual) << c.reason;
     EXPECT_EQ(b.b_days_accrued, c.accrued) << c.reason;
+  }
+}
+
+// A block without a FREQ of its own pays every period before its stages: a WHEN stage's FREQ 3
+// raises the block's interval to 3 while the block is parsed, but the base stage's grid is
+// monthly. Without stages a given block interval stays the base stage's.
+TEST(ClockSetup, ABlockWithoutFreqPaysEveryPeriodBeforeItsStages) {
+  ClockDeal t(20050125);
+  struct Case {
+    uint8_t base_freq; // 0: no frequency at all; 1: the block keywords' default
+    bool when_stage;   // a WHEN stage with FREQ 3
+    const char *pays;  // periods 1 to 4: 1 pays
+    const char *reason;
+  };
+  const Case cases[] = {
+      {0, true, "1111", "no frequency: every period, not the WHEN stage's quarterly grid"},
+      {1, true, "1111", "the keywords' monthly default"},
+      {0, false, "1001", "no stages: the block's own interval of 3"},
+  };
+  char when_mark = 0;
+  for (const Case &c : cases) {
+    block b;
+    stage when;
+    when.stage_freq = 3;
+    when.stage_when_expr = reinterpret_cast<exprp>(&when_mark); // only compared with NULL here
+    b.blk_base_stage.stage_nextpay = 20050125;
+    b.blk_base_stage.stage_freq = c.base_freq;
+    b.blk_cur_freq = 3;
+    if (c.when_stage) b.blk_base_stage.stage_next = &when;
+    EXPECT_EQ(t.run([&] { cm_setup_block_abs_clock_info(&t.deal, &b); }), "") << c.reason;
+    std::string pays;
+    for (int32_t p = 1; p <= 4; ++p) pays += cm_is_block_nominal_pay_per(&t.deal, &b, p) ? '1' : '0';
+    EXPECT_EQ(pays, c.pays) << c.reason;
+    when.stage_when_expr = nullptr;
+    b.blk_base_stage.stage_next = nullptr;
   }
 }
 

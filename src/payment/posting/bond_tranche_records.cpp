@@ -228,6 +228,13 @@ void fill_block_sums(cmop deal, trp t, double *rec) {
     rec[DSKIOFLD_DAYS_ACCRUED] = first->b_ndays_accrue;
 }
 
+// Field 92: the COUPONCAP rate the period's interest left on the tranche's first block,
+// restated on that block's own day basis.
+void fill_couponcap_rate(cmop deal, const tranche *t, double *rec) {
+  if (const block *first = t->t_blocks ? cm_link_block(deal, t->t_blocks) : nullptr)
+    rec[DSKIOFLD_COUPONCAPRATE] = first->b_cap_coupon;
+}
+
 // Field 86: without a credit model every bond tranche is fully supported, an EXCHANGE tranche
 // not at all; shown in payment-rule periods.
 void fill_support(cmop deal, const tranche *t, double *rec) {
@@ -304,8 +311,7 @@ void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
   if (cm_ocmotv_wanted(deal, "COUPON"))
     rec[DSKIOFLD_COUPON] = cm_calc_tranche_coupon(deal, t, CMO_TRCPN_PERIOD, 0);
   if (t->t_py_formula) rec[DSKIOFLD_PY_BASIS_BAL] = t->t_py_basis;
-  if (t->t_has_cpcap && cm_ocmotv_wanted(deal, "COUPONCAPRATE"))
-    cm_not_supported(deal, "COUPONCAP rate of a block", "cmo_earnings_on_block");
+  if (t->t_has_cpcap && cm_ocmotv_wanted(deal, "COUPONCAPRATE")) fill_couponcap_rate(deal, t, rec);
   if (t->t_hedge && cm_ocmotv_wanted(deal, "OPTIMALINTEREST"))
     cm_not_supported(deal, "Hedge termination of a tranche's leg", "cm_hedge_terminated");
   fill_support(deal, t, rec);

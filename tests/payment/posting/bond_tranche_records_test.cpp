@@ -1,6 +1,6 @@
 // The record fields of bond tranches beyond fields 0..3: the block sums with their shares, the
-// PIK and reset-rate amounts, the notional balance, the coupon and the support percentage; the
-// flows of pseudo tranches (expense, SYMVAR, hedge).
+// PIK and reset-rate amounts, the notional balance, the coupon, the coupon-cap rate and the
+// support percentage; the flows of pseudo tranches (expense, SYMVAR, hedge).
 #include <gtest/gtest.h>
 
 #include "deal/items/classes.h"
@@ -155,6 +155,29 @@ TEST(BondTrancheRecords, PikAndResetRateAmountsAddByTheInterestShare) {
   EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PIKCURAMT], 4.0 * 0.5) << "the period's new shortfall";
   EXPECT_DOUBLE_EQ(rec[DSKIOFLD_COLLAT_DELINQ_INTPAYBACK], 8.0 * 0.5) << "reset-rate interest";
   for (block &b : d.blocks) b.blk_classp = nullptr;
+}
+
+// Field 92 shows the COUPONCAP rate the interest step left on the tranche's first block: an
+// amount cap of 2.5 on an accruing 1,000 over 30 days of a 30/360 year restates as
+// 2.5 x 100 / 1,000 x 360 / 30 = 3 percent. A tranche without a coupon cap keeps no field 92.
+TEST(BondTrancheRecords, TheCouponCapRateIsTheFirstBlocks) {
+  struct Case {
+    bool has_cpcap;
+    double expected;
+    const char *why;
+  } cases[] = {
+      {true, 3.0, "the first block's restated cap, not the second's"},
+      {false, 0.0, "no coupon cap: the field is not kept"},
+  };
+  for (const Case &c : cases) {
+    AllWanted d;
+    d.deal.store.has_cpcap_tranches = 1;
+    d.tranches[1].t_has_cpcap = c.has_cpcap ? 1 : 0;
+    d.build(2, PostingDeal::kLastPer);
+    d.paid_block(d.tranches[1], 0.0, 1.0, 1000.0).b_cap_coupon = 2.5 * 100.0 / 1000.0 * (360.0 / 30.0);
+    d.paid_block(d.tranches[1], 0.0, 1.0, 500.0).b_cap_coupon = 7.0;
+    EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_COUPONCAPRATE], c.expected) << c.why;
+  }
 }
 
 // Tranche 1 stands for a hedge whose legs pay the deal 50 and are paid 20.
