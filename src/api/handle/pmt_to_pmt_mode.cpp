@@ -18,6 +18,7 @@
 #include "api/recorder/call_recorder.h"
 #include "api/support/index_forecasts.h"
 #include "api/support/pool_count.h"
+#include "api/support/poolmbs_deal.h"
 #include "api/support/pool_scenario_info.h"
 #include "api/support/pool_speeds.h"
 #include "api/support/results_store.h"
@@ -150,9 +151,13 @@ bool switch_mode(pmt_setup &s) {
   // full run does.
   if (!cm_cf_set_pool_scenario(deal, s.h->ocmo_cfassum)) return false;
   cm_set_pmt2pmt_pool_scenario_fcn(cm_set_loan_misc_scenario_info_for_poolcf);
-  if (deal->mbspool) {
-    cm_not_supported(deal, "Agency pool deal in payment-by-payment mode", "cmoi_setup_poolmbs_deal");
-    return false;
+  // The caller's loan-governance callback is the handle's as it stands now: one cleared since an
+  // earlier run is not called any more.
+  deal->run.govern_loancf_fcn = reinterpret_cast<void *>(s.h->ocmo_opinfo_govern_loancf_fcn);
+  if (deal->hdr.agency_pool_deal) {
+    cmoi_setup_poolmbs_deal(s.h, deal);
+    s.h->ocmo_collat_nmonths = cmo_setup_collat_cf(deal, 1);
+    ocmo_fill_tranche_info(s.h, deal);
   }
   cm_set_pmt_to_pmt_mode(deal, installed_callback(s), aggregates(s.h->ocmo_cfassum));
   return true;

@@ -27,6 +27,7 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
+#include "collateral/run/start_sched_wals.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -103,13 +104,9 @@ bool features_supported(const engine_call &c) {
   cmop deal = c.deal;
   const pool *pip = c.pip;
   const char *seam = nullptr, *name = pip->pi_pnum;
-  const bool wal = (deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !is_bond_or_revenue(pip) &&
-                   pip->pi_category != CMO_POOL_CAT_CASH;
   const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;
   const cfassum *cfa = cm_active_cfassump(deal);
-  if (wal)
-    seam = "Scheduled WAL vector cmo_calc_start_sched_cf_wals_vect of pool";
-  else if (c.period == 1 && !c.skip_run &&
+  if (c.period == 1 && !c.skip_run &&
            (contracted || (cfa && cfa->cfa_apply_contracted_balloon_extensions)))
     seam = "Balloon extensions cm_preprocess_poolcf_for_balloon_extension of pool";
   else if (pip->pi_component)
@@ -128,10 +125,15 @@ bool features_supported(const engine_call &c) {
   return false;
 }
 
-// The pool's first call converts it into its block.
+// The pool's first call gives an ordinary loan of a deal that uses the collateral WAL-principal
+// item its scheduled-WAL vector, then converts the pool into its block.
 void convert(engine_call &c) {
   cmop deal = c.deal;
   mb *b = c.mbp;
+  const pool *pip = c.pip;
+  if ((deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !is_bond_or_revenue(pip) &&
+      pip->pi_category != CMO_POOL_CAT_CASH)
+    cmo_calc_start_sched_cf_wals_vect(deal, c.pip);
   cm_pi_to_mbs(deal, c.pip, b);
   b->hd.mb_arm_nrates = 0;
   if (c.pip->pi_armp) cmo_pi_to_mbs_arm(deal, c.pip, b, 0, 0);

@@ -7,13 +7,18 @@
 
 #include "deal/record/deal.h"
 
+// "Deal %.200s with CONTRIBUTED_CF could not run in pmt-to-pmt mode" (a graded check of grade 1).
+extern const char CMO_MSG_PMT2PMT_CONTRIBUTED_CF[];
+
 // The per-pool prepayment function as the deal keeps it (the caller's form is in
 // api/ocmo_pmt_to_pmt.h).
 using cmo_pmt_prepay_fcn = void (*)();
 
 // Installs `prepay_fcn` in the deal and in every child deal it links, each once (NULL takes the
-// tree out of the mode). With a function the pools get fresh loan-engine work records, since a
-// run paid month by month carries each pool's engine state from one period to the next.
+// tree out of the mode). Each deal's pool block drops its speeds. With a function a deal with
+// contributed cash flows is warned that it cannot run in the mode, and the pools get fresh
+// loan-engine work records, since a run paid month by month carries each pool's engine state
+// from one period to the next.
 // `aggregation` tells that the caller's assumptions aggregate defaults, prepayments or
 // delinquencies over groups of pools: their aggregation unions are refused by name, since they
 // are not built yet.
