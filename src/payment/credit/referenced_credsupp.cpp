@@ -1,4 +1,4 @@
-// Credit support that a tranche takes from another deal's tranche (see
+// Credit support that a tranche takes from another tranche (see
 // payment/credit/referenced_credsupp.h).
 #include "payment/credit/referenced_credsupp.h"
 
@@ -8,6 +8,7 @@
 #include "clock/child_clock.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
+#include "deal/items/dealref_pending.h"
 #include "deal/items/dealrefs.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/lookups.h"
@@ -21,6 +22,8 @@ const char CMO_MSG_NO_SAMEAS_CMOP[] =
     "Internal error: no SAMEAS cmop - invalid reference in GET_CREDSUPP_FROM_REFERENCED_TRANCHE";
 const char CMO_MSG_NO_SAMEAS_TRP[] =
     "Internal error: no SAMEAS trp - invalid reference in GET_CREDSUPP_FROM_REFERENCED_TRANCHE";
+const char CMO_MSG_CREDSUPP_REFERENCE_CYCLE[] =
+    "Credit support reference of tranche %.200s comes back to a tranche it passed";
 
 namespace {
 
@@ -28,6 +31,14 @@ namespace {
 constexpr double kNotApplicable = 8888888.0;
 // A stored support percentage is measured against this basis.
 constexpr double kPercentBasis = 100.0;
+// CREDIT_SUPPORT_FROM_CHILD_DEAL.
+constexpr uint16_t kFromChildDeal = 0x0100;
+
+// The deal and the tranche whose records a tranche takes.
+struct reference_source {
+  cmop deal = nullptr;   // NULL: the reference's child deal is missing
+  trp tranche = nullptr; // NULL: the source deal has no such tranche
+};
 
 // The child's tranche of that name, or NULL.
 trp named_tranche(cmop child, const char *name) {
@@ -36,6 +47,47 @@ trp named_tranche(cmop child, const char *name) {
     if (std::strcmp(cm_longname(&k->t_name), name) == 0) return k;
   return nullptr;
 }
+
+// The deal's tranche of that number, or NULL: a missing tranche is judged by the caller, which
+// may let it pass.
+trp numbered_tranche(cmop deal, int32_t no) {
+  for (trp k = deal->items.cmo_trp_list; k; k = k->t_next)
+    if (k->t_trno == no) return k;
+  return nullptr;
+}
+
+// A CREDIT_SUPPORT_FROM_CHILD_DEAL tranche names the child deal's tranche; any other reference
+// is the tranche numbered `t_ref_trno` of `t_ref_child`, or of the deal itself without one.
+reference_source source_of(cmop deal, const tranche *t) {
+  if (t->t_cs_flags & kFromChildDeal) {
+    const cmo_dealref *ref = t->t_cs_childref;
+    const cmop child = ref ? ref->dr_child : nullptr;
+    return {child, child ? named_tranche(child, t->t_cs_childref_trname) : nullptr};
+  }
+  const cmop from = t->t_ref_child ? t->t_ref_child : deal;
+  return {from, numbered_tranche(from, t->t_ref_trno)};
+}
+
+bool has_reference(const tranche *t) { return (t->t_cs_flags & kFromChildDeal) || t->t_ref_trno; }
+
+// The child deal of the reference is still being parsed: it is allocated for the reference and
+// not linked to it yet.
+bool child_parse_pending(cmop deal, const cmo_dealref *ref) {
+  return ref && cm_check_dealref_pending_cmop(deal, ref, nullptr);
+}
+
+// A missing source is passed over quietly, the records staying as they are, when the
+// declaration said NO_CHECK, when the child is still being parsed, or when the deal ended at an
+// optional redemption that the current update has reached (its references are no longer kept).
+bool missing_source_excused(cmop deal, const tranche *t) {
+  if (t->t_cs_child_no_check || child_parse_pending(deal, t->t_cs_childref)) return true;
+  const cmo_clock &c = deal->clock;
+  return c.redeem_cdu_date != 0 && c.redeem_cdu_date <= c.cur_cdu_date;
+}
+
+// The open of the deal has finished: its public handle has taken its defaults. Until then no
+// deal of the tree has run, and a child's stored records do not exist.
+bool open_finished(const cmo *deal) { return deal->ocmop && deal->ocmop->ocmo_run_stage >= 1; }
 
 // Copies the source's own and group-directed records of the mode's slot where both sides have
 // them.
@@ -58,43 +110,63 @@ void stored_percentage(cmop child, trp to, trp from, int32_t period, int32_t mod
       r->cs_reserve_fund = r->cs_excess_int = r->cs_oc = kNotApplicable;
 }
 
-// The copy itself, made while the child's lock is held.
-void copy_from(cmop deal, cmop child, trp to, trp from, int32_t mode) {
+// The copy itself, made while the source deal's lock is held. Another deal computes its own
+// records first for the original and latest slots; the deal itself has them from this pass.
+void copy_from(cmop deal, cmop source, trp to, trp from, int32_t mode) {
+  const bool other = source != deal;
   if (cm_cs_orig_mode(mode) || cm_cs_latest_mode(mode)) {
     const int32_t m = cm_cs_orig_mode(mode) ? CMO_CS_MODE_ORIG : CMO_CS_MODE_LATEST;
-    cm_set_tranche_credit_support(child, m);
+    if (other) cm_set_tranche_credit_support(source, m);
     copy_slot(to, from, m);
     return;
   }
-  // The current records are asked for by the tranche posting of each period; by then the
-  // child has run and stored the period. Before the first period the child computes them.
-  const int32_t period = deal->curper + cmo_diff_curper_to_child(deal, child);
-  if (period >= 1) return stored_percentage(child, to, from, period, mode);
-  cm_set_tranche_credit_support(child, mode);
+  // Once the deal is open and the child has run a period, the child's stored percentage of the
+  // matching period stands for its records. While the deal is being opened the child has stored
+  // nothing: it computes its current records, which are copied; before its first period, and
+  // within the deal, the current records are copied as they stand.
+  const bool opening = !open_finished(deal);
+  const int32_t period = deal->curper + (other ? cmo_diff_curper_to_child(deal, source) : 0);
+  if (other && period >= 1 && !opening) return stored_percentage(source, to, from, period, mode);
+  if (other && opening) cm_set_tranche_credit_support(source, mode);
   copy_slot(to, from, mode);
+}
+
+// The copy under the source deal's lock when that deal runs with threads. The lock goes back
+// however the copy ends: an error of the source's passes on only after it, or the next caller
+// of the source would wait for ever.
+void locked_copy(cmop deal, cmop source, trp to, trp from, int32_t mode) {
+  if (!cm_thread_threads_active(source)) return copy_from(deal, source, to, from, mode);
+  thlock *lock = &source->th.deal_lock;
+  cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
+  bool held = true;
+  const auto release = [&] {
+    if (std::exchange(held, false)) cm_thread_release_thlock(lock);
+  };
+  cm_with_error_frame(source, [&] { copy_from(deal, source, to, from, mode); }, release);
+  release();
+}
+
+// One tranche's copy; `depth` counts the references followed within the deal to reach it, so
+// that a chain that comes back to a tranche it passed ends in an error instead of for ever.
+void copy_reference(cmop deal, trp t, int32_t mode, int32_t depth) {
+  const reference_source s = source_of(deal, t);
+  if (!s.deal || !s.tranche) {
+    if (!missing_source_excused(deal, t))
+      cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", s.deal ? CMO_MSG_NO_SAMEAS_TRP : CMO_MSG_NO_SAMEAS_CMOP);
+    return;
+  }
+  if (s.deal == deal && has_reference(s.tranche)) {
+    if (depth >= deal->items.cmo_ntranches) {
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CREDSUPP_REFERENCE_CYCLE, cm_longname(&t->t_name));
+      return;
+    }
+    copy_reference(deal, s.tranche, mode, depth + 1);
+  }
+  locked_copy(deal, s.deal, t, s.tranche, mode);
 }
 
 } // namespace
 
 void get_credsupp_from_referenced_tranche(cmop deal, trp t, int32_t mode) {
-  const cmo_dealref *ref = t->t_cs_childref;
-  const cmop child = ref ? ref->dr_child : nullptr;
-  const trp from = child ? named_tranche(child, t->t_cs_childref_trname) : nullptr;
-  if (!from) {
-    if (!t->t_cs_child_no_check)
-      cm_errdief(deal, CMO_ERRCHK_FATAL, "%s",
-                 child ? CMO_MSG_NO_SAMEAS_TRP : CMO_MSG_NO_SAMEAS_CMOP);
-    return;
-  }
-  if (!cm_thread_threads_active(child)) return copy_from(deal, child, t, from, mode);
-  thlock *lock = &child->th.deal_lock;
-  cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
-  // The child's lock goes back however the copy ends: an error of the child's passes on only
-  // after it, or the next caller of the child would wait for ever.
-  bool held = true;
-  const auto release = [&] {
-    if (std::exchange(held, false)) cm_thread_release_thlock(lock);
-  };
-  cm_with_error_frame(child, [&] { copy_from(deal, child, t, from, mode); }, release);
-  release();
+  copy_reference(deal, t, mode, 0);
 }

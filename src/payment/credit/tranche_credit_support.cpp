@@ -327,15 +327,26 @@ void cm_set_block_credit_support(cmop deal, int32_t mode) {
 void cm_set_tranche_credit_support(cmop deal, int32_t mode) {
   if (!cm_has_credit_model(deal)) return;
   if ((mode & CMO_CS_MODE_CURRENT) && !period_computation(deal, mode)) return;
+  bool referenced = false;
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (!pays_kind(t) || !t->t_blocks) continue;
     if (t->t_cs_flags & kFromChildDeal) {
       get_credsupp_from_referenced_tranche(deal, t, mode);
       continue;
     }
+    // A tranche that takes another tranche's support waits until every tranche of the deal
+    // has its own records.
+    if (t->t_ref_trno) {
+      referenced = true;
+      continue;
+    }
     tranche_record(deal, t, mode, 0);
     tranche_record(deal, t, mode, 1);
   }
+  if (referenced)
+    for (trp t = deal->items.cmo_trp_list; t; t = t->t_next)
+      if (t->t_ref_trno && !(t->t_cs_flags & kFromChildDeal))
+        get_credsupp_from_referenced_tranche(deal, t, mode);
   if (cmo_exchange *const *v = deal->pseudo.cmo_vexchanges)
     for (; *v; ++v)
       if ((*v)->xd_kind != kRefiExchange) propagate_credsupp_through_exchanges(deal, *v, mode);

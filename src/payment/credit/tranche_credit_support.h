@@ -34,7 +34,9 @@ void cm_set_block_credit_support(cmop deal, int32_t mode);
 
 // Recomputes every tranche's records for the mode; with bit 16 first the groups' OC, the class
 // trees, the excess interest and the blocks, at most once per period unless an optional
-// redemption has been executed in the run. Nothing for a deal without a credit model.
+// redemption has been executed in the run. A CREDIT_SUPPORT_FROM_CHILD_DEAL tranche takes the
+// child tranche's records; a tranche with a referenced tranche number takes that tranche's once
+// every other tranche has its own. Nothing for a deal without a credit model.
 void cm_set_tranche_credit_support(cmop deal, int32_t mode);
 
 // The credit support after parsing: group OC for the original and latest slots, the class trees

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/child_clock.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
 #include "deal/items/dealrefs.h"
@@ -15,6 +16,8 @@
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/record/deal_alloc.h"
+#include "util/thlock.h"
+#include "deal/threads/thread_control.h"
 #include "deal/runstate/period_run_fields.h"
 #include "expr/parseval.h"
 #include "payment/credit/class_support.h"
@@ -222,29 +225,164 @@ TEST(TrancheCreditSupport, RecordsFromTheChildDealsTranche) {
     EXPECT_NEAR(r.cs_orig, k.subord + k.oc, kTol) << k.mode;
     EXPECT_NEAR(r.cs_basis, k.basis, kTol) << k.mode;
   }
-  // A reference to a tranche the child lacks, or to no child, is fatal unless NO_CHECK.
+  // A reference to a tranche the child lacks, or to no child, is fatal unless it may be
+  // missing: NO_CHECK, a child still being parsed for the reference, or a deal ended at an
+  // optional redemption the current update has reached. A missing source leaves the records.
   struct Missing {
     cmop child;
     const char *tranche;
     uint8_t no_check;
+    bool pending;
+    int32_t redeem_cdu_date;
     const char *message;
   } missing[] = {
-      {&child.deal, "X", 0, CMO_MSG_NO_SAMEAS_TRP},
-      {nullptr, "A", 0, CMO_MSG_NO_SAMEAS_CMOP},
-      {nullptr, "A", 1, nullptr},
+      {&child.deal, "X", 0, false, 0, CMO_MSG_NO_SAMEAS_TRP},
+      {nullptr, "A", 0, false, 0, CMO_MSG_NO_SAMEAS_CMOP},
+      {nullptr, "A", 1, false, 0, nullptr},
+      {nullptr, "A", 0, true, 0, nullptr},
+      {nullptr, "A", 0, false, 20240225, nullptr},
+      {nullptr, "A", 0, false, 20240325, CMO_MSG_NO_SAMEAS_CMOP}, // after the current update
   };
+  parent.deal.clock.cur_cdu_date = 20240225;
   for (const Missing &m : missing) {
     ref.dr_child = m.child;
     cmo_release(&parent.deal, t->t_cs_childref_trname);
     t->t_cs_childref_trname = cmo_copy_text(&parent.deal, m.tranche);
     t->t_cs_child_no_check = m.no_check;
+    ref.pending[0] = m.pending ? &child.deal : nullptr;
+    ref.n_pending = m.pending ? 1 : 0;
+    parent.deal.clock.redeem_cdu_date = m.redeem_cdu_date;
+    parent.tr(3, 1).cs_orig = 7.0;
     const int failed = parent.land([&] { cm_set_tranche_credit_support(&parent.deal, 1); });
     EXPECT_EQ(failed, m.message ? 1 : 0) << parent.msg();
     if (m.message) {
       EXPECT_NE(parent.msg().find(m.message), std::string::npos) << parent.msg();
+    } else {
+      EXPECT_EQ(parent.tr(3, 1).cs_orig, 7.0) << "passed over: the record stays";
     }
   }
+  ref.pending[0] = nullptr;
   t->t_cs_childref = nullptr;
+}
+
+// The current slot from a child deal's tranche. While the deal is being opened (no public handle
+// with its defaults yet) the child computes its current records and they are copied, also in a
+// later period, since the child has stored nothing yet. Once the deal is open, before the
+// child's first period, the child's current records are copied as they stand.
+TEST(TrancheCreditSupport, CurrentRecordsFromTheChildDeal) {
+  SupportDeal child, parent;
+  ASSERT_EQ(child.open(), 0) << child.msg();
+  ASSERT_EQ(parent.open(), 0) << parent.msg();
+  cmo_dealref ref;
+  ref.dr_child = &child.deal;
+  trp t = &parent.tranches[2];
+  t->t_cs_flags |= 0x100;
+  t->t_cs_childref = &ref;
+  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A");
+  OCMO handle = {};
+  parent.deal.clock.curper_anchor_date = child.deal.clock.curper_anchor_date = 20240125;
+  const int32_t offset = cmo_diff_curper_to_child(&parent.deal, &child.deal);
+  struct Case {
+    int32_t child_period;
+    bool open;
+    double support; // of C in the parent
+    const char *why;
+  } cases[] = {
+      {2, false, 750000.0 + 150000.0, "opening: computed in the child"},
+      {0, false, 750000.0 + 150000.0, "opening, first period not reached: computed"},
+      {0, true, 42.0, "open, before the child's first period: copied as it stands"},
+  };
+  for (const Case &k : cases) {
+    parent.deal.ocmop = k.open ? &handle : nullptr;
+    handle.ocmo_run_stage = 1;
+    child.tr(1, 16).cs_orig = 42.0;
+    parent.deal.curper = k.child_period - offset;
+    cm_credsupp(&parent.deal).cmo_credsupp_per = -1;
+    ASSERT_EQ(parent.land([&] { cm_set_tranche_credit_support(&parent.deal, 16); }), 0)
+        << parent.msg() << " " << k.why;
+    EXPECT_NEAR(parent.tr(3, 16).cs_orig, k.support, kTol) << k.why;
+    EXPECT_NE(parent.tr(3, 16).cs_basis, 100.0) << k.why << ": no stored percentage";
+  }
+  parent.deal.ocmop = nullptr;
+  t->t_cs_childref = nullptr;
+}
+
+// A child deal running with threads is copied from under its lock. When the child's own
+// computation ends in an error (a tranche of its own referring to a tranche it lacks), the error
+// reaches the parent and the lock is free again: the next copy takes it and succeeds.
+TEST(TrancheCreditSupport, ChildLockFreeAfterAnErrorInTheCopy) {
+  SupportDeal child, parent;
+  ASSERT_EQ(child.open(), 0) << child.msg();
+  cmoth_ctrl ctrl;
+  for (thlock &l : ctrl.locks) ASSERT_EQ(orvexsys_init_thlock(&l), 0);
+  ctrl.mode = CMOTH_MODE_CASHFLOW;
+  child.deal.thctrl = &ctrl;
+  ASSERT_EQ(orvexsys_init_thlock(&child.deal.th.deal_lock), 0);
+  cmoerrp own = child.deal.errp;
+  child.deal.errp = parent.deal.errp; // a child shares its parent's error record
+  cmo_dealref ref;
+  ref.dr_child = &child.deal;
+  trp t = &parent.tranches[2];
+  t->t_cs_flags |= 0x100;
+  t->t_cs_childref = &ref;
+  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A");
+  child.tranches[1].t_ref_trno = 9;
+  EXPECT_NE(parent.open(), 0) << "the child's error reaches the parent";
+  EXPECT_NE(parent.msg().find(CMO_MSG_NO_SAMEAS_TRP), std::string::npos) << parent.msg();
+  EXPECT_EQ(child.deal.th.deal_lock.count, 0u) << "the lock went back with the error";
+  child.tranches[1].t_ref_trno = 0;
+  ASSERT_EQ(parent.open(), 0) << parent.msg();
+  EXPECT_EQ(child.deal.th.deal_lock.count, 0u);
+  EXPECT_NEAR(parent.tr(3, 1).cs_subord, 750000.0, kTol) << "A's records, copied on the second try";
+  t->t_cs_childref = nullptr;
+  child.deal.errp = own;
+  child.deal.thctrl = nullptr;
+  orvexsys_delete_thlock(&child.deal.th.deal_lock);
+  for (thlock &l : ctrl.locks) orvexsys_delete_thlock(&l);
+}
+
+// A tranche with a referenced tranche number of its own deal takes that tranche's records in
+// every slot, after every tranche has its own; a chain is followed whatever the tranche order
+// (B takes C's, which takes A's), and the current slot is copied, never a stored percentage.
+TEST(TrancheCreditSupport, RecordsFromATrancheOfTheSameDeal) {
+  SupportDeal d;
+  d.tranches[1].t_ref_trno = 3; // B takes C's
+  d.tranches[2].t_ref_trno = 1; // C takes A's
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  d.deal.curper = 1;
+  ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
+  struct Case {
+    int32_t mode;
+    double subord, oc, basis;
+  } cases[] = {{1, 750000.0, 250000.0, 2000000.0},
+               {4, 750000.0, 150000.0, 1900000.0},
+               {16, 750000.0, 150000.0, 1900000.0}};
+  for (const Case &k : cases)
+    for (const int32_t no : {2, 3}) {
+      const cmo_credsupp &r = d.tr(no, k.mode);
+      EXPECT_NEAR(r.cs_subord, k.subord, kTol) << no << "/" << k.mode;
+      EXPECT_NEAR(r.cs_oc, k.oc, kTol) << no << "/" << k.mode;
+      EXPECT_NEAR(r.cs_basis, k.basis, kTol) << no << "/" << k.mode;
+    }
+}
+
+// References within the deal that come back to a tranche, or that name no tranche, end in an
+// error.
+TEST(TrancheCreditSupport, BadReferencesWithinTheDeal) {
+  struct Case {
+    int32_t ref_a, ref_b;
+    const char *message;
+  } cases[] = {
+      {2, 1, "Credit support reference of tranche"},
+      {9, 0, CMO_MSG_NO_SAMEAS_TRP},
+  };
+  for (const Case &k : cases) {
+    SupportDeal d;
+    d.tranches[0].t_ref_trno = k.ref_a;
+    d.tranches[1].t_ref_trno = k.ref_b;
+    EXPECT_EQ(d.open(), 1) << k.message;
+    EXPECT_NE(d.msg().find(k.message), std::string::npos) << d.msg();
+  }
 }
 
 // The current slot is computed once a period: a second call in the same period does no work,
