@@ -181,6 +181,13 @@ int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list
     return cm_not_supported(deal, "Related tranches of a child deal's tranche",
                             "cm_get_related_tranches"),
            1;
+  // A tranche that takes the support of another tranche of the deal has that tranche's related
+  // tranches; the depth bounds a chain that comes back to a tranche it passed.
+  if (t->t_ref_trno && !t->t_ref_child) {
+    trp r = cmo_trancheno_p(deal, t->t_ref_trno);
+    return r ? cm_get_related_tranches(deal, r, count, list, ocmop, depth + 1, v, kind, group_flag)
+             : 1;
+  }
   if (ocmop) *ocmop = deal->ocmop;
   classp c = cm_get_class_of_tranche(deal, t, kind == CMO_RELATED_SENIOR);
   if (kind == CMO_RELATED_STRUCTURAL) return get_tranche_structural_balances(deal, t, v);

@@ -22,7 +22,8 @@ extern const char CMO_MSG_UNKNOWN_RELATED_KIND[]; // "Unknown type in cm_get_rel
 // The answer for tranche T: 0 answered (the list in *list with its count, amounts added into
 // v[8]), 1 no answer for this tranche (outputs untouched). With *list NULL a list with room for
 // twice the deal's tranche count is made from the deal's allocation context; the caller
-// releases it (cmo_release).
+// releases it (cmo_release). A tranche with a referenced tranche number of its own deal answers
+// for that tranche.
 int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list, OCMO **ocmop,
                                 int32_t depth, double v[8], int32_t kind, int32_t group_flag);
 

@@ -17,6 +17,7 @@
 #include "parser/front/expr_eval.h"
 #include "parser/lexer/item_names.h"
 #include "payment/credit/credit_basis.h"
+#include "payment/credit/referenced_credsupp.h"
 #include "payment/credit/scale_factors.h"
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/enhancement/credit_availability.h"
@@ -341,6 +342,31 @@ std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t nume
   return s + " )";
 }
 
+// References followed on the way to the formula being built; a chain longer than the deal's
+// tranches comes back to a tranche it passed.
+thread_local int32_t reference_depth = 0;
+
+struct reference_step {
+  reference_step() { ++reference_depth; }
+  ~reference_step() { --reference_depth; }
+  reference_step(const reference_step &) = delete;
+  reference_step &operator=(const reference_step &) = delete;
+};
+
+// The whole-tranche formula of the tranche that t takes its support from (in t's referenced
+// child deal, or in the deal itself).
+std::string referenced_formula(cmop deal, trp t, size_t room, int32_t expand, int32_t numeric,
+                               int32_t orig, int32_t *pbg) {
+  const reference_step step;
+  if (reference_depth > deal->items.cmo_ntranches) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CREDSUPP_REFERENCE_CYCLE, cm_longname(&t->t_name));
+    return std::string();
+  }
+  const cmop from = t->t_ref_child ? t->t_ref_child : deal;
+  const trp r = cmo_trancheno_p(from, t->t_ref_trno);
+  return r ? formula_of(from, r, nullptr, room, expand, numeric, orig, pbg) : std::string();
+}
+
 std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, int32_t numeric,
                        int32_t orig, int32_t *pbg) {
   classp c = nullptr;
@@ -363,6 +389,10 @@ std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, in
                             "cm_get_credit_support_formula"),
            std::string();
   if (!c) return std::string();
+  // A tranche that takes another tranche's support has that tranche's formula, unless its class
+  // gives a support balance expression or a support basis formula of its own.
+  if (t->t_ref_trno && !c->class_support_bal_expr && !(c->class_flags & CMO_CLF_BASIS_EXPR))
+    return referenced_formula(deal, t, room, expand, numeric, orig, pbg);
   formula_text f{deal, room, {}};
   support_part(f, t, b, c, g, expand, numeric, orig);
   basis_part(f, t, c, g, numeric, orig);

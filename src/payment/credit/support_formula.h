@@ -17,7 +17,9 @@ extern const char CMO_MSG_FORMULA_EXPLICIT_SUPPORT[];
 // and returns the number of characters written. `expand` expands classes into their leaves,
 // `numeric` writes amounts ("%.0f") instead of names, `orig` selects the values at issue (else
 // those of the latest update file); *pbg is set to 1 when a block's class lies in a
-// PRORATA_BY_GROUP tree.
+// PRORATA_BY_GROUP tree. A tranche with a referenced tranche number writes that tranche's
+// formula unless its class has a SUPPORT_BALANCE expression or a SUPPORT_BASIS formula;
+// references that come back to a tranche raise CMO_MSG_CREDSUPP_REFERENCE_CYCLE.
 int32_t cm_get_credit_support_formula(cmop deal, trp t, blkp b, char *buf, const char *end,
                                       int32_t expand, int32_t numeric, int32_t orig, int32_t *pbg);
 

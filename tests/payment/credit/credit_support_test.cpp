@@ -639,6 +639,9 @@ TEST(RelatedTranches, SupportingAndSupportedLists) {
   EXPECT_EQ(listed(1, CMO_RELATED_SUPPORTING, nullptr), (std::vector<int32_t>{3, 2}));
   d.deal.blocks.cmo_vtranches_display_order = nullptr;
   d.deal.blocks.ntranches_display_order = 0;
+  d.tranches[0].t_ref_trno = 2; // A takes B's support: B's supporting tranches
+  EXPECT_EQ(listed(1, CMO_RELATED_SUPPORTING, nullptr), (std::vector<int32_t>{3}));
+  d.tranches[0].t_ref_trno = 0;
 
   struct Case {
     const char *why;
@@ -700,10 +703,14 @@ TEST(SupportFormula, JuniorsOcOverCollateral) {
   EXPECT_EQ(text(3, 0, 1), "( OC ) / COLLAT");
   EXPECT_EQ(text(1, 1, 1), "( 500000 + 250000 + 250000 ) / 2000000");
   EXPECT_EQ(text(2, 1, 0), "( 250000 + 150000 ) / 1900000") << "as of the latest update";
+  d.tranches[2].t_ref_trno = 1; // C takes A's support, and A's formula
+  EXPECT_EQ(text(3, 1, 1), "( 500000 + 250000 + 250000 ) / 2000000");
+  d.tranches[2].t_ref_trno = 0;
 }
 
-// A junior chain that loops ends with the circular-reference message; a buffer too small for
-// the text raises the overflow message instead of writing past its end.
+// A junior chain that loops ends with the circular-reference message, and so do tranches that
+// take each other's support with the reference message; a buffer too small for the text raises
+// the overflow message instead of writing past its end.
 TEST(SupportFormula, LoopAndOverflow) {
   SupportDeal d;
   ASSERT_EQ(d.open(), 0) << d.msg();
@@ -726,6 +733,15 @@ TEST(SupportFormula, LoopAndOverflow) {
   }),
             0);
   EXPECT_NE(d.msg().find("Buffer overflow while"), std::string::npos) << d.msg();
+  // Tranches that take each other's support have no formula to end at.
+  d.tranches[0].t_ref_trno = 2;
+  d.tranches[1].t_ref_trno = 1;
+  EXPECT_NE(d.land([&] {
+    cm_get_credit_support_formula(&d.deal, &d.tranches[0], nullptr, buf.data(),
+                                  buf.data() + buf.size(), 0, 1, 1, nullptr);
+  }),
+            0);
+  EXPECT_NE(d.msg().find("Credit support reference of tranche"), std::string::npos) << d.msg();
 }
 
 // Pari passu and senior amounts under a SUBORD root where A is supported by B and C, and B by C:
