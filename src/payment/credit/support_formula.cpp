@@ -342,23 +342,30 @@ std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t nume
   return s + " )";
 }
 
-// References followed on the way to the formula being built; a chain longer than the deal's
-// tranches comes back to a tranche it passed.
-thread_local int32_t reference_depth = 0;
+// The tranche numbered `no` in the deal, or NULL.
+const tranche *numbered_tranche(cmop deal, int32_t no) {
+  for (trp k = deal->items.cmo_trp_list; k; k = k->t_next)
+    if (k->t_trno == no) return k;
+  return nullptr;
+}
 
-struct reference_step {
-  reference_step() { ++reference_depth; }
-  ~reference_step() { --reference_depth; }
-  reference_step(const reference_step &) = delete;
-  reference_step &operator=(const reference_step &) = delete;
-};
+// Whether the references from t (through child deals too) come back to a tranche they passed.
+bool reference_loops(cmop deal, const tranche *t) {
+  std::vector<const tranche *> passed;
+  while (t && t->t_ref_trno) {
+    if (std::find(passed.begin(), passed.end(), t) != passed.end()) return true;
+    passed.push_back(t);
+    if (t->t_ref_child) deal = t->t_ref_child;
+    t = numbered_tranche(deal, t->t_ref_trno);
+  }
+  return false;
+}
 
 // The whole-tranche formula of the tranche that t takes its support from (in t's referenced
 // child deal, or in the deal itself).
 std::string referenced_formula(cmop deal, trp t, size_t room, int32_t expand, int32_t numeric,
                                int32_t orig, int32_t *pbg) {
-  const reference_step step;
-  if (reference_depth > deal->items.cmo_ntranches) {
+  if (reference_loops(deal, t)) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CREDSUPP_REFERENCE_CYCLE, cm_longname(&t->t_name));
     return std::string();
   }

@@ -95,6 +95,14 @@ struct SupportDeal : ItemModel {
   int open() {
     return land([&] { cm_credit_support_at_open(&deal); });
   }
+  // Tranche C declared CREDIT_SUPPORT_FROM_CHILD_DEAL to tranche A of the reference's child.
+  trp from_child(cmo_dealref *ref) {
+    trp t = &tranches[2];
+    t->t_cs_flags |= 0x100;
+    t->t_cs_childref = ref;
+    t->t_cs_childref_trname = cmo_copy_text(&deal, "A"); // released with the tranche
+    return t;
+  }
 };
 
 // Support percentages rounded to a unit: the nearest multiple, halves upward; no unit leaves
@@ -209,10 +217,7 @@ TEST(TrancheCreditSupport, RecordsFromTheChildDealsTranche) {
   ASSERT_EQ(child.open(), 0) << child.msg();
   cmo_dealref ref;
   ref.dr_child = &child.deal;
-  trp t = &parent.tranches[2];
-  t->t_cs_flags |= 0x100;
-  t->t_cs_childref = &ref;
-  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A"); // released with the tranche
+  trp t = parent.from_child(&ref);
   ASSERT_EQ(parent.open(), 0) << parent.msg();
   struct Case {
     int32_t mode;
@@ -275,10 +280,7 @@ TEST(TrancheCreditSupport, CurrentRecordsFromTheChildDeal) {
   ASSERT_EQ(parent.open(), 0) << parent.msg();
   cmo_dealref ref;
   ref.dr_child = &child.deal;
-  trp t = &parent.tranches[2];
-  t->t_cs_flags |= 0x100;
-  t->t_cs_childref = &ref;
-  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A");
+  trp t = parent.from_child(&ref);
   OCMO handle = {};
   parent.deal.clock.curper_anchor_date = child.deal.clock.curper_anchor_date = 20240125;
   const int32_t offset = cmo_diff_curper_to_child(&parent.deal, &child.deal);
@@ -322,10 +324,7 @@ TEST(TrancheCreditSupport, ChildLockFreeAfterAnErrorInTheCopy) {
   child.deal.errp = parent.deal.errp; // a child shares its parent's error record
   cmo_dealref ref;
   ref.dr_child = &child.deal;
-  trp t = &parent.tranches[2];
-  t->t_cs_flags |= 0x100;
-  t->t_cs_childref = &ref;
-  t->t_cs_childref_trname = cmo_copy_text(&parent.deal, "A");
+  trp t = parent.from_child(&ref);
   child.tranches[1].t_ref_trno = 9;
   EXPECT_NE(parent.open(), 0) << "the child's error reaches the parent";
   EXPECT_NE(parent.msg().find(CMO_MSG_NO_SAMEAS_TRP), std::string::npos) << parent.msg();
