@@ -116,26 +116,13 @@ int32_t supports(support_query &q, cmop deal, trp t) {
   return yes ? 1 : 0;
 }
 
-// Holds the child-deal lock of the deal's thread control block for a scope while child deals
-// are parsed on other threads (which change the tree's deal chain under it); takes nothing
-// otherwise.
-class tree_hold {
- public:
-  explicit tree_hold(cmop deal)
-      : lock_(deal->thctrl && deal->thctrl->mode == CMOTH_MODE_PARSE
-                  ? &deal->thctrl->locks[CMOTH_LOCK_CHILD_PARSE]
-                  : nullptr) {
-    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
-  }
-  ~tree_hold() {
-    if (lock_) cm_thread_release_thlock(lock_);
-  }
-  tree_hold(const tree_hold &) = delete;
-  tree_hold &operator=(const tree_hold &) = delete;
-
- private:
-  thlock *lock_;
-};
+// The child-deal lock of the deal's thread control block while child deals are parsed on other
+// threads (which change the tree's deal chain under it); null otherwise.
+thlock *tree_lock(cmop deal) {
+  return deal->thctrl && deal->thctrl->mode == CMOTH_MODE_PARSE
+             ? &deal->thctrl->locks[CMOTH_LOCK_CHILD_PARSE]
+             : nullptr;
+}
 
 // Whether the pool is one of the deal's own (in its pool list).
 bool holds_pool(const cmo *deal, const pool *pip) {
@@ -159,7 +146,7 @@ pool **set_list(cmop deal, const std::vector<pool *> &found) {
 cmop cm_pip_deal(const pool *pip) {
   cmop named = pip->pi_ocmop ? pip->pi_ocmop->ocmo_cmop : nullptr;
   if (!named || !cm_thread_get_matriarch_cmop(named)->next_in_tree) return named;
-  const tree_hold hold(named);
+  const cmo_thlock_hold hold(tree_lock(named));
   for (cmop d = cm_thread_get_matriarch_cmop(named); d; d = d->next_in_tree)
     if (holds_pool(d, pip)) return d;
   return named;

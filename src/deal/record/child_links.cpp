@@ -20,23 +20,6 @@ bool threads_on(const cmo *deal) {
   return deal->thctrl && deal->thctrl->mode != CMOTH_MODE_OFF;
 }
 
-// Holds a lock for the scope when `on`; takes nothing otherwise.
-class lock_hold {
- public:
-  lock_hold(thlock *lock, bool on) : lock_(on ? lock : nullptr) {
-    if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
-  }
-  ~lock_hold() {
-    if (lock_) cm_thread_release_thlock(lock_);
-  }
-  lock_hold(const lock_hold &) = delete;
-  lock_hold &operator=(const lock_hold &) = delete;
-
- private:
-  thlock *lock_;
-};
-
-
 void add_once(std::vector<cmop> &v, cmop d) {
   if (std::find(v.begin(), v.end(), d) == v.end()) v.push_back(d);
 }
@@ -58,8 +41,8 @@ void drop_ref_links(cmop parent, cmo_dealref &ref, cmop child) {
 
 void unchain(cmop child) {
   cmop top = cm_thread_get_matriarch_cmop(child);
-  lock_hold hold(child->thctrl ? &child->thctrl->locks[CMOTH_LOCK_CHILD_LINK] : nullptr,
-                 threaded_parse(child));
+  const cmo_thlock_hold hold(threaded_parse(child) ? &child->thctrl->locks[CMOTH_LOCK_CHILD_LINK]
+                                                   : nullptr);
   for (cmop d = top; d && d != child; d = d->next_in_tree) {
     if (d->next_in_tree == child) {
       d->next_in_tree = child->next_in_tree;
@@ -89,7 +72,7 @@ void cm_add_mommy_cmop(cmop child, cmop parent) {
 }
 
 void cm_add_child_cmop(cmop parent, cmop child) {
-  lock_hold hold(&parent->th.child_link_lock, cm_thread_threads_active(parent));
+  const cmo_thlock_hold hold(cm_thread_threads_active(parent) ? &parent->th.child_link_lock : nullptr);
   add_once(parent->children, child);
 }
 
@@ -123,7 +106,7 @@ cmop cm_remove_find_parent(cmop child, cmop parent) {
 
 void cm_remove_transfer_one_parent_links(cmop parent, cmop child, cmop replacement) {
   if (refuse_replacement(parent, child, replacement)) return;
-  lock_hold hold(&parent->th.child_link_lock, threaded_parse(parent));
+  const cmo_thlock_hold hold(threaded_parse(parent) ? &parent->th.child_link_lock : nullptr);
   for (const auto &ref : parent->coll.dealrefs) {
     if (ref->dr_inactive) continue;
     cm_remove_dealref_pending_cmop(parent, ref.get(), child);
@@ -185,11 +168,12 @@ void cm_remove_cmop_from_dealref(cmop deal, cmo_dealref *ref, cmop child, int32_
 
 int32_t cm_unlink_one_child(cmop parent, cmop child, int32_t free_orphans) {
   if (!threads_on(child)) return !cm_remove_find_parent(child, parent) && free_orphans ? 1 : 0;
-  lock_hold deal_lock(&child->th.deal_lock, true);
+  const cmo_thlock_hold deal_lock(&child->th.deal_lock);
   if (cm_remove_find_parent(child, parent) || !free_orphans) return 0;
   // No deal holds a child handed out by a threaded look-up here: the threaded child parse that
   // would raise its use count is not part of this engine, so an orphan is taken off the chain.
-  lock_hold link_lock(&child->thctrl->locks[CMOTH_LOCK_CHILD_LINK], threaded_parse(child));
+  const cmo_thlock_hold link_lock(threaded_parse(child) ? &child->thctrl->locks[CMOTH_LOCK_CHILD_LINK]
+                                                        : nullptr);
   cm_remove_transfer_parents_links(child, nullptr, 1);
   return 1;
 }

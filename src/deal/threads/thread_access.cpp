@@ -92,14 +92,17 @@ void cm_thread_release_thlock(thlock *lock) {
   if (orvexsys_release_thlock(lock) < 0) cm_dead_errdie(kReleaseThlockFailedMsg);
 }
 
-cmoth_global_lock_hold::cmoth_global_lock_hold(cmop deal)
-    : lock_(cm_thread_threads_active(deal) ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL] : nullptr) {
+cmo_thlock_hold::cmo_thlock_hold(thlock *lock) : lock_(lock) {
   if (lock_) cm_thread_get_thlock(lock_, 1, orvexsys_thread_self());
 }
 
-cmoth_global_lock_hold::~cmoth_global_lock_hold() {
+cmo_thlock_hold::~cmo_thlock_hold() {
   if (lock_) cm_thread_release_thlock(lock_);
 }
+
+cmoth_global_lock_hold::cmoth_global_lock_hold(cmop deal)
+    : cmo_thlock_hold(cm_thread_threads_active(deal) ? &deal->thctrl->locks[CMOTH_LOCK_GLOBAL]
+                                                     : nullptr) {}
 
 // The message is copied rather than pointed at: the slot that raised it may raise again before
 // the waiting thread reads it, and its buffer would then hold the later message.

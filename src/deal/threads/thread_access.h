@@ -46,18 +46,26 @@ int cm_thread_get_thlock(thlock *lock, int wait, orvexsys_thread_t owner);
 // Gives up one hold of the lock; a mutex failure ends the process.
 void cm_thread_release_thlock(thlock *lock);
 
-// Holds the control block's global lock for the length of a scope while the deal's threads run
-// (a thread that holds it already takes it again by count); takes nothing otherwise. The lock
-// serialises the caller's callbacks and the updates of state that every thread of the deal sees.
-class cmoth_global_lock_hold {
+// Holds a thread lock for the length of a scope (a thread that holds it already takes it again by
+// count); a null lock takes nothing. The hold is given back however the scope ends, an error
+// passing through it included, so that no other thread waits for ever on a lock left behind.
+class cmo_thlock_hold {
  public:
-  explicit cmoth_global_lock_hold(cmop deal);
-  ~cmoth_global_lock_hold();
-  cmoth_global_lock_hold(const cmoth_global_lock_hold &) = delete;
-  cmoth_global_lock_hold &operator=(const cmoth_global_lock_hold &) = delete;
+  explicit cmo_thlock_hold(thlock *lock);
+  ~cmo_thlock_hold();
+  cmo_thlock_hold(const cmo_thlock_hold &) = delete;
+  cmo_thlock_hold &operator=(const cmo_thlock_hold &) = delete;
 
  private:
   thlock *lock_;
+};
+
+// Holds the control block's global lock for the length of a scope while the deal's threads run;
+// takes nothing otherwise. The lock serialises the caller's callbacks and the updates of state
+// that every thread of the deal sees.
+class cmoth_global_lock_hold : public cmo_thlock_hold {
+ public:
+  explicit cmoth_global_lock_hold(cmop deal);
 };
 
 // Keeps the first error of a threaded run (kind 1 parse, 2 run time) with a copy of the calling

@@ -3,7 +3,6 @@
 #include "payment/credit/referenced_credsupp.h"
 
 #include <cstring>
-#include <utility>
 
 #include "clock/child_clock.h"
 #include "deal/errors/errdie.h"
@@ -136,14 +135,8 @@ void copy_from(cmop deal, cmop source, trp to, trp from, int32_t mode) {
 // of the source would wait for ever.
 void locked_copy(cmop deal, cmop source, trp to, trp from, int32_t mode) {
   if (!cm_thread_threads_active(source)) return copy_from(deal, source, to, from, mode);
-  thlock *lock = &source->th.deal_lock;
-  cm_thread_get_thlock(lock, 1, orvexsys_thread_self());
-  bool held = true;
-  const auto release = [&] {
-    if (std::exchange(held, false)) cm_thread_release_thlock(lock);
-  };
-  cm_with_error_frame(source, [&] { copy_from(deal, source, to, from, mode); }, release);
-  release();
+  const cmo_thlock_hold hold(&source->th.deal_lock);
+  cm_with_error_frame(source, [&] { copy_from(deal, source, to, from, mode); }, [] {});
 }
 
 // One tranche's copy; `depth` counts the references followed within the deal to reach it, so
