@@ -233,6 +233,35 @@ TEST(BlockCoupons, CouponOfThePeriodOnItsResetGrid) {
   }
 }
 
+TEST(BlockCoupons, IntpayWhenResetsOutsideTheCurrentPeriod) {
+  // Resets every 3 periods from period 4; the clock stands in period 3. The INTPAY_WHEN
+  // condition resets the coupon in whatever period it holds, also in periods the known-coupon
+  // walk and the rate-reset set-up ask about ahead of or behind the clock.
+  struct Case {
+    const char *when; // NULL: no INTPAY_WHEN
+    int32_t period;
+    int32_t expect;
+    const char *reason;
+  } cases[] = {
+      {nullptr, 5, 0, "off the grid without a condition"},
+      {"1", 5, 1, "a condition holding in a later period resets it"},
+      {"1", 2, 1, "and in an earlier one"},
+      {"1", 3, 1, "and in the current one"},
+      {"0", 5, 0, "a condition that fails leaves the grid"},
+      {"0.00001", 5, 0, "a condition of 1e-5 does not hold"},
+      {"0", 7, 1, "a grid period resets whatever the condition"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.b.blk_reset_freq = 3;
+    d.b.blk_intpay_when_expr = c.when ? formula(c.when) : nullptr;
+    int32_t v = -1;
+    EXPECT_EQ(d.run([&] { v = cm_is_block_reset_per(&d.deal, &d.b, c.period); }), "");
+    EXPECT_EQ(v, c.expect) << c.reason;
+    EXPECT_EQ(d.deal.curper, 3) << "the clock is put back: " << c.reason;
+  }
+}
+
 TEST(BlockCoupons, CouponCapShortfall) {
   struct Case {
     double interest;
