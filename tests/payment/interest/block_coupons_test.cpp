@@ -1,9 +1,9 @@
 // Block coupons: the raw coupon of a stage (fixed, given, index times multiplier plus margin
 // with the index cap and floor, a later stage), the stage's ceiling and floor under every cap
 // switch, the dated cap/floor schedule with its periodic cap and limits relative to the previous
-// coupon, the known coupon at a date, the coupon of the current period on its reset grid, and
-// the coupon-cap shortfall, and the dependence mark of a coupon formula that reads a dynamic
-// define variable.
+// coupon, the known coupon at a date, the coupon of the current period on its reset grid,
+// the coupon-cap shortfall, and the dependence mark left by a coupon formula that reads a
+// dynamic define variable.
 #include "payment/interest/block_coupons.h"
 
 #include <gtest/gtest.h>
