@@ -6,6 +6,7 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/block_principal.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
@@ -497,7 +498,9 @@ void paydown_state(cmop deal, blkp b) {
   const double limit = b->blk_paydown_tol;
   if (b->blk_curbal < kZeroBalance && b->blk_curbal < limit && plain) b->blk_curbal = 0.0;
   int32_t &paying = deal->items.rules.run.pay.n_blocks_paying;
-  const bool bond = !b->blk_pseudo || b->blk_tr_kind == kExchangeKind;
+  // A bond block is one of an ordinary tranche: the blocks of hedge, credit, expense and IRR
+  // tranches are no pseudo blocks of the collateral but no bonds either.
+  const bool bond = cm_blk_pays_principal(b) || b->blk_tr_kind == kExchangeKind;
   if (b->blk_paydown_state != CMO_PAYDOWN_FAST && bond && b->blk_curbal < limit &&
       b->blk_curbal >= kZeroBalance && plain) {
     if (b->blk_paydown_state == CMO_PAYDOWN_NOT) ++paying;

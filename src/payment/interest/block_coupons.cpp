@@ -27,6 +27,8 @@ namespace {
 
 // A coupon-cap shortfall at or below this is no shortfall.
 constexpr double kCouponCapShortfallFloor = 0.005;
+// An INTPAY_WHEN condition above this holds.
+constexpr double kIntpayWhenHolds = 1e-5;
 // The shortfall kind whose accumulation the deal may ignore.
 constexpr int32_t kCouponCapKind = CMO_SHORTFALL_COUPONCAP;
 
@@ -513,7 +515,13 @@ int32_t cm_block_first_reset_per(blkp block) { return first_reset_per(block); }
 int32_t cm_is_block_reset_per(cmop deal, blkp block, int32_t p) {
   const int32_t first = first_reset_per(block), freq = reset_spacing(block);
   if (p >= first && (freq < 2 || (p - first) % freq == 0)) return 1;
-  return cm_block_int_forced_in_per(deal, block, p, CMO_OPTREDEEM_INT_BIT) != 0;
+  // The condition is asked at p itself: the period's flag of the block holds only for the
+  // current period, and only off its pay grid, while the known-coupon walk and the rate-reset
+  // set-up ask about other periods.
+  if (block->blk_intpay_when_expr &&
+      cm_force_curper_eval_expr(deal, p, block->blk_intpay_when_expr) > kIntpayWhenHolds)
+    return 1;
+  return cm_all_blocks_int_per(deal, p, CMO_OPTREDEEM_INT_BIT) != 0;
 }
 
 double cm_get_coupon_val(cmop deal, blkp block, int32_t track) {

@@ -61,8 +61,8 @@ double cm_get_block_coupon_per(cmop deal, blkp block, int32_t k);
 int32_t cm_block_first_reset_per(blkp block);
 
 // Nonzero when period p resets the block's coupon: a period on its reset grid, or one in which
-// the block must pay interest whatever its grid says (the INTPAY_WHEN condition, the deal's
-// interest-all date, termination, an optional redemption that pays interest).
+// the block must pay interest whatever its grid says (its INTPAY_WHEN condition evaluated at p,
+// the deal's interest-all date, termination, an optional redemption that pays interest).
 int32_t cm_is_block_reset_per(cmop deal, blkp block, int32_t p);
 
 // The coupon of the current period: kept between resets, recomputed at resets (force nonzero:

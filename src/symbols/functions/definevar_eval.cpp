@@ -156,6 +156,10 @@ double host_value(const evaluation &ev, double v) {
 
 void dynamic(const evaluation &ev) {
   definevar *dv = ev.dv;
+  // The formula being evaluated reads a performance-driven value: a coupon formula's dependence
+  // tracking reads the mark (a mark already raised to 2 stays).
+  cmo_items &items = ev.deal->items;
+  if (!ev.bo() && !items.dyn_value_flag) items.dyn_value_flag = 1;
   if (dv->in_eval) {
     // The formula reached its own variable. With the error skipped or muted the inner
     // reference keeps the stored value: evaluating again would recurse without bound.

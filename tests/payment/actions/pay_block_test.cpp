@@ -431,8 +431,9 @@ TEST(PayOneBlock, NegamBookings) {
 // A block counts as paying down while a principal payment leaves it with a balance under its
 // paydown tolerance (here 50) and of at least 0.0005: slowly (2) while a fifth of its period's
 // principal is at most the balance left, fast (1) otherwise, and no longer (0) once it is paid
-// off; the deal counts the blocks paying down. Pseudo blocks (but for those of EXCHANGE
-// tranches), blocks that keep their balance and blocks without a tolerance never count.
+// off; the deal counts the blocks paying down. Only bond blocks (those of ordinary tranches) and
+// blocks of EXCHANGE tranches count; blocks that keep their balance and blocks without a
+// tolerance never do.
 TEST(PayOneBlock, PayingDownState) {
   struct Case {
     std::function<void(blkp)> setup;
@@ -451,6 +452,14 @@ TEST(PayOneBlock, PayingDownState) {
          b->blk_tr_kind = 9;
        },
        {60}, {CMO_PAYDOWN_SLOW}, {1}, "a pseudo block of an EXCHANGE tranche counts"},
+      {[](blkp b) { b->blk_tr_kind = CMO_TK_PSEUDO; }, {60}, {CMO_PAYDOWN_NOT}, {0},
+       "the block of a PSEUDO (hedge) tranche is no bond"},
+      {[](blkp b) { b->blk_tr_kind = CMO_TK_CREDIT; }, {60}, {CMO_PAYDOWN_NOT}, {0},
+       "nor that of a credit enhancement"},
+      {[](blkp b) { b->blk_tr_kind = CMO_TK_EXPENSE; }, {60}, {CMO_PAYDOWN_NOT}, {0},
+       "nor that of an expense"},
+      {[](blkp b) { b->blk_tr_kind = CMO_TK_EXCHANGE; }, {60}, {CMO_PAYDOWN_SLOW}, {1},
+       "a block of an EXCHANGE tranche counts"},
       {[](blkp b) { b->blk_keep_balance = 1; }, {60}, {CMO_PAYDOWN_NOT}, {0}, "keeps its balance"},
       {[](blkp b) { b->blk_paydown_tol = 0; }, {60, 40}, {CMO_PAYDOWN_NOT, CMO_PAYDOWN_NOT}, {0, 0},
        "a block without a tolerance (one paid by CONSTANT_RATIO)"},

@@ -1,8 +1,9 @@
 // Block coupons: the raw coupon of a stage (fixed, given, index times multiplier plus margin
 // with the index cap and floor, a later stage), the stage's ceiling and floor under every cap
 // switch, the dated cap/floor schedule with its periodic cap and limits relative to the previous
-// coupon, the known coupon at a date, the coupon of the current period on its reset grid, and
-// the coupon-cap shortfall.
+// coupon, the known coupon at a date, the coupon of the current period on its reset grid,
+// the coupon-cap shortfall, and the dependence mark left by a coupon formula that reads a
+// dynamic define variable.
 #include "payment/interest/block_coupons.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "deal/items/definevar.h"
+#include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
 #include "deal/runstate/cashflow_types.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/front/front_fixture.h"
 #include "payment/interest/coupon_fixture.h"
 #include "support/taking_trap.h"
 
@@ -230,6 +235,35 @@ TEST(BlockCoupons, CouponOfThePeriodOnItsResetGrid) {
     double v = 0.0;
     EXPECT_EQ(d.run([&] { v = cmo_get_block_coupon(&d.deal, &d.b, c.force); }), "");
     EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
+  }
+}
+
+TEST(BlockCoupons, IntpayWhenResetsOutsideTheCurrentPeriod) {
+  // Resets every 3 periods from period 4; the clock stands in period 3. The INTPAY_WHEN
+  // condition resets the coupon in whatever period it holds, also in periods the known-coupon
+  // walk and the rate-reset set-up ask about ahead of or behind the clock.
+  struct Case {
+    const char *when; // NULL: no INTPAY_WHEN
+    int32_t period;
+    int32_t expect;
+    const char *reason;
+  } cases[] = {
+      {nullptr, 5, 0, "off the grid without a condition"},
+      {"1", 5, 1, "a condition holding in a later period resets it"},
+      {"1", 2, 1, "and in an earlier one"},
+      {"1", 3, 1, "and in the current one"},
+      {"0", 5, 0, "a condition that fails leaves the grid"},
+      {"0.00001", 5, 0, "a condition of 1e-5 does not hold"},
+      {"0", 7, 1, "a grid period resets whatever the condition"},
+  };
+  for (const Case &c : cases) {
+    FloaterDeal d;
+    d.b.blk_reset_freq = 3;
+    d.b.blk_intpay_when_expr = c.when ? formula(c.when) : nullptr;
+    int32_t v = -1;
+    EXPECT_EQ(d.run([&] { v = cm_is_block_reset_per(&d.deal, &d.b, c.period); }), "");
+    EXPECT_EQ(v, c.expect) << c.reason;
+    EXPECT_EQ(d.deal.curper, 3) << "the clock is put back: " << c.reason;
   }
 }
 
@@ -555,6 +589,46 @@ TEST(BlockCoupons, KnownCouponWalkFromTheReportedCoupon) {
     EXPECT_EQ(d.run([&] { v = cm_get_block_known_coupon(&d.deal, &d.b, 20240425); }), "");
     EXPECT_DOUBLE_EQ(v, c.expect) << c.reason;
     EXPECT_DOUBLE_EQ(d.b.blk_known_coupon, c.expect) << c.reason;
+  }
+}
+
+// A coupon formula that reads a DYNAMIC define variable marks the block's coupon as resting on
+// dynamic values; one that reads a CONSTANT does not. Without tracking nothing is marked on the
+// block.
+TEST(BlockCoupons, CouponFormulaReadingADynamicVariableIsMarked) {
+  struct Case {
+    uint8_t kind;
+    int32_t track;
+    uint8_t dep;
+    const char *reason;
+  } cases[] = {
+      {CMO_DEFVAR_DYNAMIC, 1, 2, "a DYNAMIC variable marks the coupon"},
+      {CMO_DEFVAR_CONSTANT, 1, 0, "a CONSTANT one does not"},
+      {CMO_DEFVAR_DYNAMIC, 0, 0, "without tracking the block is not marked"},
+  };
+  for (const Case &c : cases) {
+    FrontDeal d;
+    definevar dv{};
+    const int32_t slot = cm_addnew_symvar(&d.deal, "#D", 2.0);
+    dv.kind = c.kind;
+    dv.subkind = CMO_DYNAMIC_SLIPPERY;
+    dv.std_type = -1;
+    dv.symvar_slot = slot;
+    cm_symvar_entry(&d.deal, slot)->sv_definevar = &dv;
+    if (c.kind == CMO_DEFVAR_DYNAMIC) dv.formula = cm_pars_expr_str(&d.deal, "2");
+    else dv.value = 2.0;
+    block b;
+    b.blk_float = 1;
+    b.blk_base_stage.stage_formula = cm_pars_expr_str(&d.deal, "#D + 1");
+    TakingTrap trap(&d.deal);
+    const double v = cm_get_coupon_val(&d.deal, &b, c.track);
+    EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+    EXPECT_DOUBLE_EQ(v, 3.0) << c.reason;
+    EXPECT_EQ(b.b_coupon_dep, c.dep) << c.reason;
+    free_expr_unlink(b.blk_base_stage.stage_formula);
+    b.blk_base_stage.stage_formula = nullptr;
+    if (dv.formula) free_expr_unlink(dv.formula);
+    cm_symvar_entry(&d.deal, slot)->sv_definevar = nullptr;
   }
 }
 

@@ -55,6 +55,7 @@ TEST(BlockFlags, PeriodStartClearsAmountsAndCountsDays) {
   b.blk_int_due = 9;
   b.blk_period_int = 10;
   b.b_int_per = 1;
+  b.b_cap_coupon = 4.25;
   late.b_ndays_preset = 12;
   cm_init_block_flags(&d.deal);
   EXPECT_EQ(b.blk_int_paid, 0.0);
@@ -62,6 +63,7 @@ TEST(BlockFlags, PeriodStartClearsAmountsAndCountsDays) {
   EXPECT_EQ(b.blk_int_due, 0.0);
   EXPECT_EQ(b.blk_period_int, 0.0);
   EXPECT_EQ(b.b_int_per, 0);
+  EXPECT_EQ(b.b_cap_coupon, 0.0) << "the last period's COUPONCAP rate is not carried on";
   EXPECT_EQ(b.blk_begbal, 1'000);
   EXPECT_EQ(b.blk_paid_down, 0) << "a block with a balance is not paid down";
   EXPECT_EQ(b.b_ndays_accrue, 30) << "20240125 to 20240225 on 30/360";

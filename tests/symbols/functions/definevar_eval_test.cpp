@@ -66,6 +66,29 @@ TEST(DefinevarEval, SlipperyIsEvaluatedAtEveryReference) {
 
 // Computed once per projection period and shared by the pools of that period; a negative
 // period and one beyond the cache are computed at every reference, nothing cached.
+// Reading a DYNAMIC variable marks the formula being evaluated as resting on dynamic values;
+// other types and the balance-order dry run leave the mark as it was.
+TEST(DefinevarEval, DynamicReadMarksDynamicValues) {
+  struct Case {
+    uint8_t kind, subkind;
+    int32_t analysis;
+    uint8_t before, after;
+    const char *reason;
+  } cases[] = {
+      {CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_SLIPPERY, 0, 0, 1, "a SLIPPERY read marks it"},
+      {CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_STICKY, 0, 0, 1, "a STICKY read marks it"},
+      {CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_SLIPPERY, 0, 2, 2, "a mark of 2 stays 2"},
+      {CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_SLIPPERY, 1, 0, 0, "the balance-order run marks nothing"},
+      {CMO_DEFVAR_CONSTANT, 0, 0, 0, 0, "a CONSTANT is no dynamic value"},
+  };
+  for (const Case &c : cases) {
+    VarDeal v(c.kind, c.subkind, c.kind == CMO_DEFVAR_DYNAMIC ? "2" : nullptr);
+    v.d.deal.items.dyn_value_flag = c.before;
+    v.eval(0, c.analysis);
+    EXPECT_EQ(v.d.deal.items.dyn_value_flag, c.after) << c.reason;
+  }
+}
+
 TEST(DefinevarEval, PeriodStickyOncePerCollateralPeriod) {
   VarDeal v(CMO_DEFVAR_DYNAMIC, CMO_DYNAMIC_PERIOD_STICKY, "CURMONTH + 0.5");
   v.d.deal.vect_len = 10;
