@@ -26,6 +26,7 @@ int32_t cm_set_max_pools_remterm_stl(cmop deal, pool *pip, const pistl *s) {
   int32_t &max_remterm = deal->coll.max_remterm;
   const int32_t before = max_remterm;
   const int32_t m = std::max(term_or_zero(pip->pi_remterm), term_or_zero(pip->pi_bv_remterm));
+  max_remterm = std::max(max_remterm, m);
   max_remterm = std::max(max_remterm, owed_payment_reach(m, s->pistl_isp, s->pistl_isp_pay_period));
   max_remterm = std::max(max_remterm, owed_payment_reach(m, s->pistl_sap, s->pistl_sap_pay_period));
   // The timeline's periods are months from the loan's first period; the run's period shift is

@@ -1,5 +1,5 @@
 // The deal's maximum remaining term as a student loan extends it: the longer of the loan's two
-// remaining terms (unset ones read and stored as 0) plus the reach of a subsidy or allowance
+// remaining terms (unset ones read and stored as 0), itself and plus the reach of a subsidy or allowance
 // still owed after the last payment, and the forgiveness month of each IN_IBR entry.
 #include "parser/features/student_loan_terms.h"
 
@@ -27,6 +27,7 @@ TEST(StudentLoanTermMaximum, TableOfLoans) {
       {-999, -999, 3, 0, -1, 0, 15, 1, "both unset: only the reach itself"},
       {120, 120, 3, 0, 24, 120, 325, 1, "IN_IBR from month 24 is forgiven 301 months on"},
       {120, 120, 3, 0, -1, 500, 500, 0, "a longer deal maximum is never lowered"},
+      {120, 90, 0, 0, -1, 100, 120, 1, "the loan's own term is covered"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
