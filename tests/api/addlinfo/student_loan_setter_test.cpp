@@ -1,7 +1,8 @@
 // The student-loan and benefit-program fields of OCMOADDLINFO_SET_PI_INFO on a loan of POOLSET
 // made a student loan here and on the deal's benefit programs defined here: the months to each
-// status and the maturity they move (and the deal's horizon with it), a refused status path that leaves the loan as it was, the switch to repayment and its undo, the
-// income-based repayment fractions, the program lists and their eligibility fractions.
+// status and the maturity they move (and the deal's horizon with it), a refused status path
+// that leaves the loan as it was, the switch to repayment and its undo, the income-based
+// repayment fractions, the program lists and their eligibility fractions.
 #include <gtest/gtest.h>
 
 #include <cmath>
