@@ -12,6 +12,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/features/benefit_program_lists.h"
+#include "parser/features/student_loan_terms.h"
 #include "parser/features/student_loan_timeline.h"
 
 namespace {
@@ -44,10 +45,11 @@ bool keeps_school_maturity(cmop deal, const pistl *s) {
   return no_deferral || s->pistl_minpmt_amt[CMO_STL_SCHOOL] > 0.0;
 }
 
-// The deal's maximum remaining term follows a loan that now runs longer.
-void follow_max_remterm(cmop deal, const pool *pip) {
-  if (pip->pi_remterm <= deal->coll.max_remterm) return;
-  deal->coll.max_remterm = pip->pi_remterm;
+// The deal's maximum remaining term follows a loan that now runs longer, with the months its
+// subsidy, allowance and income-based repayment add; the life term and the saved initial terms
+// follow a change.
+void follow_max_remterm(cmop deal, pool *pip, const pistl *s) {
+  if (!cm_set_max_pools_remterm_stl(deal, pip, s)) return;
   cm_set_max_pools_lifeterm(deal);
   cm_save_init_max_pools_terms(deal, 0);
 }
@@ -140,7 +142,7 @@ int cm_set_pi_stl_nmon_to_status(const cm_pi_setter &c) {
     }
   }
   cm_free_stl_status_changes(c.deal, old);
-  follow_max_remterm(c.deal, c.pip);
+  follow_max_remterm(c.deal, c.pip, s);
   return 0;
 }
 

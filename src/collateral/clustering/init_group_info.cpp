@@ -8,6 +8,7 @@
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_posting.h"
+#include "collateral/studentloans/group_contributions.h"
 #include "collateral/clustering/pool_liveness.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "deal/errors/entity_errors.h"
@@ -212,7 +213,7 @@ void cm_set_init_pool_info(cmop deal, pool *pip, mb *block) {
              pip->pi_category != CMO_POOL_CAT_CASH) {
     report_not_io(deal, pip, g);
   }
-  if (s && s->cmpiserv_pistlp) cm_cluster_unbuilt(deal, "cm_set_init_pool_info_stl");
+  if (s && s->cmpiserv_pistlp) cm_set_init_pool_info_stl(deal, pip, block);
 }
 
 void cm_set_init_group_info(cmop deal) {

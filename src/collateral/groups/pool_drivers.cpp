@@ -93,11 +93,6 @@ void cm_pool_to_coll_apply_group(cmop deal, int32_t n, pool *pip, const cmo_post
   if (g == cm_group_at(deal, pip->pi_groupno)) pool_posted(deal, g, pip, n, 0);
 }
 
-void cm_stl_pool_to_coll_nper(cmop deal, int32_t, int32_t, pool *pip, mb *, mb *, group *, int32_t,
-                              int32_t) {
-  cm_not_supported(deal, "Student-loan status passes cm_stl_pool_to_coll_nper of pool", pip->pi_pnum);
-}
-
 void cm_update_group_paid_down_collatper_for_tranches(cmop, group *g, int32_t q, int32_t final) {
   const mb &m = g->run.gp_mb;
   if (!final) {

@@ -28,7 +28,9 @@ void cm_pool_to_coll_record(cmop deal, int32_t n, pool *pip, mb *block, mb *rate
 // pools directly; different groups may be applied at the same time.
 void cm_pool_to_coll_apply_group(cmop deal, int32_t n, pool *pip, const cmo_post_record &record,
                                  group *g);
-// Periods first .. last of a student-loan pool: once for the whole pool and once per status.
+// Periods first .. last of a student-loan pool: once for the whole pool and, from the period its
+// transfers split it by status on, once more per status cohort into the plain subset groups
+// (collateral/groups/student_loan_posting.cpp).
 void cm_stl_pool_to_coll_nper(cmop deal, int32_t first, int32_t last, pool *pip, mb *block,
                               mb *rate_block, group *g, int32_t cleaned, int32_t end_flag);
 // The paid-down period after period q: `final` 0 is the incremental form after each pool, 1

@@ -11,11 +11,11 @@
 #include "collateral/groups/group_skip_flags.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/studentloans/aggregate_payments.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/pool_record.h"
@@ -130,8 +130,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   int32_t pool_max = run_pools(deal, pool_speed_fcn, aggregate);
   raise_worker_error(deal);
   if (aggregate) {
-    if (deal->has_student_loans)
-      cm_not_supported(deal, "Student-loan totals", "cm_pay_agg_stl_cfs");
+    if (deal->has_student_loans) pool_max = std::max(pool_max, cm_pay_agg_stl_cfs(deal, 0));
     cm_refresh_group_tree(deal, 1, pool_max + 1, nullptr, nullptr, nullptr);
   }
   extend_last_period(deal, pool_max);

@@ -10,6 +10,7 @@
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/pmt_to_pmt_one_pool.h"
+#include "collateral/studentloans/aggregate_payments.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
@@ -31,8 +32,6 @@ bool driver_supported(cmop deal, int32_t p) {
   if (deal->th.worker_parent || cm_thread_threads_active(deal))
     return cm_not_supported(deal, "Pool workers of a payment-by-payment period",
                             "cm_thread_run_all_poolscf") != 0;
-  if (p == 1 && deal->has_student_loans)
-    return cm_not_supported(deal, "Student-loan totals", "cm_pay_agg_stl_cfs") != 0;
   return true;
 }
 
@@ -74,8 +73,10 @@ void run_pools(cmop deal, int32_t p) {
   }
 }
 
-// The ground groups' paid-down periods after the period, then the group tree's totals.
+// The group-level student-loan amounts at period 1, the ground groups' paid-down periods after
+// the period, then the group tree's totals.
 void finish(cmop deal, int32_t p) {
+  if (p == 1 && deal->has_student_loans) cm_pay_agg_stl_cfs(deal, 0);
   for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n)
     if (group *g = deal->v_groups[n]; g && g->gp_skip)
       cm_update_group_paid_down_collatper_for_tranches(deal, g, p, 1);

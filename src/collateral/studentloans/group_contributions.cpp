@@ -24,6 +24,15 @@ void add_stocks(group &g, const pistl &s, double f) {
   add_at0(g.run.GP_vstl[kNUnits], s.pistl_units_exact * f);
 }
 
+// The loan's opening balance and accrued interest into period 0 of the per-status vectors of
+// the status it starts the run in (when the deal keeps them).
+void add_status_stocks(group &g, const pool &pip, const pistl &s) {
+  double **pair = g.run.GP_vstl_pairs[s.pistl_status];
+  if (!pair) return;
+  add_at0(pair[0], pip.pi_origbal * pip.pi_factor);
+  add_at0(pair[1], s.pistl_accruedint);
+}
+
 } // namespace
 
 void cm_set_init_pool_info_stl(cmop deal, pool *pip, mb *mbp) {
@@ -38,4 +47,5 @@ void cm_set_init_pool_info_stl(cmop deal, pool *pip, mb *mbp) {
   if (deal->grp.cmo_nsubset_groups > 0)
     cm_walk_loan_subset_shares(deal, pip, mbp, 0, cmo_subset_convention::period_end,
                                [&](group &sub, double f) { add_stocks(sub, *s, f); });
+  add_status_stocks(*g, *pip, *s);
 }

@@ -11,5 +11,6 @@ struct pool;
 // Adds the loan's ACCRUEDINT and UNITS to period 0 of its group's ACCUM_DEFERINT and N_UNITS
 // vectors. A loan whose accrued interest the subsidy owes (ISP outside FORBEARANCE) adds
 // nothing. The loan's subset groups take the same amounts times their share, a plain group
-// only when the loan is in it at period 0. Nothing for a pool without a student-loan record.
+// only when the loan is in it at period 0. The per-status vectors of the loan's STATUS take its
+// balance and accrued interest. Nothing for a pool without a student-loan record.
 void cm_set_init_pool_info_stl(cmop deal, pool *pip, mb *mbp);

@@ -24,7 +24,6 @@ constexpr int32_t CMO_GP_NSTL = 9;
 constexpr int32_t CMO_GP_NRML = 8;
 constexpr int32_t CMO_GP_NPMT_DELINQ = 6;
 constexpr int32_t CMO_GP_NSTL_PAIRS = 7;
-constexpr int32_t CMO_GP_NSTL_ACCOUNTS = 4;
 
 // One status of a loan-status table: how many loans stand in it, for how many months, with
 // which balances.
@@ -73,6 +72,14 @@ enum : int32_t {
   INTSHORT_LOSS = 2,
   INTSHORT_SSRA = 3,
   CMO_GP_NINTSHORT = 4,
+};
+
+// A group's student-loan aggregate amounts: subsidy and allowance owed to the group as a whole
+// rather than to one loan, paid into period 1 of the run after the pools have been added up.
+struct cmo_gp_stl_agg {
+  int8_t gp_stl_agg;        // the group has aggregate amounts
+  double gp_stl_agg_isp;    // aggregate interest subsidy pending
+  double gp_stl_agg_sap;    // aggregate special allowance pending
 };
 
 struct group_run {
@@ -126,7 +133,7 @@ struct group_run {
   double *GP_vratedue_ovrd;      // and from the due date
   double *GP_vnetlifecap_ovrd;   // override of rate kind 2
   double *GP_vi_misc[3];         // override vectors of interest items 13 to 15
-  int32_t gp_stl_accounts[CMO_GP_NSTL_ACCOUNTS]; // set and read by the student-loan logic
+  cmo_gp_stl_agg gp_stl_agg;     // student-loan aggregate amounts
   cmo_intshort_rec *gp_intshort[CMO_GP_NINTSHORT]; // owned interest-shortfall records
   // Loan-status records: current, the months-back slots and a second set whose slots may share
   // their record with gp_loanstat (a shared record is released once).

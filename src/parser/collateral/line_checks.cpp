@@ -6,7 +6,6 @@
 
 #include "api/ocmo_parse_control.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/loan_data.h"
@@ -20,6 +19,7 @@
 #include "parser/collateral/pool_line_values.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/features/loan_dates.h"
+#include "parser/features/student_loan_terms.h"
 #include "parser/front/tolerance_values.h"
 #include "parser/records/deal_texts.h"
 #include "util/calendar.h"
@@ -216,13 +216,6 @@ bool remterm_exempt(const pool *pip) {
   return pip->pi_cmpiservp && pip->pi_cmpiservp->serv_no_remterm_check != 0;
 }
 
-// The student-loan record's extension periods lengthen the deal's horizon; the
-// record's fields come with the STUDENT_LOAN keyword's reader.
-void cm_set_max_pools_remterm_stl(cmop deal, const pool *pip) {
-  cm_not_supported(deal, "Student-loan term maximum cm_set_max_pools_remterm_stl of loan",
-                   pip->pi_pnum);
-}
-
 // The servicing record's arrearage term, and a prefunded balloon loan's horizon
 // (unless an update file will restate the loan).
 void servicing_maxima(cmop deal, const pool *pip, int32_t to_balloon) {
@@ -245,7 +238,7 @@ void term_maxima(cmop deal, pool *pip) {
   c.max_remterm = std::max(c.max_remterm, set_or_zero(pip->pi_remterm));
   c.max_remterm = std::max(c.max_remterm, set_or_zero(pip->pi_bv_remterm));
   if (pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_pistlp)
-    cm_set_max_pools_remterm_stl(deal, pip);
+    cm_set_max_pools_remterm_stl(deal, pip, pip->pi_cmpiservp->cmpiserv_pistlp);
   int32_t to_balloon = 0;
   if (pip->pi_balloon > 0) {
     c.max_balloon = std::max(c.max_balloon, pip->pi_balloon);

@@ -18,6 +18,7 @@ cmo_cftype_pool cm_pool_cftype_facts(const pool *pip) {
   f.has_arm = pip->pi_armp != nullptr;
   f.arm_index = pip->pi_armp ? pip->pi_armp->piarm_index_code : 0;
   f.cur_balance = pip->pi_curbal;
+  f.student_loan = pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_pistlp;
   f.whole_business = pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_piwbp;
   return f;
 }

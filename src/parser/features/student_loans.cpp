@@ -420,7 +420,10 @@ void cm_pars_student_loan(cmop deal, pool *pip) {
   if (!serv) return;
   pistl *s = serv->cmpiserv_pistlp ? serv->cmpiserv_pistlp : cm_malloc_pistlp(deal, pip);
   if (!s) return;
+  // The pool clustering reads the collateral's mark; the group set-up, the period loop and the
+  // collateral run read the deal's.
   deal->coll.cmo_coll_has_stl = 1;
+  deal->has_student_loans = 1;
   clause c{deal, pip, s};
   if (!cm_pars_keyword_clause(deal, cm_student_loan_list, [&](int32_t code) { c.keyword(code); }))
     return;

@@ -1,8 +1,8 @@
 // The student-loan and benefit-program fields of OCMOADDLINFO_SET_PI_INFO on a loan of POOLSET
-// made a student loan here (a deal of student loans cannot be opened yet) and on the deal's
-// benefit programs defined here: the months to each status and the maturity they move, a
-// refused status path that leaves the loan as it was, the switch to repayment and its undo, the
-// income-based repayment fractions, the program lists and their eligibility fractions.
+// made a student loan here and on the deal's benefit programs defined here: the months to each
+// status and the maturity they move (and the deal's horizon with it), a refused status path
+// that leaves the loan as it was, the switch to repayment and its undo, the income-based
+// repayment fractions, the program lists and their eligibility fractions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,11 +118,15 @@ TEST(StudentLoanSetter, StatusPathMovesTheMaturity) {
   EXPECT_EQ(fixed.stl->pistl_nmon_to_status[CMO_STL_REPAY], 18);
 
   StudentLoanDeal t;
+  // Under a quarterly subsidy the loan can still be owed 3 months and a full lag after its end.
+  t.stl->pistl_isp = 1;
+  t.stl->pistl_isp_pay_period = 3;
   const int32_t r0 = t.stl->pistl_repay_term;
   ASSERT_NE(r0, r1) << "the path takes months from repayment";
   ASSERT_EQ(t.set_path(path), 0) << t.msg();
   EXPECT_EQ(t.stl->pistl_repay_term, r0);
   EXPECT_EQ(t.pip->pi_remterm, remterm + (r0 - r1));
+  EXPECT_GE(t.d.deal()->coll.max_remterm, t.pip->pi_remterm + 15) << "the deal's horizon follows";
   ASSERT_NE(t.stl->pistl_wstl.status_changes, nullptr);
   EXPECT_EQ(t.stl->pistl_wstl.status_changes->status, CMO_STL_SCHOOL);
   EXPECT_EQ(t.stl->pistl_wstl.status_changes->period, 0);

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <memory>
 
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/posting_fixture.h"
+#include "deal/items/pool_record.h"
+#include "deal/items/student_loan.h"
 #include "parser/front/name_classes.h"
-#include "support/taking_trap.h"
 
 namespace {
 
@@ -95,15 +98,46 @@ TEST_F(PoolDrivers, PaidDownPeriod) {
   }
 }
 
-// Student-loan pools wait for their status passes.
-TEST_F(PoolDrivers, StudentLoanPoolsAreRefused) {
+// A student-loan pool posts as any pool until its transfers split it by status. Split from
+// period 3 on (the split entry's period is 2), periods 3 and 4 post the whole loan once more
+// into its own group (which takes it exactly once), and each cohort's block takes its share of
+// the loan's opening balance before its own pass; the deal's current student-loan state is put
+// back afterwards.
+TEST_F(PoolDrivers, StudentLoanPoolsPostByStatusOnceSplit) {
   TestPool &a = add_pool(1, 1, 6.0, 0.0);
+  TestPool &cohort = add_pool(1, 1, 6.0, 0.0); // only its block is used, as a cohort's
+  pistl stl{};
   cmpiserv serv{};
-  serv.cmpiserv_pistlp = reinterpret_cast<pistl *>(&serv); // any student-loan record
+  serv.cmpiserv_pistlp = &stl;
   a.pip.pi_cmpiservp = &serv;
-  TakingTrap trap(deal);
-  cm_pool_to_coll(deal, 3, &a.pip, &a.blk, &a.blk, 1, 0, 3);
-  EXPECT_TRUE(trap.took("Student-loan status passes cm_stl_pool_to_coll_nper of pool P1 is not supported yet"));
+  wstl elsewhere{};
+  deal->front.cur_loan_wstlp = &elsewhere;
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split);
+    wstl &w = stl.pistl_wstl;
+    if (split) {
+      w.wstl_tsf_state = 2;
+      w.wstl_tsf_chg = std::make_unique<stl_status_change>();
+      w.wstl_tsf_chg->status = CMO_STL_REPAY;
+      w.wstl_tsf_chg->period = 2;
+      w.wstl_v_tsfp = std::make_unique<std::array<std::unique_ptr<wstltsf>, CMO_STL_NTSF>>();
+      (*w.wstl_v_tsfp)[1] = std::make_unique<wstltsf>();
+      (*w.wstl_v_tsfp)[1]->wstltsf_frac = 0.25;
+      (*w.wstl_v_tsfp)[1]->wstltsf_mbp = &cohort.blk;
+    }
+    cm_cleanup_grp(deal, g1, deal->vect_len + 1);
+    ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 4, &a.pip, &a.blk, &a.blk, 1, 0, 4); }), 0) << d.msg();
+    for (int32_t p = 1; p <= 4; ++p) {
+      EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vprincipal[p], 100.0) << p;
+      EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vbalance[p], 1000.0 - 100.0 * p) << p;
+    }
+    EXPECT_EQ(g1->gp_paiddown_per, 4);
+    EXPECT_DOUBLE_EQ(cohort.blk.mb_vbalance[1], 900.0) << "before the split: untouched";
+    EXPECT_DOUBLE_EQ(cohort.blk.mb_vbalance[2], split ? 800.0 * 0.25 : 800.0);
+    EXPECT_DOUBLE_EQ(cohort.blk.mb_vbalance[3], split ? 700.0 * 0.25 : 700.0);
+    EXPECT_EQ(deal->front.cur_loan_wstlp, &elsewhere);
+  }
+  deal->front.cur_loan_wstlp = nullptr;
   a.pip.pi_cmpiservp = nullptr;
 }
 

@@ -29,12 +29,12 @@ struct StudentLoanGroups : RunFixture {
 TEST_F(StudentLoanGroups, AccruedInterestAndUnitsAtPeriodZero) {
   struct Case {
     int32_t status, isp;
-    double accum, units;
+    double accum, units, status_bal;
     const char *why;
   } cases[] = {
-      {CMO_STL_SCHOOL, 0, 150.0, 2.5, "unsubsidised: the borrower owes the interest"},
-      {CMO_STL_FORBEARANCE, 1, 150.0, 2.5, "the subsidy does not cover forbearance"},
-      {CMO_STL_SCHOOL, 1, 0.0, 0.0, "the subsidy owes it: nothing"},
+      {CMO_STL_SCHOOL, 0, 150.0, 2.5, 900.0, "unsubsidised: the borrower owes the interest"},
+      {CMO_STL_FORBEARANCE, 1, 150.0, 2.5, 900.0, "the subsidy does not cover forbearance"},
+      {CMO_STL_SCHOOL, 1, 0.0, 0.0, 0.0, "the subsidy owes it: nothing"},
   };
   for (const Case &c : cases) {
     pistl stl{};
@@ -46,12 +46,19 @@ TEST_F(StudentLoanGroups, AccruedInterestAndUnitsAtPeriodZero) {
     serv.cmpiserv_pistlp = &stl;
     pool pip{};
     pip.pi_groupno = 1;
+    pip.pi_origbal = 1000.0;
+    pip.pi_factor = 0.9;
     pip.pi_cmpiservp = &serv;
     g->run.GP_vstl[0][0] = g->run.GP_vstl[7][0] = 0.0;
+    double **status_vects = g->run.GP_vstl_pairs[c.status];
+    ASSERT_NE(status_vects, nullptr);
+    status_vects[0][0] = status_vects[1][0] = 0.0;
     ASSERT_EQ(d.run([&] { cm_set_init_pool_info_stl(deal, &pip, nullptr); }), 0) << d.msg();
     EXPECT_EQ(g->run.GP_vstl[0][0], c.accum) << c.why;
     EXPECT_EQ(g->run.GP_vstl[7][0], c.units) << c.why;
     EXPECT_EQ(g->run.GP_vstl[0][1], 0.0) << "only period 0";
+    EXPECT_EQ(status_vects[0][0], c.status_bal) << c.why << ": the status's opening balance";
+    EXPECT_EQ(status_vects[1][0], c.accum) << c.why << ": the status's accrued interest";
   }
 }
 

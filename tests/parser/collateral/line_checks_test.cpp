@@ -14,6 +14,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/collat_fixture.h"
 #include "deal/items/pool_loandata.h"
+#include "deal/items/student_loan.h"
 #include "deal/items/tolerances.h"
 #include "parser/collateral/line_checks.h"
 #include "parser/records/deal_texts.h"
@@ -47,10 +48,8 @@ struct FeatureMarker {
   char marker = 0;
   FeatureMarker(CollatDeal &d, pool *p) : pip(p) { cm_malloc_piservp(&d.deal, pip); }
   void reverse_mortgage() { pip->pi_cmpiservp->cmpiserv_pirmlp = reinterpret_cast<pirml *>(&marker); }
-  void student_loan() { pip->pi_cmpiservp->cmpiserv_pistlp = reinterpret_cast<pistl *>(&marker); }
   ~FeatureMarker() {
     pip->pi_cmpiservp->cmpiserv_pirmlp = nullptr;
-    pip->pi_cmpiservp->cmpiserv_pistlp = nullptr;
   }
   FeatureMarker(const FeatureMarker &) = delete;
   FeatureMarker &operator=(const FeatureMarker &) = delete;
@@ -450,15 +449,16 @@ TEST(LineChecks, ServicingTermsLiftTheMaxima) {
     EXPECT_EQ(d.deal.coll.max_mos_to_balloon, restated ? 100 : 103);
   }
 
+  // A student loan under the interest subsidy paid quarterly can still be owed subsidy three
+  // months and a full payment lag after its last payment.
   CollatDeal student;
-  TakingTrap trap(&student.deal);
   pool *stl = loan(student, 300);
-  FeatureMarker features(student, stl);
-  features.student_loan();
-  check(student, stl);
-  EXPECT_TRUE(trap.took("Student-loan term maximum cm_set_max_pools_remterm_stl of loan L1 is not "
-                        "supported yet"));
-  EXPECT_EQ(student.deal.coll.max_remterm, 300);
+  pistl *s = cm_malloc_pistlp(&student.deal, stl);
+  ASSERT_NE(s, nullptr);
+  s->pistl_isp = 1;
+  s->pistl_isp_pay_period = 3;
+  EXPECT_EQ(check(student, stl), 0) << student.text();
+  EXPECT_EQ(student.deal.coll.max_remterm, 315);
 }
 
 TEST(LineChecks, SlotsWrittenBackWithinASection) {

@@ -82,6 +82,7 @@ TEST(StudentLoanClause, SchoolLoanTimeline) {
   StlClause l("(STATUS \"SCHOOL\" NMON_TO_REPAY 24 NMON_TO_STATUS GRACE 6)");
   ASSERT_EQ(l.run(), 0) << l.msg();
   EXPECT_EQ(l.deal.coll.cmo_coll_has_stl, 1);
+  EXPECT_EQ(l.deal.has_student_loans, 1);
   EXPECT_EQ(l.s().pistl_status, CMO_STL_SCHOOL);
   EXPECT_EQ(l.s().pistl_nmon_to_repay, 24);
   EXPECT_EQ(l.s().pistl_repay_term, 120);
