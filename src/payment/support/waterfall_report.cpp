@@ -59,6 +59,13 @@ double *cm_wtr_period_entry(cmop deal, double *vector) {
   return vector && i >= 0 ? &vector[i] : nullptr;
 }
 
+void cm_note_wtra_from_bal(cmop deal, const wtrap *action) {
+  double *entry = action ? cm_wtr_period_entry(deal, action->from_bals) : nullptr;
+  if (!entry) return;
+  const double from = cm_calc_wtra_from_list(deal, action);
+  if (from > *entry) *entry = from;
+}
+
 void cm_add_wtr_amount(cmop deal, const wtrap *action, double amount) {
   if (double *entry = action ? cm_wtr_period_entry(deal, action->amounts) : nullptr)
     *entry += amount;
