@@ -14,12 +14,41 @@ const cmo_pnote *note_tagged(const cmo_pnote *first, const pool *pip, const char
   return nullptr;
 }
 
+const cmo_pnote *own_notes(const pool *pip) {
+  return pip->pi_loanattrp ? pip->pi_loanattrp->la_pnote_list : nullptr;
+}
+
+// Whether the deal reads a pool record as the loan of its pool list that it stands for: only
+// when the deal runs in settings mode and its CDI section asks for loan matching.
+bool matches_loans(cmop deal) {
+  return deal && deal->syms.settings_mode && deal->hdr.cdi_loan_matching;
+}
+
+// The loan of the deal's pool list that the pool record stands for: the first with its name and,
+// when that loan is backed by a child deal, its child tranche; NULL when none.
+const pool *matched_loan(cmop deal, const pool *pip) {
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) {
+    if (std::strncmp(p->pi_pnum, pip->pi_pnum, CMO_PI_NAME_SIZE) != 0) continue;
+    if (p->pi_cmop && std::strncmp(p->pi_pooltype, pip->pi_pooltype, CMO_PI_NAME_SIZE) != 0)
+      continue;
+    return p;
+  }
+  return nullptr;
+}
+
 } // namespace
 
-pool *cm_find_pnote_pip(cmop, const pool *pip, int32_t count, const char *const *names,
+pool *cm_find_pnote_pip(cmop deal, const pool *pip, int32_t count, const char *const *names,
                         int32_t *start) {
   if (!names) return nullptr;
-  const cmo_pnote *first = pip->pi_loanattrp ? pip->pi_loanattrp->la_pnote_list : nullptr;
+  const cmo_pnote *first = own_notes(pip);
+  // A pool record without notes of its own takes those of the loan it stands for, which is
+  // then the pool whose own note ends each search.
+  if (!first && matches_loans(deal))
+    if (const pool *loan = matched_loan(deal, pip)) {
+      first = own_notes(loan);
+      pip = loan;
+    }
   for (int32_t i = start ? *start : 0; first && i < count; ++i) {
     if (!names[i]) continue;
     if (const cmo_pnote *n = note_tagged(first, pip, names[i])) {

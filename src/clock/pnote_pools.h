@@ -13,7 +13,10 @@
 // the `count` names, the names tried in order from `*start` (from the first without `start`).
 // Each name's search stops at a note whose pool is the pool itself, so a note pool, whose list
 // starts at its own note, finds nothing. With `start`, it is left after the matching name, or at
-// `count` when none matched. No names give NULL.
+// `count` when none matched. No names give NULL. A pool without notes of its own, in a deal that
+// runs in settings mode and whose CDI section asks for loan matching, searches the notes of the
+// first pool of the deal's pool list with its name (and its child tranche, when that pool is
+// backed by a child deal), stopping at that pool's own note.
 pool *cm_find_pnote_pip(cmop deal, const pool *pip, int32_t count, const char *const *names,
                         int32_t *start = nullptr);
 

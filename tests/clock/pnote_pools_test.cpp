@@ -1,13 +1,16 @@
 // The note pool of a loan for a list of note tags: names tried in order, the search cursor, the
-// stop at the pool's own note, and pools without notes or without names; then the notes of a
+// stop at the pool's own note, pools without notes or without names and a pool record that takes
+// the notes of the loan it stands for; then the notes of a
 // parsed collateral section, and which pools a group tied to notes takes.
 #include "clock/pnote_pools.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "deal/record/test_deal.h"
 #include "parser/collateral/collat_fixture.h"
 
 namespace {
@@ -115,6 +118,47 @@ TEST(PnotePools, ParsedNotes) {
   g.gp_pnote_names = nullptr;
   g.gp_npnote_names = 0;
   EXPECT_TRUE(cm_pnote_group_takes_pip(&d.deal, l1, g)) << "no names: no note stands there";
+}
+
+// A second record of loan L (same name, no notes of its own) searches L's notes when the deal
+// runs in settings mode and matches loans; L's own entry still ends the search. A loan backed
+// by a child deal is matched only on its child tranche too.
+TEST(PnotePools, ARecordWithoutNotesTakesThoseOfTheLoanItStandsFor) {
+  struct Case {
+    uint8_t settings_mode, loan_matching;
+    bool child_backed;   // L is backed by a child deal
+    bool same_tranche;   // the record names L's child tranche
+    std::vector<const char *> names;
+    bool finds_n1;
+    const char *why;
+  } cases[] = {
+      {1, 1, false, false, {"A"}, true, "both switches: L's notes"},
+      {1, 1, false, false, {"S", "B"}, false, "L's own entry ends the search"},
+      {0, 1, false, false, {"A"}, false, "not in settings mode"},
+      {1, 0, false, false, {"A"}, false, "no loan matching in the CDI section"},
+      {1, 1, true, true, {"A"}, true, "a child-backed loan with the same tranche"},
+      {1, 1, true, false, {"A"}, false, "a child-backed loan of another tranche"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    TestDeal d;
+    NotedLoan l;
+    cmo child{};
+    std::strcpy(l.loan.pi_pnum, "L");
+    std::strcpy(l.loan.pi_pooltype, "A1");
+    if (c.child_backed) l.loan.pi_cmop = &child;
+    pool record{};
+    std::strcpy(record.pi_pnum, "L");
+    std::strcpy(record.pi_pooltype, c.same_tranche ? "A1" : "B2");
+    l.loan.pi_next = &record;
+    d.deal.run.pools = &l.loan;
+    d.deal.syms.settings_mode = c.settings_mode;
+    d.deal.hdr.cdi_loan_matching = c.loan_matching;
+    EXPECT_EQ(cm_find_pnote_pip(&d.deal, &record, static_cast<int32_t>(c.names.size()),
+                                c.names.data()),
+              c.finds_n1 ? &l.n1 : nullptr);
+    d.deal.run.pools = nullptr;
+  }
 }
 
 } // namespace

@@ -227,7 +227,7 @@ void cm_set_init_group_info(cmop deal) {
     for (pool *p = deal->run.pools; p; p = p->pi_next) post_pool(deal, p, block, check);
   else if (deal->run.pools)
     cm_cluster_unbuilt(deal, "Run-start information without a pool memory block");
-  if (has_pnote_groups(deal)) cm_cluster_unbuilt(deal, "cm_find_pnote_pip");
+  if (has_pnote_groups(deal)) cm_cluster_unbuilt(deal, "Run-start posting of PNOTE groups");
   cm_validate_group_tree(deal);
   cm_refresh_group_tree(deal, 0, 0, nullptr, &pureio_group_reset_fcn, &pureio_group_collect_fcn);
   if (group *g0 = cm_resolve_groupno(deal, 0)) deal->clus.cmo_pure_io = g0->gp_pure_io;

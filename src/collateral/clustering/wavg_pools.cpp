@@ -29,7 +29,7 @@ constexpr int32_t kTrancheAcrossGroups = -999;
 
 // The note groups, whose pools are not built yet.
 void refuse_unbuilt_group(cmop deal, const group *g) {
-  if (g->gp_npnote_names > 0) cm_cluster_unbuilt(deal, "cm_find_pnote_pip");
+  if (g->gp_npnote_names > 0) cm_cluster_unbuilt(deal, "Weighted-average pools of PNOTE groups");
 }
 
 // The groups a call builds: the one asked for, or every group of the deal.

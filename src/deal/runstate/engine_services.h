@@ -17,6 +17,7 @@ struct payrule;
 struct block;
 struct cmo_mbspool_conn;
 struct cmo_loandata_item;
+struct cmo_credit;
 
 struct cm_engine_services {
   // The update history's and the index set-up's services of a deal that has none of its own
@@ -65,6 +66,9 @@ struct cm_engine_services {
                                int32_t (*callback)(void *context, void *ignored,
                                                    pool *found)) = nullptr;
   void (*pool_ldp_set_strval)(OCMO *handle, cmo_loandata_item **ref, const char *text) = nullptr;
+  // What a credit enhancement can still pay as of the as-of flags (cm_credit_available of
+  // payment/enhancement/credit_availability.h), which the waterfall report's set-up asks.
+  double (*credit_available)(cmop deal, const cmo_credit *credit, int32_t flags) = nullptr;
 };
 
 // The process's table; written only while the library starts.

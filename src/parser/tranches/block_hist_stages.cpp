@@ -63,21 +63,25 @@ void cm_add_block_hist_stage(cmop deal, blkp b, stagep added) {
   while (prev->stage_next &&
          month_of(prev->stage_next->stage_start_date) < month_of(added->stage_start_date))
     prev = prev->stage_next;
-  // The stages after it: those with an ANCHOR of their own stay behind the new one.
+  // The stages after it: those with an ANCHOR of their own stay behind the new one, the others
+  // are dropped.
   stagep kept = nullptr, *kept_tail = &kept;
+  stagep dropped = nullptr, *dropped_tail = &dropped;
   for (stagep s = prev->stage_next; s;) {
     stagep next = s->stage_next;
     s->stage_next = nullptr;
-    if (s->stage_anchor_given) {
-      *kept_tail = s;
-      kept_tail = &s->stage_next;
-    } else {
-      cm_free_stage(deal, &s);
-    }
+    stagep **tail = s->stage_anchor_given ? &kept_tail : &dropped_tail;
+    **tail = s;
+    *tail = &s->stage_next;
     s = next;
   }
   prev->stage_next = added;
   added->stage_next = kept;
+  // The block's current stage may be one of the dropped stages: the stage in force is made
+  // current before they are freed, so that no error of the steps below leaves the block
+  // pointing at a freed stage. Which stage is in force rests on the start dates alone.
+  cmo_set_current_stagep(deal, b, deal->curdate, 1);
+  cmo_free_stages_list(deal, dropped);
   inherit_limit(deal, &added->stage_floor, &prev->stage_floor);
   inherit_limit(deal, &added->stage_ceiling, &prev->stage_ceiling);
   if (added->stage_nextpay <= 0)
@@ -88,5 +92,4 @@ void cm_add_block_hist_stage(cmop deal, blkp b, stagep added) {
     cm_setup_block_stage_anchor_per(deal, b, added, prev);
   else
     added->stage_prev_pay_per = added->stage_anchor_per;
-  cmo_set_current_stagep(deal, b, deal->curdate, 1);
 }

@@ -306,7 +306,8 @@ int cm_setup_possible_cred_wtrap(cmop deal, cmo_credit *c, int32_t pass) {
   for (int32_t k = 0; k < c->cr_n_on; ++k) {
     const std::string to = covered_item_name(deal, c, k, pass);
     if (to.empty()) continue;
-    if (with_list < 0) with_list = cm_credit_available(deal, c, kInitialAmounts) != kNoLimit;
+    if (with_list < 0)
+      with_list = cm_engine_credit_available(deal, c, kInitialAmounts) != kNoLimit;
     if (pass == 1) {
       credit_action(deal, c, 1, k, to, "Losses", with_list);
       continue;

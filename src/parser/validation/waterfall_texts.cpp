@@ -98,7 +98,7 @@ cmo_credit *credit_of(cmop deal, int32_t no) {
 int credit_source(cmop deal, int32_t no, std::string &text, wtrf **list) {
   cmo_credit *c = credit_of(deal, no);
   if (!c) return 1;
-  if (cm_credit_available(deal, c, kInitialAmounts) != kNoLimit)
+  if (cm_engine_credit_available(deal, c, kInitialAmounts) != kNoLimit)
     cm_append_wtrf(deal, list, CMO_WTRF_CREDIT, no, c);
   cm_wtr_append_name(text, cm_longname(&c->cr_name));
   return 0;

@@ -12,7 +12,7 @@
 #include "deal/items/standardized_vars.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_eval.h"
-#include "payment/rules/calc_variables.h"
+#include "payment/actions/pay_record_amounts.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/rule_trace.h"
@@ -305,8 +305,7 @@ double cm_hedge_makepmt(cmop deal, hedge *h, hleg *leg, int32_t shortfall_only, 
 }
 
 void hedge_pay(cmop deal, const prp *clause) {
-  if (clause->pr_wtrap && clause->pr_wtrap->from_bals)
-    cm_not_supported(deal, "Waterfall report of a HEDGE pay action", "cm_calc_wtra_from_list");
+  cm_note_wtr_source(deal, clause);
   const prap *first = clause->pr_nsegs > 0 ? clause->pr_segs[0] : nullptr;
   hedge *h = first ? static_cast<hedge *>(first->pra_objp) : nullptr;
   if (!h) return;
@@ -340,9 +339,7 @@ void hedge_pay(cmop deal, const prp *clause) {
         sum -= cm_hedge_makepmt(deal, h, l, shortfall_only, 1.0);
     }
   }
-  if (clause->pr_var > 0) cm_store_pr_calcvars(deal, clause, sum, 1);
-  if (clause->pr_wtrap && clause->pr_wtrap->amounts)
-    cm_not_supported(deal, "Waterfall report of a HEDGE pay action", "cm_calc_wtra_from_list");
+  cm_record_pay_amount(deal, clause, sum);
 }
 
 double cmo_from_hedge_amttopay(cmop deal, const prap *arg, double *received, double *paid) {

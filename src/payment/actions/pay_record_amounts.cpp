@@ -5,11 +5,7 @@
 #include "payment/support/waterfall_report.h"
 
 void cm_note_wtr_source(cmop deal, const prp *clause) {
-  const wtrap *w = clause->pr_wtrap;
-  double *entry = w ? cm_wtr_period_entry(deal, w->from_bals) : nullptr;
-  if (!entry) return;
-  const double from = cm_calc_wtra_from_list(deal, w);
-  if (from > *entry) *entry = from;
+  cm_note_wtra_from_bal(deal, clause->pr_wtrap);
 }
 
 void cm_record_pay_amount(cmop deal, const prp *clause, double amount) {

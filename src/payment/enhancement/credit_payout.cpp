@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
@@ -18,6 +17,7 @@
 #include "payment/enhancement/credit_funds.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/support/waterfall_report.h"
 
 const char CMO_MSG_COVERED_TYPE[] = "CM_CREDIT_COVERED: bad covers_type";
 const char CMO_MSG_PAYOUT_TYPE[] = "CMO_CREDIT_PAYOUT:  bad covers_type";
@@ -118,14 +118,26 @@ double pay_by_kind(cmop deal, const cmo_credit &c, double want, int32_t update, 
   return pay;
 }
 
-void book(cmop deal, credp c, int32_t covers, double pay) {
+// The waterfall-report action of the credit's ON item for the coverage: slot 0 the shortfall
+// coverage, slot 1 the loss, rounding and maturity-balance coverage; NULL without one.
+wtrap *report_action(cmop deal, credp c, int32_t slot, int32_t item) {
+  return cm_access_credit_impwtr_action(deal, c, slot, item, nullptr);
+}
+
+// Books a payout: the credit's withdrawals and its shortfall or loss payouts, the period's
+// amount of the ON item's report action, and the credit's shadow block.
+void book(cmop deal, credp c, int32_t covers, int32_t item, double pay) {
   c->cr_run_work[CMO_CRW_WITHDRAWALS] += pay;
-  if (covers == CMO_COVER_SHORTFALLS)
+  if (covers == CMO_COVER_SHORTFALLS) {
     c->cr_run_work[CMO_CRW_SHORTFALL_PAYOUTS] += pay;
-  else if (covers == CMO_COVER_LOSSES || covers == CMO_COVER_ROUNDING || covers == CMO_COVER_MATURITY_BAL)
+    cm_add_wtr_amount(deal, report_action(deal, c, 0, item), pay);
+  } else if (covers == CMO_COVER_LOSSES || covers == CMO_COVER_ROUNDING ||
+             covers == CMO_COVER_MATURITY_BAL) {
     c->cr_run_work[CMO_CRW_LOSS_PAYOUTS] += pay;
-  else
+    cm_add_wtr_amount(deal, report_action(deal, c, 1, item), pay);
+  } else {
     cm_errdie(deal, 0, nullptr, CMO_MSG_PAYOUT_TYPE, "", "");
+  }
   cm_update_cred_blkp(deal, c);
 }
 
@@ -171,9 +183,11 @@ double cm_pay_credits(cmop deal, int32_t type, int32_t no, int32_t covers, int32
     if (cm_credit_ignore_for(deal, c, CMO_CREDIT_FOR_PAYOUT) || c->cr_covers_rules) return false;
     const int32_t item = cm_credit_covered(deal, c, type, no, covers, subtype);
     if (item < 0) return false;
-    const int32_t slot = covers == CMO_COVER_SHORTFALLS ? 0 : 1;
-    if (update && cm_access_credit_impwtr_action(deal, c, slot, item, nullptr))
-      cm_not_supported(deal, "Waterfall report of a credit enhancement payout", "cmo_credit_payout");
+    // The period's source balance of the coverage's report action, before the payout.
+    if (update && covers == CMO_COVER_SHORTFALLS)
+      cm_note_wtra_from_bal(deal, report_action(deal, c, 0, item));
+    else if (update && (covers == CMO_COVER_LOSSES || covers == CMO_COVER_MATURITY_BAL))
+      cm_note_wtra_from_bal(deal, report_action(deal, c, 1, item));
     const double pay = pay_by_kind(deal, *c, wanted(deal, *c, type, no, covers, subtype, *amount),
                                    update, use_current);
     if (std::fabs(pay) < kNothing) return false;
@@ -181,7 +195,7 @@ double cm_pay_credits(cmop deal, int32_t type, int32_t no, int32_t covers, int32
     *amount += covers == CMO_COVER_ROUNDING ? pay : -pay;
     total += pay;
     if (!update) return false;
-    book(deal, c, covers, pay);
+    book(deal, c, covers, item, pay);
     if (cm_dbg_window_open(deal))
       cm_rule_trace(deal,
                     "\nCRED  $%.2f of %s %s %s to be covered by \n      $%.2f pmt from %s ;\n"

@@ -9,7 +9,7 @@
 #include "collateral/groups/coll_rates.h"
 #include "clock/deal_clock.h"
 #include "deal/items/lookups.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/group_balances.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/record_writes.h"
@@ -72,11 +72,9 @@ void fill_record(cmop deal, const tranche *t, int32_t g, double *rec) {
   if (wanted("UNSCHEDPRINCIPAL"))
     rec[12] = p_item(deal, CMO_COLL_P_PREPAID_RAW, g) + p_item(deal, CMO_COLL_P_LIQUIDATED, g) +
               p_item(deal, CMO_COLL_P_EXCESS_P_CARVEOUT, g);
-  if (wanted("COLLAT_ORIGBAL")) {
-    if (t->t_origbal <= 0.0)
-      cm_not_supported(deal, "Original balance of a collateral group", "cm_coll_orig_bal");
-    rec[13] = t->t_origbal;
-  }
+  // A collateral tranche declared without a first balance shows its group's original balance.
+  if (wanted("COLLAT_ORIGBAL"))
+    rec[13] = t->t_origbal > 0.0 ? t->t_origbal : cm_coll_orig_bal(deal, g);
   if (wanted("COLLAT_PREVBAL"))
     rec[14] = deal->clock.collatper < 1 ? cm_coll_bal_lagmon(deal, g, 0) : cm_coll_prev_bal(deal, g);
   if (wanted("COLLAT_CURBAL")) rec[11] = cm_coll_bal_lagmon(deal, g, 0);

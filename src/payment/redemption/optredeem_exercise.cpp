@@ -118,8 +118,11 @@ bool cm_optr_is_termination(const cmo_optredeem *o) {
 int32_t cm_optredeem_condition(cmop deal, optrp o, int32_t before) {
   if (pv_sub_run(deal) && !o->mandatory) return 0;
   if ((o->before_payrules != 0) != (before != 0)) return 0;
+  // A child deal looks only at pay dates whose update date is later than the update date it was
+  // linked at, which the deal record does not keep yet.
   if (deal->parent)
-    cm_not_supported(deal, "Optional redemptions of a child deal", "cm_deal_paydate_to_cdu_date");
+    cm_not_supported(deal, "Optional redemptions of a child deal: its link update date",
+                     "link_cdu_date");
   // The closing schedule replays the update file: a redemption is exercised on the date the
   // file reports it partly exercised (EXCDATE PARTIAL), whatever its conditions say.
   if (deal->closing_sched_flag) return o->first_exec_date > 0 && deal->curdate == o->first_exec_date;

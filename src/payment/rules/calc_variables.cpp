@@ -13,6 +13,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/ledger_actions.h"
 #include "payment/rules/rule_trace.h"
+#include "symbols/functions/symvar_values.h"
 
 const char CMO_MSG_BAD_CALC_VAR_A[] = "Bad/A Calculate Var#";
 const char CMO_MSG_BAD_CALC_VAR_B[] = "Bad/B Calculate Var#";
@@ -52,9 +53,11 @@ void cm_store_calcvar(cmop deal, const prp *entry, int32_t var, exprp index, dou
     cm_prap_errdie(deal, first_arg(entry), CMO_MSG_BAD_CALC_VAR_B);
     return;
   }
+  // An element of a rolling array is stored in the slot that holds it in the current period.
   if (v->sv_rolling_base) {
-    cm_not_supported(deal, "Rolling array store", "cm_translate_rolling_array");
-    return;
+    n = cm_translate_rolling_array(deal, n, deal->curper);
+    v = cm_symvar_entry(deal, n);
+    if (!v) return;
   }
   if (defined_elsewhere(v) && cm_errchk_applies(deal, CMO_ERRCHK_MODERATE))
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_STORE_DEFINED,

@@ -2,6 +2,7 @@
 
 #include "deal/runstate/engine_services.h"
 #include "payment/classes/excess_subordination.h"
+#include "payment/enhancement/credit_availability.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/index_values.h"
@@ -17,6 +18,7 @@ void cm_install_payment_services() {
   cm_engine_services_table().default_from_class = cm_default_from_class;
   cm_engine_services_table().payinit = cm_payinit;
   cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
+  cm_engine_services_table().credit_available = cm_credit_available;
   cm_install_index_values();
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);

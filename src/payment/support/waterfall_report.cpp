@@ -3,8 +3,8 @@
 
 #include "collateral/groups/coll_queries.h"
 #include "deal/items/classes.h"
-#include "deal/items/credit_available_seam.h"
 #include "deal/items/symvar_table.h"
+#include "payment/enhancement/credit_availability.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ double item_amount(cmop deal, const wtrf *f) {
     return c ? c->class_account : 0.0;
   }
   case CMO_WTRF_CREDIT:
-    return cm_credit_available(deal, static_cast<cmo_credit *>(f->record), kCurrentAmounts);
+    return cm_credit_available(deal, static_cast<const cmo_credit *>(f->record), kCurrentAmounts);
   case CMO_WTRF_GROUP:
     return f->number > 0 ? cm_grp_cash(deal, f->number, nullptr)
                          : deal->items.rules.run.cmo_deal_cash;
@@ -57,6 +57,13 @@ double cm_calc_wtra_from_list(cmop deal, const wtrap *action) {
 double *cm_wtr_period_entry(cmop deal, double *vector) {
   const int32_t i = deal->curper - deal->clock.startper + 1;
   return vector && i >= 0 ? &vector[i] : nullptr;
+}
+
+void cm_note_wtra_from_bal(cmop deal, const wtrap *action) {
+  double *entry = action ? cm_wtr_period_entry(deal, action->from_bals) : nullptr;
+  if (!entry) return;
+  const double from = cm_calc_wtra_from_list(deal, action);
+  if (from > *entry) *entry = from;
 }
 
 void cm_add_wtr_amount(cmop deal, const wtrap *action, double amount) {

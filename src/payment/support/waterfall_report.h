@@ -18,6 +18,10 @@ double cm_calc_wtra_from_list(cmop deal, const wtrap *action);
 // from-balances): index curper - start period + 1; NULL without the vector or before the start.
 double *cm_wtr_period_entry(cmop deal, double *vector);
 
+// Keeps the action's from-amount of the current period in its from-balance entry when it is
+// larger than the one there (nothing without the action, its from-balance vector or the entry).
+void cm_note_wtra_from_bal(cmop deal, const wtrap *action);
+
 // Adds the amount to the current period's entry of the action's amount vector, when the action
 // (may be NULL) has one.
 void cm_add_wtr_amount(cmop deal, const wtrap *action, double amount);

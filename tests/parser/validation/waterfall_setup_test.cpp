@@ -423,7 +423,7 @@ TEST(WaterfallSetup, ACreditEnhancementOnlyOnInterestShortfallsGetsInterestActio
   EXPECT_EQ(cm_setup_possible_cred_wtrap(&d.deal, &credit, 1), 0);
   EXPECT_TRUE(d.chain().empty());
   EXPECT_TRUE(trap.messages.empty());
-  // Pass 0 asks the credit enhancement's amount, which is not built yet.
+  // Pass 0 asks the credit enhancement's amount, whose service this program has not installed.
   EXPECT_EQ(cm_setup_possible_cred_wtrap(&d.deal, &credit, 0), 0);
   EXPECT_TRUE(trap.took("Amount of a credit enhancement cm_credit_available is not supported yet"));
   const std::vector<wtrap *> got = d.chain();

@@ -3,8 +3,8 @@
 // each leg's amount of the period is set by hand. The netting of negative amounts, the floor at
 // zero with its report, interest on a carried shortfall, the termination of a hedge, the
 // termination leg's payment and override, the hedge's standardized variables (forecast
-// termination date, CALC_HEDGE_TERM_PMTS), the HEDGE pay action out of NOWHERE funds, and the
-// carrying of unpaid amounts at the period's end.
+// termination date, CALC_HEDGE_TERM_PMTS), the HEDGE pay action out of NOWHERE funds with its
+// waterfall-report entries, and the carrying of unpaid amounts at the period's end.
 #include "payment/actions/hedge_pay.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "deal/items/definevar.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/waterfall_records.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_prepare.h"
 #include "payment/actions/pay_fixture.h"
@@ -261,6 +262,41 @@ TEST(HedgePay, PayAction) {
     EXPECT_NEAR(d.run().cmo_from_amt, c.from_left, kTol) << c.pay << " " << c.cash;
     EXPECT_NEAR(p->hleg_paid, c.pay - c.pay_left, kTol);
     EXPECT_NEAR(r->hleg_paid, c.listed ? 0 : c.receive - c.receive_left, kTol);
+  }
+}
+
+// The HEDGE pay action in the waterfall report: the period's source balance (the deal's
+// collection cash, 200, through a group-0 list) replaces a smaller entry, and the net payment
+// (90 paid less 40 received) adds to the period's amount; with a rule variable it adds there too.
+TEST(HedgePay, PayActionEntersTheWaterfallReport) {
+  struct Case {
+    double from_before, amount_before;
+    double from_after, amount_after;
+  } cases[] = {{0, 0, 200, 50}, {300, 7, 300, 57}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.from_before);
+    HedgeDeal d;
+    d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    d.leg("R", CMO_HLEG_DEAL_RECEIVES, CMO_HLEG_INTPMT, 1);
+    d.amounts(100, 0, 40);
+    d.sources(50);
+    d.run().cmo_deal_cash = 200;
+    d.deal.clock.startper = d.deal.curper; // the period's slot is 1
+    cm_symvar_entry(&d.deal, 1)->sv_value = 5;
+    double from_bals[2] = {0, c.from_before}, amounts[2] = {0, c.amount_before};
+    wtrap w;
+    w.from_bals = from_bals;
+    w.amounts = amounts;
+    cm_append_wtrf(&d.deal, &w.from_list, CMO_WTRF_GROUP, 0, nullptr);
+    d.clause.pr_wtrap = &w;
+    d.clause.pr_var = 1;
+    const int err = d.pay_hedge();
+    d.clause.pr_wtrap = nullptr;
+    cm_free_wtrf_list(&d.deal, &w.from_list);
+    ASSERT_EQ(err, 0) << d.msg();
+    EXPECT_NEAR(from_bals[1], c.from_after, kTol);
+    EXPECT_NEAR(amounts[1], c.amount_after, kTol);
+    EXPECT_NEAR(cm_symvar_entry(&d.deal, 1)->sv_value, 55, kTol);
   }
 }
 

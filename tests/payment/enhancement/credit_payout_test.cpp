@@ -1,12 +1,14 @@
 // The payout of credit enhancements: the rounding rule, rounding a block's principal payment
 // through a reserve fund (up when the fund can afford the top-up, else down with the fund taking
 // the remainder), losses within a guaranty's total payout cap, the walk over the credits in
-// order, the caller's credit switch for the surplus block and FOR lists.
+// order, the caller's credit switch for the surplus block and FOR lists, and the payouts'
+// entries in the waterfall report.
 #include "payment/enhancement/credit_payout.h"
 
 #include <gtest/gtest.h>
 
 #include "deal/items/pay_whats.h"
+#include "deal/items/waterfall_records.h"
 #include "payment/enhancement/credit_fixture.h"
 #include "payment/enhancement/credit_funds.h"
 #include "payment/rules/credit_payout_seam.h"
@@ -144,6 +146,56 @@ TEST(CreditPayout, TheShortfallStepsCallPaysAndBooks) {
   EXPECT_EQ(d.balance(rf), 0.0);
   EXPECT_EQ(d.payout(rf), 300.0);
   EXPECT_EQ(rf->cr_run_work[CMO_CRW_SHORTFALL_PAYOUTS], 300.0);
+}
+
+// A reserve fund of 15,000 on block 1 pays 10,000 of a loss or an interest shortfall into the
+// waterfall report of its ON item: the report action of the coverage's slot (0 shortfalls, 1
+// losses) keeps the period's source balance before the payout (what the fund could pay, 15,000)
+// when larger than the one there, and adds the payout to the period's amount; the other slot's
+// action is left alone, and a payout that does not update books nothing.
+TEST(CreditPayout, PayoutsEnterTheWaterfallReportOfTheirItem) {
+  struct Case {
+    int32_t covers, subtype, slot;
+    double from_before;
+    int32_t update;
+    double from_after, amount_after;
+  } cases[] = {
+      {CMO_COVER_LOSSES, CMO_CRED_LOSS_HAZARD, 1, 0.0, 1, 15000.0, 10000.0},
+      {CMO_COVER_LOSSES, CMO_CRED_LOSS_HAZARD, 1, 20000.0, 1, 20000.0, 10000.0},
+      {CMO_COVER_SHORTFALLS, CMO_SHORTFALL_INTEREST, 0, 0.0, 1, 15000.0, 10000.0},
+      {CMO_COVER_LOSSES, CMO_CRED_LOSS_HAZARD, 1, 0.0, 0, 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "covers " << c.covers << " update " << c.update);
+    CreditDeal d;
+    credp rf = d.add("RF", CMO_CRED_RESERVE_FUND);
+    ASSERT_NE(rf, nullptr);
+    d.on_blocks(rf, {1});
+    rf->cr_covers_losses[CMO_CRED_LOSS_HAZARD] = 1;
+    rf->cr_covers_shortfalls[CMO_SHORTFALL_INTEREST] = 1;
+    d.balance(rf) = 15000.0;
+    d.deal.clock.startper = 1; // the period's slot is curper - startper + 1 = 1
+    double from_bals[2][2] = {{0, 0}, {0, 0}}, amounts[2][2] = {{0, 0}, {0, 0}};
+    wtrap actions[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      actions[k].from_bals = from_bals[k];
+      actions[k].amounts = amounts[k];
+      cm_append_wtrf(&d.deal, &actions[k].from_list, CMO_WTRF_CREDIT, 1, rf);
+      wtrap *const action = &actions[k];
+      cm_access_credit_impwtr_action(&d.deal, rf, k, 0, &action);
+    }
+    from_bals[c.slot][1] = c.from_before;
+    double amount = 10000.0;
+    EXPECT_NEAR(cm_pay_credits(&d.deal, CMO_ENTITY_BLOCK, 1, c.covers, c.subtype, &amount,
+                               c.update, 1),
+                10000.0, kTol);
+    EXPECT_NEAR(from_bals[c.slot][1], c.update ? c.from_after : c.from_before, kTol);
+    EXPECT_NEAR(amounts[c.slot][1], c.amount_after, kTol);
+    EXPECT_EQ(from_bals[1 - c.slot][1], 0.0);
+    EXPECT_EQ(amounts[1 - c.slot][1], 0.0);
+    rf->cr_wtr_actions.clear();
+    for (wtrap &a : actions) cm_free_wtrf_list(&d.deal, &a.from_list);
+  }
 }
 
 } // namespace

@@ -106,4 +106,31 @@ TEST_F(CollatTranche, AWrittenTrancheShowsTheGroupsItemsWhereWanted) {
   EXPECT_DOUBLE_EQ(rec[16], 0.0) << "COLLAT_LIQUIDATED is not wanted";
 }
 
+// COLLAT_ORIGBAL is the tranche's first balance; a tranche declared without one shows its
+// group's original balance, the override of the update files first.
+TEST_F(CollatTranche, TheOriginalBalanceFallsBackOnTheGroups) {
+  struct Case {
+    double t_origbal;
+    bool override_set;
+    double expected;
+    const char *why;
+  } cases[] = {
+      {750.0, true, 750.0, "the tranche's own first balance"},
+      {0.0, false, 1200.0, "none: the group's original balance"},
+      {0.0, true, 1100.0, "none: the group's override"},
+  };
+  fill(100.0, 50.0, 900.0);
+  for (int32_t code = 0; ocmotv_name_list[code]; ++code)
+    if (std::strcmp(ocmotv_name_list[code], "COLLAT_ORIGBAL") == 0) deal->store.vect_level[code] = 2;
+  g->gp_orig_bal = 1200.0;
+  g->grp_origbal_override = 1100.0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    t.t_origbal = c.t_origbal;
+    g->grp_origbal_override_set = c.override_set ? 1 : 0;
+    run(0, 1);
+    EXPECT_DOUBLE_EQ(deal->store.dskio_rec[13], c.expected);
+  }
+}
+
 }  // namespace

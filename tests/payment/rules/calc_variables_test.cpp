@@ -1,6 +1,6 @@
 // CALCULATE entries: values stored into subaccounts and variables, array elements by their
-// index with the out-of-range index storing nothing, accumulation, DISREGARD_PERCENTAGES, and
-// the entries not built yet.
+// index with the out-of-range index storing nothing, accumulation, rolling arrays' slots of the
+// period, DISREGARD_PERCENTAGES, and the entries not built yet.
 #include "payment/rules/calc_variables.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,28 @@ TEST(CalcVariables, ArrayElementsByIndex) {
   d.store("-1", 9.0);
   EXPECT_EQ(d.v(d.a + 1), 0.0);
   EXPECT_EQ(d.v(d.a + 2), 10.0) << "indexes outside 0..2 store nothing";
+}
+
+// A rolling #A of length 2 is a ring of three slots: element j of period p is stored in slot
+// a + ((p - j - the run's first period) mod 3), so that the elements move along as the periods
+// pass.
+TEST(CalcVariables, RollingArrayElementsGoToTheirSlotOfThePeriod) {
+  struct Case {
+    int32_t curper;
+    const char *index;
+    int32_t slot; // offset from a
+  } cases[] = {
+      {3, "1", 1}, {3, "2", 0}, {3, "0", 2}, {2, "1", 0}, {4, "1", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "period " << c.curper << " element " << c.index);
+    ArrayDeal d;
+    for (int32_t k = 0; k <= 2; ++k) cm_symvar_entry(&d.deal, d.a + k)->sv_rolling_base = d.a;
+    d.deal.clock.startper = 1;
+    d.deal.curper = c.curper;
+    d.store(c.index, 7.0);
+    for (int32_t k = 0; k <= 2; ++k) EXPECT_EQ(d.v(d.a + k), k == c.slot ? 7.0 : 0.0) << k;
+  }
 }
 
 TEST(CalcVariables, BadIndexIsReportedAtModerateChecks) {

@@ -1,11 +1,14 @@
-// The class-tree refresh as the parse driver's stage and the post-parse set-up reach it through
-// the engine's service table.
+// The class-tree refresh as the parse driver's stage and the post-parse set-up reach it, and the
+// credit amounts that the waterfall report's set-up asks, through the engine's service table.
 #include <gtest/gtest.h>
 
 
 #include "deal/items/class_refresh_masks.h"
+#include "deal/items/credit_available_seam.h"
+#include "deal/items/credits.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/item_model.h"
+#include "deal/record/test_deal.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/driver/class_tree_stage.h"
 #include "payment/support/payment_services.h"
@@ -63,6 +66,32 @@ TEST(ClassTreeStage, RunsThroughTheServiceTable) {
     EXPECT_DOUBLE_EQ(d.leaf->class_saved_support_curbal, 80);
   }
   table.refresh_class_trees = saved;
+}
+
+// A reserve fund of 500 at the start (its balance now 0: no balances kept) and a letter of
+// credit without limits: the set-up's question reaches the credit layer once it is installed.
+TEST(CreditAmountsService, TheSetUpAsksTheCreditLayerThroughTheTable) {
+  cm_engine_services &table = cm_engine_services_table();
+  const auto saved = table.credit_available;
+  cmo_credit fund, unlimited;
+  fund.cr_starting_balance = 500.0;
+  unlimited.cr_kind = CMO_CRED_LETTER_OF_CREDIT;
+  table.credit_available = nullptr;
+  {
+    TestDeal d;
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(cm_engine_credit_available(&d.deal, &fund, 1), 0.0);
+    EXPECT_TRUE(trap.took("Amount of a credit enhancement cm_credit_available is not supported yet"));
+  }
+  cm_install_payment_services();
+  {
+    TestDeal d;
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(cm_engine_credit_available(&d.deal, &fund, 1), 500.0) << "as of the start";
+    EXPECT_EQ(cm_engine_credit_available(&d.deal, &unlimited, 1), 1e16) << "no limit";
+    EXPECT_TRUE(trap.messages.empty());
+  }
+  table.credit_available = saved;
 }
 
 } // namespace

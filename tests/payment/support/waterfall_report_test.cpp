@@ -1,6 +1,6 @@
 // The from-amount of a waterfall-report action, by the kind of its from list: the smallest
-// sub-account, the classes' cash, the deal's collection cash, nothing without a list; a
-// credit-enhancement list asks the credit-support amounts, which are not built yet.
+// sub-account, the classes' cash, the deal's collection cash, nothing without a list, and what
+// the credit enhancements of a credit list can still pay.
 #include <gtest/gtest.h>
 
 #include "deal/items/classes.h"
@@ -67,13 +67,23 @@ TEST(WaterfallFromAmount, NoListOrAnUnknownKindGivesZero) {
   EXPECT_EQ(cm_calc_wtra_from_list(&d.deal, &d.action), 0.0);
 }
 
-TEST(WaterfallFromAmount, ACreditEnhancementListStopsOnTheMissingCreditAmounts) {
+// A credit-enhancement list sums what each credit can still pay from the current amounts: a
+// reserve fund its balance (the starting balance while the run keeps no balances), a credit with
+// a total payout cap what the cap leaves after the payouts so far.
+TEST(WaterfallFromAmount, ACreditEnhancementListSumsWhatTheCreditsCanStillPay) {
   FromAmounts d;
-  cmo_credit credit;
-  d.add(CMO_WTRF_CREDIT, 1, &credit);
+  cmo_credit fund, capped;
+  fund.cr_kind = CMO_CRED_RESERVE_FUND;
+  fund.cr_starting_balance = 500.0;
+  capped.cr_kind = CMO_CRED_LETTER_OF_CREDIT;
+  capped.cr_has_total_payout_cap = 1;
+  capped.cr_total_payout_cap = 300.0;
+  capped.cr_total_payout_accum = 100.0;
+  d.add(CMO_WTRF_CREDIT, 1, &fund);
+  d.add(CMO_WTRF_CREDIT, 2, &capped);
   TakingTrap trap(&d.deal);
-  EXPECT_EQ(cm_calc_wtra_from_list(&d.deal, &d.action), 0.0);
-  EXPECT_TRUE(trap.took("Amount of a credit enhancement cm_credit_available is not supported yet"));
+  EXPECT_DOUBLE_EQ(cm_calc_wtra_from_list(&d.deal, &d.action), 700.0);
+  EXPECT_TRUE(trap.messages.empty());
 }
 
 } // namespace
