@@ -1,7 +1,10 @@
 #include "payment/support/payment_services.h"
 
+#include "collateral/run/child_runs.h"
 #include "deal/runstate/engine_services.h"
 #include "payment/classes/excess_subordination.h"
+#include "payment/period/period_loop.h"
+#include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/index_values.h"
@@ -17,6 +20,13 @@ void cm_install_payment_services() {
   cm_engine_services_table().default_from_class = cm_default_from_class;
   cm_engine_services_table().payinit = cm_payinit;
   cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
+  cm_child_period_steps child_steps;
+  child_steps.payinit = cm_payinit;
+  child_steps.services_built = cm_period_services_built;
+  child_steps.pay_1_period = cm_pay_1_period;
+  child_steps.payloop = cm_payloop;
+  child_steps.payfini = cm_payfini;
+  cm_set_child_period_steps(child_steps);
   cm_install_index_values();
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);
