@@ -53,15 +53,15 @@ bool on_cashflow_worker(cmop deal) {
 // The interface's standard child cash flows, installed once when the library starts.
 std::atomic<cmo_override_asset_fcn> g_standard_child_cf{nullptr};
 
-// The payment layer's period steps; written only while the library starts.
-cm_child_period_steps &period_steps() {
-  static cm_child_period_steps steps;
+// The payment layer's services; written only while the library starts.
+cm_child_run_services &period_steps() {
+  static cm_child_run_services steps;
   return steps;
 }
 
 // The steps a child run needs; false after the missing one was refused by name.
 bool steps_installed(cmop child, bool whole_run) {
-  const cm_child_period_steps &s = period_steps();
+  const cm_child_run_services &s = period_steps();
   if (s.payinit && s.services_built && s.pay_1_period && (!whole_run || (s.payloop && s.payfini)))
     return true;
   cm_not_supported(child, "Period steps of a child deal's run", "cm_pay_1_period");
@@ -126,7 +126,11 @@ bool cm_runs_children_pmt_to_pmt(cmop deal) {
   return !(converted && converted(deal));
 }
 
-void cm_set_child_period_steps(const cm_child_period_steps &steps) { period_steps() = steps; }
+void cm_set_child_run_services(const cm_child_run_services &services) {
+  period_steps() = services;
+}
+
+const cm_child_run_services &cm_child_services() { return period_steps(); }
 
 void cm_init_child_known_cf(cmop parent, cmop child) {
   if (!steps_installed(child, false)) return;

@@ -34,17 +34,25 @@ void cm_set_standard_override_child_cf(cmo_override_asset_fcn fcn);
 // tranche the caller needs, or "*" for all of them. The caller holds the child's deal lock.
 void cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name);
 
-// The period steps of the payment layer that a child's payment-by-payment run pays with (the
-// collateral layer sits below them). The library installs them once when it starts; until then a
-// child run raises "... is not supported yet".
-struct cm_child_period_steps {
+// The services of the payment layer that a child's payment-by-payment run pays with and its
+// parent's pool reads the child's tranches with (the collateral layer sits below them). The
+// library installs them once when it starts; until then a child run raises "... is not
+// supported yet".
+struct cm_child_run_services {
   void (*payinit)(cmop deal, int32_t known) = nullptr;       // the run's initialisation
   bool (*services_built)(cmop deal) = nullptr;               // refuses what is not built yet
   int32_t (*pay_1_period)(cmop deal) = nullptr;              // 1: the run ends after the period
   void (*payloop)(cmop deal, int32_t known) = nullptr;       // a whole run's period loop
   void (*payfini)(cmop deal) = nullptr;                      // the end of that run
+  // A tranche's stored record of a period, scaled, into the deal's tranche work record.
+  void (*read_tranche)(cmop deal, int32_t trno, int32_t period, double scale,
+                       int32_t extend) = nullptr;
+  // The share of a tranche that a face amount stands for.
+  double (*face_to_frac)(cmop deal, trp t, double face, int32_t use_orig) = nullptr;
 };
-void cm_set_child_period_steps(const cm_child_period_steps &steps);
+void cm_set_child_run_services(const cm_child_run_services &services);
+// The installed services; a slot is empty until the library starts.
+const cm_child_run_services &cm_child_services();
 
 // The interface's test of a converted run (a full run paid period by period with the library's
 // own prepayment function), installed once when the library starts.

@@ -7,6 +7,8 @@
 #include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
+#include "payment/interest/face_fraction.h"
+#include "payment/interest/tranche_store.h"
 #include "payment/interest/index_values.h"
 #include "payment/forecasts/drs_forecast_info.h"
 #include "payment/redemption/optredeem_conditions.h"
@@ -20,13 +22,15 @@ void cm_install_payment_services() {
   cm_engine_services_table().default_from_class = cm_default_from_class;
   cm_engine_services_table().payinit = cm_payinit;
   cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
-  cm_child_period_steps child_steps;
-  child_steps.payinit = cm_payinit;
-  child_steps.services_built = cm_period_services_built;
-  child_steps.pay_1_period = cm_pay_1_period;
-  child_steps.payloop = cm_payloop;
-  child_steps.payfini = cm_payfini;
-  cm_set_child_period_steps(child_steps);
+  cm_child_run_services child;
+  child.payinit = cm_payinit;
+  child.services_built = cm_period_services_built;
+  child.pay_1_period = cm_pay_1_period;
+  child.payloop = cm_payloop;
+  child.payfini = cm_payfini;
+  child.read_tranche = cm_read_tranche_extended;
+  child.face_to_frac = cmo_face_to_frac_of_tranche;
+  cm_set_child_run_services(child);
   cm_install_index_values();
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);
