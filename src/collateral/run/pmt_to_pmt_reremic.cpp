@@ -94,8 +94,6 @@ bool supported(const reremic_period &s) {
     seam = "PIK and writedown flows of a payment-by-payment re-securitised pool of";
   else if (cm_override_serv_flags(s.pip, true) & CMO_OVRD_SERV2_COUPONCAP)
     seam = "Coupon-cap shortfalls of a payment-by-payment re-securitised pool of";
-  else if (s.ct->t_combo_comps)
-    seam = "Combination child tranche cmo_recalc_combo_tranche of pool";
   else if (cfa && (cfa->cfa_reremic_cfs_special & kReadPastPaidDown))
     seam = "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool";
   if (!seam) return true;
@@ -178,6 +176,17 @@ void keep_group_running(const reremic_period &s) {
 
 } // namespace
 
+bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
+                             double fraction) {
+  if (ct->t_combo_comps) {
+    cm_not_supported(deal, "Combination child tranche cmo_recalc_combo_tranche of deal",
+                     child->deal_name.c_str());
+    return false;
+  }
+  cm_child_services().read_tranche(child, ct->t_trno, period, fraction, 0);
+  return true;
+}
+
 int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
                                      int32_t *lo, int32_t *hi) {
   *lo = p - 1;
@@ -198,7 +207,7 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block
   // The child's last period, or the period its tranche paid down in, ends the pool.
   const int32_t paid = cm_tranche_marks(child, s.ct).paiddown_per;
   const bool last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-  cm_child_services().read_tranche(child, s.ct->t_trno, cq, s.frac, 0);
+  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return 1;
   copy_period(s, child->store.dskio_rec, p);
   apply_shares(s, p);
   if (!last) keep_group_running(s);

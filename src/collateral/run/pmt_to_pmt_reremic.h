@@ -15,6 +15,12 @@
 
 struct mb;
 struct pool;
+struct tranche;
+
+// Leaves the child tranche's record of `period`, scaled by `fraction`, in the child's tranche
+// work record; false after a combination tranche was refused as not supported yet.
+bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
+                             double fraction);
 
 // Produces collateral period `p` of the pool backed by `child` in `block` (the pool's block; the
 // deal does not move pool periods onto collateral periods here). On return `lo` holds the last

@@ -23,42 +23,10 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "support/kid_deal.h"
+#include "support/reremic_parent.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// The parent pays the collateral's principal to R, then S.
-std::string parent_text(const std::string &line) {
-  return "! REREMD.CDI REVISED 20240101 #CMOVER_3.4E\n"
-         "! Settlement date: 20240130\n"
-         "TRANCHE \"R\" SEN_SEQ\n"
-         "BLOCK 200000 AT 5 DELAY 24 NEXT 20240325\n"
-         "TRANCHE \"S\" SEN_SEQ\n"
-         "BLOCK 100000 AT 5\n"
-         "GROUP 0\n"
-         "COLLATERAL\n"
-         "GNMA 20240101 1 0\n" +
-         line + "\nPAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"R\" , \"S\" )\n";
-}
-
-struct Parent {
-  OpenSlots slots;
-  TempDir dir{"pmt_reremic"};
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  explicit Parent(const std::string &line) {
-    dir.put("kiddeal.cdi", kid_deal::kText);
-    dir.put("reremd.cdi", parent_text(line));
-    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
-    h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);
-    if (h) h->ocmo_return_if_error = 1;
-  }
-  ~Parent() {
-    ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
-  }
-  std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
-};
 
 double g_smm = 0.0;
 double constant_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return g_smm; }
@@ -116,12 +84,12 @@ TEST(PmtToPmtReremic, MonthsEqualTheOrdinaryRunsPeriods) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
-    Parent full(c.line);
+    ReremicParent full(c.line);
     ASSERT_NE(full.h, nullptr) << full.error();
     ordinary_run(full.h, c.smm);
     ASSERT_EQ(handle_last_error(full.h), "");
     const auto want = records(full.h->ocmo_cmop);
-    Parent pmt(c.line);
+    ReremicParent pmt(c.line);
     ASSERT_NE(pmt.h, nullptr) << pmt.error();
     pmt_run(pmt.h, c.smm);
     ASSERT_EQ(handle_last_error(pmt.h), "");
@@ -199,13 +167,13 @@ TEST(PmtToPmtReremic, AThreeDealTreePaysAsTheOrdinaryRun) {
 TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
   struct Case {
     const char *why;
-    std::function<void(Parent &)> change;
+    std::function<void(ReremicParent &)> change;
     const char *message;
   } cases[] = {
-      {"credit tracking", [](Parent &p) { p.h->ocmo_cmop->losses_flag = 1; },
+      {"credit tracking", [](ReremicParent &p) { p.h->ocmo_cmop->losses_flag = 1; },
        "Credit tracking of a payment-by-payment re-securitised pool of"},
       {"a PIK pool",
-       [](Parent &p) {
+       [](ReremicParent &p) {
          pool *pip = p.h->ocmo_cmop->run.pools;
          while (pip && !pip->pi_cmop) pip = pip->pi_next;
          ASSERT_NE(pip, nullptr);
@@ -216,7 +184,7 @@ TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
-    Parent p("C KIDDEAL FNMA A 300000");
+    ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
     c.change(p);
     g_smm = 0.01;

@@ -28,9 +28,14 @@
 
 namespace {
 
-// The parent pays P like the child's A and Q like its B; its own loan backs nothing the rules
-// pay, so that every tranche figure comes from the child.
-const char kParent[] = R"(! SAMEPMT.CDI REVISED 20240101 #CMOVER_3.4E
+// The parent pays P like the child's A and Q like its B. Its collateral backs nothing the rules
+// pay, so that every tranche figure comes from the child: a loan of its own, or the two child
+// tranches whole, whose pools run the child for the same periods as the rules do.
+const char kOwnLoan[] = "M L1 FNMA 00 5 1 1000000 0.25 0.25 360 358 GROUP 1";
+const char kChildTranches[] = "C KIDDEAL FNMA A 600000 GROUP 1\nC KIDDEAL FNMA B 400000 GROUP 1";
+
+std::string parent_text(const char *collateral) {
+  return std::string(R"(! SAMEPMT.CDI REVISED 20240101 #CMOVER_3.4E
 ! Settlement date: 20240130
 TRANCHE "P" SEN_SEQ
 BLOCK 600000 AT 5 DELAY 24 NEXT 20240325
@@ -40,13 +45,14 @@ GROUP 0
 GROUP 1
 COLLATERAL
 GNMA 20240101 1 0
-M L1 FNMA 00 5 1 1000000 0.25 0.25 360 358 GROUP 1
+)") + collateral + R"(
 PAYMENT_RULES
 ---- P
 PAY: SAMEAS ( "P" BY "A" OF "KIDDEAL" )
 ---- Q
 PAY: SAMEAS ( "Q" BY "B" OF "KIDDEAL" )
 )";
+}
 
 double g_smm = 0.0;
 double constant_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return g_smm; }
@@ -67,9 +73,9 @@ struct Opened {
   TempDir dir{"sameas_pmt"};
   OCMOMISC s = quiet_settings();
   OCMO *h = nullptr;
-  Opened() {
+  explicit Opened(const char *collateral = kOwnLoan) {
     dir.put("kiddeal.cdi", kid_deal::kText);
-    dir.put("samepmt.cdi", kParent);
+    dir.put("samepmt.cdi", parent_text(collateral));
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "SAMEPMT", 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
@@ -124,14 +130,19 @@ bool same(double got, double want) {
 }
 
 TEST(SameasPmtToPmt, MonthsPayAsTheOrdinaryRun) {
-  for (double smm : {0.0, 1.0, 4.0}) {
-    SCOPED_TRACE("SMM " + std::to_string(smm));
-    Opened full;
+  struct Case {
+    const char *collateral;
+    double smm;
+  } cases[] = {{kOwnLoan, 0.0}, {kOwnLoan, 1.0}, {kOwnLoan, 4.0}, {kChildTranches, 2.0}};
+  for (const Case &c : cases) {
+    const double smm = c.smm;
+    SCOPED_TRACE(std::string(c.collateral) + " at SMM " + std::to_string(smm));
+    Opened full(c.collateral);
     ASSERT_NE(full.h, nullptr) << full.error();
     ASSERT_TRUE(full.ordinary_run(smm)) << handle_last_error(full.h);
     const auto want = stored(full);
 
-    Opened pmt;
+    Opened pmt(c.collateral);
     ASSERT_NE(pmt.h, nullptr) << pmt.error();
     g_smm = smm / 100.0;
     pmt.set_up(constant_smm);
