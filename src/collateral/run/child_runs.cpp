@@ -54,14 +54,14 @@ bool on_cashflow_worker(cmop deal) {
 std::atomic<cmo_override_asset_fcn> g_standard_child_cf{nullptr};
 
 // The payment layer's services; written only while the library starts.
-cm_child_run_services &period_steps() {
-  static cm_child_run_services steps;
-  return steps;
+cm_child_run_services &services() {
+  static cm_child_run_services installed;
+  return installed;
 }
 
-// The steps a child run needs; false after the missing one was refused by name.
-bool steps_installed(cmop child, bool whole_run) {
-  const cm_child_run_services &s = period_steps();
+// The services a child run needs; false after the missing one was refused by name.
+bool services_installed(cmop child, bool whole_run) {
+  const cm_child_run_services &s = services();
   if (s.payinit && s.services_built && s.pay_1_period && (!whole_run || (s.payloop && s.payfini)))
     return true;
   cm_not_supported(child, "Period steps of a child deal's run", "cm_pay_1_period");
@@ -79,7 +79,7 @@ void advance_clock_to(cmop child, int32_t per) {
 // Pays the child's current period q; the payable range reaches one period further while the
 // child's run goes on.
 void pay_child_period(cmop child, cmo_collat_run &run, int32_t q) {
-  const int32_t ended = period_steps().pay_1_period(child);
+  const int32_t ended = services().pay_1_period(child);
   run.payable_thru_per = ended ? q : q + 1;
 }
 
@@ -97,7 +97,7 @@ void pay_child_periods(cmop child, int32_t per) {
       } else if (child_asks_assets_to_end(child) && q <= child->clock.endper) {
         run.run_past_end |= kPayingPastEnd;
         if (!(run.run_past_end & kRunAssetsToEnd)) run.run_past_end |= kPayPastEnd;
-        period_steps().pay_1_period(child);
+        services().pay_1_period(child);
       }
     }
     run.cmo_cf_run_per = q;
@@ -109,8 +109,8 @@ void pay_child_periods(cmop child, int32_t per) {
 void run_whole_child(cmop child) {
   const cmo_collat_run &top_run = cm_collat_run(cm_thread_get_matriarch_cmop(child));
   cmo_collat_cf(child, reinterpret_cast<cmo_pool_speed_fcn>(top_run.pool_speed_fcn), 1);
-  period_steps().payloop(child, 1);
-  period_steps().payfini(child);
+  services().payloop(child, 1);
+  services().payfini(child);
 }
 
 // The interface's test of a converted run; written only while the library starts.
@@ -126,21 +126,21 @@ bool cm_runs_children_pmt_to_pmt(cmop deal) {
   return !(converted && converted(deal));
 }
 
-void cm_set_child_run_services(const cm_child_run_services &services) {
-  period_steps() = services;
+void cm_set_child_run_services(const cm_child_run_services &installed) {
+  services() = installed;
 }
 
-const cm_child_run_services &cm_child_services() { return period_steps(); }
+const cm_child_run_services &cm_child_services() { return services(); }
 
 void cm_init_child_known_cf(cmop parent, cmop child) {
-  if (!steps_installed(child, false)) return;
+  if (!services_installed(child, false)) return;
   cmo_collat_run &run = cm_collat_run(child);
   const bool known = run.known_cf != 0;
   run.known_cf_per = known || run.running_for_parent ? CMO_CHILD_CF_ALL_RUN : 0;
   if (!known) {
-    period_steps().payinit(child, 1);
+    services().payinit(child, 1);
     // What the child's period step cannot pay is refused before its first period.
-    if (!period_steps().services_built(child)) return;
+    if (!services().services_built(child)) return;
   }
   const int32_t target = parent->curper + cm_diff_curper(parent, child);
   cm_date0(child);
@@ -165,11 +165,11 @@ void cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per) {
   if (run.cmo_cf_run_per >= per) return;
   cm_setup_for_run_child_deal_cf(child);
   if (run.cmo_pmt_prepay_fcn) {
-    if (steps_installed(child, false)) pay_child_periods(child, per);
+    if (services_installed(child, false)) pay_child_periods(child, per);
     return;
   }
   // Outside the mode the preparation marked the whole series as run: it is run now.
-  if (steps_installed(child, true)) run_whole_child(child);
+  if (services_installed(child, true)) run_whole_child(child);
 }
 
 void cm_set_standard_override_child_cf(cmo_override_asset_fcn fcn) { g_standard_child_cf = fcn; }
