@@ -25,17 +25,18 @@
 #include "api/support/run_settings.h"
 #include "api/support/run_validation.h"
 #include "clock/index_cells.h"
+#include "collateral/run/child_runs.h"
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/threads/thread_access.h"
+#include "payment/interest/store_choice.h"
 #include "payment/interest/store_scenarios.h"
 #include "payment/period/one_period.h"
 #include "payment/period/period_steps.h"
@@ -237,25 +238,62 @@ bool progress_says_stop(pmt_setup &s) {
   return answer != 0;
 }
 
-// The collateral, the results store of the run and the run's start. Without a closing schedule
-// the run pays up to the last period its store holds, as a full run does.
+// The results store of a child deal set up through its own handle: while its top deal is not in
+// the mode itself, the child keeps the period records its parents read. Every deal keeps
+// scenarios (cm_run_scenario), so the store is set up again for every run; the child's handle
+// runs scenario 0.
+void set_up_child_store(pmt_setup &s) {
+  cmop top = cm_thread_get_matriarch_cmop(s.deal);
+  if (!cm_pmt_prepay_fcn(top)) {
+    cmo_set_pay_tranches_for_child(s.deal, s.storage);
+    cm_init_cmoio(s.deal, 0, nullptr);
+  }
+  s.h->ocmo_ith_scenario = 0;
+}
+
+// The other deals of a top deal's tree in the mode: each keeps every tranche's period records
+// for the parents that read them, in the run's scenario, pays up to the last period its store
+// holds (as in a full run), and starts the run with no period paid, so that its first
+// payment-by-payment run brings it to its top deal.
+void set_up_family(pmt_setup &s) {
+  if (!cm_pmt_prepay_fcn(s.deal)) return;
+  const int32_t scenario = cm_run_scenario(s.deal);
+  for (cmop d = s.deal->next_in_tree; d; d = d->next_in_tree) {
+    cmo_set_pay_tranches_for_child(d, OCMOCFS_MEMSTORE);
+    cmoi_ith_scenario(d, scenario, nullptr);
+    cm_init_cmoio(d, 0, nullptr);
+    d->clock.endper = d->store.store_lastper;
+    cm_reset_pmt_to_pmt_child_run(d);
+  }
+}
+
+// A child run as its parent's collateral while the top deal is not in the mode is brought to its
+// top deal's clock now.
+void init_child_known_cf(pmt_setup &s) {
+  cmop top = cm_thread_get_matriarch_cmop(s.deal);
+  if (cm_collat_run(s.deal).running_for_parent && !cm_pmt_prepay_fcn(top))
+    cm_init_child_known_cf(top, s.deal);
+}
+
+// The collateral, the results store of the run and the run's start. A child, and a top deal
+// without a closing schedule, pay up to the last period the store holds, as a full run does.
 void start_run(pmt_setup &s) {
   cmop deal = s.deal;
   OCMO *h = s.h;
   h->ocmo_collat_nmonths = cmo_setup_collat_cf(deal, 1);
   deal->collat_nmonths = h->ocmo_collat_nmonths;
-  if (!s.top) {
-    cm_not_supported(deal, "Payment-by-payment run of a child deal", "cm_run_pmt_to_pmt_child_cf");
-    return;
+  if (s.top) {
+    cm_ocmoio_set(h, s.storage);
+    cm_init_cmoio(deal, 0, nullptr);
+  } else {
+    set_up_child_store(s);
   }
-  cm_ocmoio_set(h, s.storage);
-  cm_init_cmoio(deal, 0, nullptr);
-  if (!deal->closing_sched_flag) deal->clock.endper = deal->store.store_lastper;
+  if (!(s.top && deal->closing_sched_flag)) deal->clock.endper = deal->store.store_lastper;
   ocmo_memstore_ith_scenario(h, 0);
-  if (deal->next_in_tree) {
-    cm_not_supported(deal, "Payment-by-payment run of the child deals", "cm_run_pmt_to_pmt_child_cf");
-    return;
-  }
+  if (s.top)
+    set_up_family(s);
+  else
+    init_child_known_cf(s);
   if (progress_says_stop(s)) return;
   cm_payinit(deal, 1);
   if (!cm_period_services_built(deal)) return;

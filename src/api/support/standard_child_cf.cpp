@@ -7,6 +7,7 @@
 #include "api/ocmo_dates.h"
 #include "api/ocmo_stats.h"
 #include "api/ocmo_tranchenum.h"
+#include "api/handle/pmt_to_pmt_callbacks.h"
 #include "clock/child_clock.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
@@ -267,4 +268,5 @@ int32_t cm_calc_ovrdasset_cfa_apply_1st_speed_forecast_to_date(cmop child) {
 
 void cm_install_standard_child_cf() {
   cm_set_standard_override_child_cf(&ocmo_standard_override_child_cf_fcn);
+  cm_set_conv2pmt_run_test(&cm_is_conv2pmt_run);
 }

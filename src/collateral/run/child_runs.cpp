@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "clock/child_clock.h"
+#include "clock/clock_setup.h"
 #include "collateral/run/deal_curbal.h"
+#include "collateral/run/deal_run.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/not_supported.h"
@@ -19,7 +21,10 @@
 
 namespace {
 
-constexpr uint8_t kRunAssetsToEnd = 2; // run-past-end flag: the asset cash flows may run on
+// The run-past-end flags.
+constexpr uint8_t kPayPastEnd = 1;     // pay beyond the payable range
+constexpr uint8_t kRunAssetsToEnd = 2; // the asset cash flows may run on
+constexpr uint8_t kPayingPastEnd = 4;  // a period beyond the payable range is being paid
 constexpr double kNoFace = 1e-21;      // the face of a pool that holds nothing of the child
 
 // The pool record a time-series run hands to the standard child cash flows: the child deal and
@@ -48,7 +53,124 @@ bool on_cashflow_worker(cmop deal) {
 // The interface's standard child cash flows, installed once when the library starts.
 std::atomic<cmo_override_asset_fcn> g_standard_child_cf{nullptr};
 
+// The payment layer's services; written only while the library starts.
+cm_child_run_services &services() {
+  static cm_child_run_services installed;
+  return installed;
+}
+
+// The services a child run needs; false after the missing one was refused by name.
+bool services_installed(cmop child, bool whole_run) {
+  const cm_child_run_services &s = services();
+  if (s.payinit && s.services_built && s.pay_1_period && (!whole_run || (s.payloop && s.payfini)))
+    return true;
+  cm_not_supported(child, "Period steps of a child deal's run", "cm_pay_1_period");
+  return false;
+}
+
+bool child_asks_assets_to_end(const cmo *child) {
+  return child->ocmop && child->ocmop->ocmo_run_asset_cf_till_end;
+}
+
+void advance_clock_to(cmop child, int32_t per) {
+  while (child->curper < per) cm_next_month(child);
+}
+
+// Pays the child's current period q; the payable range reaches one period further while the
+// child's run goes on.
+void pay_child_period(cmop child, cmo_collat_run &run, int32_t q) {
+  const int32_t ended = services().pay_1_period(child);
+  run.payable_thru_per = ended ? q : q + 1;
+}
+
+// The periods from the child's clock through `per`, each paid once: within the payable range
+// always, beyond it only while the child's handle lets its assets run to their end and the
+// child's last period is not passed.
+void pay_child_periods(cmop child, int32_t per) {
+  cmo_collat_run &run = cm_collat_run(child);
+  advance_clock_to(child, run.cmo_cf_run_per + 1);
+  for (int32_t q = child->curper; q <= per; ++q) {
+    advance_clock_to(child, q);
+    if (q >= child->clock.startper) {
+      if (q <= run.payable_thru_per) {
+        pay_child_period(child, run, q);
+      } else if (child_asks_assets_to_end(child) && q <= child->clock.endper) {
+        run.run_past_end |= kPayingPastEnd;
+        if (!(run.run_past_end & kRunAssetsToEnd)) run.run_past_end |= kPayPastEnd;
+        services().pay_1_period(child);
+      }
+    }
+    run.cmo_cf_run_per = q;
+  }
+}
+
+// A child outside the mode runs whole: its collateral with its top deal's speed function, then
+// its period loop on the known collateral.
+void run_whole_child(cmop child) {
+  const cmo_collat_run &top_run = cm_collat_run(cm_thread_get_matriarch_cmop(child));
+  cmo_collat_cf(child, reinterpret_cast<cmo_pool_speed_fcn>(top_run.pool_speed_fcn), 1);
+  services().payloop(child, 1);
+  services().payfini(child);
+}
+
+// The interface's test of a converted run; written only while the library starts.
+std::atomic<bool (*)(cmop)> g_conv2pmt_run_test{nullptr};
+
 } // namespace
+
+void cm_set_conv2pmt_run_test(bool (*test)(cmop deal)) { g_conv2pmt_run_test = test; }
+
+bool cm_runs_children_pmt_to_pmt(cmop deal) {
+  if (!cm_collat_run(deal).cmo_pmt_prepay_fcn) return false;
+  bool (*converted)(cmop) = g_conv2pmt_run_test.load();
+  return !(converted && converted(deal));
+}
+
+void cm_set_child_run_services(const cm_child_run_services &installed) {
+  services() = installed;
+}
+
+const cm_child_run_services &cm_child_services() { return services(); }
+
+void cm_init_child_known_cf(cmop parent, cmop child) {
+  if (!services_installed(child, false)) return;
+  cmo_collat_run &run = cm_collat_run(child);
+  const bool known = run.known_cf != 0;
+  run.known_cf_per = known || run.running_for_parent ? CMO_CHILD_CF_ALL_RUN : 0;
+  if (!known) {
+    services().payinit(child, 1);
+    // What the child's period step cannot pay is refused before its first period.
+    if (!services().services_built(child)) return;
+  }
+  const int32_t target = parent->curper + cm_diff_curper(parent, child);
+  cm_date0(child);
+  advance_clock_to(child, target);
+  if (!known) {
+    cm_zero_deal_vcurbal(child);
+    run.payable_thru_per = child->clock.endper;
+  }
+  run.ovrd.ipool_cf_fcn = cm_collat_run(parent).ovrd.ipool_cf_fcn;
+}
+
+void cm_reset_pmt_to_pmt_child_run(cmop child) {
+  cmo_collat_run &run = cm_collat_run(child);
+  run.child_run_prepared = 0;
+  run.cmo_cf_run_per = 0;
+  run.run_past_end = 0;
+}
+
+void cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per) {
+  cmo_collat_run &run = cm_collat_run(child);
+  if (!run.child_run_prepared) cm_init_child_known_cf(cm_thread_get_matriarch_cmop(child), child);
+  if (run.cmo_cf_run_per >= per) return;
+  cm_setup_for_run_child_deal_cf(child);
+  if (run.cmo_pmt_prepay_fcn) {
+    if (services_installed(child, false)) pay_child_periods(child, per);
+    return;
+  }
+  // Outside the mode the preparation marked the whole series as run: it is run now.
+  if (services_installed(child, true)) run_whole_child(child);
+}
 
 void cm_set_standard_override_child_cf(cmo_override_asset_fcn fcn) { g_standard_child_cf = fcn; }
 

@@ -1,11 +1,13 @@
 // One collateral period of one pool in payment-by-payment mode (see
 // collateral/run/pmt_to_pmt_one_pool.h).
 //
-// Plain pools run on their loan engine (collateral/run/pmt_to_pmt_pool_engine.h); pools without
-// a balance pay a negative one back in period 1; the deal's termination sells the pools in its
-// period. Re-securitised collateral, contributed cash flows, cash collateral, periods moved onto
-// collateral periods, the host's pool hook and accrued interest rolled from the assets are left
-// to later services and raise "... is not supported yet" before anything is posted.
+// Plain pools run on their loan engine (collateral/run/pmt_to_pmt_pool_engine.h); pools backed by
+// a child deal's tranche take the child's period (collateral/run/pmt_to_pmt_reremic.h); pools
+// without a balance pay a negative one back in period 1; the deal's termination sells the pools in
+// its period. Pseudo and override-asset pools without a child deal, contributed cash flows, cash
+// collateral, periods moved onto collateral periods, the host's pool hook and accrued interest
+// rolled from the assets are left to later services and raise "... is not supported yet" before
+// anything is posted.
 #include "collateral/run/pmt_to_pmt_one_pool.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
+#include "collateral/run/pmt_to_pmt_reremic.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/skip_group_run.h"
 #include "deal/errors/entity_errors.h"
@@ -51,6 +54,7 @@ struct pool_period {
   mb *target = nullptr;  // the block on collateral periods (the own block: no shifting)
   double start = 0.0;    // the pool's balance before the period
   bool io = false;
+  bool plain = true;      // the pool is not backed by a child deal
   int32_t lo = 0, hi = 0; // the pool periods before and in the collateral period
   double coupon = 0.0, serv = 0.0, margin = 0.0;
   bool redeemed = false;
@@ -99,7 +103,7 @@ bool source_supported(pool_period &s) {
   const pool *pip = s.pip;
   const char *seam = nullptr;
   const cfassum *cfa = cm_active_cfassump(deal);
-  if (pip->pi_cmop || cm_is_pseudo_pool(pip) || pip->pi_cmop_override)
+  if (!pip->pi_cmop && (cm_is_pseudo_pool(pip) || pip->pi_cmop_override))
     seam = "Payment-to-payment re-securitised collateral cm_pmt_to_pmt_pip_cf_reremic of pool";
   else if (deal->hdr.pool_cf_override)
     seam = "Contributed cash flows (CONTRIBUTED_CF) of a payment-by-payment period of pool";
@@ -151,6 +155,17 @@ bool engine(pool_period &s) {
   s.margin = w->fx.w_arm_margin;
   s.coupon = s.target->hd.mb_rec_coupons && s.target->mb_vcoupon ? s.target->mb_vcoupon[s.p]
                                                                   : w->fx.w_gross_rate - s.serv;
+  s.pip->pi_curbal = s.target->mb_vbalance[s.p];
+  return true;
+}
+
+// The child deal's period of the pool; false when it has nothing for this period. The pool earns
+// no rates of its own: its coupon is the child tranche's.
+bool child_period(pool_period &s) {
+  s.plain = false;
+  if (cm_pmt_to_pmt_pip_cf_reremic(s.deal, s.pip, s.pip->pi_cmop, s.own, s.p, &s.lo, &s.hi))
+    return false;
+  s.coupon = s.serv = s.margin = 0.0;
   s.pip->pi_curbal = s.target->mb_vbalance[s.p];
   return true;
 }
@@ -242,7 +257,7 @@ void balance_share(pool_period &s) {
 
 void rates(pool_period &s) {
   mb *b = s.target;
-  if (b->mb_vcoupon) b->mb_vcoupon[s.p] = s.coupon;
+  if (b->mb_vcoupon && s.plain) b->mb_vcoupon[s.p] = s.coupon;
   if (b->mb_vservrate) b->mb_vservrate[s.p] = s.serv;
   if (s.pip->pi_armp && b->mb_vmargin) b->mb_vmargin[s.p] = s.margin;
 }
@@ -283,6 +298,7 @@ bool from_source(pool_period &s) {
                      s.pip->pi_pnum);
     return false;
   }
+  if (s.pip->pi_cmop) return child_period(s);
   return s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s);
 }
 

@@ -1,10 +1,15 @@
 #include "payment/support/payment_services.h"
 
+#include "collateral/run/child_runs.h"
 #include "deal/runstate/engine_services.h"
 #include "payment/classes/excess_subordination.h"
 #include "payment/enhancement/credit_availability.h"
+#include "payment/period/period_loop.h"
+#include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
+#include "payment/interest/face_fraction.h"
+#include "payment/interest/tranche_store.h"
 #include "payment/interest/index_values.h"
 #include "payment/forecasts/drs_forecast_info.h"
 #include "payment/redemption/optredeem_conditions.h"
@@ -19,6 +24,15 @@ void cm_install_payment_services() {
   cm_engine_services_table().payinit = cm_payinit;
   cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
   cm_engine_services_table().credit_available = cm_credit_available;
+  cm_child_run_services child;
+  child.payinit = cm_payinit;
+  child.services_built = cm_period_services_built;
+  child.pay_1_period = cm_pay_1_period;
+  child.payloop = cm_payloop;
+  child.payfini = cm_payfini;
+  child.read_tranche = cm_read_tranche_extended;
+  child.face_to_frac = cmo_face_to_frac_of_tranche;
+  cm_set_child_run_services(child);
   cm_install_index_values();
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);

@@ -273,14 +273,29 @@ TEST(PmtToPmtSetUp, ReducedHandlesOfChildDeals) {
   d.h->ocmo_parent_ocmop = nullptr;
 }
 
-// Child deals are not paid payment by payment yet, and the set-up of a top deal with child deals
-// (the re-REMIC tree of TOPDEAL, MIDDEAL and BOTDEAL) says so by the missing run of a child.
-TEST(PmtToPmtSetUp, ChildDealsNameTheMissingChildRun) {
+// The set-up of a top deal with child deals (the re-REMIC tree of TOPDEAL, MIDDEAL and BOTDEAL)
+// readies every child for the run: each keeps its tranches' records up to its store's last
+// period and has no period run yet, so that the parent's first need brings it to its top deal.
+TEST(PmtToPmtSetUp, ChildDealsAreReadiedForTheRun) {
   ReremicTree tree;
   ASSERT_NE(tree.h, nullptr) << tree.error();
+  for (const char *name : {"MIDDEAL", "BOTDEAL"}) {
+    cmo_collat_run &run = cm_collat_run(tree.deal(name));
+    run.cmo_cf_run_per = 9999; // left by an earlier whole run
+    run.child_run_prepared = 1;
+  }
   ocmo_set_pmt_to_pmt_mode(tree.h, 0, six_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_EQ(handle_last_error(tree.h), "Payment-by-payment run of the child deals "
-                                       "cm_run_pmt_to_pmt_child_cf is not supported yet");
+  EXPECT_EQ(handle_last_error(tree.h), "");
+  for (const char *name : {"MIDDEAL", "BOTDEAL"}) {
+    SCOPED_TRACE(name);
+    cmop d = tree.deal(name);
+    const cmo_collat_run &run = cm_collat_run(d);
+    EXPECT_EQ(run.cmo_cf_run_per, 0);
+    EXPECT_EQ(run.child_run_prepared, 0);
+    EXPECT_NE(run.cmo_pmt_prepay_fcn, nullptr);
+    EXPECT_GT(d->clock.endper, d->clock.startper);
+    EXPECT_EQ(d->clock.endper, d->store.store_lastper);
+  }
 }
 
 // The end of the waterfall puts the period loop on the collateral alone unless the run keeps

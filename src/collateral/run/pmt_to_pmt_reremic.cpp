@@ -1,0 +1,217 @@
+// One payment-by-payment collateral period of a re-securitised pool (see pmt_to_pmt_reremic.h).
+#include "collateral/run/pmt_to_pmt_reremic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "clock/child_updates.h"
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_terms.h"
+#include "collateral/run/child_runs.h"
+#include "collateral/run/collat_definevars.h"
+#include "collateral/run/override_assets.h"
+#include "collateral/run/reremic_collat_wp.h"
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/blocks.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
+#include "deal/runstate/prepay_curves.h"
+#include "deal/threads/thread_access.h"
+#include "parser/collateral/child_fraction.h"
+#include "parser/lexer/item_names.h"
+
+namespace {
+
+// Positions of the tranche period record that a pool period takes from the child tranche.
+enum : int32_t {
+  R_PRINCIPAL = 0,
+  R_INTEREST = 1,
+  R_CASHFLOW = 2,
+  R_BALANCE = 3,
+  R_SCHEDPRINCIPAL = 4,
+  R_OPTIMALINTEREST = 5,         // of an ordinary tranche
+  R_PREPAYPENALTY = 10,
+  R_COLLAT_OPTIMALINTEREST = 24, // of a collateral-kind tranche
+  R_COUPON = 89,
+  R_DAYS_ACCRUED = 90,
+};
+
+// The public tranche-vector codes whose kept flag lets the child's record carry the field.
+constexpr int32_t kTvDaysAccrued = 37;
+constexpr int32_t kTvCoupon = 38;
+constexpr int32_t kReadPastPaidDown = 4; // cfa_reremic_cfs_special bit
+constexpr double kWholePrincipal = 0.99999999;
+constexpr double kShareTolerance = 1e-08;
+
+// What one call works with.
+struct reremic_period {
+  cmop deal;
+  pool *pip;
+  cmop child;
+  mb *b;
+  int32_t p;
+  const tranche *ct = nullptr; // the child tranche the pool holds a share of
+  double frac = 1.0;           // that share
+  int32_t c = 0;               // the child period of collateral period p
+  double ps = 1.0, is = 1.0;   // the pool's principal and interest shares
+  bool io = false;
+};
+
+const tranche *tranche_no(const cmo *deal, int32_t trno) {
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_trno == trno) return t;
+  return nullptr;
+}
+
+// A collateral-kind tranche carries the collateral's optimal interest in its own field.
+bool collateral_kind(const tranche *t) {
+  const int32_t k = t->t_kind;
+  return k == CMO_TK_COLLATERAL || k == CMO_TK_XRS_GROUP || k >= CMO_TK_COLLAT_NET;
+}
+
+bool kept(const cmo *child, int32_t code) { return child->tranche_vect_requests[code] != 0; }
+
+// The forms of the period that later services provide; false after the seam was raised.
+bool supported(const reremic_period &s) {
+  cmop deal = s.deal;
+  const cmo *top = cm_thread_get_matriarch_cmop(deal);
+  const cfassum *cfa = cm_active_cfassump(deal);
+  const char *seam = nullptr;
+  if (!cm_runs_children_pmt_to_pmt(deal))
+    seam = "Whole-run form of a converted run's re-securitised pool of";
+  else if (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn)
+    seam = "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of";
+  else if (deal->losses_flag)
+    seam = "Credit tracking of a payment-by-payment re-securitised pool of";
+  else if (cm_is_pseudo_pool(s.pip) ||
+           (cm_override_serv_flags(s.pip, false) & (CMO_OVRD_SERV_PIK | CMO_OVRD_SERV_WRITEDOWN)))
+    seam = "PIK and writedown flows of a payment-by-payment re-securitised pool of";
+  else if (cm_override_serv_flags(s.pip, true) & CMO_OVRD_SERV2_COUPONCAP)
+    seam = "Coupon-cap shortfalls of a payment-by-payment re-securitised pool of";
+  else if (cfa && (cfa->cfa_reremic_cfs_special & kReadPastPaidDown))
+    seam = "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool";
+  if (!seam) return true;
+  cm_not_supported(deal, seam, s.pip->pi_pnum);
+  return false;
+}
+
+// The face of the child tranche the pool holds: its face amount at the child share of its factor
+// (the whole face amount for a factor of 0), as the pool's first balance is worked out.
+double held_face(const pool *pip) {
+  if (pip->pi_factor == 0.0) return pip->pi_origbal;
+  return pip->pi_origbal * cm_child_factor_share(pip->pi_factor);
+}
+
+// The child tranche named on the pool's line, the share of it the pool holds, the child period
+// of the collateral period and the pool's principal and interest shares.
+bool prepare(reremic_period &s) {
+  std::string name = s.pip->pi_pooltype_long ? s.pip->pi_pooltype_long : s.pip->pi_pooltype;
+  const int32_t trno = get_tranche_int_choice(s.child, name.data());
+  s.ct = trno >= 0 ? tranche_no(s.child, trno) : nullptr;
+  if (!s.ct) {
+    cm_errdief(s.deal, 0, CMO_MSG_TRANCHE_NOT_IN_DEAL, name.c_str(), s.child->deal_name.c_str());
+    return false;
+  }
+  if (!supported(s)) return false;
+  s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct), held_face(s.pip), 1);
+  s.c = s.p - 1 + s.deal->clock.startper + cm_diff_curper_runtime(s.deal, s.child);
+  s.ps = s.pip->pi_pct * 0.01;
+  s.is = s.pip->pi_int_pct * 0.01;
+  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2;
+  return true;
+}
+
+// The child tranche's record r of the period into cell q of the block.
+void copy_period(const reremic_period &s, const double *r, int32_t q) {
+  mb *b = s.b;
+  b->mb_vprincipal[q] = r[R_PRINCIPAL];
+  b->mb_vinterest[q] = r[R_INTEREST];
+  b->mb_vcashflow[q] = r[R_CASHFLOW];
+  b->mb_vbalance[q] = r[R_BALANCE];
+  if (b->mb_vschedprincipal) b->mb_vschedprincipal[q] = r[R_SCHEDPRINCIPAL];
+  if (b->mb_voptimalinterest) {
+    b->mb_voptimalinterest[q] = r[collateral_kind(s.ct) ? R_COLLAT_OPTIMALINTEREST : R_OPTIMALINTEREST];
+    if (b->mb_voptimalinterest_premod) b->mb_voptimalinterest_premod[q] = b->mb_voptimalinterest[q];
+  }
+  if (b->mb_vdays_accrued && kept(s.child, kTvDaysAccrued)) b->mb_vdays_accrued[q] = r[R_DAYS_ACCRUED];
+  if (b->mb_vcoupon && kept(s.child, kTvCoupon)) b->mb_vcoupon[q] = r[R_COUPON];
+  if (b->mb_vperforming_bal) b->mb_vperforming_bal[q] = b->mb_vbalance[q];
+  if (b->mb_vprepaypenalty && s.deal->settings.deal_has_prepay_penalties)
+    b->mb_vprepaypenalty[q] = r[R_PREPAYPENALTY];
+}
+
+// The pool holds its principal share of the principal and its interest share of the interest.
+void apply_shares(const reremic_period &s, int32_t q) {
+  mb *b = s.b;
+  bool scaled = false;
+  if (s.ps < kWholePrincipal) {
+    b->mb_vprincipal[q] *= s.ps;
+    if (b->mb_vschedprincipal) b->mb_vschedprincipal[q] *= s.ps;
+    scaled = true;
+  }
+  if (std::fabs(s.is - 1.0) > kShareTolerance) {
+    for (double *v : {b->mb_vinterest, b->mb_voptimalinterest, b->mb_voptimalinterest_premod,
+                      b->mb_vprepaypenalty, b->mb_vprepaypenalty_points})
+      if (v) v[q] *= s.is;
+    scaled = true;
+  }
+  if (scaled) b->mb_vcashflow[q] = b->mb_vinterest[q] + b->mb_vprincipal[q];
+}
+
+// The child has periods beyond this one: the pool's group runs one period further.
+void keep_group_running(const reremic_period &s) {
+  group *g = cm_resolve_groupno(s.deal, s.pip->pi_groupno);
+  if (!g) {
+    cm_group_errdieno(s.deal, s.pip->pi_groupno);
+    return;
+  }
+  g->gp_last_cf_per = g->gp_paiddown_per = s.p + 1;
+}
+
+} // namespace
+
+bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
+                             double fraction) {
+  if (ct->t_combo_comps) {
+    cm_not_supported(deal, "Combination child tranche cmo_recalc_combo_tranche of deal",
+                     child->deal_name.c_str());
+    return false;
+  }
+  cm_child_services().read_tranche(child, ct->t_trno, period, fraction, 0);
+  return true;
+}
+
+int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
+                                     int32_t *lo, int32_t *hi) {
+  *lo = p - 1;
+  *hi = p;
+  reremic_period s{deal, pip, child, block, p};
+  if (!prepare(s)) return 1;
+  // The child runs as far as the pool's period reaches before its record is read.
+  cm_run_pmt_to_pmt_child_cf(child, s.c);
+  const double start = pip->pi_curbal;
+  cm_cleanup_mb_1per(deal, block, p);
+  block->mb_vbalance[p] = start;
+  const int32_t cq = std::max(s.c, 0);
+  const int32_t end = cm_collat_run(child).payable_thru_per;
+  if (cq > end) {
+    *hi = p - 1;
+    return 1;
+  }
+  // The child's last period, or the period its tranche paid down in, ends the pool.
+  const int32_t paid = cm_tranche_marks(child, s.ct).paiddown_per;
+  const bool last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
+  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return 1;
+  copy_period(s, child->store.dskio_rec, p);
+  apply_shares(s, p);
+  if (!last) keep_group_running(s);
+  if (cm_has_collat_definevars(deal))
+    cm_fill_reremic_collat_definevars(deal, pip, block, p, start, s.io ? 1 : 0, 1);
+  return 0;
+}

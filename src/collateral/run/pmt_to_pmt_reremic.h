@@ -1,0 +1,31 @@
+// One collateral period of a re-securitised pool in payment-by-payment mode: the pool holds a
+// share of a child deal's tranche, so the child is run payment by payment as far as the pool's
+// period reaches, and the child tranche's period record, scaled to the share the pool holds, is
+// the pool's period in its block.
+//
+// The whole-run form (a converted run, or a top deal whose handle supplies the override asset
+// cash flows), pools without a parsed child deal, credit tracking, PIK and writedown flows,
+// coupon-cap shortfalls, combination child tranches and reads past a paid-down child tranche are
+// left to later services and raise "... is not supported yet" before anything is written.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct pool;
+struct tranche;
+
+// Leaves the child tranche's record of `period`, scaled by `fraction`, in the child's tranche
+// work record; false after a combination tranche was refused as not supported yet.
+bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
+                             double fraction);
+
+// Produces collateral period `p` of the pool backed by `child` in `block` (the pool's block; the
+// deal does not move pool periods onto collateral periods here). On return `lo` holds the last
+// pool period before the collateral period and `hi` the last in it. Returns 1 when the child has
+// nothing for the period (its run ended before it), else 0. While the child has periods beyond
+// this one the pool's group is kept running one period further.
+int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
+                                     int32_t *lo, int32_t *hi);

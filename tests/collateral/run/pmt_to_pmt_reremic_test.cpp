@@ -1,0 +1,198 @@
+// Re-securitised pools paid month by month: a parent whose collateral line holds a share of a
+// child deal's tranche runs the child payment by payment as far as each month reaches, and takes
+// the child tranche's period, scaled to its share, as the pool's. Every month's tranche records
+// of the parent (and of the middle deal of a three-deal tree) are the ordinary run's of the same
+// period; the forms not built yet are refused by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/handle/open_fixture.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_pmt_to_pmt.h"
+#include "api/ocmo_speeds.h"
+#include "deal/items/dealrefs.h"
+#include "collateral/run/override_assets.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+#include "support/kid_deal.h"
+#include "support/reremic_parent.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+double g_smm = 0.0;
+double constant_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return g_smm; }
+
+void ordinary_run(OCMO *h, double smm_pct) {
+  double speeds[2] = {0.0, smm_pct};
+  ocmo_cashflows(h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+}
+
+void pmt_run(OCMO *h, double smm_pct) {
+  g_smm = smm_pct / 100.0;
+  ocmo_set_pmt_to_pmt_mode(h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  if (!handle_last_error(h).empty()) return;
+  int m = 1;
+  while (m <= 400 && ocmo_pay_1period(h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
+}
+
+// Principal, interest, cash flow and balance of every tranche of the deal, period by period.
+std::vector<std::vector<double>> records(cmop deal) {
+  std::vector<std::vector<double>> out;
+  for (int32_t per = deal->clock.startper; per <= deal->clock.endper; ++per)
+    for (int32_t t = 0; t <= deal->items.cmo_ntranches; ++t) {
+      cm_read_tranche_extended(deal, t, per, 1.0, 0);
+      const double *r = deal->store.dskio_rec;
+      out.push_back({r[DSKIOFLD_PRINCIPAL], r[DSKIOFLD_INTEREST], r[DSKIOFLD_CASHFLOW],
+                     r[DSKIOFLD_BALANCE]});
+    }
+  return out;
+}
+
+bool same(double got, double want) {
+  return std::fabs(got - want) <= 1e-9 * std::max(std::fabs(want), 1.0);
+}
+
+void expect_same_records(const std::vector<std::vector<double>> &got,
+                         const std::vector<std::vector<double>> &want, int32_t ntranches) {
+  ASSERT_EQ(got.size(), want.size());
+  const size_t row = static_cast<size_t>(ntranches) + 1;
+  for (size_t k = 0; k < got.size(); ++k)
+    for (size_t f = 0; f < got[k].size(); ++f)
+      EXPECT_TRUE(same(got[k][f], want[k][f]))
+          << "period " << k / row << " tranche " << k % row << " field " << f << ": "
+          << got[k][f] << " against " << want[k][f];
+}
+
+TEST(PmtToPmtReremic, MonthsEqualTheOrdinaryRunsPeriods) {
+  struct Case {
+    const char *line;
+    double smm;
+    const char *why;
+  } cases[] = {
+      {"C KIDDEAL FNMA A 300000", 0.0, "half of the first tranche, no prepayment"},
+      {"C KIDDEAL FNMA A 300000", 2.0, "half of the first tranche, which pays off early"},
+      {"C KIDDEAL FNMA B 400000", 3.0, "the whole second tranche, paid after the first"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent full(c.line);
+    ASSERT_NE(full.h, nullptr) << full.error();
+    ordinary_run(full.h, c.smm);
+    ASSERT_EQ(handle_last_error(full.h), "");
+    const auto want = records(full.h->ocmo_cmop);
+    ReremicParent pmt(c.line);
+    ASSERT_NE(pmt.h, nullptr) << pmt.error();
+    pmt_run(pmt.h, c.smm);
+    ASSERT_EQ(handle_last_error(pmt.h), "");
+    expect_same_records(records(pmt.h->ocmo_cmop), want, pmt.h->ocmo_cmop->items.cmo_ntranches);
+    EXPECT_GT(want[1][1], 0.0) << "R earns interest in its first period";
+  }
+}
+
+// A deal that pays its collateral's principal to its two tranches in turn, over one collateral
+// line.
+std::string sequential_deal(const char *name, const char *first, double first_bal,
+                            const char *second, double second_bal, const char *line) {
+  return std::string("! ") + name + ".CDI REVISED 20240101 #CMOVER_3.4E\n"
+         "! Settlement date: 20240130\n"
+         "TRANCHE \"" + first + "\" SEN_SEQ\n"
+         "BLOCK " + std::to_string(first_bal) + " AT 5 DELAY 24 NEXT 20240325\n"
+         "TRANCHE \"" + second + "\" SEN_SEQ\n"
+         "BLOCK " + std::to_string(second_bal) + " AT 5.5\n"
+         "GROUP 0\n"
+         "COLLATERAL\n"
+         "GNMA 20240101 1 0\n" + line + "\n"
+         "PAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"" + first + "\" , \"" + second + "\" )\n";
+}
+
+// TOPTREE holds most of MIDTREE's first tranche, MIDTREE half of KIDDEAL's: each month of the
+// top deal runs the middle deal, whose own re-securitised pool runs the bottom deal.
+struct Tree {
+  OpenSlots slots;
+  TempDir dir{"pmt_reremic_tree"};
+  OCMOMISC s = quiet_settings();
+  OCMO *h = nullptr;
+  Tree() {
+    dir.put("kiddeal.cdi", kid_deal::kText);
+    dir.put("midtree.cdi", sequential_deal("MIDTREE", "A", 200000, "B", 100000,
+                                           "C KIDDEAL FNMA A 300000"));
+    dir.put("toptree.cdi", sequential_deal("TOPTREE", "R", 120000, "S", 60000,
+                                           "C MIDTREE FNMA A 180000"));
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    h = ocmo_deal(&s, dirs.c_str(), "TOPTREE", 0, 0, 0, 0, nullptr, nullptr);
+    if (h) h->ocmo_return_if_error = 1;
+  }
+  ~Tree() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
+  std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
+  cmop deal(const char *name) const {
+    for (cmop d = h->ocmo_cmop; d; d = d->next_in_tree)
+      if (d->deal_name == name) return d;
+    return nullptr;
+  }
+};
+
+TEST(PmtToPmtReremic, AThreeDealTreePaysAsTheOrdinaryRun) {
+  Tree full;
+  ASSERT_NE(full.h, nullptr) << full.error();
+  ordinary_run(full.h, 1.5);
+  ASSERT_EQ(handle_last_error(full.h), "");
+  Tree pmt;
+  ASSERT_NE(pmt.h, nullptr) << pmt.error();
+  pmt_run(pmt.h, 1.5);
+  ASSERT_EQ(handle_last_error(pmt.h), "");
+  for (const char *name : {"TOPTREE", "MIDTREE"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(pmt.deal(name), nullptr);
+    const auto want = records(full.deal(name));
+    expect_same_records(records(pmt.deal(name)), want, pmt.deal(name)->items.cmo_ntranches);
+    double paid = 0.0;
+    for (const auto &r : want) paid += r[0];
+    EXPECT_GT(paid, 1000.0) << "the deal's tranches are paid principal";
+  }
+}
+
+// The forms of a re-securitised period that are not built yet stop the first month by name.
+TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
+  struct Case {
+    const char *why;
+    std::function<void(ReremicParent &)> change;
+    const char *message;
+  } cases[] = {
+      {"credit tracking", [](ReremicParent &p) { p.h->ocmo_cmop->losses_flag = 1; },
+       "Credit tracking of a payment-by-payment re-securitised pool of"},
+      {"a PIK pool",
+       [](ReremicParent &p) {
+         pool *pip = p.h->ocmo_cmop->run.pools;
+         while (pip && !pip->pi_cmop) pip = pip->pi_next;
+         ASSERT_NE(pip, nullptr);
+         cm_malloc_piservp(p.h->ocmo_cmop, pip);
+         pip->pi_cmpiservp->cmpiserv_flags |= CMO_OVRD_SERV_PIK;
+       },
+       "PIK and writedown flows of a payment-by-payment re-securitised pool of"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    c.change(p);
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(handle_last_error(p.h).rfind(c.message, 0), 0u) << handle_last_error(p.h);
+  }
+}
+
+} // namespace
