@@ -816,8 +816,8 @@ TbaRun run_replaced(Replace how, int32_t last) {
 
 // The caller replaces the TBA purchase of 1,000,000 by 600,000 more of L1 and 400,000 held: in
 // the purchase period group 0 gains 600,000 of balance paid out of its principal, the held
-// 400,000 stays with the group and the deal, and the new pool the callback was shown is not
-// kept. From then on the extra balance amortises to 0 with principal that sums to 600,000.
+// 400,000 is booked on the group and goes back to the deal's cash at the end of the month, and
+// the new pool the callback was shown is not kept. From then on the extra balance amortises to 0 with principal that sums to 600,000.
 TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
   constexpr int32_t p = 3;
   constexpr double kMore = 600'000.0, kHeld = 400'000.0;
@@ -829,7 +829,7 @@ TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(g_cash_shown, 1'000'000.0);
   EXPECT_EQ(r.npools, 2);
-  EXPECT_NEAR(r.held_cash, kHeld, 1e-6);
+  EXPECT_EQ(r.held_cash, 0.0) << "given back to the deal's cash";
   EXPECT_NEAR(r.group_held, kHeld, 1e-6);
   ASSERT_EQ(r.group0.balance.size(), base.balance.size());
   for (int32_t q = 1; q < p; ++q) EXPECT_NEAR(r.group0.balance[q], base.balance[q], 1e-6) << q;
@@ -882,7 +882,7 @@ TEST(TradingRun, ReplacementCallbackRefusesEntityChanges) {
     EXPECT_EQ(g_answers[k].message, expected[k]);
   }
   EXPECT_TRUE(g_bought_is_tba);
-  EXPECT_NEAR(r.held_cash, 400'000.0, 1e-6) << "the callback's list was bought";
+  EXPECT_NEAR(r.group_held, 400'000.0, 1e-6) << "the callback's list was bought";
 }
 
 // Replacement lists the purchase refuses, each with its message; the run stops.
