@@ -149,8 +149,7 @@ int call_info_1period(cmop deal, int32_t phase) {
   if (!h || !h->ocmo_info_1period_fcn || pr.info_suppressed) return 0;
   if (!(h->ocmo_info_1period_flag & phase) || deal->run.class_pv_mode == 2) return 0;
   const auto fcn = reinterpret_cast<info_1period_fcn>(h->ocmo_info_1period_fcn);
-  const cmo_clock &c = deal->clock;
-  const int32_t month = deal->curper - std::min(c.settle_per, c.startper - 1);
+  const int32_t month = cm_clock_month(deal);
   pr.info_1period_date = deal->curdate;
   pr.info_1period_phase = phase;
   int result = 0;
@@ -320,6 +319,11 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
     cm_calc_support_info(deal);
     cm_pay_special_redemption(deal);
   } else {
+    if (cm_dbg_window_open(deal))
+      cm_rule_trace(deal,
+                    "\n\n\n==== CLOCK MONTH# %d  @ %ld (Curper %d)   %s \n     (Non-Payment Month) \n",
+                    cm_clock_month(deal), static_cast<long>(deal->curdate), deal->curper,
+                    deal->deal_name.c_str());
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
     if (deal->losses_flag) {
       cm_writedown_losses(deal, 0);

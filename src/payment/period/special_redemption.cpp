@@ -16,6 +16,7 @@
 #include "payment/enhancement/collection_interest.h"
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_earnings.h"
+#include "payment/period/period_loop.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/writedowns/block_writedown.h"
@@ -132,14 +133,13 @@ void trace_redemption(cmop deal, const mb &m, double bond_value, const redemptio
                       double redeemed) {
   if (!cm_dbg_window_open(deal)) return;
   const cmo_clock &c = deal->clock;
-  const int32_t month = deal->curper - std::min(c.settle_per, c.startper - 1);
   cm_rule_trace(deal,
                 "\n\n\n==== CLOCK MONTH# %d  @ %ld (Curper %d)  SPECIAL REDEMPTION\n     "
                 "Deal_balance = %.2f, Bondvalue = %.2f \n     Coll_cashflow = %.2f, Coll_balance = "
                 "%.2f \n     Collection_account  = %.2f, Next_month_cashflow  = %.2f \n     "
                 "Total_cash_available = %.2f \n     Interest_due = %.2f, Principal_due = %.2f, \n  "
                 "   Total_due = %.2f, Redemption_amt = %.2f\n",
-                month, static_cast<long>(deal->curdate), deal->curper,
+                cm_clock_month(deal), static_cast<long>(deal->curdate), deal->curper,
                 deal->items.rules.run.pay.cmo_deal_bal, bond_value,
                 cell(m.mb_vcashflow, c.collatper, deal->vect_len), cm_coll_bal_lagmon(deal, 0, 0),
                 f.cash, f.next_month, f.available, f.interest, f.principal,

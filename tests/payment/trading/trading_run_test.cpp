@@ -38,6 +38,7 @@
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
 #include "payment/trading/trade_projection.h"
+#include "support/rbc_entries.h"
 #include "support/taking_trap.h"
 #include "payment/trading/trading_state.h"
 #include "util/error_record.h"
@@ -724,15 +725,6 @@ Replace g_replace = Replace::BuyMoreAndHold;
 double g_cash_shown = 0.0;
 RBC_INFO g_foreign{}; // a record the factory did not make
 
-RBC_INFO *entry(OCMO *h, int32_t type, void *pip, double amt, RBC_INFO *next = nullptr) {
-  RBC_INFO *r = static_cast<RBC_INFO *>(ocmo_make_struct(h, OCMO_STRUCT_RBC_INFO, nullptr, nullptr));
-  r->rbc_pip_type = type;
-  r->rbc_pip = pip;
-  r->rbc_amt = amt;
-  r->rbc_next = next;
-  return r;
-}
-
 // What a request made from inside the callback answered: its result and its message.
 struct Answer {
   int rc;
@@ -774,17 +766,17 @@ RBC_INFO *replace_tba(OCMO *h, void *bought, long, double cash, int32_t) {
   switch (g_replace) {
   case Replace::AskInside:
     ask_inside(h, bought);
-    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+    return rbc_entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, rbc_entry(h, RBC_HOLD, nullptr, 400'000.0));
   case Replace::BuyMoreAndHold:
-    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+    return rbc_entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, rbc_entry(h, RBC_HOLD, nullptr, 400'000.0));
   case Replace::RecollatGroup: {
-    RBC_INFO *r = entry(h, RBC_RECOLLAT_GROUP, nullptr, 1'000'000.0);
+    RBC_INFO *r = rbc_entry(h, RBC_RECOLLAT_GROUP, nullptr, 1'000'000.0);
     r->rbc_groupno = 0;
     return r;
   }
   case Replace::Null: return nullptr;
-  case Replace::OtherPoolAsSame: return entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
-  case Replace::HoldBeyondCash: return entry(h, RBC_HOLD, nullptr, 2'000'000.0);
+  case Replace::OtherPoolAsSame: return rbc_entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
+  case Replace::HoldBeyondCash: return rbc_entry(h, RBC_HOLD, nullptr, 2'000'000.0);
   case Replace::ForeignRecord: g_foreign.rbc_pip_type = RBC_HOLD; return &g_foreign;
   }
   return nullptr;
@@ -959,7 +951,7 @@ RBC_INFO *replace_with_new(OCMO *h, void *reinv, long, double, int32_t) {
     target = g_made;
   }
   if (g_reply.deal_pool) target = deal->run.pools;
-  return entry(h, g_reply.type, target, 1'000'000.0);
+  return rbc_entry(h, g_reply.type, target, 1'000'000.0);
 }
 
 struct NewPoolRun {
@@ -1270,7 +1262,7 @@ std::string buy_in_interface_mode(cmop deal, const char *text, int32_t type, poo
   e->jmpbuf = &frame;
   double held = -1.0;
   try {
-    cmo_buy_collat_rbc_list(deal, entry(deal->ocmop, type, *made, 1'000'000.0),
+    cmo_buy_collat_rbc_list(deal, rbc_entry(deal->ocmop, type, *made, 1'000'000.0),
                             CMO_BUY_LIST_INTERFACE, nullptr, (*made)->pi_groupno, 0.0, 0.0, &held);
   } catch (const cmo_jump &) {
   }
