@@ -2,6 +2,8 @@
 // period_loop.h).
 #include "payment/period/period_loop.h"
 
+#include <algorithm>
+
 #include "clock/clock_setup.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
@@ -131,4 +133,9 @@ void cm_save_prev_per(cmop deal) {
     b->blk_begbal = b->blk_curbal;
   }
   cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_CUR);
+}
+
+int32_t cm_clock_month(cmop deal) {
+  const cmo_clock &c = deal->clock;
+  return deal->curper - std::min(c.settle_per, c.startper - 1);
 }

@@ -44,6 +44,11 @@ trig_save_curval_list *cm_alloc_trig_save_curval_listp(cmop deal);
 // Gives the record back to the free list and clears the caller's pointer; NULL is ignored.
 void cm_free_trig_save_curval_listp(cmop deal, trig_save_curval_list **saved);
 
+// The clock month of the current period, as the caller's per-period callback and the period's
+// trace lines count it: curper less the smaller of the settlement period and the period before
+// the run's first.
+int32_t cm_clock_month(cmop deal);
+
 // The end-of-period save: every block's begin balance of the next period is its balance now;
 // then the class trees' current balances are refreshed.
 void cm_save_prev_per(cmop deal);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ocmo_forecast.h"
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/settlement_info.h"
@@ -34,6 +35,7 @@
 #include "payment/period/bond_value.h"
 #include "payment/period/collat_period.h"
 #include "payment/period/debt_service_report.h"
+#include "payment/period/due_account_payback.h"
 #include "payment/period/exchange_check.h"
 #include "payment/period/group_intshorts.h"
 #include "payment/period/group_loan_status.h"
@@ -42,6 +44,7 @@
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
 #include "payment/period/reduced_balance_interest.h"
+#include "payment/period/special_redemption.h"
 #include "payment/pvclass/class_pvcfs.h"
 #include "payment/redemption/optredeem_exercise.h"
 #include "payment/redemption/optredeem_period.h"
@@ -62,6 +65,7 @@
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/shortfalls.h"
 #include "payment/stages/block_stage_passes.h"
+#include "payment/trading/trading_state.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/waterfall_report.h"
 #include "payment/writedowns/class_writedown.h"
@@ -145,8 +149,7 @@ int call_info_1period(cmop deal, int32_t phase) {
   if (!h || !h->ocmo_info_1period_fcn || pr.info_suppressed) return 0;
   if (!(h->ocmo_info_1period_flag & phase) || deal->run.class_pv_mode == 2) return 0;
   const auto fcn = reinterpret_cast<info_1period_fcn>(h->ocmo_info_1period_fcn);
-  const cmo_clock &c = deal->clock;
-  const int32_t month = deal->curper - std::min(c.settle_per, c.startper - 1);
+  const int32_t month = cm_clock_month(deal);
   pr.info_1period_date = deal->curdate;
   pr.info_1period_phase = phase;
   int result = 0;
@@ -304,12 +307,6 @@ void carry_hedge_shortfalls(cmop deal) {
   for (hedge *h = deal->items.records.hedges; h; h = h->hg_next) cm_calc_hedge_shortfall(deal, h);
 }
 
-// The special redemption of a deal with bond-value information follows the support figures of a
-// month without payment rules.
-void special_redemption(cmop deal) {
-  if (deal->bv.has_bvinfo) cm_not_supported(deal, "Special redemption", "cm_pay_special_redemption");
-}
-
 // The non-payment month: the monthly expenses, the non-payment-month section when the deal names
 // one, else the support figures and the special redemption; the IRR balance resets, the hedges'
 // shortfalls and a reset forecast of the month; then the posting, whose answer does not end the
@@ -320,8 +317,13 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
   const std::string &section = deal->items.rules.payrule_section_non_paymonth;
   if (section.empty()) {
     cm_calc_support_info(deal);
-    special_redemption(deal);
+    cm_pay_special_redemption(deal);
   } else {
+    if (cm_dbg_window_open(deal))
+      cm_rule_trace(deal,
+                    "\n\n\n==== CLOCK MONTH# %d  @ %ld (Curper %d)   %s \n     (Non-Payment Month) \n",
+                    cm_clock_month(deal), static_cast<long>(deal->curdate), deal->curper,
+                    deal->deal_name.c_str());
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
     if (deal->losses_flag) {
       cm_writedown_losses(deal, 0);
@@ -336,11 +338,23 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
   s.pay_tranches(deal);
 }
 
+// The purchase cash that a replacement list of a purchase held back (RBC_HOLD) goes back to the
+// deal's cash at the end of a payment month. Cash held in a month without payment rules waits
+// for the end of the next payment month: nothing clears it before it is given back, so that no
+// held cash is lost between periods. The groups keep their running totals of what was held.
+void give_back_held_cash(cmop deal) {
+  cmo_trading_state *trading = cm_period_run(deal).trading.get();
+  if (!trading || !trading->cmo_hold_flag) return;
+  deal->items.rules.run.cmo_deal_cash += trading->cmo_held_cash;
+  trading->cmo_held_cash = 0.0;
+}
+
 // The payment month's end once its posting let the month go on: the groups' accumulated
-// reinvestment income and the due account's payback of the month.
+// reinvestment income, the due account's payback of the month and the held purchase cash.
 void close_payment_month(cmop deal) {
   cm_clear_group_reinv_accum(deal);
   cm_period_run(deal).optr.due_acct_paid = 0.0;
+  give_back_held_cash(deal);
 }
 
 // The posting's answer at the end of a payment month: 1 the run ends after the month; with
@@ -419,11 +433,15 @@ void start_period(cmop deal, const cm_period_services &s) {
   if (!pr.onlycollat) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_PERIOD);
 }
 
-// What is owed back to the holdback account of the redemptions is paid back before the
-// period's cash is collected.
+// What is owed back to the principal holdback account is paid back before the period's cash is
+// collected, as far as the account holds it; the rest stays owed.
 void payback_due_account(cmop deal) {
-  if (cm_period_run(deal).optr.due_acct_bal > 0.0)
-    cm_not_supported(deal, "Payback of the due account", "cm_payback_due_account");
+  cmo_optredeem_run &optr = cm_period_run(deal).optr;
+  if (optr.due_acct_bal <= 0.0) return;
+  const double paid = cm_payback_due_account(deal, OCMO_ACCOUNT_PRINCIPAL, optr.due_acct_bal);
+  optr.due_acct_paid_per = paid;
+  optr.due_acct_paid += paid;
+  optr.due_acct_bal -= paid;
 }
 
 // The redemptions before the payment rules, the redemption period's holdbacks and the month's

@@ -7,13 +7,13 @@
 // per-period information callback at its three phases. Its result tells the period loop whether
 // the run ends after this period.
 //
-// The deal's expenses, credit enhancements, fees, holdbacks, optional redemptions, triggers,
-// block stages, loss writedowns, shortfalls, hedges, deal resets, present-value classes and the
-// exchange check run at their points of the period. The services not built yet are refused by
+// The deal's expenses, credit enhancements, fees, holdbacks, optional and special redemptions,
+// the payback of what the deal owes its principal holdback account, triggers, block stages, loss
+// writedowns, shortfalls, hedges, deal resets, present-value classes and the exchange check run
+// at their points of the period. Purchase cash that a replacement list held back returns to the
+// deal's cash at the end of the next payment month. The services not built yet are refused by
 // name ("<service> is not supported yet"): a deal whose credit enhancements cover collateral
-// groups, or that has promissory-note groups, stops at the start of its run; the special
-// redemption of a deal with bond-value information in a month without payment rules, and the
-// payback of a due account, stop the period that needs them.
+// groups, or that has promissory-note groups, stops at the start of its run.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ocmo_forecast.h"
 #include "clock/block_dates.h"
 #include "clock/clock_setup.h"
 #include "collateral/groups/coll_queries.h"
@@ -22,6 +23,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "parser/front/expr_eval.h"
 #include "payment/holdbacks/ccp_holdback.h"
+#include "payment/period/due_account_payback.h"
 #include "payment/redemption/optredeem_conditions.h"
 #include "payment/redemption/optredeem_distribution.h"
 #include "payment/rules/debugger_seams.h"
@@ -62,15 +64,28 @@ std::vector<group *> deposit_groups(cmop deal, const cmo_optredeem *o) {
   return out;
 }
 
-// P taken first for the amount owed back to the holdback account.
-void pay_due_account(cmo_optredeem_run &run, double &p, double &t) {
-  if (p <= 0.0 || run.due_acct_bal <= 0.0) return;
-  const double x = std::min(p, run.due_acct_bal);
+// Books x paid back of the amount owed back to the holdback account, taken from P and T.
+void book_due_account(cmo_optredeem_run &run, double x, double &p, double &t) {
   run.due_acct_paid_per += x;
   run.due_acct_paid += x;
   run.due_acct_bal -= x;
   p -= x;
   t -= x;
+}
+
+// P taken first for the amount owed back to the holdback account.
+void pay_due_account(cmo_optredeem_run &run, double &p, double &t) {
+  if (p <= 0.0 || run.due_acct_bal <= 0.0) return;
+  book_due_account(run, std::min(p, run.due_acct_bal), p, t);
+}
+
+// The termination's proceeds pay the amount owed back out of the principal holdback account of
+// the groups, as far as that account holds it.
+void payback_due_account_at_termination(cmop deal, cmo_optredeem_run &run, double &p, double &t) {
+  if (p <= 0.0 || run.due_acct_bal <= 0.0) return;
+  const double x =
+      cm_payback_due_account(deal, OCMO_ACCOUNT_PRINCIPAL, std::min(p, run.due_acct_bal));
+  book_due_account(run, x, p, t);
 }
 
 double cell(const double *v, int32_t p) { return v ? v[p] : 0.0; }
@@ -277,7 +292,7 @@ void cm_optredeem_target(cmop deal, optrp o) {
       t += term.principal + term.accrued;
       o->price_p_paid += term.principal;
       o->price_i_paid += term.accrued;
-      pay_due_account(run, p, t);
+      payback_due_account_at_termination(deal, run, p, t);
     }
     cash += t;
   }

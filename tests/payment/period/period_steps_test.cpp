@@ -1,8 +1,8 @@
 // One period's steps on fixture deals with the period services stood in for by a script: the
 // bond-value cover that the rules see, the posting's answer under the redemption stop mask, the
 // NEGAM left in a class, the store's vector-size check, the loan-status update before or after
-// the block stages, the collections reported to the waterfall action and the steps whose service
-// is not built yet.
+// the block stages, the collections reported to the waterfall action, the purchase cash held back
+// and the payback of what the deal owes its principal holdback account.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +17,7 @@
 #include "payment/period/period_fixture.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_steps.h"
+#include "payment/trading/trading_state.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -313,41 +314,113 @@ TEST(PeriodSteps, CollectionsReachTheWaterfallAction) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(action->amounts[i], want[i], kTol) << i;
 }
 
-// Steps whose service is not built yet stop the run with their name: the special redemption of
-// a deal with bond-value information in a month without payment rules, and the payback of a due
-// account.
-TEST(PeriodSteps, UnbuiltStepsAreRefusedByName) {
+// Purchase cash that a replacement list held back returns to the deal's cash at the end of a
+// payment month, also when it was held in a month without payment rules (and the periods in
+// between start without it). The deal pays every third period (1, 4, 7); each period collects
+// 1000 times its collateral period; the main rules spend all the cash they find, the
+// non-payment-month section only holds 400 of it in its hold period, as a purchase would.
+TEST(PeriodSteps, HeldPurchaseCashGoesBackAtTheEndOfAPaymentMonth) {
   struct Case {
-    void (*declare)(cmop deal);
-    const char *message;
+    int32_t hold_at; // collateral period whose rules hold 400; 0 none
+    std::vector<double> seen; // the cash the main rules find in periods 1, 4 and 7
+    const char *why;
   };
   const Case cases[] = {
-      {[](cmop deal) {
-         deal->clock.dci.dci_freq = 3;
-         deal->bv.has_bvinfo = 1;
-       },
-       "Special redemption cm_pay_special_redemption is not supported yet"},
-      {[](cmop deal) {
-         // The redemptions' run state starts at the run's start: the debt arises in its first
-         // period, and its payback is due in the second.
-         static const cm_period_services owes = {
-             kScripted.init_block_flags, kScripted.pay_blocks_int,
-             [](cmop d) -> int32_t {
-               cm_period_run(d).optr.due_acct_bal = 10.0;
-               return 0;
-             },
-             kScripted.get_pda, kScripted.pay_block_princ};
-         cm_period_run(deal).services = &owes;
-       },
-       "Payback of the due account cm_payback_due_account is not supported yet"},
+      {0, {1000.0, 2000.0 + 3000.0 + 4000.0, 5000.0 + 6000.0 + 7000.0}, "nothing held"},
+      {2, {1000.0, 1600.0 + 3000.0 + 4000.0, 400.0 + 5000.0 + 6000.0 + 7000.0},
+       "held in a month without payment rules: back after the next payment month"},
+      {4, {1000.0, 9000.0, 400.0 + 5000.0 + 6000.0 + 7000.0},
+       "held by the rules of a payment month: back at its end"},
   };
+  static int32_t hold_at = 0;
+  static std::vector<double> seen;
+  static const cm_period_services holding = {
+      kScripted.init_block_flags, kScripted.pay_blocks_int, [](cmop) -> int32_t { return 0; },
+      [](cmop) {},
+      [](cmop deal, int, const char *section, payrule *) {
+        double &cash = deal->items.rules.run.cmo_deal_cash;
+        if (!section) {
+          seen.push_back(cash);
+          cash = 0.0;
+        } else if (collat_period(deal) == hold_at) {
+          cash -= 400.0;
+        }
+        if (collat_period(deal) != hold_at) return;
+        cmo_trading_state &trading = cm_trading_state(deal);
+        trading.cmo_hold_flag = 1;
+        trading.cmo_held_cash += 400.0;
+      }};
   for (const Case &c : cases) {
     OpenedDeal d;
     ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
-    ready(d, 3, Script{});
-    c.declare(d.deal);
-    TakingTrap trap(d.deal);
-    cm_payloop(d.deal, 0);
-    EXPECT_TRUE(trap.took(c.message)) << c.message;
+    cmop deal = d.deal;
+    ready(d, 7, Script{});
+    deal->clock.dci.dci_freq = 3;
+    deal->items.rules.payrule_section_non_paymonth = "NONPAY";
+    mb &m = deal->v_groups[0]->run.gp_mb;
+    for (int32_t p = 1; p <= 7; ++p) m.mb_vcashflow[p] = 1000.0 * p;
+    hold_at = c.hold_at;
+    seen.clear();
+    cm_period_run(deal).services = &holding;
+    TakingTrap trap(deal);
+    cm_payloop(deal, 0);
+    for (const std::string &msg : trap.messages) ADD_FAILURE() << msg << ": " << c.why;
+    ASSERT_EQ(seen.size(), c.seen.size()) << c.why;
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], c.seen[i], kTol) << c.why << " " << i;
+    if (c.hold_at) {
+      EXPECT_EQ(cm_trading_state(deal).cmo_held_cash, 0.0) << c.why;
+    }
+  }
+}
+
+// What the deal owes back to the principal holdback account is paid back at the start of each
+// period out of group 0's principal of the period, as far as it goes: 10 owed after period 1,
+// 4 of principal in period 2 pays back 4, 100 in period 3 the remaining 6. The rules then find
+// the cash flow less what was paid back.
+TEST(PeriodSteps, DueAccountIsPaidBackOutOfThePrincipal) {
+  struct Period {
+    double principal;      // group 0's principal of the period
+    double paid;           // paid back in the period
+    double owed_after;     // still owed after it
+    double cash_seen;      // the cash the rules find
+  };
+  const Period want[] = {{50.0, 0.0, 10.0, 1050.0}, {4.0, 4.0, 6.0, 1000.0}, {100.0, 6.0, 0.0, 1094.0}};
+  static std::vector<Period> seen;
+  static const cm_period_services owes = {
+      kScripted.init_block_flags, kScripted.pay_blocks_int,
+      [](cmop d) -> int32_t {
+        cmo_optredeem_run &optr = cm_period_run(d).optr;
+        if (collat_period(d) == 1) optr.due_acct_bal = 10.0;
+        seen.back().paid = optr.due_acct_paid_per;
+        seen.back().owed_after = optr.due_acct_bal;
+        seen.back().principal = d->v_groups[0]->run.gp_mb.mb_vprincipal[collat_period(d)];
+        return 0;
+      },
+      [](cmop) {},
+      [](cmop d, int, const char *, payrule *) {
+        double &cash = d->items.rules.run.cmo_deal_cash;
+        seen.push_back(Period{0.0, 0.0, 0.0, cash});
+        cash = 0.0;
+      }};
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  ready(d, 3, Script{});
+  mb &m = d.deal->v_groups[0]->run.gp_mb;
+  for (int32_t p = 1; p <= 3; ++p) {
+    m.mb_vprincipal[p] = want[p - 1].principal;
+    m.mb_vcashflow[p] = 1000.0 + want[p - 1].principal;
+  }
+  seen.clear();
+  cm_period_run(d.deal).services = &owes;
+  TakingTrap trap(d.deal);
+  cm_payloop(d.deal, 0);
+  for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+  ASSERT_EQ(seen.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_NEAR(seen[i].paid, want[i].paid, kTol);
+    EXPECT_NEAR(seen[i].owed_after, want[i].owed_after, kTol);
+    EXPECT_NEAR(seen[i].principal, want[i].principal - want[i].paid, kTol);
+    EXPECT_NEAR(seen[i].cash_seen, want[i].cash_seen, kTol);
   }
 }

@@ -38,6 +38,7 @@
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
 #include "payment/trading/trade_projection.h"
+#include "support/rbc_entries.h"
 #include "support/taking_trap.h"
 #include "payment/trading/trading_state.h"
 #include "util/error_record.h"
@@ -724,15 +725,6 @@ Replace g_replace = Replace::BuyMoreAndHold;
 double g_cash_shown = 0.0;
 RBC_INFO g_foreign{}; // a record the factory did not make
 
-RBC_INFO *entry(OCMO *h, int32_t type, void *pip, double amt, RBC_INFO *next = nullptr) {
-  RBC_INFO *r = static_cast<RBC_INFO *>(ocmo_make_struct(h, OCMO_STRUCT_RBC_INFO, nullptr, nullptr));
-  r->rbc_pip_type = type;
-  r->rbc_pip = pip;
-  r->rbc_amt = amt;
-  r->rbc_next = next;
-  return r;
-}
-
 // What a request made from inside the callback answered: its result and its message.
 struct Answer {
   int rc;
@@ -774,17 +766,17 @@ RBC_INFO *replace_tba(OCMO *h, void *bought, long, double cash, int32_t) {
   switch (g_replace) {
   case Replace::AskInside:
     ask_inside(h, bought);
-    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+    return rbc_entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, rbc_entry(h, RBC_HOLD, nullptr, 400'000.0));
   case Replace::BuyMoreAndHold:
-    return entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, entry(h, RBC_HOLD, nullptr, 400'000.0));
+    return rbc_entry(h, RBC_PIP_FROM_COLLAT, l1, 600'000.0, rbc_entry(h, RBC_HOLD, nullptr, 400'000.0));
   case Replace::RecollatGroup: {
-    RBC_INFO *r = entry(h, RBC_RECOLLAT_GROUP, nullptr, 1'000'000.0);
+    RBC_INFO *r = rbc_entry(h, RBC_RECOLLAT_GROUP, nullptr, 1'000'000.0);
     r->rbc_groupno = 0;
     return r;
   }
   case Replace::Null: return nullptr;
-  case Replace::OtherPoolAsSame: return entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
-  case Replace::HoldBeyondCash: return entry(h, RBC_HOLD, nullptr, 2'000'000.0);
+  case Replace::OtherPoolAsSame: return rbc_entry(h, RBC_PIP_SAME, l1, 1'000'000.0);
+  case Replace::HoldBeyondCash: return rbc_entry(h, RBC_HOLD, nullptr, 2'000'000.0);
   case Replace::ForeignRecord: g_foreign.rbc_pip_type = RBC_HOLD; return &g_foreign;
   }
   return nullptr;
@@ -816,8 +808,8 @@ TbaRun run_replaced(Replace how, int32_t last) {
 
 // The caller replaces the TBA purchase of 1,000,000 by 600,000 more of L1 and 400,000 held: in
 // the purchase period group 0 gains 600,000 of balance paid out of its principal, the held
-// 400,000 stays with the group and the deal, and the new pool the callback was shown is not
-// kept. From then on the extra balance amortises to 0 with principal that sums to 600,000.
+// 400,000 is booked on the group and goes back to the deal's cash at the end of the month, and
+// the new pool the callback was shown is not kept. From then on the extra balance amortises to 0 with principal that sums to 600,000.
 TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
   constexpr int32_t p = 3;
   constexpr double kMore = 600'000.0, kHeld = 400'000.0;
@@ -829,7 +821,7 @@ TEST(TradingRun, ReplacedTbaPurchaseBuysTheCallersList) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(g_cash_shown, 1'000'000.0);
   EXPECT_EQ(r.npools, 2);
-  EXPECT_NEAR(r.held_cash, kHeld, 1e-6);
+  EXPECT_EQ(r.held_cash, 0.0) << "given back to the deal's cash";
   EXPECT_NEAR(r.group_held, kHeld, 1e-6);
   ASSERT_EQ(r.group0.balance.size(), base.balance.size());
   for (int32_t q = 1; q < p; ++q) EXPECT_NEAR(r.group0.balance[q], base.balance[q], 1e-6) << q;
@@ -882,7 +874,7 @@ TEST(TradingRun, ReplacementCallbackRefusesEntityChanges) {
     EXPECT_EQ(g_answers[k].message, expected[k]);
   }
   EXPECT_TRUE(g_bought_is_tba);
-  EXPECT_NEAR(r.held_cash, 400'000.0, 1e-6) << "the callback's list was bought";
+  EXPECT_NEAR(r.group_held, 400'000.0, 1e-6) << "the callback's list was bought";
 }
 
 // Replacement lists the purchase refuses, each with its message; the run stops.
@@ -959,7 +951,7 @@ RBC_INFO *replace_with_new(OCMO *h, void *reinv, long, double, int32_t) {
     target = g_made;
   }
   if (g_reply.deal_pool) target = deal->run.pools;
-  return entry(h, g_reply.type, target, 1'000'000.0);
+  return rbc_entry(h, g_reply.type, target, 1'000'000.0);
 }
 
 struct NewPoolRun {
@@ -1270,7 +1262,7 @@ std::string buy_in_interface_mode(cmop deal, const char *text, int32_t type, poo
   e->jmpbuf = &frame;
   double held = -1.0;
   try {
-    cmo_buy_collat_rbc_list(deal, entry(deal->ocmop, type, *made, 1'000'000.0),
+    cmo_buy_collat_rbc_list(deal, rbc_entry(deal->ocmop, type, *made, 1'000'000.0),
                             CMO_BUY_LIST_INTERFACE, nullptr, (*made)->pi_groupno, 0.0, 0.0, &held);
   } catch (const cmo_jump &) {
   }

@@ -1,0 +1,15 @@
+// The special redemption of a deal with bond-value information, run in a month without payment
+// rules: when the interest the bonds have earned since their last payment and the decline of the
+// collateral bond value since then exceed the cash the deal will have at the next payment (the
+// collection account, next month's collateral interest and what both earn meanwhile), bonds are
+// redeemed early, block by block, until the excess is gone. A redeemed block is paid its
+// principal and the interest accrued on it, out of the deal's cash; the principal is taken off
+// the collateral bond value the next payment measures its decline from.
+#pragma once
+
+#include "deal/record/deal.h"
+
+// The period's special redemption (see above). The blocks' principal paid by credit and
+// paybacks of the period starts at 0. Nothing is redeemed in the deal's first payment interval,
+// in a deal opened as new, or in the closing-schedule case without a collateral override.
+void cm_pay_special_redemption(cmop deal);
