@@ -55,8 +55,10 @@ TEST(BlockFlags, PeriodStartClearsAmountsAndCountsDays) {
   b.blk_int_due = 9;
   b.blk_period_int = 10;
   b.b_int_per = 1;
+  b.b_cap_coupon = 3.0;
   late.b_ndays_preset = 12;
   cm_init_block_flags(&d.deal);
+  EXPECT_EQ(b.b_cap_coupon, 0.0) << "the coupon-cap rate of the last period does not carry over";
   EXPECT_EQ(b.blk_int_paid, 0.0);
   EXPECT_EQ(b.blk_prin_paid, 0.0);
   EXPECT_EQ(b.blk_int_due, 0.0);
