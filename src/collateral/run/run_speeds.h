@@ -18,5 +18,6 @@ void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v);
 // most, up to the vector size), or, without the caller's vector, none (`own` is released).
 double *cm_load_block_vector(cmop deal, const mb &m, double *&own, int32_t n, double *v);
 
-// A block's speeds: the count, and the vector as cm_load_block_vector gives it.
+// A block's speeds: the count, and the vector as cm_load_block_vector gives it (a block that owns
+// its vectors keeps the copy in mb_vprepay).
 void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v);

@@ -13,7 +13,6 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
-#include "collateral/run/run_speeds.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/pools.h"
@@ -127,8 +126,6 @@ TEST(Conv2PmtRun, HandsItsOwnSpeedsToThePoolBlock) {
       EXPECT_NE(block->hd.mb_vprprate, run_speeds);
       for (int i = 1; i <= 3; ++i) EXPECT_EQ(block->hd.mb_vprprate[i], run_speeds[i]) << i;
     }
-    // The block's teardown does not free a speed copy of its own: the test releases it.
-    cm_load_block_speeds(d.deal(), *block, 0, nullptr);
   }
 }
 
