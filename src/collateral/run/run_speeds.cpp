@@ -36,10 +36,14 @@ void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v) {
   // deal that loads it.
   std::vector<const mb *> loaded;
   cm_traverse_recursion(deal, &owner, [&](cmop d) {
-    d->run.run_prp_type = static_cast<uint8_t>(speed_type);
     mb *block = cm_thread_get_pool_mbp(d);
-    if (!block || std::find(loaded.begin(), loaded.end(), block) != loaded.end()) return;
-    loaded.push_back(block);
-    cm_load_block_speeds(d, *block, n, v);
+    const bool first = block && std::find(loaded.begin(), loaded.end(), block) == loaded.end();
+    if (first) loaded.push_back(block);
+    cm_deal_run_speeds(d, first ? block : nullptr, speed_type, n, v);
   });
+}
+
+void cm_deal_run_speeds(cmop deal, mb *block, int32_t speed_type, int32_t n, double *v) {
+  deal->run.run_prp_type = static_cast<uint8_t>(speed_type);
+  if (block) cm_load_block_speeds(deal, *block, n, v);
 }
