@@ -8,9 +8,11 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
+#include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
+#include "support/taking_trap.h"
 #include "util/error_record.h"
 
 namespace {
@@ -34,24 +36,39 @@ TEST(PmtToPmtSetUp, SwitchDropsTheBlocksSpeeds) {
 }
 
 // A deal whose pools take contributed cash flows is told, at check level 1, that it cannot run in
-// the mode; at level 0 the check is not made.
+// the mode; at level 0 the check is not made. The report goes to the caller like any error of the
+// set-up, and when it comes back (here an error trap takes it) the switch goes on: every pool
+// gets a fresh work record.
 TEST(PmtToPmtSetUp, ContributedCashFlowsAreReported) {
   const std::string message = "Deal PLAINRUN with CONTRIBUTED_CF could not run in pmt-to-pmt mode";
   struct Case {
     int32_t level;
-    bool reported;
-  } const cases[] = {{1, true}, {0, false}};
+    bool trapped;  // an error trap takes the report, so the error routine comes back
+    bool reported; // the handle's last error is the report
+    bool switched; // the pools got their work records
+  } const cases[] = {
+      {1, false, true, false},
+      {1, true, false, true},
+      {0, false, false, true},
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.level);
+    SCOPED_TRACE(testing::Message() << c.level << (c.trapped ? " trapped" : ""));
     SettledDeal d("PLAINRUN", 0, 0);
     ASSERT_NE(d.h, nullptr) << d.message();
-    d.deal()->hdr.contributed_cf = 1;
-    cm_thread_get_cmoerrp(d.deal())->errchk_level = c.level;
+    cmop deal = d.deal();
+    deal->hdr.contributed_cf = 1;
+    cm_thread_get_cmoerrp(deal)->errchk_level = c.level;
+    deal->run.cmo_pi_workp_made = 0;
+    TakingTrap trap(deal, c.trapped);
     ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
     if (c.reported)
       EXPECT_EQ(handle_last_error(d.h).rfind(message, 0), 0u) << handle_last_error(d.h);
     else
       EXPECT_EQ(handle_last_error(d.h), "");
+    EXPECT_EQ(trap.took(message), c.trapped && c.level > 0);
+    EXPECT_EQ(deal->run.cmo_pi_workp_made, c.switched ? 1 : 0);
+    if (!c.switched) continue;
+    for (const pool *p = deal->run.pools; p; p = p->pi_next) EXPECT_NE(p->run.pi_workp, nullptr);
   }
 }
 
