@@ -19,11 +19,6 @@ int32_t with_day(int32_t date, int32_t day) {
   return conv_to_valid_yyyymmdd(date / 100 * 100 + day);
 }
 
-int32_t stage_freq_of(blkp block, stagep s) {
-  if (s->stage_freq > 0) return s->stage_freq;
-  return block->blk_cur_freq > 0 ? block->blk_cur_freq : 1;
-}
-
 // The block's date of a period: the period's month with the block's pay day.
 int32_t block_date_of_period(cmop deal, blkp block, int32_t period) {
   return with_day(cm_curper_to_deal_paymonth(deal, period),
@@ -41,6 +36,8 @@ int32_t first_pay_per_of(cmop deal, blkp block, stagep s) {
 }
 
 } // namespace
+
+int32_t cm_stage_interval(const stage &s) { return s.stage_freq > 1 ? s.stage_freq : 1; }
 
 cm_block_stage_scope::cm_block_stage_scope(blkp block, stagep s)
     : block_(block), stage_(block->blk_cur_stage), busday_(block->blk_cur_busday),
@@ -69,7 +66,7 @@ int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period) {
   stagep s = cm_block_stage_in_force(deal, block, cm_curper_to_deal_paydate(deal, period));
   const int32_t first = first_pay_per_of(deal, block, s);
   if (period < first) return 0;
-  const int32_t freq = stage_freq_of(block, s);
+  const int32_t freq = cm_stage_interval(*s);
   if (freq < 2) return 1;
   const int32_t from = s->stage_anchor_per != 0 ? s->stage_anchor_per : first;
   const int32_t gap = period - from;
@@ -125,7 +122,7 @@ int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydat
   // Before the first pay period: the first pay date one pay period earlier.
   stagep base = &block->blk_base_stage;
   const int32_t first_date = block_date_of_period(deal, block, first);
-  return with_day(addmo_yyyymmdd(first_date, -stage_freq_of(block, base)), first_date % 100);
+  return with_day(addmo_yyyymmdd(first_date, -cm_stage_interval(*base)), first_date % 100);
 }
 
 void cm_move_intpay_when_accr_starts(cmop deal) {

@@ -26,6 +26,10 @@ class cm_block_stage_scope {
   uint8_t freq_;
 };
 
+// The months between a stage's payments: its FREQ, where 0 (no FREQ given) and 1 both mean
+// every period. The block's interval is no fallback: a stage FREQ may have raised it.
+int32_t cm_stage_interval(const stage &s);
+
 // The block's pay day of month in the period: the deal's pay day of the period when the block
 // pays at the pay-rule dates; else the pay day of the stage in force at the period's deal pay
 // date (made current for the look-up and restored), the deal's when the stage has none.

@@ -73,14 +73,6 @@ void setup_collateral_offset(cmop deal) {
   c.coll_month_offset = gap - c.dci.dci_cdu_deal_offset;
 }
 
-// The interval of a base stage without a FREQ of its own: every period. Without NEXTSTAGEs the
-// block's interval is the block's own; with them a stage's FREQ may already have raised it to the
-// largest stage interval, which would make the block pay on that stage's grid before the stage.
-uint8_t unset_base_freq(const block &b) {
-  if (b.blk_base_stage.stage_next || b.blk_cur_freq < 1) return 1;
-  return b.blk_cur_freq;
-}
-
 blkp find_block(cmop deal, const trblk *link) {
   if (link->blk) return link->blk;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next)
@@ -140,7 +132,9 @@ void cm_setup_block_abs_clock_info(cmop deal, blkp block) {
   if (block->blk_pay_at_payrule_dates) day = cm_get_deal_paydd(deal, block->b_first_pay_per);
   block->b_payday = static_cast<uint8_t>(day);
   if (base.stage_payday == 0) base.stage_payday = block->b_payday;
-  if (base.stage_freq == 0) base.stage_freq = unset_base_freq(*block);
+  // A base stage without a FREQ of its own pays every period, whatever interval the block's
+  // stages raised the block's to while it was parsed.
+  if (base.stage_freq == 0) base.stage_freq = static_cast<uint8_t>(cm_stage_interval(base));
   if (base.stage_first_pay_per == 0) base.stage_first_pay_per = block->b_first_pay_per;
   deal->clock.max_block_freq = std::max(deal->clock.max_block_freq, base.stage_freq);
   cm_setup_block_cdi_stages_clock_info(deal, block);

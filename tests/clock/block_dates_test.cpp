@@ -20,8 +20,9 @@ void make_block(ClockDeal &t, block &b, int32_t first, uint8_t freq) {
 }
 
 struct BlockClock : ClockDeal {
-  block monthly, quarterly, staged, payrule;
+  block monthly, quarterly, staged, payrule, unset;
   stage june; // staged's second stage: quarterly on the 10th from June 2005
+  stage july; // unset's second stage: no FREQ of its own from July 2005
   BlockClock() : ClockDeal(20050125) {
     make_block(*this, monthly, 20050125, 1);
     make_block(*this, quarterly, 20050315, 3);
@@ -34,6 +35,11 @@ struct BlockClock : ClockDeal {
     staged.blk_base_stage.stage_next = &june;
     make_block(*this, payrule, 20050110, 1);
     payrule.blk_pay_at_payrule_dates = 1;
+    make_block(*this, unset, 20050125, 1);
+    july.stage_start_date = 20050701;
+    july.stage_first_pay_per = 7;
+    unset.blk_base_stage.stage_next = &july;
+    unset.blk_cur_freq = 3; // as a quarterly stage of the block would have raised it
   }
 };
 
@@ -75,6 +81,7 @@ TEST(BlockDates, NominalPayPeriods) {
       {&t.staged, 9, 1, "quarterly stage, a quarter on"},
       {&t.payrule, 4, 1, "deal pay-rule period"},
       {&t.payrule, 5, 0, "not a deal pay-rule period"},
+      {&t.unset, 8, 1, "a stage without FREQ pays every period, not on the block's interval"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(cm_is_block_nominal_pay_per(&t.deal, c.b, c.period), c.expected) << c.reason;

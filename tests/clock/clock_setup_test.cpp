@@ -120,7 +120,8 @@ TEST(ClockSetup, BlockSettlementClocks) {
 
 // A block without a FREQ of its own pays every period before its stages: a WHEN stage's FREQ 3
 // raises the block's interval to 3 while the block is parsed, but the base stage's grid is
-// monthly. Without stages a given block interval stays the base stage's.
+// monthly. Without stages a base stage without FREQ pays every period too: no FREQ means every
+// period whatever interval the block holds.
 TEST(ClockSetup, ABlockWithoutFreqPaysEveryPeriodBeforeItsStages) {
   ClockDeal t(20050125);
   struct Case {
@@ -132,7 +133,7 @@ TEST(ClockSetup, ABlockWithoutFreqPaysEveryPeriodBeforeItsStages) {
   const Case cases[] = {
       {0, true, "1111", "no frequency: every period, not the WHEN stage's quarterly grid"},
       {1, true, "1111", "the keywords' monthly default"},
-      {0, false, "1001", "no stages: the block's own interval of 3"},
+      {0, false, "1111", "no stages: every period too, not the block's interval of 3"},
   };
   char when_mark = 0;
   for (const Case &c : cases) {

@@ -19,13 +19,6 @@ constexpr int32_t kStageComplete = 4; // the handle's run stage after a complete
 
 bool threaded(cmop deal) { return deal->thctrl && deal->thctrl->mode == CMOTH_MODE_CASHFLOW; }
 
-// The run's speed unit (its low byte) and speeds as the pools of the deal receive them; the pool
-// block borrows the speeds, or copies them when it keeps copies of its own.
-void hand_speeds_to_pools(cmop deal, int32_t speed_type, int32_t n_speeds, double *vspeeds) {
-  deal->run.run_prp_type = static_cast<uint8_t>(speed_type);
-  if (mb *block = cm_thread_get_pool_mbp(deal)) cm_load_block_speeds(deal, *block, n_speeds, vspeeds);
-}
-
 void pay_every_period(OCMO *h) {
   for (int32_t p = 1; p <= h->ocmo_ncfper; ++p)
     if (ocmo_pay_1period(h, p, nullptr, nullptr, nullptr, nullptr) != 0) break;
@@ -56,7 +49,9 @@ void ocmo_pmt_to_pmt_cashflows(OCMO *h, long end_period, int32_t speed_type, int
         cmo_update_cfassum_ptrs(deal, 0);
         ocmo_set_pmt_to_pmt_mode(h, end_period, ocmo_cf_conv2pmt_prepay_fcn, nullptr, storage,
                                  OCMO_PMT_KEEP_INDEX_OPTION);
-        hand_speeds_to_pools(deal, speed_type, n_speeds, vspeeds);
+        // The run's speed unit (its low byte) and speeds, for this deal's pool block alone:
+        // the block borrows them, or copies them when it keeps copies of its own.
+        cm_deal_run_speeds(deal, cm_thread_get_pool_mbp(deal), speed_type, n_speeds, vspeeds);
         pay_every_period(h);
         deal->run.run_prp_type = static_cast<uint8_t>(speed_type);
         cmo_update_cfassum_ptrs(deal, 1);

@@ -36,9 +36,8 @@ bool per_period_rates(const cmo_pool_post &st) {
 void wal_amounts(cmo_pool_post &st) {
   const pool *pip = st.pip;
   const cmpiserv *s = pip->pi_cmpiservp;
-  if (!(st.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) || pip->pi_bondp ||
-      pip->pi_category == CMO_POOL_CAT_REVENUE || pip->pi_category == CMO_POOL_CAT_CASH || !s ||
-      !s->cmpiserv_sched_wals || st.p >= CMO_SCHED_WALS_LEN)
+  if (!cm_pool_weighs_sched_wals(st.deal, pip) || !s || !s->cmpiserv_sched_wals ||
+      st.p >= CMO_SCHED_WALS_LEN)
     return;
   const double *bal = st.deal->items.cmo_whole_loan && st.block->mb_vperforming_bal
                           ? st.block->mb_vperforming_bal

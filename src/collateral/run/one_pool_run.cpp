@@ -180,9 +180,7 @@ void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
 // later services provide.
 bool engine_features_supported(one_pool &s) {
   pool *pip = s.pip;
-  const bool wal = (s.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !pip->pi_bondp &&
-                   pip->pi_category != CMO_POOL_CAT_REVENUE && pip->pi_category != CMO_POOL_CAT_CASH;
-  if (wal) cmo_calc_start_sched_cf_wals_vect(s.deal, pip);
+  if (cm_pool_weighs_sched_wals(s.deal, pip)) cmo_calc_start_sched_cf_wals_vect(s.deal, pip);
   const cfassum *cfa = cm_active_cfassump(s.deal);
   const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;
   if (!s.skip && (contracted || (cfa && cfa->cfa_apply_contracted_balloon_extensions)))

@@ -131,9 +131,7 @@ void convert(engine_call &c) {
   cmop deal = c.deal;
   mb *b = c.mbp;
   const pool *pip = c.pip;
-  if ((deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !is_bond_or_revenue(pip) &&
-      pip->pi_category != CMO_POOL_CAT_CASH)
-    cmo_calc_start_sched_cf_wals_vect(deal, c.pip);
+  if (cm_pool_weighs_sched_wals(deal, pip)) cmo_calc_start_sched_cf_wals_vect(deal, c.pip);
   cm_pi_to_mbs(deal, c.pip, b);
   b->hd.mb_arm_nrates = 0;
   if (c.pip->pi_armp) cmo_pi_to_mbs_arm(deal, c.pip, b, 0, 0);

@@ -21,9 +21,13 @@ double *cm_load_block_vector(cmop deal, const mb &m, double *&own, int32_t n, do
   return own;
 }
 
+// A block that owns its vectors keeps its copy of the speeds in its own prepayment vector, as it
+// keeps the default vector in mb_vdefault: its teardown frees that vector, and a copy of the
+// block copies it.
 void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v) {
   m.hd.mb_prp_vlen = n;
-  m.hd.mb_vprprate = cm_load_block_vector(deal, m, m.hd.mb_vprprate, n, v);
+  if (m.mb_owns_assumvects) m.hd.mb_n_vprepay = v ? n : 0;
+  m.hd.mb_vprprate = cm_load_block_vector(deal, m, m.mb_vprepay, n, v);
 }
 
 void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v) {
@@ -32,10 +36,14 @@ void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v) {
   // deal that loads it.
   std::vector<const mb *> loaded;
   cm_traverse_recursion(deal, &owner, [&](cmop d) {
-    d->run.run_prp_type = static_cast<uint8_t>(speed_type);
     mb *block = cm_thread_get_pool_mbp(d);
-    if (!block || std::find(loaded.begin(), loaded.end(), block) != loaded.end()) return;
-    loaded.push_back(block);
-    cm_load_block_speeds(d, *block, n, v);
+    const bool first = block && std::find(loaded.begin(), loaded.end(), block) == loaded.end();
+    if (first) loaded.push_back(block);
+    cm_deal_run_speeds(d, first ? block : nullptr, speed_type, n, v);
   });
+}
+
+void cm_deal_run_speeds(cmop deal, mb *block, int32_t speed_type, int32_t n, double *v) {
+  deal->run.run_prp_type = static_cast<uint8_t>(speed_type);
+  if (block) cm_load_block_speeds(deal, *block, n, v);
 }

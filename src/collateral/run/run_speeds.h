@@ -13,10 +13,15 @@ struct mb;
 // thread).
 void cmo_ispeeds(cmop deal, int32_t speed_type, int32_t n, double *v);
 
+// One deal's run speeds: its speed type, and, when `block` is given (the pool block the calling
+// thread uses for the deal), the block's speed count and vector.
+void cm_deal_run_speeds(cmop deal, mb *block, int32_t speed_type, int32_t n, double *v);
+
 // One assumption vector for a block: the caller's vector when the block does not own its
 // vectors; else a copy in the block's own vector `own` (allocated when missing; n + 1 entries at
 // most, up to the vector size), or, without the caller's vector, none (`own` is released).
 double *cm_load_block_vector(cmop deal, const mb &m, double *&own, int32_t n, double *v);
 
-// A block's speeds: the count, and the vector as cm_load_block_vector gives it.
+// A block's speeds: the count, and the vector as cm_load_block_vector gives it (a block that owns
+// its vectors keeps the copy in mb_vprepay).
 void cm_load_block_speeds(cmop deal, mb &m, int32_t n, double *v);

@@ -9,6 +9,7 @@
 #include "collateral/conversion/pool_to_block.h"
 #include "collateral/conversion/temp_block.h"
 #include "collateral/run/no_activity_run.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/prepay_curves.h"
@@ -56,6 +57,11 @@ double *sched_wals(cmop deal, cmpiserv *s) {
 }
 
 } // namespace
+
+bool cm_pool_weighs_sched_wals(cmop deal, const pool *pip) {
+  return (deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC) && !pip->pi_bondp &&
+         pip->pi_category != CMO_POOL_CAT_REVENUE && pip->pi_category != CMO_POOL_CAT_CASH;
+}
 
 void cmo_calc_start_sched_cf_wals_vect(cmop deal, pool *pip) {
   temp_block temp(deal);

@@ -413,6 +413,17 @@ mb *cm_get_stltsf_pool_mbp(cmop deal, int32_t i) {
   return top->stltsf_pool_mbps[i];
 }
 
+namespace {
+// The head is copied whole, so its speed and default vectors would point at the source's own
+// copies, which the source's teardown frees; the copy's head points at the copy's own instead.
+void point_head_at_own_copies(mb &dst, const mb &src) {
+  if (src.hd.mb_vprprate && src.hd.mb_vprprate == src.mb_vprepay)
+    dst.hd.mb_vprprate = dst.mb_vprepay;
+  if (src.hd.mb_vdefrate && src.hd.mb_vdefrate == src.mb_vdefault)
+    dst.hd.mb_vdefrate = dst.mb_vdefault;
+}
+} // namespace
+
 // A given destination keeps its vectors where they are big enough: a vector of the
 // destination holds its mb_vectsize + 21 entries, and one that is shorter than what is copied
 // into it is grown first. Assumption vectors the destination does not own are not written: it
@@ -444,6 +455,7 @@ mb *cm_cpymalloc_mbp(cmop deal, mb *dst, const mb *src) {
   for (const auto &row : assum)
     copy_vector(deal, dst->*row.field, src->*row.field, std::min(row.count, limit), a, capacity);
   dst->mb_owns_assumvects = 1;
+  point_head_at_own_copies(*dst, *src);
   for (int32_t i = 0; i < CMO_MB_NADDLVECTS; ++i)
     copy_vector(deal, dst->mb_vaddl[i], src->mb_vaddl[i], c, a, capacity);
   for (double *mb::*field : kForbPending)

@@ -168,10 +168,10 @@ void cm_drive_latest_cdu(cmop deal) {
     cm_pars_cdu(deal, c.latest_cdu_date);
     cm_accept_partial_latest_cdu(deal);
   }
-  if (c.latest_cdu_date) {
-    cm_keep_latest_cdu_bals(deal);
-    cm_keep_latest_start_values(deal);
-  }
+  // Without an update file the deal file's balances are the latest ones: the tranche start
+  // balances, the credit-support balances and the run's deal balance read them there.
+  cm_keep_latest_cdu_bals(deal);
+  if (c.latest_cdu_date) cm_keep_latest_start_values(deal);
   // The settlement information of the blocks and tranches (settle period, days to the next
   // payment and accrued): from the latest update's balances, or the deal file's without one.
   cm_recalc_coupons_info(deal, 1);

@@ -69,10 +69,10 @@ bool watched_groups_paid_down(cmop deal, const block *b, int32_t n) {
   return cm_all_assoc_groups_paid_down(deal, g, n, 0, 0) != 0;
 }
 
+// The coupon-cap rate belongs to one period: the interest step writes it only when the block
+// accrues, so a paid-down block or one that pays no interest would show an earlier period's.
 void set_up_block(cmop deal, blkp b) {
   cm_init_one_block_flags(deal, b);
-  // The COUPONCAP rate belongs to the period whose interest computed it: a period without that
-  // computation reports none rather than the last period's rate.
   b->b_cap_coupon = 0.0;
   const bool flags = !deal->blocks.cmo_has_nextstage && !deal->intstep.ndays_noflags;
   cmo_init_block_ndays_accrue_int(deal, b, flags ? 1 : 0);

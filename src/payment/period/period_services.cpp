@@ -16,6 +16,10 @@ namespace {
 // the period's later steps (the crossover, the NEGAM and balance checks, the shortfall
 // allocation) read it as the deal's bond balance. A paid-down query posts nothing and leaves
 // the balance as it was.
+// After a posting the deal balance is the posting's block sum: the principal-share balances of
+// the non-notional blocks of ordinary and exchange tranches that count toward the deal balance
+// (with two or more top classes, the first top class's members). It is not the run-start total,
+// which sums every declared tranche inside the deal.
 int32_t post_and_keep_deal_bal(cmop deal) {
   const cmo_posting_fields &posting = cm_period_run(deal).posting;
   const bool query = posting.paiddown_query != 0;

@@ -175,11 +175,10 @@ void reset_pay_state(cmop deal) {
   run.crossover_date = from_latest_update(deal) ? run.latest_crossover_date : 0;
 }
 
-// The deal balance of the start set: the latest update's totals, or for a run from the deal
-// file the balances the blocks were just given back (the update slot holds nothing then).
+// The deal balance of the start set: the totals of the latest balances, which are the deal
+// file's when the deal has no update file.
 double start_set_deal_balance(cmop deal) {
-  const int32_t basis = from_latest_update(deal) ? CMO_BALS_LATEST_CDU : CMO_BALS_CURRENT;
-  return cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, basis, nullptr, nullptr);
+  return cmo_calc_bals(deal, CMO_BALS_DEAL_PAIR, CMO_BALS_LATEST_CDU, nullptr, nullptr);
 }
 
 // The run starts from the deal balance of the start set: it is the period checks' deal

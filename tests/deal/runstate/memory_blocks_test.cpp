@@ -156,6 +156,11 @@ TEST_F(MemoryBlocks, DeepCopyIntoNewAndGivenBlocks) {
   src->mb_vprepay[2] = 3.0;
   src->mb_vforb_pend[5] = 4.0;
   src->hd.mb_n_vprepay = 2;
+  src->mb_vdefault[1] = 5.0;
+  src->hd.mb_n_vdefault = 1;
+  // Speeds and defaults loaded into a block that owns its vectors: the head points at its own.
+  src->hd.mb_vprprate = src->mb_vprepay;
+  src->hd.mb_vdefrate = src->mb_vdefault;
   src->mb_ppcp = cmo_alloc_record<mbppc>(deal);
   src->mb_ppcp->mbppc_name = orvexsys_cpymalloc("CURVE", &deal->ctx);
   src->mb_ppcp->mbppc_periods = 2;
@@ -166,6 +171,9 @@ TEST_F(MemoryBlocks, DeepCopyIntoNewAndGivenBlocks) {
   EXPECT_EQ(copy->mb_vbalance[100], 7.0);
   EXPECT_EQ(copy->hd.mb_vectsize, 100) << "the head is the source's";
   EXPECT_EQ(copy->mb_vprepay[2], 3.0);
+  EXPECT_EQ(copy->hd.mb_vprprate, copy->mb_vprepay) << "the copy's speeds are its own copy's";
+  EXPECT_EQ(copy->hd.mb_vdefrate, copy->mb_vdefault) << "and so are its defaults";
+  EXPECT_EQ(copy->hd.mb_vdefrate[1], 5.0);
   EXPECT_NE(copy->mb_vforb_pend, src->mb_vforb_pend) << "pending forbearance is the copy's own";
   EXPECT_EQ(copy->mb_vforb_pend[5], 4.0);
   EXPECT_EQ(copy->mb_owns_assumvects, 1);
@@ -187,6 +195,7 @@ TEST_F(MemoryBlocks, DeepCopyIntoNewAndGivenBlocks) {
   EXPECT_NE(small->mb_vprepay, borrowed) << "a borrowed vector is not written";
   EXPECT_EQ(borrowed[2], 9.0);
   EXPECT_EQ(small->mb_vprepay[2], 3.0);
+  EXPECT_EQ(small->hd.mb_vprprate, small->mb_vprepay) << "a given block's too";
   EXPECT_EQ(hook.size_mismatches, 0);
   free_block(small);
   free_block(copy);

@@ -195,6 +195,7 @@ struct CdoDeal {
     d.clock.curper_anchor_date = 20240125;
     d.clock.startper = 3;
     b1.b_first_pay_per = 1;
+    b1.blk_base_stage.stage_freq = 3;
     b1.blk_cur_freq = 3;
     t1.t_trno = 1;
     t1.t_blocks = &l1;

@@ -28,6 +28,7 @@
 #include "payment/period/period_steps.h"
 #include "parser/front/number_or_expr.h"
 #include "payment/period/run_init.h"
+#include "payment/posting/tranche_mapping.h"
 #include "symbols/functions/symvar_values.h"
 #include "support/taking_trap.h"
 
@@ -156,16 +157,39 @@ TEST(RunInit, RunValuesComeFromTheStartSet) {
     EXPECT_EQ(run.pay.cmo_prev_bondval, 0.0);
     EXPECT_EQ(run.pay.cmo_bv_adjust_total, 0.0);
     EXPECT_EQ(run.pay.cmo_cleanup_count, 0);
-    // The start set's deal balance: the latest update's totals, or the balances the deal file
-    // gave the blocks back (a deal-file run has no update totals).
-    const double start_bal = cmo_calc_bals(
-        deal, 0, c.update_applied ? CMO_BALS_LATEST_CDU : CMO_BALS_CURRENT, nullptr, nullptr);
+    // The start set's deal balance: the totals of the latest balances (the deal file's without
+    // an update).
+    const double start_bal = cmo_calc_bals(deal, 0, CMO_BALS_LATEST_CDU, nullptr, nullptr);
     EXPECT_EQ(run.pay.cmo_last_bondval, start_bal) << "no bond value kept: the restored deal balance";
     EXPECT_EQ(run.pay.cmo_deal_bal, start_bal);
     EXPECT_EQ(deal->items.rules.classes.run_start_deal_bal, start_bal);
     EXPECT_EQ(ruled->sv_value, c.symvar);
     EXPECT_EQ(kept->sv_value, 99.0) << "a variable that keeps its value";
   }
+}
+
+// A deal without update files keeps its deal file's balances as the latest ones, so that what
+// reads the start balances finds them: the tranches' start balances and the run's deal balance
+// are those of the deal file, not 0.
+TEST(RunInit, ADealFileRunStartsFromTheDealFilesBalances) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  ASSERT_EQ(deal->clock.has_cdu_files, 0) << "the fixture deal has no update file";
+  const double deal_file_bal = cmo_calc_bals(deal, 0, CMO_BALS_CURRENT, nullptr, nullptr);
+  ASSERT_GT(deal_file_bal, 0.0);
+  double start_bals = 0.0;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    double bal = 0.0;
+    for (const trblk *l = t->t_blocks; l; l = l->next)
+      if (const block *b = cm_link_block(deal, l)) bal += b->blk_curbal * l->prin_share;
+    EXPECT_EQ(cm_tranche_start_bal(deal, t), bal) << "tranche " << t->t_trno;
+    start_bals += bal;
+  }
+  EXPECT_GT(start_bals, 0.0);
+  cm_payinit(deal, 0);
+  EXPECT_EQ(deal->items.rules.run.pay.cmo_deal_bal, deal_file_bal);
+  EXPECT_EQ(deal->items.rules.classes.run_start_deal_bal, deal_file_bal);
 }
 
 // The latest update's bond value, when one was kept, is the last bond value a run from that

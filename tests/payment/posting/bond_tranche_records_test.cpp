@@ -8,6 +8,7 @@
 #include "deal/items/hedges.h"
 #include "deal/runstate/currencies.h"
 #include "deal/items/symvar_table.h"
+#include "payment/interest/block_flags.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
 
@@ -178,6 +179,23 @@ TEST(BondTrancheRecords, TheCouponCapRateIsTheFirstBlocks) {
     d.paid_block(d.tranches[1], 0.0, 1.0, 500.0).b_cap_coupon = 7.0;
     EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_COUPONCAPRATE], c.expected) << c.why;
   }
+}
+
+// The rate is the period's own: after the first block pays down, the next period's start clears
+// it and, with no accruing balance, the interest step writes none, so field 92 shows 0 and not
+// the rate of the period before.
+TEST(BondTrancheRecords, APaidDownBlockShowsNoCouponCapRate) {
+  AllWanted d;
+  d.deal.store.has_cpcap_tranches = 1;
+  d.tranches[1].t_has_cpcap = 1;
+  d.build(2, PostingDeal::kLastPer);
+  block &b = d.paid_block(d.tranches[1], 1000.0, 5.0, 0.0);
+  b.b_cap_coupon = 3.0;
+  EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_COUPONCAPRATE], 3.0) << "the period it pays down in";
+  d.deal.curper = d.deal.clock.collatper = 4;
+  cm_init_block_flags(&d.deal);
+  b.blk_prin_paid = b.blk_int_paid = 0.0;
+  EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_COUPONCAPRATE], 0.0) << "the period after";
 }
 
 // Tranche 1 stands for a hedge whose legs pay the deal 50 and are paid 20.
