@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "clock/block_dates.h"
 #include "clock/block_stages.h"
 #include "clock/tranche_balances.h"
 #include "deal/errors/graded_errors.h"
@@ -89,7 +90,7 @@ int32_t months_per_payment(cmop deal, cmop child, blkp b) {
   if (!b->blk_base_stage.stage_next) return b->blk_cur_freq;
   stagep saved = b->blk_cur_stage;
   cmo_set_current_stagep(child, b, deal->curdate, 1);
-  const int32_t m = b->blk_cur_stage->stage_freq ? b->blk_cur_stage->stage_freq : b->blk_cur_freq;
+  const int32_t m = cm_stage_interval(*b->blk_cur_stage);
   cm_restore_stagep(child, b, saved);
   return m;
 }

@@ -490,7 +490,7 @@ double couponcap_amount(cmop deal, blkp block, const own_basis &basis) {
 int32_t largest_accrual_span(cmop deal) {
   int32_t span = 0;
   for (const block *b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    const int32_t freq = b->blk_base_stage.stage_freq > 0 ? b->blk_base_stage.stage_freq : 1;
+    const int32_t freq = cm_stage_interval(b->blk_base_stage);
     const bool previous_month = b->blk_delay > 0 && b->blk_delay >= b->b_payday;
     span = std::max(span, freq + (previous_month ? 1 : 0));
   }

@@ -142,8 +142,7 @@ double raw_interest(cmop deal, blkp b, double balance, int32_t days, bool split,
   const daycount *dc = b->blk_cur_stage->stage_daycount.get();
   if (!dc) return balance * rate / 36000.0 * days;
   if (dc->bond && !b->b_irregular_per) {
-    const int32_t freq = b->blk_cur_stage->stage_freq > 0 ? b->blk_cur_stage->stage_freq : 1;
-    return balance * rate / 1200.0 * freq;
+    return balance * rate / 1200.0 * cm_stage_interval(*b->blk_cur_stage);
   }
   return cmo_calc_block_interest(deal, b, nullptr, 0.0, nullptr, balance, days, deal->curdate,
                                  deal->curper);
