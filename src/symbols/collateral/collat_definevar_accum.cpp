@@ -8,6 +8,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/collat_definevar_timing.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/loanval_store.h"
@@ -27,13 +28,6 @@ const char CMO_MSG_STSUM_BAD_ACCESS[] = "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: bad a
 
 namespace {
 
-// When a COLLAT variable is accumulated (its timing, kept in eval_kind).
-enum : uint8_t {
-  kAtParseOnly = 1,
-  kAtPmt2PmtModeOnly = 2,
-  kAtTimeseriesModeOnly = 3,
-};
-
 // Keys in this band are compared exactly: they are loan identifiers packed into tiny doubles,
 // which the relative tolerance would merge.
 constexpr double kExactKeyLow = 4.496e-23;
@@ -41,21 +35,8 @@ constexpr double kExactKeyHigh = 4.49699999e-23;
 constexpr double kKeyAbsTolerance = 1e-32;
 constexpr double kKeyRelTolerance = 1e-10;
 
-bool in_pmt2pmt_mode(cmop deal) { return deal->ocmop && deal->ocmop->ocmo_pmt_to_pmt_mode; }
-
-bool timing_allows(cmop deal, const definevar *dv, int32_t per) {
-  switch (dv->eval_kind) {
-  case kAtParseOnly: return per <= 0;
-  case kAtPmt2PmtModeOnly: return in_pmt2pmt_mode(deal);
-  case kAtTimeseriesModeOnly: return !in_pmt2pmt_mode(deal);
-  default: return true;
-  }
-}
-
 bool applies(cmop deal, const definevar *dv, int32_t per, pool *pip) {
-  if (dv->kind != CMO_DEFVAR_COLLAT) return false;
-  if (dv->subkind == CMO_COLLAT_LOANVAL && per <= 0) return false;
-  if (!timing_allows(deal, dv, per)) return false;
+  if (dv->kind != CMO_DEFVAR_COLLAT || !cm_collat_definevar_applies(deal, dv, per)) return false;
   return dv->group <= 0 || cm_pool_is_in_group_collatper(deal, pip, dv->group, per) != 0;
 }
 

@@ -21,26 +21,8 @@
 
 namespace {
 
-struct CdvDeal : ::testing::Test {
-  OpenSlots slots;
-  OCMOMISC s = quiet_settings();
-  OCMO *h = nullptr;
-  cmop deal = nullptr;
-  std::vector<pool *> pools;
-
-  void SetUp() override {
-    h = open_fixture(&s, "CDVDEAL");
-    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "")
-                        << (s.ocmomisc_err_msg2 ? s.ocmomisc_err_msg2 : "");
-    h->ocmo_return_if_error = 1;
-    deal = h->ocmo_cmop;
-    deal->run.run_prp_type = CMBS_PRP_CPR;
-    for (pool *p = deal->run.pools; p; p = p->pi_next) pools.push_back(p);
-    ASSERT_EQ(pools.size(), 3u);
-  }
-  void TearDown() override { ocmo_free(&h); }
-  template <class F> int run(F &&body) { return ocmo_entry(h, "OCMO_TEST", body); }
-  std::string msg() { return cm_thread_get_cmoerrp(deal)->msgbuf; }
+struct CdvDeal : rundeal::DealRun {
+  const char *fixture_name() const override { return "CDVDEAL"; }
 
   definevar *var(const char *name) {
     for (definevar *dv = deal->definevars; dv; dv = dv->next)
