@@ -8,8 +8,8 @@
 #include "deal/items/definevar.h"
 #include "deal/record/deal.h"
 
-// The timings of a COLLAT variable (kept in eval_kind), as "cmo_collat_eval_mode_list" names
-// them.
+// The timings of a COLLAT variable (its dv_when code, kept in eval_kind), as
+// "cmo_collat_eval_mode_list" names them.
 enum : uint8_t {
   CMO_COLLAT_WHEN_ALWAYS = 0,
   CMO_COLLAT_AT_PARSE_ONLY = 1,

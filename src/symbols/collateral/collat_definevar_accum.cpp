@@ -40,15 +40,18 @@ bool applies(cmop deal, const definevar *dv, int32_t per, pool *pip) {
   return dv->group <= 0 || cm_pool_is_in_group_collatper(deal, pip, dv->group, per) != 0;
 }
 
-// One loan's evaluation context: the deal, the loan, its work record (NULL at parse time) and
-// the period.
+// One loan's evaluation context: the deal, the loan, its memory block and work record (NULL at
+// parse time) and the period.
 struct loan_ctx {
   cmop deal;
   pool *pip;
+  mb *block;
   mb_work *work;
   int32_t per;
 
-  double eval(char *expr) const { return cm_eval_pool_expr_collatper(deal, pip, work, expr, per); }
+  double eval(char *expr) const {
+    return cm_eval_pool_expr_collatper(deal, pip, work, expr, per, block);
+  }
   // The variable's own expression, evaluated with the variable marked as the one being
   // accumulated (a COLLAT sum may not be read inside another).
   double eval_under(const definevar *dv, char *expr) const {
@@ -190,14 +193,7 @@ void cm_accum_collat_definevars_1per(cmop deal, int32_t per, pool *pip, mb *bloc
     return;
   }
   if (g->gp_last_cf_per > 0 && per > g->gp_last_cf_per) return;
-  // The loan symbols read the loan's run state through the block being projected.
-  struct block_scope {
-    cmop deal;
-    mb *kept;
-    ~block_scope() { deal->front.cur_loan_mbp = kept; }
-  } scope{deal, deal->front.cur_loan_mbp};
-  deal->front.cur_loan_mbp = block;
-  const loan_ctx c{deal, pip, block ? block->mb_workp : nullptr, per};
+  const loan_ctx c{deal, pip, block, block ? block->mb_workp : nullptr, per};
   for (definevar *dv = deal->definevars; dv; dv = dv->next) {
     if (!applies(deal, dv, per, pip)) continue;
     double *cell = cell_of(dv->vvals, per);

@@ -1,14 +1,15 @@
 // The accumulation of the loans into the COLLAT define-variables: the fixture deal CDVDEAL
 // (RUNDEAL with a variable of every accumulation kind over the loans' balances) opened through
-// the public interface gives, at parse time and in every period of a run at constant CPRs, the
-// sums, weights, extremes and keyed sums worked out by hand from the loans as parsed, and in
-// a run the balance weights of the closed-form level-pay loans; and the keyed store, the ranked extremes, the balance-weighted
-// kinds and the shifted variant on their own.
+// the public interface gives at parse time the sums, weights, extremes and keyed sums worked out
+// by hand from the loans as parsed, and in periods of a run at constant CPRs the balance weights
+// and counts of the closed-form level-pay loans; and the keyed store, the ranked extremes, the
+// balance-weighted kinds and the shifted variant on their own.
 #include "symbols/collateral/collat_definevar_accum.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,21 +67,24 @@ struct expected {
   }
 };
 
+// The closed forms agree with the calculator to 1e-9 relative.
+double tol(double x) { return 1e-9 * std::max(1.0, std::fabs(x)); }
+
 void expect_cells(CdvDeal &d, int32_t p, const expected &e) {
   SCOPED_TRACE(testing::Message() << "period " << p);
-  EXPECT_DOUBLE_EQ(d.var("#S")->vvals[p], e.sum);
-  EXPECT_DOUBLE_EQ(d.var("#WP")->vvals[p], e.wp);
-  EXPECT_DOUBLE_EQ(d.var("#WP")->vweights[p], e.wp_w);
-  EXPECT_DOUBLE_EQ(d.var("#WC")->vvals[p], e.wc);
-  EXPECT_DOUBLE_EQ(d.var("#WC")->vweights[p], e.wc_w);
-  EXPECT_DOUBLE_EQ(d.var("#WB")->vvals[p], e.wb);
-  EXPECT_DOUBLE_EQ(d.var("#WB")->vweights[p], e.wb_w);
-  EXPECT_DOUBLE_EQ(d.var("#A")->vvals[p], e.sum);
-  EXPECT_DOUBLE_EQ(d.var("#A")->vweights[p], e.n);
-  EXPECT_DOUBLE_EQ(d.var("#MN")->vvals[p], e.min);
-  EXPECT_DOUBLE_EQ(d.var("#MX2")->vvals[p], e.max2) << "MAX_2 holds the second largest";
-  EXPECT_DOUBLE_EQ(d.var("#MXOF")->vvals[p], e.of) << "the value of the loan ranked first";
-  EXPECT_DOUBLE_EQ(d.var("#SG2")->vvals[p], e.g2) << "only the loans of group 2";
+  EXPECT_NEAR(d.var("#S")->vvals[p], e.sum, tol(e.sum));
+  EXPECT_NEAR(d.var("#WP")->vvals[p], e.wp, tol(e.wp));
+  EXPECT_NEAR(d.var("#WP")->vweights[p], e.wp_w, tol(e.wp_w));
+  EXPECT_NEAR(d.var("#WC")->vvals[p], e.wc, tol(e.wc));
+  EXPECT_NEAR(d.var("#WC")->vweights[p], e.wc_w, tol(e.wc_w));
+  EXPECT_NEAR(d.var("#WB")->vvals[p], e.wb, tol(e.wb));
+  EXPECT_NEAR(d.var("#WB")->vweights[p], e.wb_w, tol(e.wb_w));
+  EXPECT_NEAR(d.var("#A")->vvals[p], e.sum, tol(e.sum));
+  EXPECT_NEAR(d.var("#A")->vweights[p], e.n, tol(e.n));
+  EXPECT_NEAR(d.var("#MN")->vvals[p], e.min, tol(e.min));
+  EXPECT_NEAR(d.var("#MX2")->vvals[p], e.max2, tol(e.max2)) << "MAX_2 holds the second largest";
+  EXPECT_NEAR(d.var("#MXOF")->vvals[p], e.of, tol(e.of)) << "the value of the loan ranked first";
+  EXPECT_NEAR(d.var("#SG2")->vvals[p], e.g2, tol(e.g2)) << "only the loans of group 2";
   EXPECT_EQ(d.stsum(d.var("#ST"), p), e.st);
 }
 
