@@ -67,8 +67,9 @@ void grow_ranked(cmop deal, definevar *dv, int32_t old_entries, int32_t new_entr
     if (ranked == &dv->dv_vrank_key && !dv->dv_rank_expr) continue;
     if (!*ranked) *ranked = cmo_alloc_vector<double *>(deal, dv->dv_nrank);
     if (!*ranked) continue;
+    const int32_t from = fresh ? 0 : old_entries;
     for (int32_t i = 0; i < dv->dv_nrank; ++i)
-      (*ranked)[i] = cmo_grow_pervec(deal, (*ranked)[i], fresh ? 0 : old_entries, new_entries, false);
+      (*ranked)[i] = cmo_grow_pervec(deal, (*ranked)[i], from, new_entries, false);
   }
 }
 

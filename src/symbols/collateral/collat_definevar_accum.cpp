@@ -28,8 +28,7 @@ const char CMO_MSG_STSUM_BAD_ACCESS[] = "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: bad a
 
 namespace {
 
-// Keys in this band are compared exactly: they are loan identifiers packed into tiny doubles,
-// which the relative tolerance would merge.
+// Keys in this band are compared exactly; all others within a tolerance relative to the new key.
 constexpr double kExactKeyLow = 4.496e-23;
 constexpr double kExactKeyHigh = 4.49699999e-23;
 constexpr double kKeyAbsTolerance = 1e-32;
@@ -67,7 +66,7 @@ struct loan_ctx {
 
 // The loan's balance at the period's start (its parse-time balance without a work record).
 double prev_balance(const loan_ctx &c) {
-  if (c.work && c.work->w_wadp) return c.work->w_wadp->wad_beg_bal + c.work->w_wadp->wad_prev_nonpbal;
+  if (const wad *m = c.work ? c.work->w_wadp : nullptr) return m->wad_beg_bal + m->wad_prev_nonpbal;
   return cm_pool_balance(c.pip);
 }
 

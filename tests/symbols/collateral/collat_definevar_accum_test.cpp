@@ -26,9 +26,10 @@ struct CdvDeal : rundeal::DealRun {
   const char *fixture_name() const override { return "CDVDEAL"; }
 
   definevar *var(const char *name) {
-    for (definevar *dv = deal->definevars; dv; dv = dv->next)
-      if (dv->kind == CMO_DEFVAR_COLLAT && cm_show_varname(deal, dv->symvar_slot) == std::string(name))
-        return dv;
+    for (definevar *dv = deal->definevars; dv; dv = dv->next) {
+      const std::string shown = cm_show_varname(deal, dv->symvar_slot);
+      if (dv->kind == CMO_DEFVAR_COLLAT && shown == name) return dv;
+    }
     ADD_FAILURE() << "no variable " << name;
     return nullptr;
   }
@@ -145,7 +146,9 @@ TEST_F(CdvDeal, KeyedSumsMergeWithinTheToleranceAndKeepAscendingOrder) {
       {"within the tolerance", {1.0, 1.0 + 1e-11}, {{1.0, 3}}},
       {"outside it", {1.0000001, 1.0}, {{1.0, 2}, {1.0000001, 1}}},
       {"zero keys", {0.0, 0.0}, {{0.0, 3}}},
-      {"exact band", {4.4965e-23, 4.4965e-23 * (1 + 1e-12)}, {{4.4965e-23, 1}, {4.4965e-23 * (1 + 1e-12), 2}}},
+      {"exact band",
+       {4.4965e-23, 4.4965e-23 * (1 + 1e-12)},
+       {{4.4965e-23, 1}, {4.4965e-23 * (1 + 1e-12), 2}}},
   };
   definevar *dv = var("#ST");
   const int32_t p = 5;
