@@ -105,6 +105,10 @@ EXCEPTIONS = {
         "a script's PRINT writes its value as the rule trace names values",
     ('symbols/scripts/script_exec.cpp', 'payment/rules/debugger_seams.h'):
         "a script's PRINT writes to the deal debugger's output",
+    ('parser/derivation/subset_membership.cpp', 'collateral/run/collat_definevars.h'):
+        "the post-parse pass resets period 0 of the COLLAT define-variables before the pools add in",
+    ('parser/derivation/subset_membership.cpp', 'symbols/collateral/collat_definevar_accum.h'):
+        "the post-parse pass adds each pool's parse-time values into the COLLAT define-variables",
     ('parser/derivation/tranche_index_dependencies.cpp', 'collateral/groups/group_associations.h'):
         "a group's indexes reach the tranches whose blocks lie in groups not independent of it",
     ('parser/define/define_prepay.cpp', 'symbols/scripts/prepay_deal_scripts.h'):

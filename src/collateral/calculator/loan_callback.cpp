@@ -4,6 +4,7 @@
 
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/runstate/loan_work_balance.h"
 
 int32_t cmbs_raise_cb(mb *block, const mb_work *w, int32_t code, double *value) {
   if (!w->fx.w_user_1per_fcn) return 0;
@@ -16,6 +17,7 @@ void cmbs_hand_state_to_model(mb_work *w) {
   const mb_work_fixed &f = w->fx;
   const bool forb_out = f.w_cb_on[2] != 0;
   m->wad_beg_bal = f.w_balance;
+  m->wad_prev_nonpbal = cm_work_nonpbal(f);
   m->wad_pipe_bal = f.w_swap_flag == 1 ? 0.0
                                         : f.w_pipe_def + f.w_pipe_def2 +
                                               (forb_out ? f.w_cb_amt[2] + f.w_cb_def[2] : 0.0);

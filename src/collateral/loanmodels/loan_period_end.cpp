@@ -13,7 +13,9 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
+#include "symbols/collateral/collat_definevar_accum.h"
 #include "symbols/scripts/prepay_debug.h"
 
 namespace {
@@ -114,8 +116,11 @@ void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
 int32_t period_end_tail(loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (s && s->cmpiserv_arrearagep) arrearage(c, s->cmpiserv_arrearagep);
-  if (cm_has_collat_definevars(c.deal))
-    return cm_loan_cb_unbuilt(c.deal, "Collateral define-variable accumulation");
+  if (cm_has_collat_definevars(c.deal)) {
+    cm_accum_collat_definevars_1per(c.deal, c.per, c.pip, c.block);
+    int32_t &highest = cm_collat_run(c.deal).max_accum_per;
+    if (c.per > highest) highest = c.per;
+  }
   return cm_loan_cb_exit(c);
 }
 

@@ -1,19 +1,12 @@
 // Collateral define-variable resets (see collateral/run/collat_definevars.h).
 #include "collateral/run/collat_definevars.h"
 
+#include "deal/items/collat_definevar_timing.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 
 namespace {
-
-// When a COLLAT variable is accumulated (its dv_when code, kept in eval_kind).
-enum : uint8_t {
-  kAlways = 0,
-  kAtParseOnly = 1,
-  kAtPmt2PmtModeOnly = 2,
-  kAtTimeseriesModeOnly = 3,
-};
 
 // A cell of a per-period vector, when the vector exists and has it.
 void set_cell(cmop deal, double *v, int32_t period, double value) {
@@ -45,18 +38,6 @@ bool has_run_variables(cmop deal) {
   return false;
 }
 
-bool in_pmt2pmt_mode(cmop deal) { return deal->ocmop && deal->ocmop->ocmo_pmt_to_pmt_mode; }
-
-bool collat_applies(cmop deal, const definevar *dv, int32_t period) {
-  if (dv->subkind == CMO_COLLAT_LOANVAL && period <= 0) return false;
-  switch (dv->eval_kind) {
-  case kAtParseOnly: return period <= 0;
-  case kAtPmt2PmtModeOnly: return in_pmt2pmt_mode(deal);
-  case kAtTimeseriesModeOnly: return !in_pmt2pmt_mode(deal);
-  default: return true;
-  }
-}
-
 } // namespace
 
 void cm_init_one_collat_definevars_1per(cmop deal, definevar *dv, int32_t period) {
@@ -79,7 +60,7 @@ void cm_init_one_collat_definevars_1per(cmop deal, definevar *dv, int32_t period
 void cm_init_collat_definevars_1per(cmop deal, int32_t period) {
   for (definevar *dv = deal->definevars; dv; dv = dv->next) {
     if (dv->kind == CMO_DEFVAR_COLLAT) {
-      if (collat_applies(deal, dv, period)) cm_init_one_collat_definevars_1per(deal, dv, period);
+      if (cm_collat_definevar_applies(deal, dv, period)) cm_init_one_collat_definevars_1per(deal, dv, period);
     } else if (dv->kind == CMO_DEFVAR_DYNAMIC && dv->subkind == CMO_DYNAMIC_PERIOD_STICKY &&
                period < dv->n_period_vals) {
       set_cell(deal, dv->vvals, period, CMO_PERIOD_STICKY_UNSET);

@@ -64,10 +64,15 @@ struct cmo_stdvar_expval;
 struct cmo_stdvar_range;
 struct indref;
 
-// A node of a per-period summary-statistics list.
+// An entry of a per-period "STSUM" list: the summed value of one key tuple. The variable's
+// n_stsum_keys keys follow the entry in the same allocation (cm_stsum_keys).
 struct definevar_stsum_node {
   definevar_stsum_node *next;
+  double value;
 };
+inline double *cm_stsum_keys(definevar_stsum_node *node) {
+  return reinterpret_cast<double *>(node + 1);
+}
 
 struct definevar {
   definevar *next;

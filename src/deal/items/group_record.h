@@ -188,7 +188,9 @@ struct group {
   double gp_start_default_accum = 0.0;
   // Pass-through-note names as a list (a view of gp_pnote_names) and their association.
   const char *const *gp_pnote_list = nullptr;
-  group *gp_pnote_assoc = nullptr;    // a reference
+  // FULLY_ASSOCIATED: the tranches that the notes of its pools back, in pool and note order
+  // (references); gp_pnote_assoc_mode counts them once the first is added.
+  std::vector<struct tranche *> gp_pnote_assoc;
   // INDEPENDENT GROUP association: the groups' numbers (owned) and their count.
   int16_t *gp_vassoc = nullptr;
   int16_t gp_nassoc = 0;

@@ -44,16 +44,43 @@ void grow_items(cmop deal, double **items, int32_t n, int32_t old_entries, int32
     items[i] = cmo_grow_pervec(deal, items[i], old_entries, new_entries, false);
 }
 
+// The list heads of a "STSUM" variable, grown with the lists they hold kept (period 0 holds
+// the parse-time sums).
+void grow_stsum(cmop deal, definevar *dv, int32_t new_entries) {
+  if (dv->vstsum && dv->n_stsum >= new_entries) return;
+  auto **heads = cmo_alloc_vector<definevar_stsum_node *>(deal, new_entries);
+  if (!heads) return;
+  for (int32_t i = 0; dv->vstsum && i < dv->n_stsum; ++i) heads[i] = dv->vstsum[i];
+  cmo_release(deal, dv->vstsum);
+  dv->vstsum = heads;
+  dv->n_stsum = new_entries;
+}
+
+// The N ranked vectors of a MIN_N / MAX_N (or ranked OF) variable: values, and keys with an OF
+// expression.
+void grow_ranked(cmop deal, definevar *dv, int32_t old_entries, int32_t new_entries) {
+  if (dv->subkind != CMO_COLLAT_MIN && dv->subkind != CMO_COLLAT_MAX) return;
+  if (dv->dv_count < 1) return;
+  const bool fresh = dv->dv_nrank == 0;
+  if (fresh) dv->dv_nrank = dv->dv_count;
+  for (double ***ranked : {&dv->dv_vrank_val, &dv->dv_vrank_key}) {
+    if (ranked == &dv->dv_vrank_key && !dv->dv_rank_expr) continue;
+    if (!*ranked) *ranked = cmo_alloc_vector<double *>(deal, dv->dv_nrank);
+    if (!*ranked) continue;
+    const int32_t from = fresh ? 0 : old_entries;
+    for (int32_t i = 0; i < dv->dv_nrank; ++i)
+      (*ranked)[i] = cmo_grow_pervec(deal, (*ranked)[i], from, new_entries, false);
+  }
+}
+
 void grow_collat(cmop deal, definevar *dv, int32_t old_entries, int32_t new_entries) {
   const bool tail = deal->vect_tail_flag != 0;
   dv->vvals = cmo_grow_pervec(deal, dv->vvals, old_entries, new_entries, tail);
-  if (dv->subkind >= CMO_COLLAT_WT_BY_PREVBAL && dv->subkind <= CMO_COLLAT_AVG) {
+  if (dv->subkind >= CMO_COLLAT_WT_BY_PREVBAL && dv->subkind <= CMO_COLLAT_AVG)
     dv->vweights = cmo_grow_pervec(deal, dv->vweights, old_entries, new_entries, tail);
-  } else if (dv->subkind == CMO_COLLAT_STSUM) {
-    cm_free_definevar_stsump(deal, dv);
-    dv->vstsum = cmo_alloc_vector<definevar_stsum_node *>(deal, new_entries);
-    dv->n_stsum = new_entries;
-  }
+  else if (dv->subkind == CMO_COLLAT_STSUM)
+    grow_stsum(deal, dv, new_entries);
+  grow_ranked(deal, dv, old_entries, new_entries);
   if (dv->nitems > 0) {
     grow_items(deal, dv->vitems1, dv->nitems, old_entries, new_entries);
     grow_items(deal, dv->vitems2, dv->nitems, old_entries, new_entries);
@@ -155,6 +182,12 @@ void cmo_imalloc_vects(cmop deal) {
   deal->alloc_vect_len = deal->vect_len;
   cmo_release(deal, deal->work_word);
   deal->work_word = cmo_alloc_vector<int32_t>(deal, 1);
+}
+
+void cm_size_definevar_vects(cmop deal, definevar *dv) {
+  if (dv->kind != CMO_DEFVAR_COLLAT || dv->vvals) return;
+  const int32_t entries = old_entries_of(deal);
+  if (entries > 0) grow_collat(deal, dv, entries, entries);
 }
 
 void cmo_imalloc_realloc_addl_vects(cmop deal) {

@@ -76,6 +76,9 @@ void cmo_imalloc_realloc_addl_vects(cmop deal);
 // Makes a PERIOD_STICKY variable's per-period cache hold at least `entries` entries: a smaller
 // or missing cache is made anew with every entry CMO_PERIOD_STICKY_UNSET (not computed yet).
 void cm_size_period_sticky(cmop deal, definevar *dv, int32_t entries);
+// Gives a COLLAT variable that has none yet its vectors at the length the deal's vectors were
+// last sized to, so that it can be accumulated before the deal's vectors are grown.
+void cm_size_definevar_vects(cmop deal, definevar *dv);
 // Builds the per-index records from the deal's environment.
 void cm_alloc_cmo_vindex_info(cmop deal);
 // Releases the per-index records and their vector.

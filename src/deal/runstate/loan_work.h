@@ -68,6 +68,7 @@ struct wad {
   double wad_sched_prin;      // scheduled principal less the unscheduled balloon part
   double wad_unsched_prin;    // prepaid principal plus the unscheduled balloon part
   double wad_beg_bal;         // the period's beginning balance
+  double wad_prev_nonpbal;    // the non-principal balance at the period's beginning
   double wad_pipe_bal;        // pipeline, delinquent principal and forbearance out of the balance
   double wad_forb_amt[3];     // the three forbearance amounts
   double wad_forb_total;      // a copy of their total

@@ -128,6 +128,9 @@ void first_options(statement &st) {
   case CMO_DEFVAR_STATIC:
   case CMO_DEFVAR_STANDARDSTATIC: st.loanval_static = pars_maybe_token(deal, "LOANVAL"); return;
   case CMO_DEFVAR_COLLAT:
+    // Each loan adds into the variable period by period: the loans run with their per-period
+    // callback.
+    deal->run.loanlevel_sym_flags |= 1;
     read_init_val(st);
     pars_skip_blanks(deal);
     st.aggregation = pars_ith_name_from_list2(deal, cmo_collat_definevar_list, 0, 1, kPrefix, -1);

@@ -144,7 +144,7 @@ void cm_pars_process_collat_info(cmop deal) {
   keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
   if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
-  if (deal->grp.cmo_nsubset_groups > 0) cm_init_collat_definevars_and_subset_groups(deal);
+  cm_init_collat_definevars_and_subset_groups(deal);
   cm_do_cdo_tests(deal);
   if (cm_has_parse_control_fcn(deal, 1)) ask_parse_control_after_collat(deal);
   if (deal->run.pools) cluster_collat(deal);

@@ -3,16 +3,19 @@
 
 #include <string>
 
+#include "collateral/run/collat_definevars.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/definevar.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_subset_lists.h"
+#include "deal/record/deal_vectors.h"
 #include "deal/runstate/groups.h"
 #include "parser/collateral/group_accumulation.h"
+#include "parser/derivation/pnote_associations.h"
 #include "parser/front/expr_eval.h"
+#include "symbols/collateral/collat_definevar_accum.h"
 
 const char CMO_MSG_XRS_MULTIPLE_GROUPS[] =
     "XRS_INTEREST_SEQUENTIAL does not allow pool %s to be stripped into multiple groups %s and %s";
@@ -139,12 +142,6 @@ int8_t cm_subset_membership_code(cmop deal, pool *pip, pi_subset_list &list, int
 
 namespace {
 
-bool has_collat_definevars(const cmo *deal) {
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
-    if (dv->kind == CMO_DEFVAR_COLLAT) return true;
-  return false;
-}
-
 // One pool of the pass; false when its group is missing or refused.
 bool join_pool(cmop deal, pool *pip) {
   group *g = cm_resolve_groupno(deal, pip->pi_groupno);
@@ -159,18 +156,29 @@ bool join_pool(cmop deal, pool *pip) {
   return true;
 }
 
+// The collateral define-variables get their vectors now, so that the parse-time values have
+// somewhere to go; period 0 starts from the reset values.
+void start_collat_definevars(cmop deal) {
+  for (definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT) cm_size_definevar_vects(deal, dv);
+  cm_init_collat_definevars_1per(deal, 0);
+}
+
 } // namespace
 
 void cm_init_collat_definevars_and_subset_groups(cmop deal) {
-  if (has_collat_definevars(deal)) {
-    cm_not_supported(deal, "Post-parse step", "collateral define-variables of the pools");
-    return;
+  const bool definevars = cm_has_collat_definevars(deal);
+  const bool subsets = deal->grp.cmo_nsubset_groups > 0;
+  if (!definevars && !subsets) return;
+  if (definevars) start_collat_definevars(deal);
+  const bool notes = deal->coll.n_pnote_assoc > 0 || deal->grp.cmo_has_fully_associated;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    if (subsets) {
+      if (pip->pi_category == CMO_POOL_CAT_PSEUDO) continue;
+      if (!join_pool(deal, pip)) return;
+      if (notes) cm_setup_group_pnote_assoc_vtrno(deal, pip);
+    }
+    if (definevars) cm_accum_collat_definevars_1per(deal, 0, pip, nullptr);
   }
-  if (deal->grp.cmo_nsubset_groups == 0) return;
-  if (deal->coll.n_pnote_assoc > 0) {
-    cm_not_supported(deal, "Post-parse step", "note associations of the pools");
-    return;
-  }
-  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
-    if (pip->pi_category != CMO_POOL_CAT_PSEUDO && !join_pool(deal, pip)) return;
+  if (subsets && deal->grp.cmo_has_fully_associated) cm_mark_pnote_assoc_tranches(deal);
 }

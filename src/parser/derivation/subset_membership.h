@@ -28,8 +28,9 @@ int cmo_setup_pip_subset_groups(cmop deal, group *g, pool *pip, int make_record,
 int8_t cm_subset_membership_code(cmop deal, pool *pip, pi_subset_list &list, int32_t k, group *s,
                                  int32_t per);
 
-// The post-parse pass over the deal's pools, in list order, pseudo pools left out: each pool of
-// a group with subset groups or subgroups joins its subset groups. A pool whose own group is a
-// subset group is refused (fatal). The pass's define-variable start-up and note associations
-// are not built yet and raise their seams.
+// The post-parse pass over the deal's pools, in list order: with subset groups, each pool
+// (pseudo pools left out) of a group with subset groups or subgroups joins its subset groups (a
+// pool whose own group is a subset group is refused, fatal) and adds the tranches its notes
+// back to the fully associated note groups; with COLLAT define-variables, period 0 of the
+// variables is reset and each pool adds its parse-time values into it. Nothing without either.
 void cm_init_collat_definevars_and_subset_groups(cmop deal);

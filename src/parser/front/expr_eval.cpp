@@ -132,7 +132,7 @@ double cm_force_curper_eval_expr(cmop deal, int32_t period, exprp expr) {
 }
 
 double cm_eval_pool_expr_collatper(cmop deal, pool *pip, mb_work *workp, exprp expr,
-                                   int32_t collatper) {
+                                   int32_t collatper, mb *block) {
   cmo_front_state &s = cm_front_state(deal);
   struct keep {
     cmo_front_state &s;
@@ -147,10 +147,9 @@ double cm_eval_pool_expr_collatper(cmop deal, pool *pip, mb_work *workp, exprp e
       s.further_date = further_date;
     }
   } kept{s, s.cur_pip, s.cur_loan_workp, s.cur_loan_mbp, s.further_date};
-  // The pool is evaluated as parsed: the block of a loan being projected is not its own.
   s.cur_pip = pip;
   s.cur_loan_workp = workp;
-  s.cur_loan_mbp = nullptr;
+  s.cur_loan_mbp = block;
   if (collatper < 0) return cm_eval_expr(deal, expr);
   clock_keeper clock(deal);
   move_clock(deal, collatper + deal->clock.startper - 1);

@@ -15,6 +15,7 @@
 #include "expr/parseval.h"
 
 struct pool;
+struct mb;
 struct mb_work;
 struct group;
 
@@ -27,9 +28,10 @@ double cm_eval_expr(cmop deal, exprp expr);
 // The value at the period.
 double cm_force_curper_eval_expr(cmop deal, int32_t period, exprp expr);
 // The value for the pool (and its work record or NULL) at the collateral period (negative: the
-// clock's own).
+// clock's own). The pool is evaluated as parsed unless `block`, the memory block of the loan
+// being projected, is given: the loan symbols then read its run state.
 double cm_eval_pool_expr_collatper(cmop deal, pool *pip, mb_work *workp, exprp expr,
-                                   int32_t collatper);
+                                   int32_t collatper, mb *block = nullptr);
 // The exclusion code of the pool from the subset group at the collateral period: 0 excluded in
 // this period and the one before, 2 newly excluded, 3 newly included, 1 included in both. The
 // previous code, when known (0 or more), spares the evaluation of the period before.

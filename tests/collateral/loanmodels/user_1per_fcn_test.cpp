@@ -13,6 +13,7 @@
 #include "api/ocmo_cfassum.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
@@ -196,14 +197,23 @@ TEST(LoanCallback, PeriodEndOfAScriptLoan) {
   d.expect_clock_unmoved();
 }
 
-// Only COLLAT define-variables are accumulated at the period end; a plain one is not.
+// Only COLLAT define-variables are accumulated at the period end, into the loan's period; a
+// plain one is not.
 TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
   CallbackDeal d;
   ASSERT_EQ(d.dispatch("DEFINE #PLAIN = 5\n"), 0) << d.msg();
   EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
-  ASSERT_EQ(d.dispatch("DEFINE COLLAT WT_BY_CURBAL #WAC = 1\n"), 0) << d.msg();
-  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2), 0);
-  EXPECT_THAT(d.msg(), StartsWith("Collateral define-variable accumulation of the per-period"));
+  ASSERT_EQ(d.dispatch("DEFINE COLLAT AVG #N = 1\n"), 0) << d.msg();
+  definevar *dv = d.deal.definevars;
+  while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+  ASSERT_NE(dv, nullptr);
+  std::vector<double> vals(8), weights(8);
+  dv->vvals = vals.data();
+  dv->vweights = weights.data();
+  EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+  dv->vvals = dv->vweights = nullptr;
+  EXPECT_EQ(vals, (std::vector<double>{0, 0, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(weights, vals) << "one loan counted in period 2";
 }
 
 } // namespace

@@ -71,8 +71,10 @@ struct DealRun : ::testing::Test {
   cmop deal = nullptr;
   std::vector<pool *> pools;
 
+  // The fixture deal: RUNDEAL, or a deal of its three pools with more on top.
+  virtual const char *fixture_name() const { return "RUNDEAL"; }
   void SetUp() override {
-    h = open_fixture(&s, "RUNDEAL");
+    h = open_fixture(&s, fixture_name());
     ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
     h->ocmo_return_if_error = 1;
     deal = h->ocmo_cmop;

@@ -132,15 +132,22 @@ TEST_F(VectorsFixture, PeriodStickyCacheIsMarkedNotComputed) {
   EXPECT_EQ(sticky->vvals[5], 2.0);
 }
 
-TEST_F(VectorsFixture, SummaryListsAreRemadeOnEveryCall) {
+// The lists of the periods survive a growth of the vectors: period 0 holds the sums the pools
+// added at parse, before the deal's vectors take their final length.
+TEST_F(VectorsFixture, SummaryListsSurviveTheGrowth) {
   definevar *dv = add_definevar(CMO_DEFVAR_COLLAT, CMO_COLLAT_STSUM);
   size(0, 10);
   ASSERT_NE(dv->vstsum, nullptr);
   EXPECT_EQ(dv->n_stsum, 31);
-  dv->vstsum[3] = cmo_alloc_record<definevar_stsum_node>(d.deal);
-  dv->vstsum[3]->next = cmo_alloc_record<definevar_stsum_node>(d.deal);
+  definevar_stsum_node *head = cmo_alloc_record<definevar_stsum_node>(d.deal);
+  dv->vstsum[3] = head;
+  head->next = cmo_alloc_record<definevar_stsum_node>(d.deal);
   size(10, 10);
-  EXPECT_EQ(dv->vstsum[3], nullptr) << "the lists are released even when V did not change";
+  EXPECT_EQ(dv->vstsum[3], head) << "V did not change";
+  size(10, 20);
+  EXPECT_EQ(dv->n_stsum, 41);
+  EXPECT_EQ(dv->vstsum[3], head) << "kept by the grown vector";
+  EXPECT_EQ(dv->vstsum[40], nullptr);
 }
 
 TEST_F(VectorsFixture, CollateralSumVectorFollowsBothWays) {

@@ -319,8 +319,8 @@ TEST(ReremicOpen, TheChildBackedWorkRecordFollowsTheChildTranche) {
 
 // What the fill and the period close refuse: a block without its work record, a pool that is
 // its own swap asset at the swap end, and, in a run of a parent with a COLLAT define-variable,
-// the accumulation that the loan period's close does not do yet (the shifting parent stops at
-// the shift of the period's define-variables).
+// the shift of the period's define-variables of a shifting parent (without the shift the run
+// accumulates them).
 TEST(ReremicOpen, ChildBackedDefineVariablesStopWhereTheServicesAreMissing) {
   Opened o("C KIDDEAL FNMA A 300000");
   ASSERT_NE(o.h, nullptr) << o.error();
@@ -357,8 +357,7 @@ TEST(ReremicOpen, ChildBackedDefineVariablesStopWhereTheServicesAreMissing) {
       << handle_last_error(o.h);
 
   for (const auto &[head, error] :
-       {std::pair{"", "Collateral define-variable accumulation of the per-period loan callback "
-                      "is not supported yet"},
+       {std::pair{"", ""},
         std::pair{"DEFINE POOL_TO_COLL_SHIFT YES\n",
                   "Collateral define-variables of shifted pool periods of loan"}}) {
     SCOPED_TRACE(head);
@@ -374,8 +373,12 @@ TEST(ReremicOpen, ChildBackedDefineVariablesStopWhereTheServicesAreMissing) {
     parent->definevars = &dv;
     const bool ran = r.run();
     parent->definevars = nullptr;
-    EXPECT_FALSE(ran);
-    EXPECT_NE(handle_last_error(r.h).find(error), std::string::npos) << handle_last_error(r.h);
+    // Each child period closes as a loan period of the pool and is accumulated; only the shift
+    // of the periods stops.
+    EXPECT_EQ(ran, *error == '\0') << handle_last_error(r.h);
+    if (*error) {
+      EXPECT_NE(handle_last_error(r.h).find(error), std::string::npos) << handle_last_error(r.h);
+    }
   }
 }
 
