@@ -18,7 +18,8 @@ TEST(PnoteAssociations, TheOpeningGetsPastWellAssociatedNotesOnly) {
   };
   const Case cases[] = {
       // Past the associations the run-start group information of note groups is the next step.
-      {"PNOTEDEAL", "cm_find_pnote_pip for deal PNOTEDEAL is not supported yet"},
+      {"PNOTEDEAL",
+       "Weighted-average pools of PNOTE groups for deal PNOTEDEAL is not supported yet"},
       {"PNOTEBAD",
        "fully associated PNOTE group \"GROUP 3\" contains a pnote N2(NB) that is not associated"},
   };
