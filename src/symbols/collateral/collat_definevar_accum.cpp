@@ -191,7 +191,6 @@ void cm_accum_collat_definevars_1per(cmop deal, int32_t per, pool *pip, mb *bloc
     cm_group_errdieno(deal, pip->pi_groupno);
     return;
   }
-  if (g->gp_last_cf_per > 0 && per > g->gp_last_cf_per) return;
   const loan_ctx c{deal, pip, block, block ? block->mb_workp : nullptr, per};
   for (definevar *dv = deal->definevars; dv; dv = dv->next) {
     if (!applies(deal, dv, per, pip)) continue;

@@ -114,7 +114,8 @@ TEST_F(CdvDeal, EachPeriodOfARunHoldsItsLoansValues) {
   // principal share taken), the counts the loans still running.
   std::vector<rundeal::flows> f;
   for (int i = 0; i < 3; ++i) f.push_back(rundeal::level_pay(pools[i], rundeal::g_cpr[i + 1]));
-  for (int32_t p : {1, 2, 12, 240, 241, 300}) {
+  // Period 330 is the longer loan of group 1 alone, run after the shorter one was posted.
+  for (int32_t p : {1, 2, 12, 240, 241, 300, 330}) {
     SCOPED_TRACE(testing::Message() << "period " << p);
     double prev_w = 0, cur_w = 0, n = 0, g2 = 0;
     for (int i = 0; i < 3; ++i) {
