@@ -24,7 +24,7 @@
 
 namespace {
 
-// A block with less balance than this takes no part in the redemption.
+// A block with less balance than this is left out of the redemption.
 constexpr double kLiveBalance = 0.009999999999;
 // The excess below which nothing (more) is redeemed.
 constexpr double kExcess = 0.01;
@@ -58,7 +58,7 @@ int32_t last_pay_per(cmop deal, blkp b) {
   return std::max(p, floor);
 }
 
-bool takes_part(const block *b) { return cm_block_takes_writedowns(b) && b->blk_curbal >= kLiveBalance; }
+bool redeemable(const block *b) { return cm_block_takes_writedowns(b) && b->blk_curbal >= kLiveBalance; }
 
 // What the bonds are due by the next payment: their interest since their last payment, the
 // latest of those periods and the balance of the bonds that are not notional.
@@ -71,7 +71,7 @@ struct bonds_due {
 bonds_due interest_due(cmop deal) {
   bonds_due due;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    if (!takes_part(b)) continue;
+    if (!redeemable(b)) continue;
     const int32_t p = last_pay_per(deal, b);
     due.last_pay = std::max(due.last_pay, p);
     b->blk_curcpn = cmo_get_block_coupon(deal, b, 1);
@@ -101,7 +101,7 @@ double redeem(cmop deal, double excess, double rate) {
   double &cash = deal->items.rules.run.cmo_deal_cash;
   double total = 0.0;
   for (blkp b = deal->items.cmo_blkp_list; b && excess >= kExcess; b = b->blk_next) {
-    if (!takes_part(b)) continue;
+    if (!redeemable(b)) continue;
     const double bal = b->blk_curbal;
     b->blk_curcpn = cmo_get_block_coupon(deal, b, 1);
     const int32_t p = last_pay_per(deal, b);

@@ -53,7 +53,7 @@ TEST(SpecialRedemption, RedeemsTheExcessBlockByBlock) {
        // due 86,666.67 + 251,000; available 336,666.67: excess 1,000 = 240,000 of A at
        // 25,000 / 6,000,000, with 1,000 of interest.
        6000000.0 - 240000.0, 4000000.0, 300000.0 - 241000.0, 10000000.0 - 240000.0,
-       "an excess of 1,000 redeems part of A"},
+       "an excess of 1,000 redeems some of A"},
       {300000.0, 110000.0 / 3.0, 10000000.0, 9749999.991, 0, 6000000.0, 4000000.0, 300000.0,
        10000000.0, "an excess of 0.009 redeems nothing"},
       {300000.0, 110000.0 / 3.0, 10000000.0, 10000000.0, 0, 6000000.0, 4000000.0, 300000.0,
