@@ -5,6 +5,7 @@
 
 #include "clock/clock_fixture.h"
 #include "clock/origbal_schedule.h"
+#include "clock/pbbr_entries.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 
@@ -26,16 +27,7 @@ struct ScheduleClock : ClockDeal {
     deal.items.cmo_blkp_list = nullptr;
     cmo_free_blkp_elements(&deal, &b);
   }
-  pbbrp add(int32_t date, double balance) {
-    pbbrp e = cmo_alloc_record<pbbr>(&deal);
-    e->pbbr_date = date;
-    e->pbbr_balance = balance;
-    e->pbbr_ratio = balance / 1000.0;
-    pbbrp *slot = &b.blk_pbbr_list;
-    while (*slot) slot = &(*slot)->pbbr_next;
-    *slot = e;
-    return e;
-  }
+  pbbrp add(int32_t date, double balance) { return append_pbbr_entry(&deal, b, date, balance); }
 };
 
 TEST(OrigbalSchedule, EntryInForceAtADate) {

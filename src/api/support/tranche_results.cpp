@@ -9,10 +9,10 @@
 #include "clock/origbal_schedule.h"
 #include "clock/tranche_dates.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/period_run_fields.h"
+#include "payment/interest/record_strip.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "util/deal_daycount.h"
@@ -99,13 +99,10 @@ void take_results(cmop deal, trp t, int32_t flags, int32_t store_flags, const ic
   // A tranche whose vectors start at period 0 has no record before them.
   const bool has_record = end >= 0;
   if (has_record && (end < startper || end <= std::max(m.last_prin_per, m.last_int_per))) {
-    if (end < startper && t->t_pbbr_kind == kScaledRecords && (store_flags & CMO_ICF_UNSCALED)) {
-      cm_not_supported(deal, "Unscaled records of a tranche with a reduced original balance",
-                       "cm_read_tr_unscale_pbbr_frac");
-      return;
-    }
     cm_read_tranche_extended(deal, i, end, 1.0, 0);
-    const double *rec = deal->store.dskio_rec;
+    double *rec = deal->store.dskio_rec;
+    if (end < startper && t->t_pbbr_kind == kScaledRecords && (store_flags & CMO_ICF_UNSCALED))
+      cm_read_tr_unscale_pbbr_frac(deal, t, rec, end, 0.0, nullptr, nullptr);
     balance = rec[DSKIOFLD_BALANCE];
     const double interest = rec[DSKIOFLD_INTEREST];
     const double base =

@@ -27,6 +27,33 @@ enum : int8_t {
   CMO_STATS_OPTINT_PV = 6,   // present value at the tranche's own coupon
 };
 
+// One payment of a history period that was paid in several (the payment detail of the statistics
+// block): up to four entries of a code (CMO_PMTINFO_*) and an amount, on the payment's date.
+// Records are owned by the deal (`ocmotpmt_store`) and move between its active and free lists.
+enum : int32_t {
+  CMO_PMTINFO_PRINCIPAL = 0,
+  CMO_PMTINFO_INTEREST = 1,
+  CMO_PMTINFO_PRIN_AND_INT = 2,
+  CMO_PMTINFO_BALANCE_AFTER = 3, // the balance after the payment
+};
+struct ocmotpmt {
+  static constexpr int32_t kMaxEntries = 4;
+  ocmotpmt *next = nullptr; // the next payment of the same period, in ascending date order
+  int32_t date = 0;         // yyyymmdd
+  int32_t count = 0;        // entries used
+  int32_t *codes = code_storage;
+  double *amounts = amount_storage;
+  ocmotpmt *pool_next = nullptr; // link in the deal's active or free list
+  ocmotpmt *pool_tail = nullptr; // in a list's head record: the list's last record
+  int32_t code_storage[kMaxEntries] = {};
+  double amount_storage[kMaxEntries] = {};
+
+  ocmotpmt() = default;
+  ocmotpmt(const ocmotpmt &) = delete; // codes and amounts point into the record itself
+  ocmotpmt &operator=(const ocmotpmt &) = delete;
+};
+using ocmotpmtp = ocmotpmt *;
+
 // Projected index values of one index, per period (1-based; entry 0 unused).
 struct ocmot_index_values {
   std::unique_ptr<ocmot_index_values> iv_next;
@@ -95,6 +122,13 @@ struct cmo_stats_fields {
   std::vector<double> stats_vdf;    // discount factor per period; empty until switched on
   std::vector<double> stats_vindex; // index value per period; empty until switched on
   std::vector<int32_t> stats_vpaydates; // pay date of each period of the stream
+  // The payment detail of the stream's history periods: per vector entry the head of its list of
+  // payments (empty unless the period was paid in two or more), filled while `pmtinfo_present`.
+  std::vector<ocmotpmtp> util_pmtinfo;
+  uint8_t pmtinfo_present = 0;
+  ocmotpmtp ocmotpmt_active = nullptr; // records in use by the last block built
+  ocmotpmtp ocmotpmt_free = nullptr;   // records free for the next build
+  std::vector<std::unique_ptr<ocmotpmt>> ocmotpmt_store;
   std::unique_ptr<ocmot_statsparam> statsparamp;
   // The student-loan status vectors the handle shows for a collateral tranche (14 slots, made
   // on first use).

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clock/deal_clock.h"
+#include "clock/origbal_schedule.h"
+#include "clock/tranche_dates.h"
 #include "payment/interest/tranche_record.h"
 
 namespace {
@@ -32,7 +35,49 @@ const char *kind_letters(const tranche *t) {
   return kRegular;
 }
 
+// The balance fields that follow the balance in force after the period's payment when it differs
+// from the one its amounts were paid at.
+constexpr int32_t kUnscaledBalances[] = {
+    DSKIOFLD_BALANCE,        DSKIOFLD_PY_BASIS_BAL,   DSKIOFLD_NOTIONAL_BAL,
+    DSKIOFLD_WRITEDOWNACCUM, DSKIOFLD_PIKCURBAL,      DSKIOFLD_UNREALIZED_WRITEDOWNACCUM,
+    DSKIOFLD_INTSHORTACCUM,  DSKIOFLD_WDBALINTACCUM,  DSKIOFLD_ACCUMCPCAPSHORT,
+    DSKIOFLD_ACCUM_DEFERCLAIM_INT_DUE, DSKIOFLD_ACCUM_DEFERCLAIM_DUE};
+
+bool is_regular(const tranche *t) { return kind_letters(t) == kRegular; }
+
+// The ratio of an entry that is in force; 0 for none.
+double ratio_of(const pbbr *e) { return e ? e->pbbr_ratio : 0.0; }
+
 } // namespace
+
+void cm_read_tr_unscale_pbbr_frac(cmop deal, trp t, double *rec, int32_t period,
+                                  double default_adjustment, double *adjustment,
+                                  int32_t *effect_date) {
+  if (period >= deal->clock.startper || !is_regular(t) || t->t_kind == CMO_TK_SYMVAR) return;
+  blkp b = cm_tr_first_block(deal, t);
+  if (!b) return;
+  const pbbr *now = cm_get_pbbrp(deal, b, cm_curper_to_deal_paydate(deal, period));
+  const pbbr *before = cm_get_pbbrp(deal, b, cm_curper_to_deal_paydate(deal, period - 1));
+  const pbbr *applied = b->b_pbbr_applied;
+  const double u = applied && applied->pbbr_balance > 0.0 ? 1.0 / applied->pbbr_ratio : 1.0;
+  double g = u, f = u; // the balance and the amount factors
+  if (now) {
+    if (now->pbbr_ratio > 0.0) g = u * now->pbbr_ratio;
+    if (now->pbbr_timing == 0) f = g;
+    else if (ratio_of(before) > 0.0) f = u * before->pbbr_ratio;
+  }
+  cmo_strip_dskiot_cf(deal, t, rec, f, f, f, f);
+  rec[DSKIOFLD_CASHFLOW] *= f;
+  if (g != f)
+    for (int32_t field : kUnscaledBalances) rec[field] *= g / f;
+  if (!now || !before || now == before) return;
+  const double adj = now->pbbr_balance > 0.0
+                         ? (before->pbbr_balance / now->pbbr_balance - 1.0) * rec[DSKIOFLD_BALANCE]
+                         : default_adjustment;
+  rec[DSKIOFLD_PRINCIPAL] += adj;
+  if (adjustment) *adjustment = adj;
+  if (effect_date && now->pbbr_effect_date) *effect_date = now->pbbr_effect_date;
+}
 
 void cmo_strip_dskiot_cf(cmop, const tranche *t, double *rec, double prin_frac, double int_frac,
                          double bal_frac, double notional_frac) {

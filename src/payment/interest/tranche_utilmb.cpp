@@ -18,6 +18,7 @@
 #include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "payment/interest/face_fraction.h"
+#include "payment/interest/payment_detail.h"
 #include "payment/interest/record_strip.h"
 #include "payment/interest/store_formats.h"
 #include "payment/interest/tranche_py_basis.h"
@@ -201,24 +202,6 @@ bool request_supported(const utilmb_build &b) {
   return false;
 }
 
-// History periods whose reported payments need their payment detail, or whose ORIGBAL_REDUCED_TO
-// reduction is to be undone for a whole-tranche request: not built yet.
-bool history_period_supported(const utilmb_build &b, int32_t p, int32_t k) {
-  if (p >= b.deal->clock.startper) return true;
-  if (has(b, CMO_UTILMB_WHOLE) && b.t->t_pbbr_kind == 1) {
-    cm_not_supported(b.deal, "ORIGBAL_REDUCED_TO unscaling of history records",
-                     "cm_read_tr_unscale_pbbr_frac");
-    return false;
-  }
-  if (k == 0) return true;
-  for (int32_t i = 0; i < b.t->t_nhist_vreported; ++i)
-    if (b.t->t_hist_vreported[i].prev) {
-      cm_not_supported(b.deal, "Payment detail of history periods", "cm_setup_util_vaddl_pmt_info");
-      return false;
-    }
-  return true;
-}
-
 // The scenario's per-field vectors that are real (neither missing nor the shared zero vector).
 void find_kept_vectors(utilmb_build &b) {
   b.scen = cm_cur_scen_dskiop(b.deal);
@@ -292,13 +275,20 @@ double exchange_scale(const utilmb_build &b, int32_t p, int32_t k) {
   return cm_forex_exchange_rate(b.deal, b.forex, date, 1) * b.frac;
 }
 
-// Reads period p into vector entry k of the block and of the kept per-field vectors.
-void read_period(utilmb_build &b, int32_t p, int32_t k, bool own_cf) {
+// Reads period p into vector entry k of the block and of the kept per-field vectors, with the
+// payment detail of a history period; false after a fatal error.
+bool read_period(utilmb_build &b, int32_t p, int32_t k, bool own_cf) {
   cmop deal = b.deal;
   mb *m = b.m;
   b.scale = exchange_scale(b, p, k);
   cm_read_tranche_extended(deal, b.t->t_trno, p, b.scale, 0);
   double *rec = deal->store.dskio_rec;
+  // A whole-tranche request sees history records at the balance of their own time.
+  double adjustment = 0.0;
+  int32_t adjustment_date = 0;
+  if (b.t->t_pbbr_kind == 1 && has(b, CMO_UTILMB_WHOLE))
+    cm_read_tr_unscale_pbbr_frac(deal, b.t, rec, p, k == 0 ? 0.0 : m->mb_vbalance[k - 1],
+                                 &adjustment, &adjustment_date);
   if (k == 0) cm_cpy_action_cfs(deal, b.t, rec, nullptr, 0);
   m->mb_vprincipal[k] = rec[DSKIOFLD_PRINCIPAL] * b.pf;
   m->mb_vinterest[k] = rec[DSKIOFLD_INTEREST] * b.inf;
@@ -307,18 +297,20 @@ void read_period(utilmb_build &b, int32_t p, int32_t k, bool own_cf) {
   if (b.strip) cmo_strip_dskiot_cf(deal, b.t, rec, b.pf, b.inf, b.bf, b.bf);
   if (k == 0 && begins_notional(b.t)) rec[DSKIOFLD_BEGNOTIONAL_BAL] = rec[DSKIOFLD_NOTIONAL_BAL];
   write_kept(b, rec, k);
+  return k == 0 || p >= deal->clock.startper ||
+         cm_setup_util_vaddl_pmt_info(deal, b.t, k, p, rec, b.pf * b.scale, b.inf * b.scale,
+                                      b.flags, adjustment * b.pf, adjustment_date);
 }
 
-// The vectors of the window; false when a period needs what is not built yet.
+// The vectors of the window, with their payment detail; false after a fatal error.
 bool read_window(utilmb_build &b, int32_t room) {
   const bool own_cf = own_cashflow(b.t);
   std::vector<int32_t> &dates = b.deal->stats.stats_vpaydates;
   dates.assign(static_cast<size_t>(room) + 1, 0);
   int32_t k = 0;
   for (int32_t p = b.first; p <= b.last; ++p, ++k) {
-    if (!history_period_supported(b, p, k)) return false;
     dates[k] = entry_paydate(b, k);
-    read_period(b, p, k, own_cf);
+    if (!read_period(b, p, k, own_cf)) return false;
     if (has(b, CMO_UTILMB_FOLD_FIRST) && k == 2 && p - b.first - 2 < b.offset) {
       fold_entry(b);
       dates[1] = dates[2];
@@ -408,6 +400,8 @@ mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_pri
     cm_errdieno(deal, CMO_MSG_UTILMB_TOO_LONG, std::max(n, b.rel));
     return nullptr;
   }
+  deal->stats.pmtinfo_present = 0;
+  cm_free_active_ocmotpmts(deal);
   find_kept_vectors(b);
   if (!records_kept(b) || !request_supported(b)) return nullptr;
   clear_vectors(b.m, room);

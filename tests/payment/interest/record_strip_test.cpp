@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "clock/clock_fixture.h"
+#include "clock/pbbr_entries.h"
 #include "payment/interest/record_strip.h"
 #include "payment/interest/store_fixture.h"
 #include "payment/interest/tranche_record.h"
@@ -135,6 +137,78 @@ TEST(RecordStrip, NoWeightsLeaveTheSumsWithoutDividingByZero) {
   EXPECT_EQ(out[DSKIOFLD_CLASS_PREPAYPCT], 20);
   EXPECT_EQ(out[DSKIOFLD_COUPON], 5) << "weight-2 total 0: no division";
   EXPECT_EQ(out[DSKIOFLD_DAYS_ACCRUED], 30);
+}
+
+// A bond of one block of 1,000 reduced to 900 from 20240125, to 800 from 20240325 (EFFECT
+// 20240320) and to 0 from 20240425, on a clock paying the 25th from 20240125 (period p pays in
+// month p of 2024). The update applied the 800 entry, so the stored records stand at 800: the
+// unscaled record of period p stands at the entry in force then.
+struct ReducedBond : ClockDeal {
+  block b;
+  trblk link;
+  tranche t;
+  pbbrp at_mar = nullptr;
+
+  ReducedBond() : ClockDeal(20240125) {
+    b.blk_no = 1;
+    b.blk_origbal = 1000.0;
+    add(20231225, 1000.0, 0);
+    add(20240125, 900.0, 0);
+    at_mar = add(20240325, 800.0, 20240320);
+    add(20240425, 0.0, 0);
+    b.b_pbbr_applied = at_mar;
+    deal.items.cmo_blkp_list = &b;
+    link.blk = &b;
+    t.t_blocks = &link;
+    deal.clock.startper = 5;
+  }
+  ~ReducedBond() {
+    t.t_blocks = nullptr;
+    deal.items.cmo_blkp_list = nullptr;
+    cmo_free_blkp_elements(&deal, &b);
+  }
+  pbbrp add(int32_t date, double balance, int32_t effect) {
+    return append_pbbr_entry(&deal, b, date, balance, effect);
+  }
+};
+
+TEST(RecordStrip, HistoryRecordsUndoTheReducedOriginalBalance) {
+  struct Case {
+    int32_t period;
+    int32_t timing;      // of the 800 entry: 0 before the payment, 1 after it
+    double amounts;      // factor of principal, interest and cash flow
+    double balances;     // factor of the balance fields
+    double adjustment;   // principal the reduction paid; 0 none
+    int32_t effect_date; // given back with the adjustment
+    const char *why;
+  } cases[] = {
+      {2, 0, 900.0 / 800.0, 900.0 / 800.0, 0.0, 0, "at 900 throughout: no reduction in the period"},
+      {3, 0, 1.0, 1.0, 50.0, 20240320, "reduced to 800 before the payment: 400 more paid 50"},
+      {3, 1, 900.0 / 800.0, 1.0, 50.0, 20240320,
+       "reduced after the payment: amounts at 900, balances at 800"},
+      {4, 0, 1.25, 1.25, 77.0, 0, "reduced to 0: the caller's default is the principal paid"},
+      {5, 0, 1.0, 1.0, 0.0, 0, "a period of the run is left as stored"},
+  };
+  for (const Case &c : cases) {
+    ReducedBond d;
+    d.at_mar->pbbr_timing = c.timing;
+    double rec[CMO_DSKIO_NFLDS] = {};
+    rec[DSKIOFLD_PRINCIPAL] = 100.0;
+    rec[DSKIOFLD_INTEREST] = 10.0;
+    rec[DSKIOFLD_CASHFLOW] = 110.0;
+    rec[DSKIOFLD_BALANCE] = 400.0;
+    rec[DSKIOFLD_WRITEDOWNACCUM] = 40.0;
+    double adjustment = 0.0;
+    int32_t effect = 0;
+    cm_read_tr_unscale_pbbr_frac(&d.deal, &d.t, rec, c.period, 77.0, &adjustment, &effect);
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PRINCIPAL], 100.0 * c.amounts + c.adjustment) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 10.0 * c.amounts) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], 110.0 * c.amounts) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BALANCE], 400.0 * c.balances) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_WRITEDOWNACCUM], 40.0 * c.balances) << c.why;
+    EXPECT_DOUBLE_EQ(adjustment, c.adjustment) << c.why;
+    EXPECT_EQ(effect, c.effect_date) << c.why;
+  }
 }
 
 } // namespace

@@ -239,23 +239,6 @@ TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
        1,
        "Price/yield basis vector of the statistics cash flows cmo_make_tranche_utilmb is not "
        "supported yet"},
-      {"history periods with two reported payments in one",
-       [](UtilDeal &d) {
-         d.deal.clock.startper = 3;
-         d.reported[1].prev = &d.reported[0];
-         d.tranches[1].t_hist_vreported = d.reported;
-         d.tranches[1].t_nhist_vreported = 2;
-       },
-       1, "Payment detail of history periods cm_setup_util_vaddl_pmt_info is not supported yet"},
-      {"a whole-tranche request over reduced history records",
-       [](UtilDeal &d) {
-         d.deal.clock.startper = 3;
-         d.tranches[1].t_pbbr_kind = 1;
-         d.refusal_flags = CMO_UTILMB_WHOLE;
-       },
-       1,
-       "ORIGBAL_REDUCED_TO unscaling of history records cm_read_tr_unscale_pbbr_frac is not "
-       "supported yet"},
   };
   for (const Case &c : cases) {
     UtilDeal d;

@@ -22,7 +22,6 @@
 struct UtilDeal : StoreDeal {
   static constexpr double kOrigBal = 1000.0;
   double orig_face[4] = {0.0, 1000000.0, 0.0, 0.0};
-  cmo_hist_reported reported[2];
   int32_t refusal_flags = 0; // builder flags of a refusal case
   cmo_credit credit;         // tranche 2's enhancement
   // The handle's per-tranche arrays, as an open makes them (4 tranche numbers).

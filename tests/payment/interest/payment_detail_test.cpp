@@ -1,0 +1,123 @@
+// The payment detail of the statistics block: a history period that update files reported as
+// paid in two payments gets one record per payment in date order, with the change of the
+// period's cumulative amounts, their sum and the balance after each; a period paid once keeps
+// none; the records are reused by the next build.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "payment/interest/payment_detail.h"
+#include "payment/interest/utilmb_fixture.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+// The bond's period 2 (750 to 500: 250 of principal and 7.5 of interest) was reported in two
+// payments: 100 of principal and 3 of interest on 20240210, the rest on 20240225. The run starts
+// at period 3, so periods 1 and 2 are history.
+struct ReportedDeal : UtilDeal {
+  std::vector<cmo_hist_reported> store = std::vector<cmo_hist_reported>(5);
+  cmo_hist_reported earlier;
+
+  ReportedDeal() {
+    deal.clock.startper = 3;
+    for (cmo_hist_reported &e : store) {
+      std::fill(std::begin(e.vals), std::end(e.vals), CMO_NOT_REPORTED);
+      e.pmt_date = 0.0;
+    }
+    store[2].vals[0] = 7.5;
+    store[2].vals[1] = 250.0;
+    store[2].pmt_date = 20240225;
+    earlier = store[2];
+    earlier.vals[0] = 3.0;
+    earlier.vals[1] = 100.0;
+    earlier.pmt_date = 20240210;
+    store[2].prev = &earlier;
+    tranches[1].t_hist_vreported = store.data();
+    tranches[1].t_nhist_vreported = static_cast<int32_t>(store.size());
+  }
+  const ocmotpmt *detail(int32_t k) const { return deal.stats.util_pmtinfo.at(k); }
+};
+
+struct Entry {
+  int32_t code;
+  double amount;
+};
+
+void expect_record(const ocmotpmt *r, int32_t date, std::vector<Entry> entries, const char *why) {
+  ASSERT_NE(r, nullptr) << why;
+  EXPECT_EQ(r->date, date) << why;
+  ASSERT_EQ(r->count, static_cast<int32_t>(entries.size())) << why;
+  for (int32_t i = 0; i < r->count; ++i) {
+    EXPECT_EQ(r->codes[i], entries[i].code) << why << ", entry " << i;
+    EXPECT_DOUBLE_EQ(r->amounts[i], entries[i].amount) << why << ", entry " << i;
+  }
+}
+
+TEST(PaymentDetail, TwoReportedPaymentsInDateOrder) {
+  struct Case {
+    double face;
+    double share; // of the tranche the face stands for
+    const char *why;
+  } cases[] = {{0.0, 1.0, "the whole tranche"}, {250000.0, 0.25, "a quarter of it"}};
+  for (const Case &c : cases) {
+    ReportedDeal d;
+    ASSERT_NE(d.make(1, c.face), nullptr) << c.why;
+    EXPECT_EQ(d.detail(1), nullptr) << c.why << ": period 1 was paid once";
+    const ocmotpmt *first = d.detail(2);
+    // The balance after the first payment is the period's end balance before the second's
+    // principal: 500 + 150 at the holding's share.
+    expect_record(first, 20240210,
+                  {{CMO_PMTINFO_INTEREST, 3.0 * c.share},
+                   {CMO_PMTINFO_PRINCIPAL, 100.0 * c.share},
+                   {CMO_PMTINFO_PRIN_AND_INT, 103.0 * c.share},
+                   {CMO_PMTINFO_BALANCE_AFTER, 650.0 * c.share}},
+                  c.why);
+    ASSERT_NE(first, nullptr);
+    expect_record(first->next, 20240225,
+                  {{CMO_PMTINFO_INTEREST, 4.5 * c.share},
+                   {CMO_PMTINFO_PRINCIPAL, 150.0 * c.share},
+                   {CMO_PMTINFO_PRIN_AND_INT, 154.5 * c.share}},
+                  c.why);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->next, nullptr) << c.why;
+    EXPECT_EQ(d.detail(3), nullptr) << c.why << ": a period of the run";
+  }
+}
+
+TEST(PaymentDetail, RecordsAreReusedByTheNextBuild) {
+  ReportedDeal d;
+  ASSERT_NE(d.make(1), nullptr);
+  const size_t made = d.deal.stats.ocmotpmt_store.size();
+  EXPECT_EQ(made, 2u);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(d.make(1), nullptr);
+  EXPECT_EQ(d.deal.stats.ocmotpmt_store.size(), made);
+  expect_record(d.detail(2)->next, 20240225,
+                {{CMO_PMTINFO_INTEREST, 4.5},
+                 {CMO_PMTINFO_PRINCIPAL, 150.0},
+                 {CMO_PMTINFO_PRIN_AND_INT, 154.5}},
+                "a reused record holds only its new entries");
+}
+
+TEST(PaymentDetail, ARunWithoutChainedPaymentsKeepsNoDetail) {
+  ReportedDeal d;
+  d.store[2].prev = nullptr;
+  ASSERT_NE(d.make(1), nullptr);
+  EXPECT_EQ(d.deal.stats.pmtinfo_present, 0);
+  EXPECT_TRUE(d.deal.stats.ocmotpmt_store.empty());
+}
+
+TEST(PaymentDetail, BlocksReducedDifferentlyRefuseTrancheLevelReports) {
+  ReportedDeal d;
+  d.tranches[1].t_pbbr_kind = 2;
+  TakingTrap trap(&d.deal);
+  EXPECT_EQ(d.make(1), nullptr);
+  ASSERT_FALSE(trap.messages.empty());
+  EXPECT_NE(trap.messages.front().find("tranche A, blocks have different ORIGBAL_REDUCED_TO "
+                                       "structure, CDU can't have tranche level reported info"),
+            std::string::npos)
+      << trap.messages.front();
+}
+
+} // namespace
