@@ -18,16 +18,6 @@ namespace {
 // The sub-name the callback sees for an index without sub-indexes; the handle only reads it.
 char kNoName[] = "NONAME";
 
-// The index's floor in the environment's index table; false (no limit) without a definition.
-bool index_floor(cmop deal, int32_t index, double &floor) {
-  const cmoenv *env = deal->envp;
-  if (!env || index > env->env_nindexes || !env->env_vindex_defs) return false;
-  const indexidl *def = env->env_vindex_defs[index];
-  if (!def) return false;
-  floor = def->floor;
-  return true;
-}
-
 // The forecast record's name: the one asked for, else the record marked as the default, else
 // the first, as the index look-up chooses it.
 char *forecast_name(cmo_vindex_info *entry, const char *name) {
@@ -39,6 +29,15 @@ char *forecast_name(cmo_vindex_info *entry, const char *name) {
 }
 
 } // namespace
+
+bool cm_index_env_floor(cmop deal, int32_t index, double &floor) {
+  const cmoenv *env = deal->envp;
+  if (!env || index < 0 || index > env->env_nindexes || !env->env_vindex_defs) return false;
+  const indexidl *def = env->env_vindex_defs[index];
+  if (!def) return false;
+  floor = def->floor;
+  return true;
+}
 
 ocmo_callback_fcn cm_pmt2pmt_index_callback(cmop deal) {
   const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
@@ -53,7 +52,7 @@ double cm_index_callback_cell(cmop deal, int32_t index, int32_t count, cmo_index
   if (vect && h->ocmo_index_fcastp)
     vect->iv_proxy_ok = static_cast<uint8_t>(h->ocmo_index_fcastp->inf_default_flag & 0xff);
   double floor = 0.0;
-  if (!h->ocmo_ignore_index_capflrs && index_floor(deal, index, floor) && rate < floor) rate = floor;
+  if (!h->ocmo_ignore_index_capflrs && cm_index_env_floor(deal, index, floor) && rate < floor) rate = floor;
   return rate;
 }
 

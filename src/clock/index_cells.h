@@ -9,6 +9,9 @@
 
 struct cmo_index_vector;
 
+// The index's FLOOR in the environment's index table; false (no limit) without a definition.
+bool cm_index_env_floor(cmop deal, int32_t index, double &floor);
+
 // The top deal's payment-by-payment index callback; NULL when the run has none.
 ocmo_callback_fcn cm_pmt2pmt_index_callback(cmop deal);
 
