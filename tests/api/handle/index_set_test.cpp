@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -283,6 +285,61 @@ TEST(IndexForecastDates, FloorAndProxyMark) {
     EXPECT_EQ(o.last_error(), "");
     EXPECT_EQ(o.cells(), c.cells) << c.ignore << " " << c.n;
     EXPECT_EQ(o.index(2)->fc.ix_vect->iv_proxy_ok, c.proxy_ok) << c.n;
+  }
+}
+
+// A portfolio's report handle hands its discount-margin forecast to the internal deal: index
+// number 0 and the portfolio method are required; the internal deal's record becomes a monthly
+// forecast anchored a month before its current date, stored for its first referenced index.
+TEST(IndexForecastDates, PortfolioReportHandleForecast) {
+  struct Case {
+    int32_t method, index;
+    const char *message; // "" stored
+  } cases[] = {
+      {OCMOINDEX_FCAST_FOR_PORTFOLIO_DM, 2,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Use index number 0 when supplying index rates "
+       "to use for discount margin in porfolio pricing."},
+      {OCMOINDEX_FCAST_MONTHLY_ANCHORED, 0,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Index forecast method must be set to "
+       "OCMOINDEX_FCAST_FOR_PORTFOLIO_DM for portfolio pricing."},
+      {OCMOINDEX_FCAST_FOR_PORTFOLIO_DM, 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Opened internal;
+    ASSERT_NE(internal.h, nullptr);
+    internal.index(3)->use.cmi_used = 1;
+    internal.h->ocmo_current_deal_date = 20240315;
+    double rates[3] = {5.0, 5.25, 5.5};
+    OCMO_INDEX_FCAST given{};
+    given.inf_index_fcast_method = c.method;
+    given.inf_nindex_rates = 2;
+    given.inf_vindex_rates = rates;
+    OCMO report{};
+    report.ocmo_portf_ocmop = internal.h;
+    report.ocmo_index_fcastp = &given;
+    ocmo_set_index_forecast(&report, c.index);
+    EXPECT_EQ(internal.last_error(), c.message);
+    OCMO_INDEX_FCAST *own = internal.h->ocmo_index_fcastp;
+    if (*c.message == 0) {
+      EXPECT_EQ(own->inf_index_fcast_method, OCMOINDEX_FCAST_MONTHLY_ANCHORED);
+      EXPECT_EQ(own->inf_nindex_rates, 2);
+      ASSERT_NE(own->inf_vindex_rates, nullptr);
+      EXPECT_NE(own->inf_vindex_rates, rates);
+      EXPECT_EQ(std::vector<double>(own->inf_vindex_rates, own->inf_vindex_rates + 3),
+                std::vector<double>(rates, rates + 3));
+      ASSERT_NE(own->inf_vindex_dates, nullptr);
+      EXPECT_EQ(own->inf_vindex_dates[1], 20240215);
+      EXPECT_NE(internal.stored(3), nullptr) << "the internal deal's first referenced index";
+    } else {
+      EXPECT_EQ(internal.stored(3), nullptr);
+    }
+    // The portfolio owns these vectors and frees them before the internal deal goes.
+    std::free(own->inf_vindex_rates);
+    own->inf_vindex_rates = nullptr;
+    std::free(own->inf_vindex_dates);
+    own->inf_vindex_dates = nullptr;
+    own->inf_nindex_rates = 0;
   }
 }
 
