@@ -1,9 +1,10 @@
 // Forecast cells filled on demand from the caller's index callback (see clock/index_cells.h).
 #include "clock/index_cells.h"
 
+#include <algorithm>
+
 #include "api/ocmo_pmt_to_pmt.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/record/environment.h"
@@ -26,6 +27,17 @@ char *forecast_name(cmo_vindex_info *entry, const char *name) {
   for (cmifcast *f = first; f; f = f->cmifcast_next)
     if (f->fc_default) return f->cmifcast_name;
   return first->cmifcast_name;
+}
+
+// A child deal with forecasts of its own reads them from its own vector: the cells the top
+// deal's forecast has just been filled with are copied into it.
+void copy_from_top(cmop child, int32_t index, cmo_index_vector *own,
+                   const cmo_index_vector *top_vect, int32_t from, int32_t cell) {
+  const cmo_vindex_info *entry = cm_get_cmip(child, index);
+  if (!entry || !entry->use.cmi_fcastp || !own || !top_vect || own == top_vect) return;
+  for (int32_t k = std::max(from + 1, 0); k <= cell && k < own->iv_count && k < top_vect->iv_count;
+       ++k)
+    own->iv_values[k] = top_vect->iv_values[k];
 }
 
 } // namespace
@@ -69,12 +81,8 @@ void cm_update_vindex_cell(cmop deal, int32_t index, cmo_index_vector *vect, con
     *filled = cell;
     return;
   }
-  if (top != deal) {
-    cm_not_supported(deal, "Index cells of a child deal filled from the top deal's forecast",
-                     "cm_update_vindex_cell");
-    return;
-  }
   OCMO *h = top->ocmop;
+  const int32_t before = *filled;
   cmo_index_vector *target = vect;
   int32_t *count = &entry->fc.ix_filled;
   if (entry->use.cmi_fcastp) {
@@ -94,5 +102,6 @@ void cm_update_vindex_cell(cmop deal, int32_t index, cmo_index_vector *vect, con
     ++*count;
     target->iv_values[*count] = cm_index_callback_cell(deal, index, *count, target);
   }
+  if (top != deal) copy_from_top(deal, index, vect, target, before, cell);
   *filled = cell;
 }
