@@ -157,7 +157,7 @@ bool add_period(cmop deal, measure &m, double &sum, int32_t i, int32_t n, double
     cmbs_wal_accum_calc(m.util, 1, 0, 1, i, n, t * m.util->hd.mb_pay_freq, &m.acc);
     return true;
   }
-  if (m.curve) {
+  if (m.curve) [[unlikely]] {
     double a = 0.0;
     if (!m.curve->base_at(m.rate, m.freq, t, &a) || !take_base(m, a)) return false;
   }

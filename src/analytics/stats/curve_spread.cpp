@@ -1,7 +1,7 @@
 // The yield-curve reading of the present value at a spread over the curve.
 #include "analytics/stats/curve_spread.h"
 
-#include "api/support/yield_curve.h"
+#include "analytics/stats/yield_curve.h"
 
 namespace {
 
