@@ -9,6 +9,9 @@
 
 struct cmo_index_vector;
 
+// The index's FLOOR in the environment's index table; false (no limit) without a definition.
+bool cm_index_env_floor(cmop deal, int32_t index, double &floor);
+
 // The top deal's payment-by-payment index callback; NULL when the run has none.
 ocmo_callback_fcn cm_pmt2pmt_index_callback(cmop deal);
 
@@ -20,6 +23,9 @@ double cm_index_callback_cell(cmop deal, int32_t index, int32_t count, cmo_index
 
 // Fills the cells after `*filled` up to `cell` of the forecast `vect` of the index through the
 // callback (nothing without one); `subname` names the sub-index asked for, `fsubname` the
-// forecast record that holds the vector (NULL: the index's own). `*filled` becomes `cell`.
+// forecast record that holds the vector (NULL: the index's own). The top deal's entry and its
+// forecast record of that name are the ones filled; in a child deal whose own entry has
+// forecast records, the cells after the old `*filled` up to `cell` are then copied from the
+// top deal's vector into `vect`. `*filled` becomes `cell`.
 void cm_update_vindex_cell(cmop deal, int32_t index, cmo_index_vector *vect, const char *subname,
                            const char *fsubname, int32_t cell, int32_t *filled);

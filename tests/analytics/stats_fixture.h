@@ -79,3 +79,33 @@ struct StatsDeal : BalanceDeal {
     return p;
   }
 };
+
+// Present values at a spread over a three-node curve: 4.0 at 2 months, 5.0 at 3 months, 8.0 at
+// one year. Four flows of 100 at 1, 2, 3 and 4 months (30/360) read the curve at 4.0 (below the
+// first node), 4.0 (on it), 5.0 (on the second) and 5 1/3 (a ninth of the way from 5 to 8).
+// The present values were worked by hand from sum 100 / (1 + (spread + Y) / (100 f))^(f t).
+struct SpreadCurve {
+  static constexpr double nodes[] = {2.0 / 12.0, 3.0 / 12.0, 1.0};
+  static constexpr double values[] = {4.0, 5.0, 8.0};
+  struct Case {
+    double spread;
+    int32_t freq;
+    int32_t handle_method; // the handle's spread method: the discounting interpolates anyway
+    double pv;
+    const char *why;
+  };
+  static constexpr Case cases[] = {
+      {1.0, 2, 0, 395.245595802652, "semi-annual, 1 over the curve"},
+      {1.0, 12, 0, 395.188236882116, "monthly compounding"},
+      {0.0, 1, 0, 396.092723733849, "on the curve, annual"},
+      {1.0, 2, 5, 395.245595802652, "an explicit-yield method is set aside"},
+      {1.0, 2, 1, 395.245595802652, "a nearest-node method is set aside"},
+      {-204.0, 2, 0, 9999999.0, "the first period's base 1 + (-204 + 4) / 200 is 0"},
+  };
+  static void put_on(OCMO &h, int32_t method) {
+    h.ocmo_yldcrv_nodes = const_cast<double *>(nodes);
+    h.ocmo_yldcrv_vals = const_cast<double *>(values);
+    h.ocmo_yldcrv_n_nodes = 3;
+    h.ocmo_yldcrv_spread_method = method;
+  }
+};

@@ -1,10 +1,12 @@
 #include "analytics/stats/calendar_stats.h"
 
 #include <cmath>
+#include <optional>
 
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/calendar_fill.h"
 #include "analytics/stats/calendar_margin.h"
+#include "analytics/stats/curve_spread.h"
 #include "analytics/stats/stats_lookup.h"
 #include "api/ocmo_dates.h"
 #include "clock/block_dates.h"
@@ -100,28 +102,40 @@ double year_fraction(const pay_walk &w, int32_t date) {
                             w.deal->conv.stats_forced_dc.get());
 }
 
-// What one mode adds up; `a` is the per-period base, `c` its log times the frequency.
+// What one mode adds up; `a` is the per-period base, `c` its log times the frequency. At a
+// spread over the yield curve (`curve` set) the base is found again at every period's time.
 struct measure {
   int32_t mode = 0;
+  double rate = 0.0;
+  int32_t freq = 0;
   double a = 0.0;
   double sign = 1.0;
   double c = 0.0;
+  std::optional<cm_curve_spread> curve;
   mb *util = nullptr;
   cmbs_wal_accum acc;
 };
 
-bool set_up(cmop deal, measure &m, double rate, int32_t freq) {
-  m.a = rate / (freq * 100.0) + 1.0;
+// The present value's base `a`, its sign and log; false when the base is within 1e-9 of 0.
+bool take_base(measure &m, double a) {
+  if (a > -1e-9 && a < 1e-9) return false;
+  m.a = a;
+  m.sign = a < 0.0 ? -1.0 : 1.0;
+  m.c = m.freq * std::log(std::fabs(a));
+  return true;
+}
+
+bool set_up(cmop deal, measure &m, int32_t curve) {
+  m.a = m.rate / (m.freq * 100.0) + 1.0;
   switch (m.mode) {
   case CMO_CAL_PV:
-    if (m.a > -1e-9 && m.a < 1e-9) return false;
-    m.sign = m.a < 0.0 ? -1.0 : 1.0;
-    m.c = freq * std::log(std::fabs(m.a));
+    if (curve) m.curve.emplace(deal, deal->ocmop);
+    else if (!take_base(m, m.a)) return false;
     if (deal->stats.stats_keep_df) cm_stats_aux_put(deal, 0, 0, 1.0);
     return true;
   case CMO_CAL_TIME_PV:
   case CMO_CAL_CONVEX_PV:
-    m.c = m.a > 0.0 ? freq * std::log(m.a) : 0.0;
+    m.c = m.a > 0.0 ? m.freq * std::log(m.a) : 0.0;
     return true;
   case CMO_CAL_FILL:
   case CMO_CAL_DISC_MARGIN:
@@ -136,11 +150,16 @@ bool set_up(cmop deal, measure &m, double rate, int32_t freq) {
   }
 }
 
-// Adds period i at year fraction t; false when the factor is too small for the flow.
+// Adds period i at year fraction t; false when the factor is too small for the flow, or the
+// curve's base is within 1e-9 of 0 or its lookup was refused.
 bool add_period(cmop deal, measure &m, double &sum, int32_t i, int32_t n, double t, double cf) {
   if (m.mode == CMO_CAL_WAL) {
     cmbs_wal_accum_calc(m.util, 1, 0, 1, i, n, t * m.util->hd.mb_pay_freq, &m.acc);
     return true;
+  }
+  if (m.curve) [[unlikely]] {
+    double a = 0.0;
+    if (!m.curve->base_at(m.rate, m.freq, t, &a) || !take_base(m, a)) return false;
   }
   double f = 0.0;
   if (m.mode == CMO_CAL_PV) f = m.sign * std::exp(m.c * t);
@@ -166,14 +185,10 @@ double finish(measure &m, double sum) {
 }
 
 // The modes that are not built yet raise their message; true when the mode is one of them.
-bool unsupported_mode(cmop deal, int32_t mode, int32_t curve) {
+bool unsupported_mode(cmop deal, int32_t mode) {
   if (mode == CMO_CAL_OPTINT_PV) {
     cm_not_supported(deal, "Price at the tranche's own coupon (optimal interest)",
                      "cm_stats_docalc_using_calendar");
-    return true;
-  }
-  if (mode == CMO_CAL_PV && curve) {
-    cm_not_supported(deal, "Discounting over the yield curve", "cmo_yldcrv_yield_at_maturity");
     return true;
   }
   return false;
@@ -252,10 +267,12 @@ double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t st
       mode != CMO_CAL_WAL && mode != CMO_CAL_DISC_MARGIN && mode != CMO_CAL_FILL &&
       mode != CMO_CAL_OPTINT_PV && mode != CMO_CAL_HEDGE_LEG)
     return kNotComputable;
-  if (unsupported_mode(deal, mode, curve)) return kNotComputable;
+  if (unsupported_mode(deal, mode)) return kNotComputable;
   measure m;
   m.mode = mode;
-  if (!set_up(deal, m, rate, freq)) return kNotComputable;
+  m.rate = rate;
+  m.freq = freq;
+  if (!set_up(deal, m, curve)) return kNotComputable;
   pay_walk w{deal, cm_stats_first_block(deal, t), mode, start, n, dc, calendar};
   if (mode == CMO_CAL_FILL && !w.b) t = nullptr; // the fill pass walks a plain stream then
   w.tranche_path = t && deal->stats.stats_trno >= 0;

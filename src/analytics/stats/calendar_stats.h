@@ -32,8 +32,11 @@ enum : int32_t {
 // 1e-9 of 0, a discount factor too small for its flow, or a sum above 1e20. Mode 5 is the fill
 // pass of the deal's statistics parameter record (calendar_fill.h) and returns 0.0. Modes 3 and
 // 103 discount every coupon period at a projected rate (calendar_margin.h): the index value plus
-// the margin `rate`, or the value of deal expression number `rate`. Mode 6 and the yield-curve
-// spread (`curve`) are not supported yet and raise their "... is not supported yet".
+// the margin `rate`, or the value of deal expression number `rate`. Mode 0 with `curve` non-zero
+// takes `rate` as a spread over the handle's yield curve: period i's base is
+// 1 + (rate + curve yield at t_i) / (100 freq), the curve interpolated whatever the handle's
+// spread method (restored on return); 9999999.0 also when the curve lookup was refused and came
+// back. Mode 6 is not supported yet and raises its "... is not supported yet".
 double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
                                       int32_t dc, businessday *calendar, const double *cf,
                                       mb *block_mb, double rate, int32_t freq, int32_t delay,

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/calendar_methods.h"
 #include "analytics/stats/calendar_stats.h"
+#include "analytics/stats/curve_spread.h"
 #include "analytics/stats/dm_index.h"
 #include "analytics/stats/stats_lookup.h"
-#include "deal/errors/not_supported.h"
 #include "api/ocmo_dates.h"
 #include "deal/threads/thread_access.h"
 #include "util/deal_daycount.h"
@@ -234,10 +235,6 @@ double cm_stats_calc(cmop deal, ocmot_statsparam *own, ocmot_statsparam *rec, do
   if (!rec) return kNotComputable;
   if (rec->sp_daycount == DC_VECTOR && rec->sp_vdaycount.empty()) return kNotComputable;
   const int32_t method = own->sp_method;
-  if (method == CMO_STATS_PV && own->sp_use_yldcrv) {
-    cm_not_supported(deal, "Discounting over the yield curve", "cmo_yldcrv_yield_at_maturity");
-    return kNotComputable;
-  }
   if (method != CMO_STATS_PV && method != CMO_STATS_TIME_PV && method != CMO_STATS_CONVEX_PV &&
       method != CMO_STATS_DISC_MARGIN)
     return kNotComputable;
@@ -252,11 +249,19 @@ double cm_stats_calc(cmop deal, ocmot_statsparam *own, ocmot_statsparam *rec, do
     deal->stats.stats_year_basis = saved_basis;
     return margin;
   }
-  const double b = 1.0 + rate / (100.0 * f);
+  double b = 1.0 + rate / (100.0 * f);
+  // At a spread over the curve the base is found again at every period's maturity.
+  std::optional<cm_curve_spread> curve;
+  if (method == CMO_STATS_PV && own->sp_use_yldcrv)
+    curve.emplace(deal, own->sp_ocmop ? own->sp_ocmop : deal->ocmop);
   double sum = 0.0;
   for (int32_t i = 1; i <= n; ++i) {
     const double t = period_time(deal, rec, rec->sp_start_date, i);
     const double cf = period_flow(rec, i, cutoff);
+    if (curve && !curve->base_at(rate, own->sp_freq, t, &b)) {
+      sum = kNotComputable;
+      break;
+    }
     if (method == CMO_STATS_PV) {
       if (b > -1e-9 && b < 1e-9) {
         sum = kNotComputable;

@@ -22,8 +22,10 @@ double cmo_stats_docalc(cmop deal, double rate);
 // date (method 3: from the last reset, at the record's index vectors or the caller's forecast
 // plus the margin `rate`). 9999999.0 when the record's per-period day counts are missing, a base
 // is within 1e-9 of 0 (at or below 0 for the weighted sums), the margin's index vector is
-// missing or empty, a margin discount factor is not positive, or the sum passes 1e20. The
-// yield-curve discounting raises its "... is not supported yet".
+// missing or empty, a margin discount factor is not positive, the sum passes 1e20, or the curve
+// lookup of a present value at a spread over the yield curve (`sp_use_yldcrv` of own: the base
+// of period i is 1 + (rate + yield at t_i) / (100 f), on the curve of own's `sp_ocmop`) was
+// refused and came back.
 double cm_stats_calc(cmop deal, ocmot_statsparam *own, ocmot_statsparam *rec, double rate);
 
 // The value function in the form the root finder calls (`ctx` is the deal).

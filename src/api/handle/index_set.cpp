@@ -1,10 +1,15 @@
 // The public index-forecast entries: ocmo_set_index_forecast and ocmo_index_set.
+#include <algorithm>
+#include <cstdlib>
+
 #include "api/foundation/entry_shell.h"
+#include "api/ocmo_dates.h"
 #include "api/ocmo_index_set.h"
+#include "api/portfolio/portfolio_memory.h"
 #include "api/recorder/call_recorder.h"
 #include "api/support/index_forecasts.h"
 #include "deal/errors/error_checking.h"
-#include "deal/errors/not_supported.h"
+#include "deal/record/deal_vectors.h"
 
 namespace {
 
@@ -15,6 +20,12 @@ const char kPortfolioMethod[] =
     "OCMOINDEX_FCAST_FOR_PORTFOLIO_DM is valid only for portfolio reporting OCMO structures.";
 const char kNegativeCount[] = "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: length of the vector of "
                               "index forecast rates nindex_rates < 0 ";
+const char kPortfolioNeedsMethod[] =
+    "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Index forecast method must be set to "
+    "OCMOINDEX_FCAST_FOR_PORTFOLIO_DM for portfolio pricing.";
+const char kPortfolioIndexZero[] =
+    "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Use index number 0 when supplying index rates to use "
+    "for discount margin in porfolio pricing.";
 const char kInPmtMode[] =
     "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET:  Can't be called within Pmt_to_pmt mode;\nInstead, "
     "return the index's value from your index-setting function.";
@@ -36,13 +47,52 @@ bool refused_in_pmt_mode(OCMO *h) {
   return true;
 }
 
+// The first index the deal references; 0 when it references none.
+int32_t first_referenced_index(cmop deal) {
+  for (int32_t i = 0; deal->vindex_info && i <= deal->cmo_nindex_info; ++i) {
+    const cmo_vindex_info *rec = deal->vindex_info[i];
+    if (rec && rec->use.cmi_used != 0) return i;
+  }
+  return 0;
+}
+
+// A portfolio's discount-margin forecast, given on its report handle, becomes the internal
+// deal's own: a monthly forecast anchored a month before the internal deal's current date, for
+// the first index the internal deal references. The internal record's vectors are the
+// portfolio's (C allocator), released with the portfolio. False when the forecast is refused;
+// `index` gets the internal deal's index.
+bool take_portfolio_forecast(OCMO *report, OCMO *internal, int32_t *index) {
+  cmop deal = internal->ocmo_cmop;
+  const OCMO_INDEX_FCAST *given = report->ocmo_index_fcastp;
+  if (given && given->inf_nindex_rates != 0 &&
+      given->inf_index_fcast_method != OCMOINDEX_FCAST_FOR_PORTFOLIO_DM) {
+    refuse(deal, kPortfolioNeedsMethod);
+    return false;
+  }
+  if (*index != 0) {
+    refuse(deal, kPortfolioIndexZero);
+    return false;
+  }
+  OCMO_INDEX_FCAST *own = internal->ocmo_index_fcastp;
+  const int32_t n = given ? given->inf_nindex_rates : 0;
+  own->inf_index_fcast_method = OCMOINDEX_FCAST_MONTHLY_ANCHORED;
+  own->inf_nindex_rates = n;
+  std::free(own->inf_vindex_rates);
+  own->inf_vindex_rates = portf_new<double>(static_cast<size_t>(std::max(n, 0)) + 1);
+  if (given && given->inf_vindex_rates)
+    std::copy_n(given->inf_vindex_rates, std::max(n, 0) + 1, own->inf_vindex_rates);
+  if (!own->inf_vindex_dates) {
+    own->inf_vindex_dates = portf_new<long>(2);
+    own->inf_vindex_dates[1] =
+        ocmo_YyyyMmDd_addmo(static_cast<int32_t>(internal->ocmo_current_deal_date), -1);
+  }
+  *index = first_referenced_index(deal);
+  return true;
+}
+
 void set_index_forecast(OCMO *h, int32_t index) {
   cmop deal = h->ocmo_cmop;
   const OCMO_INDEX_FCAST *fc = h->ocmo_index_fcastp;
-  if (h->ocmo_portf_ocmop) {
-    cm_not_supported(deal, "Portfolio index forecasts", "ocmo_set_index_forecast");
-    return;
-  }
   if (h->ocmo_parent_ocmop) return refuse(deal, kRump);
   if (fc->inf_index_fcast_method == OCMOINDEX_FCAST_FOR_PORTFOLIO_DM)
     return refuse(deal, kPortfolioMethod);
@@ -74,8 +124,16 @@ struct lent_rates {
 
 } // namespace
 
+// On a portfolio's report handle the forecast is the internal deal's: the call runs on the
+// internal deal's handle, and the report handle's checks are raised inside its entry shell,
+// so that a refused forecast is reported as an error of that handle.
 extern "C" OCMO_API void ocmo_set_index_forecast(OCMO *ocmop, int32_t index) {
-  ocmo_entry(ocmop, "OCMO_SET_INDEX_FORECAST", [&] { set_index_forecast(ocmop, index); });
+  OCMO *report = ocmop && ocmop->ocmo_portf_ocmop ? ocmop : nullptr;
+  OCMO *h = report ? report->ocmo_portf_ocmop : ocmop;
+  ocmo_entry(h, "OCMO_SET_INDEX_FORECAST", [&] {
+    if (report && !take_portfolio_forecast(report, h, &index)) return;
+    set_index_forecast(h, index);
+  });
 }
 
 extern "C" OCMO_API void ocmo_index_set(OCMO *ocmop, int32_t index, int32_t n_rates,

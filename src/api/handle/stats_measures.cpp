@@ -12,7 +12,7 @@
 #include "api/handle/stats_spread.h"
 #include "api/ocmo_disc_margin.h"
 #include "api/ocmo_stats.h"
-#include "api/support/yield_curve.h"
+#include "analytics/stats/yield_curve.h"
 #include "clock/tranche_dates.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"

@@ -2,7 +2,7 @@
 
 #include "analytics/pricing/tranche_measures.h"
 #include "analytics/stats/bracket_search.h"
-#include "api/support/yield_curve.h"
+#include "analytics/stats/yield_curve.h"
 #include "deal/threads/thread_access.h"
 
 namespace {

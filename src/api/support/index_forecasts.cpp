@@ -1,15 +1,20 @@
 // The index forecasts a run's set-up stores.
 #include "api/support/index_forecasts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
+#include "api/ocmo_index_set.h"
+#include "clock/index_cells.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/record/deal_alloc.h"
+#include "util/calendar.h"
 
 const char CMO_MSG_FCAST_NEEDS_VECTORS[] =
     "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED require "
@@ -17,12 +22,17 @@ const char CMO_MSG_FCAST_NEEDS_VECTORS[] =
 const char CMO_MSG_FCAST_NEEDS_TWO_RATES[] =
     "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED require "
     "ocmo_index_fcastp->inf_nindex_rates > 1";
+const char CMO_MSG_FCAST_BAD_ANCHOR[] =
+    "Index forecast: incorrect date ocmo_index_fcastp->inf_vindex_dates[1]=%ld ";
+const char CMO_MSG_FCAST_BAD_DATE[] =
+    "Index forecast: incorrect date ocmo_index_fcastp->inf_vindex_dates[%d]=%ld ";
+const char CMO_MSG_FCAST_DATES_INCREASE[] =
+    "Index forecast dates should increase:  ocmo_index_fcastp->inf_vindex_dates[%d]=%ld  "
+    "ocmo_index_fcastp->inf_vindex_dates[%d]=%ld";
+const char CMO_MSG_FCAST_BAD_METHOD[] = "bad index_fcastp->inf_index_forecast_method";
 
 namespace {
 
-constexpr int32_t kByPeriod = 0;
-constexpr int32_t kMonthlyAnchored = 1;
-constexpr int32_t kExplicitDates = 2;
 const char kWholeIndex[] = "NONAME";
 
 // The named forecast of the sub-name, made when the index has none of that name.
@@ -54,28 +64,69 @@ constexpr int64_t kRecordCells =
     (static_cast<int64_t>(sizeof(cmo_index_vector)) + sizeof(double) - 1) / sizeof(double);
 static_assert(alignof(cmo_index_vector) <= alignof(double));
 static_assert(std::is_trivially_destructible_v<cmo_index_vector>);
+static_assert(alignof(int32_t) <= alignof(double));
 
-// Stores cells 0 to n (the caller's rates, zeros without them) as the named forecast's rates,
-// and, in the same block after them, the monthly vector record that the index look-up and the
-// ARM conversion read. One block keeps one owner: the rates, which the index's teardown
-// releases. The record becomes the sub-name's forecast and the index's current forecast.
-void store(cmop deal, cmo_vindex_info *rec, cmifcast *f, const double *rates, int32_t n) {
-  const int64_t cells = static_cast<int64_t>(n) + 1;
-  f->fc_vrates = cmo_alloc_vector<double>(deal, cells + kRecordCells);
+// The forecast as the copy makes it before it is stored: `count` rates (cell 0 the current
+// value) and, for a dated schedule, as many dates (date 0 is 0).
+struct forecast_copy {
+  const double *rates = nullptr; // NULL: zeros
+  int32_t count = 0;
+  const long *dates = nullptr; // NULL: a monthly vector
+  // Monthly anchored forecasts: cells 1 to `lead` repeat rate 0, cell j after them takes rate
+  // j - lead + shift (the last rate when that is beyond the given ones).
+  int32_t lead = 0;
+  int32_t shift = 0;
+  bool anchored = false;
+  uint8_t proxy_ok = 0;
+};
+
+double anchored_rate(const forecast_copy &c, int32_t n, int32_t j) {
+  if (j == 0 || j <= c.lead) return c.rates[0];
+  return c.rates[std::min(j - c.lead + c.shift, n - 1)];
+}
+
+// Stores the copy as the named forecast's rates and, in the same block after them, the vector
+// record that the index look-up and the ARM conversion read (and a schedule's dates after
+// that). One block keeps one owner: the rates, which the index's teardown releases. The record
+// becomes the sub-name's forecast and the index's current forecast.
+void store(cmop deal, cmo_vindex_info *rec, cmifcast *f, const forecast_copy &c, int32_t n) {
+  const int64_t cells = c.count;
+  const int64_t date_cells = c.dates ? (cells + 1) / 2 : 0;
+  f->fc_vrates = cmo_alloc_vector<double>(deal, cells + kRecordCells + date_cells);
   if (!f->fc_vrates) return;
-  if (rates) std::memcpy(f->fc_vrates, rates, sizeof(double) * static_cast<size_t>(cells));
-  f->fc_n = n;
+  for (int32_t j = 0; c.rates && j < c.count; ++j)
+    f->fc_vrates[j] = c.anchored ? anchored_rate(c, n, j) : c.rates[j];
+  f->fc_n = c.count - 1;
   auto *v = new (f->fc_vrates + cells) cmo_index_vector();
   v->iv_values = f->fc_vrates;
-  v->iv_count = static_cast<int32_t>(cells);
+  v->iv_count = c.count;
+  v->iv_proxy_ok = c.proxy_ok;
+  if (c.dates) {
+    v->iv_dates = reinterpret_cast<int32_t *>(f->fc_vrates + cells + kRecordCells);
+    v->iv_dates[0] = 0;
+    for (int32_t j = 1; j < c.count; ++j) v->iv_dates[j] = static_cast<int32_t>(c.dates[j]);
+    v->iv_kind = CMO_INDEX_VECT_SCHEDULE;
+  }
   f->fc_vect = v;
   f->fc_vect_len = 0;
   f->fc_sched_pos = 0;
-  f->fc_filled = n;
+  f->fc_filled = f->fc_n;
   rec->fc.ix_vect = v;
   rec->fc.ix_vect_len = 0;
   rec->fc.ix_sched_pos = 0;
-  rec->fc.ix_filled = n;
+  rec->fc.ix_filled = f->fc_n;
+}
+
+// A stored rate below the index's FLOOR is raised to it, unless the deal ignores index caps
+// and floors. The environment keeps 0 for a FLOOR not given: a forecast of negative rates for
+// an index without one stays as the caller gave it.
+void floor_rates(cmop deal, int32_t index, cmifcast *f) {
+  double floor = 0.0;
+  if (!f->fc_vrates || !f->fc_vect || (deal->ocmop && deal->ocmop->ocmo_ignore_index_capflrs) ||
+      !cm_index_env_floor(deal, index, floor) || floor == 0.0)
+    return;
+  for (int32_t j = 0; j < f->fc_vect->iv_count; ++j)
+    if (f->fc_vrates[j] < floor) f->fc_vrates[j] = floor;
 }
 
 bool dated_forecast_usable(cmop deal, const OCMO_INDEX_FCAST *fc) {
@@ -90,28 +141,101 @@ bool dated_forecast_usable(cmop deal, const OCMO_INDEX_FCAST *fc) {
   return true;
 }
 
+// A caller's date: yyyymmdd within the years the calendar knows.
+bool valid_date(long d) { return d > 0 && d <= INT32_MAX && valid_yyyymmdd(static_cast<int32_t>(d)); }
+
+int32_t month_number(int32_t yyyymmdd) { return yyyymmdd / 10000 * 12 + yyyymmdd / 100 % 100; }
+
+// A monthly forecast anchored at the month of date 1, the month of rate 1: the vector is
+// aligned so that cell 2 is the month of the deal's first payment date. An anchor in that
+// month or later repeats rate 0 up to the anchor; an earlier anchor drops the months before;
+// one so early that fewer than two cells remain keeps only the last rate.
+bool anchored_copy(cmop deal, const OCMO_INDEX_FCAST *fc, forecast_copy &c) {
+  const long anchor = fc->inf_vindex_dates[1];
+  if (!valid_date(anchor)) {
+    cm_errdief(deal, 0, CMO_MSG_FCAST_BAD_ANCHOR, anchor);
+    return false;
+  }
+  const int32_t n = fc->inf_nindex_rates;
+  const int32_t d = month_number(deal->clock.first_paydate) - month_number(static_cast<int32_t>(anchor)) - 1;
+  c.anchored = true;
+  if (d < 0) {
+    c.count = n - d;
+    c.lead = -d;
+  } else if (n - d >= 2) {
+    c.count = n - d;
+    c.shift = d;
+  } else {
+    c.count = 2;
+    c.shift = n; // cell 1 takes the last rate
+  }
+  return true;
+}
+
+// A schedule whose rate i holds from date i: the dates must be valid and increase. Date 0 is
+// not read (it is stored as 0), so date 1 is compared with 0 only.
+bool explicit_dates_copy(cmop deal, const OCMO_INDEX_FCAST *fc, forecast_copy &c) {
+  const int32_t n = fc->inf_nindex_rates;
+  const long *dates = fc->inf_vindex_dates;
+  for (int32_t i = 1; i < n; ++i) {
+    if (!valid_date(dates[i])) {
+      cm_errdief(deal, 0, CMO_MSG_FCAST_BAD_DATE, i, dates[i]);
+      return false;
+    }
+    const long before = i == 1 ? 0 : dates[i - 1];
+    if (dates[i] <= before) {
+      cm_errdief(deal, 0, CMO_MSG_FCAST_DATES_INCREASE, i - 1, before, i, dates[i]);
+      return false;
+    }
+  }
+  c.count = n;
+  c.dates = dates;
+  return true;
+}
+
 } // namespace
+
+void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
+                           const OCMO_INDEX_FCAST *fc) {
+  drop(deal, rec, buffer);
+  const int32_t n = fc->inf_nindex_rates;
+  forecast_copy c;
+  c.rates = fc->inf_vindex_rates;
+  c.proxy_ok = n == 0 ? 1 : static_cast<uint8_t>(fc->inf_default_flag & 0xff);
+  if (n < 0) return;
+  c.count = n + 1;
+  if (c.rates) {
+    bool copied = true;
+    switch (fc->inf_index_fcast_method) {
+    case OCMOINDEX_FCAST_BY_PERIOD:
+      break;
+    case OCMOINDEX_FCAST_MONTHLY_ANCHORED:
+      copied = anchored_copy(deal, fc, c);
+      break;
+    case OCMOINDEX_FCAST_EXPLICIT_DATES:
+      // The coupons then find their index need dates at every pay date.
+      deal->items.index_fcast_copied = 1;
+      copied = explicit_dates_copy(deal, fc, c);
+      break;
+    default:
+      cm_errdie(deal, 0, nullptr, CMO_MSG_FCAST_BAD_METHOD, "", "");
+      copied = false;
+    }
+    if (!copied) return;
+  }
+  store(deal, rec, buffer, c, n);
+  if (c.rates) floor_rates(deal, index, buffer);
+}
 
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fc) {
   cmo_vindex_info *rec = cm_get_cmip(deal, index);
   if (!rec) return;
-  const int32_t method = fc->inf_index_fcast_method;
-  if (method == kMonthlyAnchored || method == kExplicitDates) {
-    if (dated_forecast_usable(deal, fc))
-      cm_not_supported(deal, "Index forecasts by date", "cmo_iset_index_forecast");
+  if (fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD && !dated_forecast_usable(deal, fc))
     return;
-  }
-  if (method != kByPeriod) {
-    cm_not_supported(deal, "Index forecast method", "cmo_iset_index_forecast");
-    return;
-  }
   cmifcast *f = forecast_of(deal, rec, subname ? subname : kWholeIndex);
   if (!f) return;
-  drop(deal, rec, f);
-  const int32_t n = fc->inf_nindex_rates;
-  if (n < 0) return;
-  store(deal, rec, f, fc->inf_vindex_rates, n);
+  cmo_icopy_index_fcast(deal, index, f, rec, fc);
 }
 
 void cm_clear_index_forecasts(cmop deal, int32_t index) {

@@ -1,7 +1,8 @@
-// The deal's store of index forecasts, as far as a run's index set-up needs it: one by-period
-// forecast per index and sub-name, kept in the index's named forecasts (their rate vectors
-// belong to the deal and leave with the index's use record). Forecasts are not kept per
-// scenario yet: each run's set-up stores them again for its scenario.
+// The deal's store of index forecasts, as far as a run's index set-up needs it: one forecast
+// per index and sub-name (a monthly vector or a dated schedule), kept in the index's named
+// forecasts (their vectors belong to the deal and leave with the index's use record).
+// Forecasts are not kept per scenario yet: each run's set-up stores them again for its
+// scenario.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +10,41 @@
 #include "api/ocmo.h"
 #include "deal/record/deal.h"
 
-// Method texts of the store's checks.
+struct cmifcast;
+struct cmo_vindex_info;
+
+// Texts of the store's checks.
 extern const char CMO_MSG_FCAST_NEEDS_VECTORS[];
 extern const char CMO_MSG_FCAST_NEEDS_TWO_RATES[];
+extern const char CMO_MSG_FCAST_BAD_ANCHOR[];     // "... inf_vindex_dates[1]=%ld "
+extern const char CMO_MSG_FCAST_BAD_DATE[];       // "... inf_vindex_dates[%d]=%ld "
+extern const char CMO_MSG_FCAST_DATES_INCREASE[]; // "Index forecast dates should increase: ..."
+extern const char CMO_MSG_FCAST_BAD_METHOD[];     // "bad index_fcastp->inf_index_forecast_method"
 
-// Stores the record's forecast for the index (and sub-name; NULL: the index as a whole): rates
-// 0 to inf_nindex_rates, copied (as many zeros when the record gives no rates). The stored forecast is
-// the sub-name's forecast vector and becomes the index's current forecast (its fc.ix_vect),
-// which the index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; the monthly-anchored
-// and explicit-date methods check their vectors and counts, then raise "Index forecasts by date
-// cmo_iset_index_forecast is not supported yet".
+// Stores the record's forecast for the index (and sub-name; NULL: the index as a whole) as the
+// sub-name's forecast, which becomes the index's current forecast (its fc.ix_vect) that the
+// index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; a
+// method other than by-period needs both vectors and at least two rates.
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fcast);
+
+// Fills the forecast `buffer` of the index's record `rec` from the caller's record, after
+// releasing what it held:
+// - without rates: inf_nindex_rates + 1 zeros (a negative count stores nothing);
+// - by period: rates 0 to inf_nindex_rates as given;
+// - monthly anchored: one rate a month from the month of inf_vindex_dates[1] (rate 1's month;
+//   rate 0 is the current value), realigned so that cell 2 is the month of the deal's first
+//   payment date; an invalid anchor raises CMO_MSG_FCAST_BAD_ANCHOR;
+// - explicit dates: a dated schedule (rate i from date i, date 0 stored as 0); the dates must
+//   be valid and increase (CMO_MSG_FCAST_BAD_DATE, CMO_MSG_FCAST_DATES_INCREASE). The deal is
+//   marked as holding a copied forecast (items.index_fcast_copied), which makes the coupons
+//   find their index need dates at every pay date;
+// - any other method raises CMO_MSG_FCAST_BAD_METHOD.
+// A refused forecast leaves the buffer empty. Given rates below the index's FLOOR are raised
+// to it unless the handle ignores index caps and floors. The vector's proxy mark is the
+// record's inf_default_flag (1 for a forecast of no rates): a proxy index may then serve.
+void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
+                           const OCMO_INDEX_FCAST *fcast);
 
 // Drops the forecasts stored for the index (every sub-name), before a set-up stores new ones.
 void cm_clear_index_forecasts(cmop deal, int32_t index);

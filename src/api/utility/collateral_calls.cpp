@@ -2,7 +2,7 @@
 // the engine keeps for a pool.
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_collat_utility.h"
-#include "api/support/yield_curve.h"
+#include "analytics/stats/yield_curve.h"
 #include "deal/items/pool_record.h"
 
 extern "C" {

@@ -197,8 +197,6 @@ TEST(CalendarModes, OtherModes) {
       {CMO_CAL_OPTINT_PV, 0,
        "Price at the tranche's own coupon (optimal interest) cm_stats_docalc_using_calendar is "
        "not supported yet"},
-      {CMO_CAL_PV, 1,
-       "Discounting over the yield curve cmo_yldcrv_yield_at_maturity is not supported yet"},
   };
   for (const Case &c : cases) {
     TakingTrap trap(&d.deal);
@@ -208,6 +206,40 @@ TEST(CalendarModes, OtherModes) {
   TakingTrap trap(&d.deal);
   EXPECT_EQ(value(CMO_CAL_FILL, 0), 0.0) << "the fill pass: nothing to fill without a record";
   EXPECT_TRUE(trap.messages.empty());
+}
+
+// A stream without tranche, paid 30 days after the start and monthly after (30/360), at a
+// spread over the handle's yield curve: the same hand-worked values as the per-period core's.
+TEST(CalendarModes, PresentValueAtASpreadOverTheCurve) {
+  for (const SpreadCurve::Case &c : SpreadCurve::cases) {
+    StatsDeal d;
+    SpreadCurve::put_on(d.handle, c.handle_method);
+    const double *vdf = cm_setup_stats_calc_aux_vects(&d.deal, 0, 1);
+    std::vector<double> cf = {0.0, 100.0, 100.0, 100.0, 100.0};
+    EXPECT_NEAR(cm_stats_docalc_using_calendar(&d.deal, nullptr, CMO_CAL_PV, 20240115, 4, 0,
+                                               nullptr, cf.data(), nullptr, c.spread, c.freq, 30,
+                                               1),
+                c.pv, 1e-9)
+        << c.why;
+    EXPECT_EQ(d.handle.ocmo_yldcrv_spread_method, c.handle_method) << c.why;
+    if (c.pv == NC) continue;
+    // The last flow's factor: 4 months at 1 + (spread + 5 1/3) / (100 f).
+    const double base = 1.0 + (c.spread + 5.0 + 1.0 / 3.0) / (100.0 * c.freq);
+    EXPECT_NEAR(vdf[4], 1.0 / std::pow(base, c.freq * 4.0 / 12.0), 1e-12) << c.why;
+  }
+}
+
+TEST(CalendarModes, CurveLookupRefusedIsNotComputable) {
+  StatsDeal d;
+  SpreadCurve::put_on(d.handle, 2);
+  d.handle.ocmo_yldcrv_vals = nullptr;
+  std::vector<double> cf = {0.0, 100.0};
+  TakingTrap trap(&d.deal);
+  EXPECT_EQ(cm_stats_docalc_using_calendar(&d.deal, nullptr, CMO_CAL_PV, 20240115, 1, 0, nullptr,
+                                           cf.data(), nullptr, 1.0, 2, 30, 1),
+            NC);
+  EXPECT_TRUE(trap.took("OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector"));
+  EXPECT_EQ(d.handle.ocmo_yldcrv_spread_method, 2);
 }
 
 } // namespace

@@ -201,4 +201,42 @@ TEST(StatsCore, AverageLifeIsOnThirtyThreeSixtyUnlessTheStageFlagSaysSo) {
               1e-12);
 }
 
+// A caller's stream priced with the price/yield mode on: the rate is a spread over the handle's
+// yield curve, read at each period's maturity; the handle's spread method is back as it was.
+TEST(StatsCore, CallerStreamAtASpreadOverTheCurve) {
+  for (const SpreadCurve::Case &c : SpreadCurve::cases) {
+    CallerStream d(4, 100.0);
+    SpreadCurve::put_on(d.handle, c.handle_method);
+    d.deal.stats.stats_method = CMO_STATS_PV;
+    d.deal.stats.stats_py_mode = 1;
+    d.deal.stats.in_stats_call = 1;
+    d.handle.ocmo_stats_yld_freq = c.freq;
+    EXPECT_NEAR(cmo_stats_docalc(&d.deal, c.spread), c.pv, 1e-9) << c.why;
+    EXPECT_EQ(d.handle.ocmo_yldcrv_spread_method, c.handle_method) << c.why;
+    EXPECT_EQ(d.deal.stats.statsparamp->sp_ocmop, &d.handle);
+  }
+}
+
+TEST(StatsCore, CurveLookupRefusedIsNotComputable) {
+  struct Case {
+    bool nodes, values;
+    const char *message;
+  } cases[] = {
+      {false, true, "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_nodes vector"},
+      {true, false, "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector"},
+  };
+  for (const Case &c : cases) {
+    CallerStream d(4, 100.0);
+    SpreadCurve::put_on(d.handle, 3);
+    if (!c.nodes) d.handle.ocmo_yldcrv_nodes = nullptr;
+    if (!c.values) d.handle.ocmo_yldcrv_vals = nullptr;
+    d.deal.stats.stats_method = CMO_STATS_PV;
+    d.deal.stats.stats_py_mode = 1;
+    TakingTrap trap(&d.deal);
+    EXPECT_EQ(cmo_stats_docalc(&d.deal, 1.0), NC) << c.message;
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
+    EXPECT_EQ(d.handle.ocmo_yldcrv_spread_method, 3) << c.message;
+  }
+}
+
 } // namespace

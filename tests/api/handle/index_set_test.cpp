@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -11,9 +13,11 @@
 #include "api/support/index_forecasts.h"
 #include "api/support/index_vectors.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/record/environment.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/threads/thread_access.h"
+#include "payment/interest/index_values.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -130,8 +134,9 @@ TEST(IndexSet, SetForecastRefusals) {
       {"dated with one rate", 1, 1, true, 0, 1, 0,
        "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
        "require ocmo_index_fcastp->inf_nindex_rates > 1"},
-      {"dated", 2, 2, true, 0, 1, 0, "Index forecasts by date cmo_iset_index_forecast is not "
-                                     "supported yet"},
+      {"dated", 2, 2, true, 0, 1, 0, ""},
+      {"anchored", 1, 2, true, 0, 1, 0, ""},
+      {"unknown method", 7, 2, true, 0, 1, 0, "bad index_fcastp->inf_index_forecast_method"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +156,190 @@ TEST(IndexSet, SetForecastRefusals) {
     fc->inf_vindex_rates = nullptr;
     fc->inf_vindex_dates = nullptr;
     o.h->ocmo_pmt_to_pmt_mode = 0;
+  }
+}
+
+// A dated forecast set through the handle's record for index 2 of a deal whose first payment
+// date is 25 June 2024.
+struct Dated : Opened {
+  Dated() { deal()->clock.first_paydate = 20240625; }
+  std::string set(int32_t method, std::vector<double> rates, std::vector<long> dates) {
+    OCMO_INDEX_FCAST *fc = h->ocmo_index_fcastp;
+    fc->inf_index_fcast_method = method;
+    fc->inf_nindex_rates = static_cast<int32_t>(rates.size());
+    fc->inf_vindex_rates = rates.data();
+    fc->inf_vindex_dates = dates.data();
+    ocmo_set_index_forecast(h, 2);
+    fc->inf_vindex_rates = nullptr;
+    fc->inf_vindex_dates = nullptr;
+    fc->inf_nindex_rates = 0;
+    return last_error();
+  }
+  std::vector<double> cells() const {
+    const cmo_index_vector *v = index(2)->fc.ix_vect;
+    return v ? std::vector<double>(v->iv_values, v->iv_values + v->iv_count) : std::vector<double>{};
+  }
+};
+
+// One rate a month from the anchor month (rate 1's; rate 0 is the current value), realigned so
+// that cell 2 is the first payment month: later anchors repeat rate 0 up to the anchor,
+// earlier ones drop the months before, and when fewer than two cells would remain cell 1 takes
+// the last rate.
+TEST(IndexForecastDates, MonthlyAnchoredIsAlignedToTheFirstPaymentMonth) {
+  struct Case {
+    long anchor;
+    std::vector<double> cells;
+    const char *why;
+  } cases[] = {
+      {20240610, {1, 1, 2, 3, 4}, "in the first payment month: cell 2 is rate 1"},
+      {20240915, {1, 1, 1, 1, 1, 2, 3, 4}, "three months later: cells 1 to 4 are rate 0"},
+      {20240515, {1, 2, 3, 4}, "one month before: as given"},
+      {20240415, {1, 3, 4}, "two months before: rate 1 dropped"},
+      {20240315, {1, 4}, "three months before: two cells remain"},
+      {20240115, {1, 4}, "five months before: the last rate alone"},
+  };
+  for (const Case &c : cases) {
+    Dated o;
+    ASSERT_NE(o.h, nullptr);
+    EXPECT_EQ(o.set(OCMOINDEX_FCAST_MONTHLY_ANCHORED, {1, 2, 3, 4}, {0, c.anchor}), "") << c.why;
+    EXPECT_EQ(o.cells(), c.cells) << c.why;
+    EXPECT_EQ(o.index(2)->fc.ix_vect->iv_kind, 0) << "a monthly vector";
+    EXPECT_EQ(o.deal()->items.index_fcast_copied, 0) << c.why;
+  }
+}
+
+// Rate i holds from date i: the schedule is what the index look-up reads by date, date 0 is
+// stored as 0 so rate 0 answers before date 1, and the deal is marked for the coupons' need
+// dates.
+TEST(IndexForecastDates, ExplicitDatesMakeADatedSchedule) {
+  Dated o;
+  ASSERT_NE(o.h, nullptr);
+  ASSERT_EQ(o.set(OCMOINDEX_FCAST_EXPLICIT_DATES, {1.0, 2.0, 3.0}, {99, 20240301, 20240601}), "");
+  const cmo_index_vector *v = o.index(2)->fc.ix_vect;
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->iv_kind, CMO_INDEX_VECT_SCHEDULE);
+  EXPECT_EQ(std::vector<int32_t>(v->iv_dates, v->iv_dates + v->iv_count),
+            (std::vector<int32_t>{0, 20240301, 20240601}));
+  EXPECT_EQ(o.deal()->items.index_fcast_copied, 1);
+  struct Case {
+    int32_t date;
+    double value;
+  } cases[] = {{20240101, 1.0}, {20240301, 2.0}, {20240415, 2.0}, {20240701, 3.0}};
+  int32_t pos = 0;
+  for (const Case &c : cases)
+    EXPECT_EQ(cm_get_index_val_with_schedule(o.deal(), v, 0, &pos, c.date, 2, nullptr), c.value)
+        << c.date;
+}
+
+TEST(IndexForecastDates, BadDatesAreRefused) {
+  struct Case {
+    int32_t method;
+    std::vector<long> dates;
+    const char *message;
+  } cases[] = {
+      {OCMOINDEX_FCAST_MONTHLY_ANCHORED, {0, 20241345},
+       "Index forecast: incorrect date ocmo_index_fcastp->inf_vindex_dates[1]=20241345 "},
+      {OCMOINDEX_FCAST_EXPLICIT_DATES, {0, 20240301, 0},
+       "Index forecast: incorrect date ocmo_index_fcastp->inf_vindex_dates[2]=0 "},
+      {OCMOINDEX_FCAST_EXPLICIT_DATES, {0, 20240301, 20240301},
+       "Index forecast dates should increase:  ocmo_index_fcastp->inf_vindex_dates[1]=20240301  "
+       "ocmo_index_fcastp->inf_vindex_dates[2]=20240301"},
+  };
+  for (const Case &c : cases) {
+    Dated o;
+    ASSERT_NE(o.h, nullptr);
+    double earlier[2] = {0.0, 4.0};
+    ocmo_index_set(o.h, 2, 1, earlier);
+    EXPECT_EQ(o.set(c.method, {1.0, 2.0, 3.0}, c.dates), c.message);
+    EXPECT_EQ(o.stored(2), nullptr) << "the refused forecast leaves no vector: " << c.message;
+    EXPECT_EQ(o.index(2)->fc.ix_vect, nullptr) << c.message;
+  }
+}
+
+// Given rates below the index's FLOOR are raised to it unless the handle ignores index caps and
+// floors; the forecast's default flag (always set for a forecast without rates) lets a proxy
+// index serve.
+TEST(IndexForecastDates, FloorAndProxyMark) {
+  struct Case {
+    int32_t ignore;
+    int32_t default_flag, n;
+    std::vector<double> cells;
+    uint8_t proxy_ok;
+  } cases[] = {
+      {0, 0, 2, {1.5, 1.5, 3.0}, 0},
+      {1, 1, 2, {1.0, 0.5, 3.0}, 1},
+      {0, 0, 0, {1.5}, 1}, // no rates after the current value: that one is floored too
+  };
+  for (const Case &c : cases) {
+    Dated o;
+    ASSERT_NE(o.h, nullptr);
+    indexidl *def = o.deal()->envp->env_vindex_defs[2];
+    ASSERT_NE(def, nullptr);
+    const double saved = def->floor;
+    def->floor = 1.5;
+    o.h->ocmo_ignore_index_capflrs = c.ignore;
+    o.h->ocmo_index_fcastp->inf_default_flag = c.default_flag;
+    double rates[3] = {1.0, 0.5, 3.0};
+    ocmo_index_set(o.h, 2, c.n, rates);
+    def->floor = saved;
+    EXPECT_EQ(o.last_error(), "");
+    EXPECT_EQ(o.cells(), c.cells) << c.ignore << " " << c.n;
+    EXPECT_EQ(o.index(2)->fc.ix_vect->iv_proxy_ok, c.proxy_ok) << c.n;
+  }
+}
+
+// A portfolio's report handle hands its discount-margin forecast to the internal deal: index
+// number 0 and the portfolio method are required; the internal deal's record becomes a monthly
+// forecast anchored a month before its current date, stored for its first referenced index.
+TEST(IndexForecastDates, PortfolioReportHandleForecast) {
+  struct Case {
+    int32_t method, index;
+    const char *message; // "" stored
+  } cases[] = {
+      {OCMOINDEX_FCAST_FOR_PORTFOLIO_DM, 2,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Use index number 0 when supplying index rates "
+       "to use for discount margin in porfolio pricing."},
+      {OCMOINDEX_FCAST_MONTHLY_ANCHORED, 0,
+       "OCMO_SET_INDEX_FORECAST/OCMO_INDEX_SET: Index forecast method must be set to "
+       "OCMOINDEX_FCAST_FOR_PORTFOLIO_DM for portfolio pricing."},
+      {OCMOINDEX_FCAST_FOR_PORTFOLIO_DM, 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Opened internal;
+    ASSERT_NE(internal.h, nullptr);
+    internal.index(3)->use.cmi_used = 1;
+    internal.h->ocmo_current_deal_date = 20240315;
+    double rates[3] = {5.0, 5.25, 5.5};
+    OCMO_INDEX_FCAST given{};
+    given.inf_index_fcast_method = c.method;
+    given.inf_nindex_rates = 2;
+    given.inf_vindex_rates = rates;
+    OCMO report{};
+    report.ocmo_portf_ocmop = internal.h;
+    report.ocmo_index_fcastp = &given;
+    ocmo_set_index_forecast(&report, c.index);
+    EXPECT_EQ(internal.last_error(), c.message);
+    OCMO_INDEX_FCAST *own = internal.h->ocmo_index_fcastp;
+    if (*c.message == 0) {
+      EXPECT_EQ(own->inf_index_fcast_method, OCMOINDEX_FCAST_MONTHLY_ANCHORED);
+      EXPECT_EQ(own->inf_nindex_rates, 2);
+      ASSERT_NE(own->inf_vindex_rates, nullptr);
+      EXPECT_NE(own->inf_vindex_rates, rates);
+      EXPECT_EQ(std::vector<double>(own->inf_vindex_rates, own->inf_vindex_rates + 3),
+                std::vector<double>(rates, rates + 3));
+      ASSERT_NE(own->inf_vindex_dates, nullptr);
+      EXPECT_EQ(own->inf_vindex_dates[1], 20240215);
+      EXPECT_NE(internal.stored(3), nullptr) << "the internal deal's first referenced index";
+    } else {
+      EXPECT_EQ(internal.stored(3), nullptr);
+    }
+    // The portfolio owns these vectors and frees them before the internal deal goes.
+    std::free(own->inf_vindex_rates);
+    own->inf_vindex_rates = nullptr;
+    std::free(own->inf_vindex_dates);
+    own->inf_vindex_dates = nullptr;
+    own->inf_nindex_rates = 0;
   }
 }
 

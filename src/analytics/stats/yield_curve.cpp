@@ -1,5 +1,5 @@
 // The yield-curve reading of the spread statistics.
-#include "api/support/yield_curve.h"
+#include "analytics/stats/yield_curve.h"
 
 #include <algorithm>
 

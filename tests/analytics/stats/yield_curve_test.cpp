@@ -1,7 +1,7 @@
 // Reading a yield curve at a maturity by the handle's spread method, on the plain fixture deal's
 // handle. Curve: nodes 1, 2, 5 years with yields 4.0, 5.0, 8.0 (between 2 and 5 the line rises
 // 1.0 a year).
-#include "api/support/yield_curve.h"
+#include "analytics/stats/yield_curve.h"
 
 #include <gtest/gtest.h>
 
