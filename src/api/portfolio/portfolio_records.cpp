@@ -87,6 +87,19 @@ void free_saved_set(PORTFOLIO_COMPONENT *c) {
   c->portfc_cfsp = nullptr;
 }
 
+// Frees the internal deal. The forecast vectors its handle holds were allocated by the portfolio
+// with the C heap, not by the handle, so they go first, the handle's own release never sees them.
+void free_internal_deal(PORTF_BODY &body) {
+  OCMO *h = body.portf_internal_ocmop;
+  if (h && h->ocmo_index_fcastp) {
+    std::free(h->ocmo_index_fcastp->inf_vindex_rates);
+    h->ocmo_index_fcastp->inf_vindex_rates = nullptr;
+    std::free(h->ocmo_index_fcastp->inf_vindex_dates);
+    h->ocmo_index_fcastp->inf_vindex_dates = nullptr;
+  }
+  ocmo_free(&body.portf_internal_ocmop);
+}
+
 int reset(PORTFOLIO *portf, PORTFMISC *settings) {
   portf_free_text(&portf->portf_errmsg);
   if (portf_validate_portfmisc(settings)) {
@@ -103,7 +116,7 @@ int reset(PORTFOLIO *portf, PORTFMISC *settings) {
     if (!h)
       return fail(portf, "OCMO_PORTF_RESET: Unable to replace internal deal for portfolio "
                          "analysis.");
-    ocmo_free(&body.portf_internal_ocmop);
+    free_internal_deal(body);
     body.portf_internal_ocmop = h;
     portf->portf_report_ocmop->ocmo_portf_ocmop = h;
     portf->portf_report_ocmop->ocmo_settle_date = settings->portfmisc_settle_date;
@@ -142,14 +155,7 @@ PORTFOLIO *init(PORTFMISC *settings, const char *dirs) {
 
 void release(PORTFOLIO *portf) {
   PORTF_BODY *body = portf->portf_bodyp;
-  OCMO *h = body->portf_internal_ocmop;
-  if (h && h->ocmo_index_fcastp) {
-    std::free(h->ocmo_index_fcastp->inf_vindex_rates);
-    h->ocmo_index_fcastp->inf_vindex_rates = nullptr;
-    std::free(h->ocmo_index_fcastp->inf_vindex_dates);
-    h->ocmo_index_fcastp->inf_vindex_dates = nullptr;
-  }
-  ocmo_free(&body->portf_internal_ocmop);
+  free_internal_deal(*body);
   for (PORTFOLIO_COMPONENT *c = body->portf_components; c;) {
     PORTFOLIO_COMPONENT *next = c->portfc_next;
     std::free(c->portfc_dealname);

@@ -10,6 +10,7 @@
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_index_set.h"
 #include "api/ocmo_portfolio.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
@@ -311,6 +312,30 @@ TEST(PortfolioReset, NewPaymentDayMovesTheEmptyPortfolioCalendar) {
   EXPECT_EQ(text(p.portf->portf_errmsg), "PORTF_VALIDATE_PORTFMISC: Invalid portfolio payment day "
                                          "(0). Must be between 1 and 31 inclusive.");
   EXPECT_EQ(next.portfmisc_errmsg, nullptr);
+}
+
+// The discount-margin forecast handed to the internal deal lives in vectors of the portfolio's
+// own allocator: a rebuild of the internal deal must release them before the deal goes, as the
+// portfolio's release does (the sanitizer catches a wrong release or a leak).
+TEST(PortfolioReset, ARebuildReleasesTheDiscountMarginForecast) {
+  Portfolio p;
+  ASSERT_NE(p.portf, nullptr) << text(p.pm.portfmisc_errmsg);
+  OCMO *report = p.portf->portf_report_ocmop;
+  double rates[3] = {5.0, 5.25, 5.5};
+  OCMO_INDEX_FCAST given{};
+  given.inf_index_fcast_method = OCMOINDEX_FCAST_FOR_PORTFOLIO_DM;
+  given.inf_nindex_rates = 2;
+  given.inf_vindex_rates = rates;
+  OCMO_INDEX_FCAST *own = report->ocmo_index_fcastp;
+  report->ocmo_index_fcastp = &given;
+  ocmo_set_index_forecast(report, 0);
+  report->ocmo_index_fcastp = own;
+  ASSERT_NE(p.portf->portf_bodyp->portf_internal_ocmop->ocmo_index_fcastp->inf_vindex_rates,
+            nullptr);
+  PORTFMISC next = p.pm;
+  next.portfmisc_pay_day = 10;
+  ASSERT_EQ(ocmo_portf_reset(p.portf, &next), 0) << text(p.portf->portf_errmsg);
+  EXPECT_NE(p.portf->portf_bodyp->portf_internal_ocmop, nullptr);
 }
 
 } // namespace
