@@ -72,13 +72,12 @@ void add_balance(const detail_build &b, ocmotpmt *r) {
   if (b.balance != b.rec[DSKIOFLD_BALANCE]) add_entry(r, CMO_PMTINFO_BALANCE_AFTER, b.balance);
 }
 
-// The reduction's principal as a payment of its own, on its effect date.
+// The reduction's principal as a payment of its own, on its effect date: a principal entry only,
+// and the running balance stays the one of the payments reported.
 void add_adjustment_record(detail_build &b) {
   ocmotpmtp r = cm_get_ocmotpmtp(b.deal);
   r->date = b.adjustment_date;
-  const double principal = b.adjustment * b.prin_scale;
-  add_entry(r, CMO_PMTINFO_PRINCIPAL, principal);
-  b.balance += principal;
+  add_entry(r, CMO_PMTINFO_PRINCIPAL, b.adjustment * b.prin_scale);
   b.adjustment_pending = false;
   push_front(b, r);
 }
@@ -146,13 +145,14 @@ bool pbbr_factor(const detail_build &b, double *factor) {
     return false;
   }
   const block *first = cm_tr_first_block(b.deal, b.t);
-  if (!first || !first->b_pbbr_cdu) return true;
-  const pbbr *cdu = first->b_pbbr_cdu;
-  const pbbr *prev = first->b_pbbr_cdu_prev;
-  if (cdu->pbbr_timing == 0) {
-    if (cdu->pbbr_ratio > 0.0) *factor /= cdu->pbbr_ratio;
-  } else if (prev && prev->pbbr_ratio > 0.0) {
-    *factor /= prev->pbbr_ratio;
+  if (!first) return true;
+  if (const pbbr *cdu = first->b_pbbr_cdu) {
+    const pbbr *prev = first->b_pbbr_cdu_prev;
+    if (cdu->pbbr_timing == 0) {
+      if (cdu->pbbr_ratio > 0.0) *factor /= cdu->pbbr_ratio;
+    } else if (prev && prev->pbbr_ratio > 0.0) {
+      *factor /= prev->pbbr_ratio;
+    }
   }
   const pbbr *applied = first->b_pbbr_applied;
   if (applied && applied->pbbr_balance > 0.0) *factor *= applied->pbbr_ratio;
@@ -221,7 +221,8 @@ bool cm_setup_util_vaddl_pmt_info(cmop deal, trp t, int32_t k, int32_t p, const 
   cmo_stats_fields &s = deal->stats;
   if (s.pmtinfo_present && k < static_cast<int32_t>(s.util_pmtinfo.size()))
     s.util_pmtinfo[k] = nullptr;
-  // The reported store holds one entry per period of the deal clock from period 0.
+  // The reported store holds one entry per period of the deal clock from period 0. Of the
+  // present-value sub-runs only the class one exists (no pool present values are computed).
   if (p >= deal->clock.startper || deal->run.class_pv_mode == kClassPvMode || p < 0) return true;
   const cmo_hist_reported *reported =
       p < t->t_nhist_vreported && t->t_hist_vreported ? &t->t_hist_vreported[p] : nullptr;

@@ -284,8 +284,9 @@ bool read_period(utilmb_build &b, int32_t p, int32_t k, bool own_cf) {
   cm_read_tranche_extended(deal, b.t->t_trno, p, b.scale, 0);
   double *rec = deal->store.dskio_rec;
   // A whole-tranche request sees history records at the balance of their own time.
+  // A reduction without an EFFECT date is paid with the period's payment.
   double adjustment = 0.0;
-  int32_t adjustment_date = 0;
+  int32_t adjustment_date = deal->stats.stats_vpaydates[k];
   if (b.t->t_pbbr_kind == 1 && has(b, CMO_UTILMB_WHOLE))
     cm_read_tr_unscale_pbbr_frac(deal, b.t, rec, p, k == 0 ? 0.0 : m->mb_vbalance[k - 1],
                                  &adjustment, &adjustment_date);

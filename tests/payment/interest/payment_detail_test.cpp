@@ -120,4 +120,106 @@ TEST(PaymentDetail, BlocksReducedDifferentlyRefuseTrancheLevelReports) {
       << trap.messages.front();
 }
 
+// A reduction of the original balance that took effect on a date of its own is a payment of its
+// own beside the period's payments, in date order; one without an EFFECT date is paid with the
+// period's payment. The period's record pays 250 and 7.5 and ends at 500 on 20240225.
+TEST(PaymentDetail, AReductionOnADateOfItsOwn) {
+  struct Record {
+    int32_t date;
+    std::vector<Entry> entries;
+  };
+  struct Case {
+    bool reported;          // the update reported the period's payment (on 20240225)
+    int32_t adjustment_date;
+    std::vector<Record> expected; // empty: no detail
+    const char *why;
+  } cases[] = {
+      {true, 20240228,
+       {{20240225, {{CMO_PMTINFO_INTEREST, 7.5}, {CMO_PMTINFO_PRINCIPAL, 250.0},
+                    {CMO_PMTINFO_PRIN_AND_INT, 257.5}}},
+        {20240228, {{CMO_PMTINFO_PRINCIPAL, 40.0}}}},
+       "reported once, reduced after the payment"},
+      {false, 20240210,
+       {{20240210, {{CMO_PMTINFO_PRINCIPAL, 40.0}}},
+        {20240225, {{CMO_PMTINFO_PRINCIPAL, 210.0}, {CMO_PMTINFO_PRIN_AND_INT, 217.5}}}},
+       "nothing reported, reduced before the period's date: the rest is the regular payment"},
+      {false, 20240228,
+       {{20240225, {{CMO_PMTINFO_PRINCIPAL, 210.0}, {CMO_PMTINFO_PRIN_AND_INT, 217.5}}},
+        {20240228, {{CMO_PMTINFO_PRINCIPAL, 40.0}}}},
+       "nothing reported, reduced after the period's date"},
+      {false, 20240225, {}, "no EFFECT date: paid with the period's payment"},
+  };
+  for (const Case &c : cases) {
+    ReportedDeal d;
+    d.store[2].prev = nullptr;
+    if (!c.reported) std::fill(std::begin(d.store[2].vals), std::end(d.store[2].vals), CMO_NOT_REPORTED);
+    d.deal.stats.stats_vpaydates = {20231230, 20240125, 20240225, 20240325};
+    double rec[CMO_DSKIO_NFLDS] = {};
+    rec[DSKIOFLD_PRINCIPAL] = 250.0;
+    rec[DSKIOFLD_INTEREST] = 7.5;
+    rec[DSKIOFLD_BALANCE] = 500.0;
+    ASSERT_TRUE(cm_setup_util_vaddl_pmt_info(&d.deal, &d.tranches[1], 2, 2, rec, 1.0, 1.0, 0, 40.0,
+                                             c.adjustment_date))
+        << c.why;
+    const std::vector<ocmotpmtp> &lists = d.deal.stats.util_pmtinfo;
+    const ocmotpmt *r = lists.size() > 2 ? lists[2] : nullptr;
+    for (const Record &e : c.expected) {
+      expect_record(r, e.date, e.entries, c.why);
+      if (!r) break;
+      r = r->next;
+    }
+    EXPECT_EQ(r, nullptr) << c.why << ": no more records";
+  }
+}
+
+// Reported amounts are given at the update's reduced original balance; the records stand at the
+// applied one. The factor divides by the ratio of the update's entry (the one before it when the
+// reduction comes after the payment) and multiplies by the applied entry's ratio; a whole-tranche
+// request takes the reported amounts as they are.
+TEST(PaymentDetail, ReportedAmountsTakeTheScaleOfTheRecords) {
+  struct Case {
+    bool has_cdu;
+    int32_t timing;
+    int32_t flags;
+    double factor;
+    const char *why;
+  } cases[] = {
+      {true, 0, 0, 0.8 / 0.9, "update entry 0.9, applied 0.8"},
+      {true, 1, 0, 0.8 / 0.7, "after the payment: the entry before it, 0.7"},
+      {false, 0, 0, 0.8, "no update entry: the applied ratio alone"},
+      {true, 0, CMO_UTILMB_WHOLE, 1.0, "a whole-tranche request"},
+  };
+  for (const Case &c : cases) {
+    ReportedDeal d;
+    pbbr cdu, prev, applied;
+    cdu.pbbr_ratio = 0.9;
+    cdu.pbbr_timing = c.timing;
+    prev.pbbr_ratio = 0.7;
+    applied.pbbr_ratio = 0.8;
+    applied.pbbr_balance = 800.0;
+    block b;
+    b.b_pbbr_cdu = c.has_cdu ? &cdu : nullptr;
+    b.b_pbbr_cdu_prev = &prev;
+    b.b_pbbr_applied = &applied;
+    trblk link;
+    link.blk = &b;
+    d.tranches[1].t_blocks = &link;
+    d.tranches[1].t_pbbr_kind = 1;
+    d.deal.stats.stats_vpaydates = {20231230, 20240125, 20240225, 20240325};
+    double rec[CMO_DSKIO_NFLDS] = {};
+    rec[DSKIOFLD_BALANCE] = 500.0;
+    EXPECT_TRUE(cm_setup_util_vaddl_pmt_info(&d.deal, &d.tranches[1], 2, 2, rec, 1.0, 1.0,
+                                             c.flags, 0.0, 20240225))
+        << c.why;
+    const ocmotpmt *first = d.deal.stats.util_pmtinfo.at(2);
+    expect_record(first, 20240210,
+                  {{CMO_PMTINFO_INTEREST, 3.0 * c.factor},
+                   {CMO_PMTINFO_PRINCIPAL, 100.0 * c.factor},
+                   {CMO_PMTINFO_PRIN_AND_INT, 103.0 * c.factor},
+                   {CMO_PMTINFO_BALANCE_AFTER, 650.0 * c.factor}},
+                  c.why);
+    d.tranches[1].t_blocks = nullptr;
+  }
+}
+
 } // namespace
