@@ -89,6 +89,11 @@ struct cm_report_file {
   }
 };
 
+// The bits of offfreq_blocks.
+enum : int32_t {
+  CMO_OFFFREQ_SHORTFALLS_EARN = 1, // the off-frequency blocks' shortfalls earn interest
+};
+
 struct cmo_period_run {
   int32_t lastpay_curper = 0;       // period being paid; startper - 1 after a completed run
   uint8_t int_paid_phase = 0;       // 1 once the period's interest step has begun
@@ -102,6 +107,12 @@ struct cmo_period_run {
   uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
   double cash_after_collection = 0.0;
   int32_t loanstat_curper = 0;      // period of the groups' last loan-status update
+  // Period steps that deal features switch on; no set-up of this engine sets them yet.
+  uint8_t stage_prepass = 0;        // the trial stage pass at period start
+  uint8_t stage_repass = 0;         // the second stage pass after the redemptions before the rules
+  int32_t offfreq_blocks = 0;       // blocks pay interest in non-payment months (CMO_OFFFREQ_*)
+  uint8_t wl_bal_check = 0;         // the rules armed the whole-loan balance check
+  uint8_t symvar_import_mode = 0;   // 2 or 3: the EXPORT define-variables keep a value per period
   int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none
   // The last balance reduction measured for interest on reduced balances: the one-shot balance
   // that the next one-shot block earnings take (and clear).

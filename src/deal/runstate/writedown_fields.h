@@ -12,6 +12,12 @@ struct cm_block_writedown {
   double liquidated = 0.0;  // gross amount written off in the block's last write-off
   double wd_accum2 = 0.0;   // second running total of its writedowns (blk_writedown the first)
   double credit_prin = 0.0; // principal paid by credit enhancements or paybacks this period
+  // Additional interest paid to the block in the period by a redemption (the interest accrued
+  // on what a special redemption redeems, an optional redemption's additional interest), and
+  // the special redemption's copy of it. The block's interest paid of the period carries the
+  // same amount, for the posting.
+  double xint_paid = 0.0;
+  double xint_paid_copy = 0.0;
   // Unrealized writedowns, for the posting's reasons and for reason 4, each plain and
   // alternative; the change of the plain one in the period and what a write-off realized.
   double unreal_wd = 0.0;

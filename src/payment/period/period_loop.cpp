@@ -105,6 +105,10 @@ void cm_reset_triggers_curper(cmop deal, int32_t mode, trig_save_curval_list *sa
   }
 }
 
+void cm_reset_blocks_curper(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->b_int_per = 0;
+}
+
 trig_save_curval_list *cm_alloc_trig_save_curval_listp(cmop deal) {
   cmo_period_run &pr = cm_period_run(deal);
   if (trig_save_curval_list *head = pr.trig_save_free) {

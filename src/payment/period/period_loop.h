@@ -38,6 +38,10 @@ void cm_complete_cfrun(cmop deal);
 // NULL record modes 1 and 2 save and put back nothing.
 void cm_reset_triggers_curper(cmop deal, int32_t mode, trig_save_curval_list *saved);
 
+// Every block's interest of the period is computed again when next asked for: the period of the
+// last earnings computation goes back to 0. (Coupons are not kept by period.)
+void cm_reset_blocks_curper(cmop deal);
+
 // A saved-value record: the head of the deal's free list, or a new one.
 trig_save_curval_list *cm_alloc_trig_save_curval_listp(cmop deal);
 

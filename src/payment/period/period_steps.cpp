@@ -19,6 +19,8 @@
 #include "deal/errors/user_callback.h"
 #include "deal/items/class_refresh_masks.h"
 #include "deal/items/classes.h"
+#include "deal/items/definevar.h"
+#include "deal/items/definevar_sticky.h"
 #include "deal/items/expenses.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -27,6 +29,7 @@
 #include "deal/runstate/groups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/validation/class_tree_checks.h"
+#include "parser/front/expr_eval.h"
 #include "parser/front/tolerance_values.h"
 #include "payment/interest/interest_paid.h"
 #include "payment/interest/tranche_store.h"
@@ -45,6 +48,7 @@
 #include "payment/period/period_services.h"
 #include "payment/period/reduced_balance_interest.h"
 #include "payment/period/special_redemption.h"
+#include "payment/period/whole_loan_balance_check.h"
 #include "payment/pvclass/class_pvcfs.h"
 #include "payment/redemption/optredeem_exercise.h"
 #include "payment/redemption/optredeem_period.h"
@@ -307,8 +311,21 @@ void carry_hedge_shortfalls(cmop deal) {
   for (hedge *h = deal->items.records.hedges; h; h = h->hg_next) cm_calc_hedge_shortfall(deal, h);
 }
 
+// Blocks that pay interest off the deal's frequency are paid it in a month without payment
+// rules before the month's section; with their shortfalls earning interest, the class trees take
+// the interest on shortfalls and refresh their shortfall amounts.
+void pay_offfreq_interest(cmop deal, const cm_period_services &s) {
+  const int32_t offfreq = cm_period_run(deal).offfreq_blocks;
+  if (!offfreq) return;
+  s.pay_blocks_int(deal, 1);
+  if (!(offfreq & CMO_OFFFREQ_SHORTFALLS_EARN) || !deal->items.cmo_root_classp) return;
+  cm_shortfalls_earnint(deal);
+  cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_SHORTFALL);
+}
+
 // The non-payment month: the monthly expenses, the non-payment-month section when the deal names
-// one, else the support figures and the special redemption; the IRR balance resets, the hedges'
+// one (with the off-frequency blocks' interest first), else the support figures and the special
+// redemption; the IRR balance resets, the hedges'
 // shortfalls and a reset forecast of the month; then the posting, whose answer does not end the
 // run.
 void non_payment_month(cmop deal, const cm_period_services &s) {
@@ -324,6 +341,7 @@ void non_payment_month(cmop deal, const cm_period_services &s) {
                     "\n\n\n==== CLOCK MONTH# %d  @ %ld (Curper %d)   %s \n     (Non-Payment Month) \n",
                     cm_clock_month(deal), static_cast<long>(deal->curdate), deal->curper,
                     deal->deal_name.c_str());
+    pay_offfreq_interest(deal, s);
     s.pay_block_princ(deal, 1, section.c_str(), main_rules(deal));
     if (deal->losses_flag) {
       cm_writedown_losses(deal, 0);
@@ -349,9 +367,11 @@ void give_back_held_cash(cmop deal) {
   trading->cmo_held_cash = 0.0;
 }
 
-// The payment month's end once its posting let the month go on: the groups' accumulated
-// reinvestment income, the due account's payback of the month and the held purchase cash.
+// The payment month's end once its posting let the month go on: the whole-loan balance check when
+// the rules armed it, the groups' accumulated reinvestment income, the due account's payback of
+// the month and the held purchase cash.
 void close_payment_month(cmop deal) {
+  if (cm_period_run(deal).wl_bal_check) cm_check_wl_bals(deal);
   cm_clear_group_reinv_accum(deal);
   cm_period_run(deal).optr.due_acct_paid = 0.0;
   give_back_held_cash(deal);
@@ -419,12 +439,21 @@ void last_payrules(cmop deal, const cm_period_services &s, int32_t payrule_perio
   s.pay_tranches(deal);
 }
 
-// The period's start: the blocks' flags, the period's income, interest phase and payback of the
-// due account at 0, the triggers not evaluated yet, the deal balance kept and the
-// class trees' period fields cleared.
+// The blocks' principal paid by credit or paybacks and their additional interest are amounts of
+// one period: a payment month after a special redemption must not see what the redemption paid
+// (the payout of roundings would pay the redeemed principal again).
+void clear_block_period_credits(cmop deal) {
+  for (cm_block_writedown &wd : cm_period_run(deal).writedowns.blocks)
+    wd.credit_prin = wd.xint_paid = 0.0;
+}
+
+// The period's start: the blocks' flags and period credits, the period's income, interest phase
+// and payback of the due account at 0, the triggers not evaluated yet, the deal balance kept and
+// the class trees' period fields cleared.
 void start_period(cmop deal, const cm_period_services &s) {
   cmo_period_run &pr = cm_period_run(deal);
   s.init_block_flags(deal);
+  clear_block_period_credits(deal);
   deal->reinv_income = 0.0;
   pr.int_paid_phase = 0;
   pr.info_suppressed = 0;
@@ -444,6 +473,53 @@ void payback_due_account(cmop deal) {
   optr.due_acct_bal -= paid;
 }
 
+// Blocks with stages or INTPAY_WHEN conditions give the stage passes something to do.
+bool has_stage_work(cmop deal) {
+  return deal->blocks.cmo_has_nextstage || deal->blocks.cmo_has_intpay_when;
+}
+
+// The trial stage pass at a period's start, for deals whose features need the period's stages
+// before its collateral is taken: worked out on the period's collateral period, with the
+// triggers' values saved around it and put back, and with the blocks' interest computed again
+// afterwards, so that the real pass finds the period as it was; each block's stage mark is left
+// for the real pass, which cuts what the trial added.
+void trial_stage_pass(cmop deal, cm_stage_marks &marks) {
+  struct collatper_kept {
+    cmo_clock &c;
+    const int32_t collatper = c.collatper;
+    ~collatper_kept() { c.collatper = collatper; }
+  } kept{deal->clock};
+  deal->clock.collatper = deal->curper - deal->clock.startper + 1;
+  trig_save_curval_list *saved = cm_alloc_trig_save_curval_listp(deal);
+  cm_reset_triggers_curper(deal, 1, saved);
+  cm_set_blocks_stages_and_intpay_when(deal, 1, &marks);
+  cmo_reset_definevar_flags(deal, CMO_STICKY_FORGET);
+  cm_reset_triggers_curper(deal, 2, saved);
+  cm_free_trig_save_curval_listp(deal, &saved);
+  cm_reset_blocks_curper(deal);
+}
+
+// The second stage pass, after the redemptions before the payment rules, for deals whose
+// features need it: the STICKY define-variables' values of the pass are pushed and forgotten
+// before it and popped after it, so that the pass leaves them as they were.
+void stage_repass(cmop deal) {
+  cmo_reset_definevar_flags(deal, CMO_STICKY_PUSH | CMO_STICKY_FORGET);
+  cm_set_blocks_stages_and_intpay_when(deal, 0, nullptr);
+  cmo_reset_definevar_flags(deal, CMO_STICKY_POP);
+}
+
+// A deal whose EXPORT define-variables are imported by a parent keeps each one's value of the
+// period, which the parent reads period by period.
+void record_export_values(cmop deal) {
+  const int32_t mode = cm_period_run(deal).symvar_import_mode;
+  if (mode != 2 && mode != 3) return;
+  const int32_t per = deal->curper;
+  if (per < 0 || per >= CMO_EXPORT_VECT_LEN) return;
+  for (definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_EXPORT && dv->formula && dv->vvals)
+      dv->vvals[per] = cm_eval_expr(deal, dv->formula);
+}
+
 // The redemptions before the payment rules, the redemption period's holdbacks and the month's
 // branch; then the redemptions after the rules. Returns 1 when the run ends after the period.
 int32_t pay_collected_period(cmop deal, const cm_period_services &s, int32_t collatper,
@@ -454,6 +530,7 @@ int32_t pay_collected_period(cmop deal, const cm_period_services &s, int32_t col
   const int32_t redeemed_before = cm_optredeems_phase(deal, 1, remembered);
   int32_t stop = 0;
   if (!redeemed_before) {
+    if (cm_period_run(deal).stage_repass && has_stage_work(deal)) stage_repass(deal);
     cm_optredeem_period_start(deal, redeem_per);
     if (deal->cmo_holdbacks_on && deal->clock.optredeem_per == deal->curper &&
         redeem_per != deal->curper)
@@ -487,6 +564,8 @@ int32_t cm_pay_1_period(cmop deal) {
   if (deal->cmo_ccphb && cm_handle_ccp_holdback(deal, CM_CCPHB_PERIOD_START, nullptr) ==
                              CM_CCPHB_IS_REPLAY)
     pr.info_suppressed = 1;
+  cm_stage_marks marks;
+  if (pr.stage_prepass && has_stage_work(deal)) trial_stage_pass(deal, marks);
   if (pr.optr.optr_todo_pending) cm_handle_possible_optr_todo_date(deal);
   pr.lastpay_curper = deal->curper;
   const int32_t collatper = get_collatper(deal);
@@ -494,7 +573,7 @@ int32_t cm_pay_1_period(cmop deal) {
   int32_t redeemed_end = 0;
   if (cm_optredeem_skip_period(deal, redeemed_end)) return redeemed_end;
   if (deal->losses_flag && loanstat_early(deal)) update_loanstat(deal);
-  cm_set_blocks_stages_and_intpay_when(deal, 0, nullptr);
+  cm_set_blocks_stages_and_intpay_when(deal, 0, marks.empty() ? nullptr : &marks);
   payback_due_account(deal);
   call_info_1period(deal, OCMOINFO_1PER_WHEN_BEFORE_RULES);
   int32_t stop = 0;
@@ -513,6 +592,7 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_recalc_coupons_info(deal, 1);
   else if (cm_exchange_check_on(deal))
     cm_check_exchange_cf(deal);
+  record_export_values(deal);
   if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_END);
   if (deal->cmo_ccphb) {
     const int held = cm_handle_ccp_holdback(deal, CM_CCPHB_PERIOD_END, nullptr);

@@ -15,6 +15,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/blocks.h"
 #include "deal/items/class_refresh_masks.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
@@ -24,6 +25,8 @@
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/waterfall_records.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/enhancement/collection_interest.h"
 #include "payment/enhancement/expenses.h"
@@ -50,6 +53,9 @@ namespace {
 // balances, the period's work fields and the shortfall amounts.
 constexpr int32_t kInitRefreshMask =
     CMO_REFRESH_ORIG | CMO_REFRESH_CUR | CMO_REFRESH_PERIOD | CMO_REFRESH_SHORTFALL;
+
+// The entries a per-period vector has beyond the deal's periods.
+constexpr int32_t kVectorRoom = 21;
 
 // The latest-update start set is used when an update file was applied.
 bool from_latest_update(cmop deal) { return deal->clock.has_cdu_files != 0; }
@@ -250,15 +256,33 @@ void check_ground_group(cmop deal) {
   deal->items.rules.run.cmo_deal_cash = 0.0;
 }
 
-// The run's waterfall-report vectors (not built yet), and the debt-service report, opened when
-// the caller selects it for scenario 0 of a deal that pays through classes.
+// The waterfall report's period entries: every run starts them afresh. The vectors of the last
+// run are released; when the caller has the report switched on, every action gets a zeroed
+// amount per period and, when it has a from list (the balance it pays from is reported), a
+// from-balance per period at the unset marker, which the period's largest from-amount replaces.
+// The vectors have the deal's vector room, so every period of the run has its entry.
+void alloc_waterfall_vectors(cmop deal, const OCMO *h) {
+  const bool on = h->ocmo_waterfall_report && h->ocmo_waterfall_report->ocmowtrc_report_on;
+  const int64_t room = static_cast<int64_t>(deal->vect_len) + kVectorRoom;
+  for (wtrap *a = deal->items.rules.wtr.actions; a; a = a->next) {
+    cmo_release(deal, a->amounts);
+    cmo_release(deal, a->from_bals);
+    if (!on) continue;
+    a->amounts = cmo_alloc_vector<double>(deal, room);
+    if (!a->from_list) continue;
+    a->from_bals = cmo_alloc_vector<double>(deal, room);
+    if (a->from_bals) std::fill_n(a->from_bals, room, CMO_UNSET_AMOUNT);
+  }
+}
+
+// The run's waterfall-report vectors, and the debt-service report, opened when the caller
+// selects it for scenario 0 of a deal that pays through classes.
 void check_reports(cmop deal) {
   const OCMO *h = deal->ocmop;
   if (!h) return;
-  if (h->ocmo_waterfall_report && h->ocmo_waterfall_report->ocmowtrc_report_on)
-    cm_not_supported(deal, "Waterfall report vectors", "ocmowtrc_report_on");
-  else if (h->ocmo_select_ocmot_vect_default == CMO_DEBT_SERVICE_REPORT_MODE &&
-           deal->items.cmo_nclasses > 0 && deal->store.ith_scen == 0)
+  alloc_waterfall_vectors(deal, h);
+  if (h->ocmo_select_ocmot_vect_default == CMO_DEBT_SERVICE_REPORT_MODE &&
+      deal->items.cmo_nclasses > 0 && deal->store.ith_scen == 0)
     cm_open_debt_service_report(deal);
 }
 

@@ -112,10 +112,14 @@ double redeem(cmop deal, double excess, double rate) {
     const double cover = month / bal - (accrued / bal + 1.0) * kMonthDays * rate;
     const double amount = std::min(cover > 0.0 ? excess / cover : bal, bal);
     const double interest = accrued * amount / bal;
+    cm_block_writedown &wd = cm_block_wd(deal, b);
+    wd.xint_paid = wd.xint_paid_copy = interest;
+    wd.credit_prin = amount;
+    // The posting takes the block's period interest and principal paid into the tranche's
+    // record: the redemption's amounts join them there, as the cash they took left the deal.
     b->blk_int_paid += interest;
-    cash -= interest;
-    cm_block_wd(deal, b).credit_prin = amount;
     b->blk_prin_paid += amount;
+    cash -= interest;
     b->blk_curbal -= amount;
     cash -= amount;
     excess -= amount * cover;
@@ -158,7 +162,10 @@ bool redeems(cmop deal) {
 } // namespace
 
 void cm_pay_special_redemption(cmop deal) {
-  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) cm_block_wd(deal, b).credit_prin = 0.0;
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    cm_block_writedown &wd = cm_block_wd(deal, b);
+    wd.credit_prin = wd.xint_paid = 0.0;
+  }
   if (!redeems(deal)) return;
   group *g0 = cm_group_at(deal, 0);
   if (!g0) {

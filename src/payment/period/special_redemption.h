@@ -10,6 +10,7 @@
 #include "deal/record/deal.h"
 
 // The period's special redemption (see above). The blocks' principal paid by credit and
-// paybacks of the period starts at 0. Nothing is redeemed in the deal's first payment interval,
+// paybacks of the period and their additional interest start at 0; a redeemed block keeps its
+// redeemed principal there and its interest part as additional interest. Nothing is redeemed in the deal's first payment interval,
 // in a deal opened as new, or in the closing-schedule case without a collateral override.
 void cm_pay_special_redemption(cmop deal);

@@ -25,6 +25,7 @@
 #include "payment/rules/rule_trace.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/writedowns/block_writedown.h"
+#include "payment/writedowns/writedown_state.h"
 #include "util/error_record.h"
 
 const char CMO_MSG_OPTR_PRICE_SHORT[] =
@@ -91,6 +92,8 @@ void pay_additional_interest(cmop deal, optrp o) {
     if (days <= 0) continue;
     const double x = cmo_calc_block_interest(deal, b, nullptr, 0.0, nullptr, b->blk_curbal, days,
                                              deal->curdate, deal->curper);
+    // Additional interest of the period; the posting takes it with the block's interest paid.
+    cm_block_wd(deal, b).xint_paid += x;
     b->blk_int_paid += x;
     if (cm_block_takes_writedowns(b)) cash(deal) -= x;
     if (traced(deal))

@@ -97,12 +97,17 @@ TEST(PeriodLoop, StopsWhereThePostingOrTheRunEnds) {
 TEST(PeriodLoop, NonPaymentMonthsRunTheirOwnSection) {
   struct Case {
     const char *section; // the non-payment-month section; empty none
+    int32_t offfreq;     // blocks paying interest off the deal's frequency
     std::vector<std::string> off_month;
     const char *why;
   };
   const Case cases[] = {
-      {"", {"flags", "post"}, "without the section no rule runs"},
-      {"OFFMONTH", {"flags", "rules:OFFMONTH", "post"}, "the section runs, then the posting"},
+      {"", 0, {"flags", "post"}, "without the section no rule runs"},
+      {"OFFMONTH", 0, {"flags", "rules:OFFMONTH", "post"}, "the section runs, then the posting"},
+      {"OFFMONTH", CMO_OFFFREQ_SHORTFALLS_EARN, {"flags", "int-offfreq", "rules:OFFMONTH", "post"},
+       "off-frequency blocks are paid their interest before the section"},
+      {"", CMO_OFFFREQ_SHORTFALLS_EARN, {"flags", "post"},
+       "without the section the month pays no interest either"},
   };
   for (const Case &c : cases) {
     OpenedDeal d;
@@ -110,6 +115,7 @@ TEST(PeriodLoop, NonPaymentMonthsRunTheirOwnSection) {
     cmop deal = d.deal;
     deal->clock.dci.dci_freq = 3; // pay rules every third period from the first pay period
     deal->items.rules.payrule_section_non_paymonth = c.section;
+    cm_period_run(deal).offfreq_blocks = c.offfreq;
     ready(d, 3);
     // A posting stop asked in an off month does not end the run.
     for (int32_t per = deal->clock.startper; per <= deal->clock.endper; ++per)
@@ -405,5 +411,26 @@ TEST(PeriodLoop, RunsThatPayNoRules) {
     cm_payloop(d.deal, 0);
     EXPECT_EQ(stand_in_log().calls, c.calls) << c.why;
     EXPECT_TRUE(stand_in_log().cash_seen.empty()) << c.why;
+  }
+}
+
+// The trial stage pass at period start and the second pass after the redemptions run inside the
+// period without changing its course: the steps and the collateral period of a run with both
+// are those of a run without.
+TEST(PeriodLoop, StagePassesLeaveThePeriodAsItWas) {
+  for (const uint8_t passes : {0, 1}) {
+    SCOPED_TRACE(int(passes));
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    ready(d, 3);
+    deal->blocks.cmo_has_intpay_when = 1;
+    cmo_period_run &pr = cm_period_run(deal);
+    pr.stage_prepass = pr.stage_repass = passes;
+    TakingTrap trap(deal);
+    cm_payloop(deal, 0);
+    for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+    EXPECT_EQ(stand_in_log().calls, months(3, kPaymentMonth));
+    EXPECT_EQ(deal->clock.collatper, 3);
   }
 }

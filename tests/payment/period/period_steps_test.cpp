@@ -2,17 +2,22 @@
 // bond-value cover that the rules see, the posting's answer under the redemption stop mask, the
 // NEGAM left in a class, the store's vector-size check, the loan-status update before or after
 // the block stages, the collections reported to the waterfall action, the purchase cash held back
-// and the payback of what the deal owes its principal holdback account.
+// and the payback of what the deal owes its principal holdback account, the whole-loan balance
+// check the rules arm and the EXPORT values an importing parent reads.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/tolerances.h"
 #include "deal/items/waterfall_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/groups.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_prepare.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/period/period_fixture.h"
 #include "payment/period/period_loop.h"
@@ -422,5 +427,71 @@ TEST(PeriodSteps, DueAccountIsPaidBackOutOfThePrincipal) {
     EXPECT_NEAR(seen[i].owed_after, want[i].owed_after, kTol);
     EXPECT_NEAR(seen[i].principal, want[i].principal - want[i].paid, kTol);
     EXPECT_NEAR(seen[i].cash_seen, want[i].cash_seen, kTol);
+  }
+}
+
+// The whole-loan balance check runs at the end of a payment month once the rules armed it: the
+// rules leave the bonds at 10,000,000 against 9,999,000 of collateral. (LOSSRUN has payment
+// rules: the non-fatal checks of a deal without them are skipped.)
+TEST(PeriodSteps, AnArmedWholeLoanBalanceCheckRunsAtThePaymentMonthsEnd) {
+  for (const uint8_t armed : {0, 1}) {
+    SCOPED_TRACE(int(armed));
+    OpenedDeal d("LOSSRUN");
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    Script s;
+    s.deal_bal = 10000000.0;
+    ready(d, 1, s);
+    deal->v_groups[0]->run.gp_mb.mb_vbalance[1] = 9999000.0;
+    deal->tol.cmo_tolerance_defaults[CMO_TOL_WRITEDOWN_0LOSS] = 0.05;
+    deal->errp->errchk_level = CMO_ERRCHK_MODERATE;
+    deal->cmo_accept_extended_index_list = 1;
+    cm_period_run(deal).wl_bal_check = armed;
+    TakingTrap trap(deal, true);
+    cm_payloop(deal, 0);
+    EXPECT_EQ(trap.took("After pay period, deal bal = $ 10000000.00, but coll bal = $ 9999000.00"),
+              armed != 0);
+  }
+}
+
+// A deal whose EXPORT define-variables are imported keeps each one's value of every period it
+// pays, at the period's index, in import modes 2 and 3; other modes and other kinds of variable
+// keep nothing.
+TEST(PeriodSteps, ImportModesKeepTheExportValuesOfEveryPeriod) {
+  struct Case {
+    uint8_t mode, kind;
+    bool kept;
+    const char *why;
+  };
+  const Case cases[] = {
+      {2, CMO_DEFVAR_EXPORT, true, "import mode 2"},
+      {3, CMO_DEFVAR_EXPORT, true, "import mode 3"},
+      {0, CMO_DEFVAR_EXPORT, false, "no import mode"},
+      {1, CMO_DEFVAR_EXPORT, false, "import mode 1"},
+      {2, CMO_DEFVAR_STATIC, false, "a STATIC variable"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    ready(d, 3, Script{});
+    std::vector<double> values(CMO_EXPORT_VECT_LEN, -1.0);
+    definevar dv{};
+    dv.kind = c.kind;
+    dv.vvals = values.data();
+    dv.formula = cm_pars_expr_str(deal, "40 + 2");
+    ASSERT_NE(dv.formula, nullptr);
+    dv.next = deal->definevars;
+    deal->definevars = &dv;
+    cm_period_run(deal).symvar_import_mode = c.mode;
+    TakingTrap trap(deal);
+    cm_payloop(deal, 0);
+    deal->definevars = dv.next;
+    free_expr_unlink(dv.formula);
+    for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+    const int32_t first = deal->clock.startper, last = deal->clock.endper;
+    for (int32_t p = first - 1; p <= last + 1; ++p)
+      EXPECT_EQ(values[static_cast<size_t>(p)], c.kept && p >= first && p <= last ? 42.0 : -1.0) << p;
   }
 }

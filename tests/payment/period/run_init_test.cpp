@@ -20,6 +20,8 @@
 #include "payment/period/known_cashflows.h"
 #include "payment/period/period_fixture.h"
 #include "deal/items/group_record.h"
+#include "deal/items/waterfall_records.h"
+#include "deal/runstate/groups.h"
 #include "deal/items/hedges.h"
 #include "deal/items/classes.h"
 #include "deal/items/symvar_table.h"
@@ -544,4 +546,49 @@ TEST(RunInit, RunStartRefillsARollingArray) {
       EXPECT_EQ(cell->sv_value, keep ? 99.0 : 7.0) << "run " << run << " keep " << int(keep);
     }
   }
+}
+
+// The waterfall report's period vectors: a run with the report switched on gives every action a
+// zeroed amount per period and, to an action with a from list, a from-balance per period at the
+// unset marker; the collections action of a three-period run then holds each period's collected
+// cash at the period's entry. A run with the report off releases them again.
+TEST(RunInit, TheWaterfallReportVectorsServeTheRun) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  deal->clock.endper = deal->clock.startper + 2;
+  mb &m = deal->v_groups[0]->run.gp_mb;
+  for (int32_t p = 0; p <= 3; ++p) m.mb_vcashflow[p] = 1000.0 * p;
+  d.use_stand_ins();
+  wtrap *collat = cm_create_new_wtrap(deal, nullptr, "Collat", "CASH", "", nullptr);
+  wtrap *paid = cm_create_new_wtrap(deal, nullptr, "CASH", "A", "Principal", nullptr);
+  ASSERT_NE(collat, nullptr);
+  ASSERT_NE(paid, nullptr);
+  cm_append_wtrf(deal, &paid->from_list, CMO_WTRF_GROUP, 0, nullptr);
+  cm_access_impwtr_action(deal, CMO_IMPWTR_COLLAT, 0, &collat);
+  OCMO_WATERFALL_REPORT report{};
+  report.ocmowtrc_report_on = 1;
+  d.h->ocmo_waterfall_report = &report;
+  const int32_t room = deal->vect_len + 21;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    TakingTrap trap(deal);
+    cm_payloop(deal, 1);
+    for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+    ASSERT_NE(collat->amounts, nullptr);
+    ASSERT_NE(paid->amounts, nullptr);
+    EXPECT_EQ(collat->from_bals, nullptr) << "no from list: no from-balances";
+    ASSERT_NE(paid->from_bals, nullptr);
+    for (int32_t i = 0; i < room; ++i) {
+      // A second run starts from zero again, not from what the first one collected.
+      EXPECT_EQ(collat->amounts[i], i >= 1 && i <= 3 ? 1000.0 * i : 0.0) << i;
+      EXPECT_EQ(paid->amounts[i], 0.0) << i;
+      EXPECT_EQ(paid->from_bals[i], -1e20) << i;
+    }
+  }
+  report.ocmowtrc_report_on = 0;
+  cm_payloop(deal, 1);
+  EXPECT_EQ(collat->amounts, nullptr);
+  EXPECT_EQ(paid->from_bals, nullptr);
+  d.h->ocmo_waterfall_report = nullptr;
 }

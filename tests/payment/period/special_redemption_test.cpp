@@ -15,8 +15,12 @@
 #include "deal/items/group_record.h"
 #include "deal/runstate/groups.h"
 #include "payment/period/period_fixture.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 #include "payment/period/period_loop.h"
+#include "payment/period/period_services.h"
 #include "payment/posting/tranche_mapping.h"
+#include "payment/writedowns/writedown_state.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -104,4 +108,94 @@ TEST(SpecialRedemption, RedeemsTheExcessBlockByBlock) {
     EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, c.cash_after, kTol);
     EXPECT_NEAR(bv[kRedemptionPer - 1], c.bv_before_after, kTol);
   }
+}
+
+namespace {
+
+// The special redemption of the next test's run, in the month before a payment month.
+constexpr int32_t kLateRedemptionPer = 6;
+
+// The engine's own block flags, interest and posting; the payment months' rules leave the
+// script's cash in the account after the interest.
+cm_period_services engine_with_scripted_cash() {
+  cm_period_services s = cm_engine_period_services();
+  s.pay_block_princ = [](cmop deal, int, const char *, payrule *) {
+    deal->items.rules.run.cmo_deal_cash = g_cash;
+  };
+  return s;
+}
+
+struct Posted {
+  double interest, principal;
+};
+
+Posted posted(cmop deal, int32_t trno, int32_t per) {
+  cm_read_tranche_extended(deal, trno, per, 1.0, 0);
+  return {deal->store.dskio_rec[DSKIOFLD_INTEREST], deal->store.dskio_rec[DSKIOFLD_PRINCIPAL]};
+}
+
+struct RedemptionRun {
+  double a_bal;          // A's balance after the run
+  Posted redeemed, next; // A's records of the redemption month and of the next payment month
+  double credit_prin, xint_paid, xint_paid_copy; // A's at the end of the run
+};
+
+// Runs PLAINDEAL on the engine's services through period 7, a payment month, with the bond
+// value falling by `decline` in period 6. Period 4's rules leave 90,000 in the account; in
+// period 6 the bonds owe two months of interest (A 50,000, B 36,666.67).
+RedemptionRun run_through_next_payment(double decline) {
+  OpenedDeal d;
+  EXPECT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  if (!d.deal) return {};
+  cmop deal = d.deal;
+  deal->open_mode = OCMODEAL_SEASONED_WAVG;
+  deal->bv.has_bvinfo = 1;
+  deal->clock.dci.dci_freq = 3;
+  deal->clock.endper = deal->clock.startper + kLateRedemptionPer;
+  group *g0 = deal->v_groups[0];
+  mb &m = g0->run.gp_mb;
+  double *bv = g0->run.GP_vbondvals;
+  for (int32_t p = 0; p <= kLateRedemptionPer + 2; ++p) {
+    m.mb_vcashflow[p] = m.mb_vinterest[p] = 0.0;
+    bv[p] = p < kLateRedemptionPer ? 10000000.0 : 10000000.0 - decline;
+  }
+  g_cash = 90000.0;
+  static cm_period_services services;
+  services = engine_with_scripted_cash();
+  cm_period_run(deal).services = &services;
+  TakingTrap trap(deal);
+  cm_payloop(deal, 0);
+  for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+  const blkp a = cm_link_block(deal, d.tranche_no(1)->t_blocks);
+  const int32_t first = deal->clock.startper;
+  const cm_block_writedown &wd = cm_block_wd(deal, a);
+  return {a->blk_curbal, posted(deal, 1, first + kLateRedemptionPer - 1),
+          posted(deal, 1, first + kLateRedemptionPer), wd.credit_prin, wd.xint_paid,
+          wd.xint_paid_copy};
+}
+
+} // namespace
+
+// A special redemption's principal and accrued interest are posted in its month; the next
+// payment month pays interest on the balance left and nothing of what the redemption paid: its
+// interest is not counted again and its principal, kept as paid by credit for its month only,
+// is gone from the block's period credits. A decline of 4,333.33 leaves an excess of 1,000,
+// which redeems 240,000 of A (a month of its interest per unit, 25,000 / 6,000,000) with the
+// month of interest accrued on it since period 5, 1,000.
+TEST(SpecialRedemption, TheNextPaymentMonthDoesNotCountTheRedemptionAgain) {
+  const RedemptionRun kept = run_through_next_payment(0.0);
+  const RedemptionRun cut = run_through_next_payment(13000.0 / 3.0);
+  EXPECT_NEAR(kept.a_bal, 6000000.0, kTol) << "without a decline nothing is redeemed";
+  EXPECT_EQ(kept.redeemed.principal, 0.0);
+  EXPECT_EQ(kept.redeemed.interest, 0.0);
+  EXPECT_NEAR(kept.next.interest, 25000.0, kTol);
+  EXPECT_NEAR(cut.a_bal, 6000000.0 - 240000.0, kTol);
+  EXPECT_NEAR(cut.redeemed.principal, 240000.0, kTol);
+  EXPECT_NEAR(cut.redeemed.interest, 1000.0, kTol);
+  EXPECT_NEAR(cut.xint_paid_copy, 1000.0, kTol);
+  EXPECT_NEAR(cut.next.interest, 25000.0 * (6000000.0 - 240000.0) / 6000000.0, kTol)
+      << "the next payment's interest is that of the balance left";
+  EXPECT_EQ(cut.next.principal, 0.0);
+  EXPECT_EQ(cut.credit_prin, 0.0);
+  EXPECT_EQ(cut.xint_paid, 0.0);
 }

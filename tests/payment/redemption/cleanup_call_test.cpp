@@ -22,6 +22,7 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/redemption/redemption_fixture.h"
+#include "payment/writedowns/writedown_state.h"
 
 namespace {
 
@@ -173,13 +174,17 @@ TEST(CleanupCall, ProceedsShortOfTheBalancesPayEveryBondTheSameFraction) {
   for (int32_t t = 1; t <= 3; ++t) accrued += c.left[t] * kCoupons[t] / 1200.0;
   const double fraction = (300'000.0 - accrued) / total(c.left);
   ASSERT_LT(fraction, 1.0);
-  for (int32_t t = 1; t <= 3; ++t) {
+  blkp b = deal->items.cmo_blkp_list;
+  for (int32_t t = 1; t <= 3; ++t, b = b->blk_next) {
     SCOPED_TRACE(t);
     const Record r = read(deal, t, c.per);
     const double regular = c.before[t] - c.left[t];
     EXPECT_NEAR(r.principal, regular + c.left[t] * fraction, 1e-6);
     EXPECT_NEAR(r.interest, (c.before[t] + c.left[t]) * kCoupons[t] / 1200.0, 1e-6);
     EXPECT_EQ(r.balance, 0.0);
+    // The call's interest on the balance it retires is the block's additional interest.
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(cm_block_wd(deal, b).xint_paid, c.left[t] * kCoupons[t] / 1200.0, 1e-6);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/handle/opened_deal.h"
@@ -19,6 +20,7 @@
 #include "deal/runstate/groups.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/redemption/optredeem_execution.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -118,6 +120,62 @@ TEST(RedemptionDeposit, BeforeThePaymentRulesTheBandsTakeTheirShareOfThePrincipa
     SCOPED_TRACE(b);
     EXPECT_NEAR(bands[b].xrs_v[CMO_COLL_P_PRINC_TOT][p], kShares[b] * 1000.0, 1e-9);
     EXPECT_NEAR(bands[b].xrs_v[CMO_COLL_P_PREPAID][p], kShares[b] * 1000.0, 1e-9);
+  }
+}
+
+// A termination of groups 1 and 2, whose collateral the run has priced into the period's
+// principal (their balance at the period is 0): its proceeds bring no principal of their own, so
+// only a principal price pays the amount owed back to the holdback account, and the groups'
+// principal, which is that account, is never drawn on for what the proceeds do not hold. What
+// the price leaves owed stays owed for the period step's payback.
+TEST(RedemptionDeposit, ATerminationPaysTheDueAmountOnlyFromItsPrincipal) {
+  struct Case {
+    double price_p, due, due_after, paid, cash;
+    const char *why;
+  };
+  const Case cases[] = {
+      {1000.0, 300.0, 0.0, 300.0, 700.0 + 600.0, "the price's principal pays the whole due amount"},
+      {1000.0, 1300.0, 300.0, 1000.0, 600.0, "the price's principal pays what it can"},
+      {0.0, 300.0, 300.0, 0.0, 600.0, "no principal: the account is not drawn on"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenedDeal d("RUNDEAL");
+    ASSERT_NO_FATAL_FAILURE(run_to_period(d));
+    cmop deal = d.deal();
+    std::vector<double> principal;
+    for (int32_t n = 0; n <= 2; ++n) {
+      mb &m = deal->v_groups[n]->run.gp_mb;
+      m.mb_vbalance[p] = m.mb_vinterest[p] = 0.0;
+      principal.push_back(m.mb_vprincipal[p]);
+    }
+    ASSERT_GT(principal[0], c.due) << "the account could pay the whole due amount";
+
+    cmo_optredeem o;
+    std::strcpy(o.optr_name.text, "T");
+    o.target_type = CMO_OPTR_TARGET_GROUP;
+    o.as_termination = 1;
+    o.price_i = nullptr;
+    o.targets[0] = 1;
+    o.targets[1] = 2;
+    o.targets[2] = o.targets[3] = -1;
+    o.price_p_paid = c.price_p;
+    o.price_i_paid = 600.0;
+    cmo_optredeem_run &run = cm_period_run(deal).optr;
+    run.due_acct_bal = c.due;
+    double &cash = deal->items.rules.run.cmo_deal_cash;
+    cash = 0.0;
+    TakingTrap trap(deal);
+    cm_optredeem_target(deal, &o);
+    for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+
+    EXPECT_NEAR(run.due_acct_bal, c.due_after, 1e-9);
+    EXPECT_NEAR(run.due_acct_paid, c.paid, 1e-9);
+    EXPECT_NEAR(run.due_acct_paid_per, c.paid, 1e-9);
+    EXPECT_NEAR(cash, c.cash, 1e-9);
+    for (int32_t n = 0; n <= 2; ++n)
+      EXPECT_NEAR(deal->v_groups[n]->run.gp_mb.mb_vprincipal[p], principal[n], 1e-9) << n;
+    EXPECT_EQ(deal->v_groups[1]->gp_redeemed_as_termination, 1);
   }
 }
 
