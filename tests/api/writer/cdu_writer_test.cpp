@@ -47,7 +47,10 @@ struct Deal {
     h = ocmo_deal(&settings, dirs.c_str(), name, 1, 20240330, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~Deal() { ocmo_free(&h); }
+  ~Deal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings); // a failed open's texts are the record's
+  }
   Deal(const Deal &) = delete;
   Deal &operator=(const Deal &) = delete;
   cmop deal() const { return h->ocmo_cmop; }
