@@ -81,8 +81,7 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
 }
 
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
-  if (block->blk_intpay_when_expr && period == deal->curper &&
-      block->blk_intpay_when_val > kIntpayWhenEpsilon)
+  if (block->blk_intpay_when_expr && block->blk_intpay_when_val > kIntpayWhenEpsilon)
     return 1;
   return cm_all_blocks_int_per(deal, period, optredeem_bit);
 }

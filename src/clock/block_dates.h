@@ -51,8 +51,9 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
                                  int32_t optredeem_bit);
 // The part of that test beyond the nominal pay periods: 1 when the interest-pay-when value, the
 // pay-every-period or paid-down date, the termination period or the optional redemption (with
-// `optredeem_bit`) makes the period pay interest. The coupon reset grid adds these periods to
-// its own.
+// `optredeem_bit`) makes the period pay interest. The INTPAY_WHEN condition is evaluated once a
+// period; whatever period is asked about, its value as it holds now counts. The coupon reset grid
+// adds these periods to its own.
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
 // The part of it that holds for every block alike: the pay-every-period or paid-down date, the
 // termination period or the optional redemption (with `optredeem_bit`).

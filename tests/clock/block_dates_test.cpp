@@ -117,6 +117,19 @@ TEST(BlockDates, InterestPayDates) {
   t.deal.curper = 4;
   EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415)
       << "the condition holds this period";
+  struct Forced {
+    int32_t period;
+    const char *reason;
+  } forced[] = {{4, "the current period"},
+                {5, "a later period: the condition as it holds now is read for it too"},
+                {2, "an earlier period"}};
+  for (const Forced &f : forced)
+    EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, f.period, 0, CMO_OPTREDEEM_INT_BIT), 1)
+        << f.reason;
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050525, 0), 20050515)
+      << "the next interest date from a later month is that month's";
+  EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, 5, 1, CMO_OPTREDEEM_INT_BIT), 0)
+      << "nominal pay periods only leave the condition out";
   q->blk_intpay_when_val = 1e-6;
   EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050615)
       << "a value of 1e-5 or less is false";

@@ -11,6 +11,7 @@
 #include "collateral/conversion/deal_balance_blocks.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
+#include "deal/record/deal.h"
 #include "parser/tranches/block_keywords.h"
 
 namespace {
@@ -47,6 +48,14 @@ std::string shortfall_keywords(const cdu_write_state &w, block &b, int32_t trno)
   return text;
 }
 
+// The coupon-cap rate the block's record carries: the block's own cap rate, as the coupon
+// computation of its last period restated it on the block's day basis, when the deal tracks coupon
+// caps and the rate is positive; else none. The rate an update file reported is not written back:
+// the block's own rate is what the deal stands at.
+double couponcap_rate(const cmo &deal, const block &b) {
+  return deal.store.has_cpcap_tranches && b.b_cap_coupon > 0.0 ? b.b_cap_coupon : kNoCoupon;
+}
+
 // Fills the record of one block of tranche t at position pos.
 void fill_record(cdu_write_state &w, block &b, const tranche &t, int32_t pos, bool first,
                  OCMO_WCDUBLK &r) {
@@ -74,7 +83,7 @@ void fill_record(cdu_write_state &w, block &b, const tranche &t, int32_t pos, bo
   r.wcdublk_amount_mode = amount ? 1 : 0;
   r.wcdublk_origbal = b.blk_origbal;
   r.wcdublk_coupon = b.blk_cur_stage ? b.blk_curcpn : kNoCoupon;
-  r.wcdublk_couponcap_rate = b.blk_cdu_couponcap_rate > 0.0 ? b.blk_cdu_couponcap_rate : kNoCoupon;
+  r.wcdublk_couponcap_rate = couponcap_rate(*w.deal, b);
   if (b.blk_intpay_when_expr) r.wcdublk_last_intpay_date = b.blk_last_intpay_date;
   // A block with NEXTSTAGE stages gets the description of its current stage.
   if (b.blk_base_stage.stage_next) r.wcdublk_stage = b.blk_cur_stage;

@@ -10,8 +10,9 @@
 #include "clock/tranche_dates.h"
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/items/hedges.h"
 #include "deal/items/block_records.h"
+#include "deal/items/classes.h"
+#include "deal/items/hedges.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/actions/hedge_pay.h"
 #include "payment/interest/block_coupons.h"
@@ -178,7 +179,10 @@ cmo_irr *cm_block_irr(cmop deal, const block *b) {
 }
 
 bool cm_is_bond_block(cmop deal, const block *b) {
-  return !b->blk_pseudo && !cm_block_irr(deal, b);
+  if (b->blk_pseudo || b->blk_pseudo_kind != 0) return false;
+  if (b->blk_tr_kind != CMO_TK_ORDINARY && b->blk_tr_kind != CMO_TK_EXCHANGE) return false;
+  if (b->blk_classp && b->blk_classp->class_pseudo_blkp == b) return false;
+  return !cm_block_irr(deal, b);
 }
 
 int32_t cm_block_daycount_code(const block *b, int32_t period) {

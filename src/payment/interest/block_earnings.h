@@ -33,7 +33,11 @@ int32_t cm_count_block_ndays_accrue_int(cmop deal, blkp block, int32_t date, int
 // The IRR whose block this is (its own embedded block, or the block of its pseudo tranche); NULL
 // for other blocks.
 cmo_irr *cm_block_irr(cmop deal, const block *b);
-// A bond block: a block of no pseudo tranche, nor an IRR's.
+// A real bond block: a block of an ordinary or EXCHANGE tranche. The blocks that stand for other
+// items are pseudo blocks, not bonds: the collateral's pseudo-tranche blocks, a PSEUDO_TRANCHE
+// CLASS's block, the blocks of hedges and their legs, of credit enhancements, expenses and IRRs,
+// and those of PSEUDO and symbol-variable tranches. Only bond blocks draw their interest from the
+// collection account unasked and count in the bonds' optimal interest.
 bool cm_is_bond_block(cmop deal, const block *b);
 
 // Interest of an IRR pseudo block on the balance for the days at the block's coupon (simple, or

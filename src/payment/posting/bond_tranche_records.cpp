@@ -8,6 +8,7 @@
 #include "clock/tranche_coupon.h"
 #include "collateral/groups/coll_queries.h"
 #include "deal/items/classes.h"
+#include "deal/items/credits.h"
 #include "deal/items/expenses.h"
 #include "deal/items/hedges.h"
 #include "deal/errors/not_supported.h"
@@ -16,8 +17,10 @@
 #include "deal/items/symvar_table.h"
 #include "deal/runstate/forex.h"
 #include "deal/runstate/period_run_fields.h"
-#include "payment/interest/tranche_record.h"
+#include "parser/front/number_or_expr.h"
+#include "payment/enhancement/credit_funds.h"
 #include "payment/interest/interest_paid.h"
+#include "payment/interest/tranche_record.h"
 #include "payment/posting/record_writes.h"
 #include "payment/posting/tranche_mapping.h"
 #include "payment/writedowns/deferred_claims.h"
@@ -38,15 +41,68 @@ constexpr int8_t kResetDates = 2;            // blk_float: floats with reset dat
 // moved (it has no public vector of its own).
 constexpr int32_t DSKIOFLD_RESET_RATE_INT = DSKIOFLD_COLLAT_DELINQ_INTPAYBACK;
 
+// Fields of a credit tranche's record: the public vectors of a credit enhancement share the
+// positions of the bond vectors.
+enum : int32_t {
+  kCreditWithdIntshort = 4,        // CREDIT_WITHD_INTSHORT
+  kCreditTotalPayoutCap = 6,       // CREDIT_TOTAL_PAYOUT_CAP
+  kCreditReinvest = 7,             // CREDIT_REINVEST
+  kCreditAccumDeferclaim = 8,      // CREDIT_ACCUM_DEFERCLAIM
+  kCreditAccumDeferclaimInt = 9,   // CREDIT_ACCUM_DEFERCLAIM_INT
+  kCreditInitBalance = 11,         // CREDIT_INIT_BALANCE
+  kCreditWithdLoss = 12,           // CREDIT_WITHD_LOSS
+  kCreditWithdExcess = 13,         // CREDIT_WITHD_EXCESS
+  kCreditBalance = 14,             // CREDIT_BALANCE
+  kCreditWithdOther = 16,          // CREDIT_WITHD_OTHER
+  kCreditBalanceCap = 17,          // CREDIT_BALANCE_CAP
+  kCreditWithdraw = 18,            // CREDIT_WITHDRAW
+  kCreditDeposit = 19,             // CREDIT_DEPOSIT
+  kCreditCurDeferclaimInt = 20,    // CREDIT_CUR_DEFERCLAIM_INT
+  kCreditDeferclaimCurpaid = 37,   // CREDIT_DEFERCLAIM_CURPAID
+  kCreditDeferclaimIntCurpaid = 38 // CREDIT_DEFERCLAIM_INT_CURPAID
+};
+
 // The owner's flows of the pseudo tranches not built yet raise their message: a hedge leg's
-// optimal and second amounts and its partner leg, and a credit enhancement's net claim, come
-// from services the deal does not have yet.
+// optimal and second amounts and its partner leg come from services the deal does not have yet.
 bool refuse_pseudo_owner(cmop deal, const tranche *t) {
   if (t->t_hedge_legp || t->t_kind == CMO_TK_HEDGE_LEG)
     return cm_not_supported(deal, "Period flows of hedge-leg tranches", "pay_tranches"), true;
-  if (t->t_credp)
-    return cm_not_supported(deal, "Period flows of credit tranches", "cm_calc_credit_net_claim"), true;
   return false;
+}
+
+// The credit enhancement's three amounts of the period that its net claim nets: what was
+// withdrawn, what was deposited and what it earned.
+struct credit_period_amounts {
+  double withdrawn, deposited, earned;
+};
+credit_period_amounts credit_amounts(const cmo_credit &c) {
+  return {c.cr_run_work[CMO_CRW_WITHDRAWALS], c.cr_run_work[CMO_CRW_DEPOSITS],
+          c.cr_run_work[CMO_CRW_INT_PERIOD]};
+}
+
+// What a credit enhancement stands at: the payout to date of a financial guaranty, the balance
+// of the other kinds.
+double credit_value(cmop deal, const cmo_credit *c) {
+  return c->cr_kind == CMO_CRED_FINANCIAL_GUARANTY ? cm_credit_payout_to_date(deal, c)
+                                                   : cm_credit_balance(deal, c);
+}
+
+// A credit tranche shows the enhancement's net claim of the period as its interest and cash
+// flow, and what the enhancement stands at as its balance. With a balance it stays open as a
+// bond would; without one it is active in a period the enhancement moved money.
+void credit_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
+  const cmo_credit *c = t->t_credp;
+  const credit_period_amounts a = credit_amounts(*c);
+  t->t_int = cm_calc_credit_net_claim(c, a.withdrawn, a.deposited, a.earned);
+  t->t_prin = 0.0;
+  *cashflow = t->t_int;
+  t->t_bal = credit_value(deal, c);
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  if (t->t_bal >= kPaidDown)
+    m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);
+  else if (std::fabs(a.withdrawn) >= kFlow || std::fabs(a.deposited) >= kFlow ||
+           std::fabs(a.earned) >= kFlow)
+    m.last_int_per = m.last_prin_per = deal->curper;
 }
 
 // A SYMVAR tranche shows its variable's value of the collateral period as its cash flow: a
@@ -259,6 +315,64 @@ void fill_deferred_claims(cmop deal, trp t, double *rec) {
       return cm_update_tr_dskiofld_deferclaim(deal, rec, t, CMO_DEFERCLAIM_PERIOD);
 }
 
+// Both active periods of the tranche reach at least the current period; one already later (a
+// tranche kept open by its balance) stays.
+void active_now(cmop deal, trp t) {
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  m.last_int_per = std::max(m.last_int_per, deal->curper);
+  m.last_prin_per = std::max(m.last_prin_per, deal->curper);
+}
+
+// A cap that is set shows in its field; a positive one keeps the tranche active.
+void fill_credit_cap(cmop deal, trp t, double value, exprp expr, double *field) {
+  *field = cm_eval_num_or_expr(deal, value, expr);
+  if (*field >= kFlow) active_now(deal, t);
+}
+
+// The claim buckets' amounts: what is deferred with the period's new claim, the deferred
+// interest, the period's interest, and what the rules paid of claims and of their interest. The
+// interest paid is no other withdrawal, and no withdrawal at all unless the bucket pays it as one.
+void fill_claim_buckets(cmop deal, trp t, const cmo_credit &c, double *rec) {
+  for (const cmo_claim_bucket *b = c.cr_claim_buckets; b; b = b->cbt_next) {
+    rec[kCreditAccumDeferclaim] += b->cbt_deferred + b->cbt_new_claim;
+    rec[kCreditAccumDeferclaimInt] += b->cbt_deferred_int;
+    rec[kCreditCurDeferclaimInt] += b->cbt_period_int;
+    rec[kCreditDeferclaimCurpaid] += b->cbt_paid_old;
+    rec[kCreditDeferclaimIntCurpaid] += b->cbt_paid_int;
+    rec[kCreditWithdOther] -= b->cbt_paid_int;
+    if (!b->cbt_payas_withdraw) rec[kCreditWithdraw] -= b->cbt_paid_int;
+    if (b->cbt_deferred >= kPaidDown || b->cbt_new_claim >= kPaidDown ||
+        b->cbt_deferred_int >= kPaidDown)
+      active_now(deal, t);
+  }
+}
+
+// A credit tranche's record: the period's withdrawals (with the parts that paid interest
+// shortfalls, losses and excess, and the rest), deposits and earnings, the enhancement's balance,
+// its starting balance and caps, and its claim buckets.
+void fill_credit_record(cmop deal, trp t, double *rec) {
+  const cmo_credit &c = *t->t_credp;
+  const credit_period_amounts a = credit_amounts(c);
+  const double shortfalls = c.cr_run_work[CMO_CRW_SHORTFALL_PAYOUTS];
+  const double losses = c.cr_run_work[CMO_CRW_LOSS_PAYOUTS];
+  const double excess = c.cr_run_work[CMO_CRW_EXCESS_DRAWN];
+  rec[kCreditWithdraw] = a.withdrawn;
+  rec[kCreditDeposit] = a.deposited;
+  rec[kCreditReinvest] = a.earned;
+  rec[kCreditWithdIntshort] = shortfalls;
+  rec[kCreditWithdLoss] = losses;
+  rec[kCreditWithdExcess] = excess;
+  rec[kCreditWithdOther] = a.withdrawn - shortfalls - losses - excess;
+  rec[kCreditBalance] = t->t_bal;
+  rec[kCreditInitBalance] = c.cr_starting_balance;
+  if (c.cr_has_balance_cap)
+    fill_credit_cap(deal, t, c.cr_balance_cap, c.cr_balance_cap_expr, &rec[kCreditBalanceCap]);
+  if (c.cr_has_total_payout_cap)
+    fill_credit_cap(deal, t, c.cr_total_payout_cap, c.cr_total_payout_cap_expr,
+                    &rec[kCreditTotalPayoutCap]);
+  fill_claim_buckets(deal, t, c, rec);
+}
+
 bool bond_kind(int8_t k) {
   return k == CMO_TK_ORDINARY || k == CMO_TK_PSEUDO || k == 2 || k == CMO_TK_CLASS ||
          k == CMO_TK_EXCHANGE || k == 15;
@@ -284,6 +398,10 @@ bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *
     irr_flows(deal, t, cashflow);
     return false;
   }
+  if (t->t_credp) {
+    credit_flows(deal, t, collat_paiddown, cashflow);
+    return false;
+  }
   if (t->t_kind == CMO_TK_ORDINARY || t->t_kind == CMO_TK_EXCHANGE || std::fabs(*cashflow) >= kFlow)
     return false;
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
@@ -302,6 +420,7 @@ void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
       (cm_ocmotv_wanted(deal, "INTWRITEDOWN") || cm_ocmotv_wanted(deal, "INTSHORTLOST")))
     cm_not_supported(deal, "Interest writedown and lost interest shortfall of a block",
                      "pay_tranches");
+  if (t->t_credp) fill_credit_record(deal, t, rec);
   if (bond_kind(t->t_kind)) fill_block_sums(deal, t, rec);
   if (t->t_expp) {
     rec[kExpenseCurdueField] = expense_due(*t->t_expp);

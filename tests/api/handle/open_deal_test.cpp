@@ -326,6 +326,40 @@ TEST(OpenDeal, ParseErrorReportsItsRecord) {
   ocmo_settings_clear_error_area(&s);
 }
 
+// The texts of a failed open's report are the caller's record's alone: an open through the same
+// record releases the last failure's texts before it writes its own, and clearing the error area
+// releases the rest, so that under the leak checker nothing stays behind, whatever stage stopped
+// the open (parsing, a run-time error at a line of the deal file, the deal file not found). A
+// caller that keeps the record and neither reopens nor clears it keeps those texts.
+TEST(OpenDeal, FailedOpenLeavesItsTextsOnlyInTheCallersRecord) {
+  TempDir dir("ocmo_open_failed");
+  dir.put("noclock.cdi", "! NOCLOCK.CDI REVISED 20240101 #CMOVER_3.4E\n"
+                         "! Settlement date: 20240130\nGROUP 0\nCOLLATERAL\nGNMA 20240101 1 0\n"
+                         "M L1 FNMA 00 6.5 1 6000000 0.25 0.25 360 360\nPAYMENT_RULES\n");
+  dir.put("badrecord.cdi", "! BADRECORD.CDI REVISED 20240101 #CMOVER_3.4E\n"
+                           "TRANCHE \"A\" SEN_SEQ\nBLOCK 1000 AT 5\nTRANCHE \"A\" SEN_SEQ\n");
+  const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+  const struct {
+    const char *name, *msg1;
+  } cases[] = {{"BADRECORD", "First block needs explicit DELAY"},
+               {"NOCLOCK", "CM_CURPER_TO_DEAL_PAYDATE: cmo_curper_anchor_date unknown yet"},
+               {"NODEAL", "For deal NODEAL CDI file"}};
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  for (int round = 0; round < 2; ++round) {
+    for (const auto &c : cases) {
+      EXPECT_EQ(ocmo_deal(&s, dirs.c_str(), c.name, 0, 0, 0, 0, nullptr, nullptr), nullptr);
+      EXPECT_EQ(text(s.ocmomisc_err_msg1).rfind(c.msg1, 0), 0u)
+          << c.name << ": " << text(s.ocmomisc_err_msg1);
+      EXPECT_EQ(s.ocmomisc_err_textsp, &s) << c.name << ": the texts are this record's";
+    }
+  }
+  ocmo_settings_clear_error_area(&s);
+  for (char *slot : {s.ocmomisc_err_msg1, s.ocmomisc_err_msg2, s.ocmomisc_err_msg3,
+                     s.ocmomisc_err_report, s.ocmomisc_err_record, s.ocmomisc_err_filename})
+    EXPECT_EQ(slot, nullptr);
+}
+
 // A stage without handler (a handler table may leave one empty) stops the open: the failure comes
 // back the way every failure of an open does.
 TEST(OpenDeal, StageWithoutHandlerFailsTheOpen) {

@@ -18,7 +18,10 @@ struct OpenedDeal {
       : h(ocmo_deal(&settings, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr)) {
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~OpenedDeal() { ocmo_free(&h); }
+  ~OpenedDeal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings); // a failed open's texts are the record's
+  }
   OpenedDeal(const OpenedDeal &) = delete;
   OpenedDeal &operator=(const OpenedDeal &) = delete;
 

@@ -19,6 +19,7 @@ struct RecordedDeal {
   }
   ~RecordedDeal() {
     if (h) ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s); // a failed open's texts are the record's
   }
   RecordedDeal(const RecordedDeal &) = delete;
   RecordedDeal &operator=(const RecordedDeal &) = delete;

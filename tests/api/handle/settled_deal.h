@@ -19,7 +19,10 @@ struct SettledDeal {
     h = ocmo_deal(&settings, dirs.c_str(), name, mode, settle, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~SettledDeal() { ocmo_free(&h); }
+  ~SettledDeal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings); // a failed open's texts are the record's
+  }
   SettledDeal(const SettledDeal &) = delete;
   SettledDeal &operator=(const SettledDeal &) = delete;
   cmop deal() const { return h->ocmo_cmop; }

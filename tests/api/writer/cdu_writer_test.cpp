@@ -47,7 +47,10 @@ struct Deal {
     h = ocmo_deal(&settings, dirs.c_str(), name, 1, 20240330, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~Deal() { ocmo_free(&h); }
+  ~Deal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings); // a failed open's texts are the record's
+  }
   Deal(const Deal &) = delete;
   Deal &operator=(const Deal &) = delete;
   cmop deal() const { return h->ocmo_cmop; }
@@ -212,6 +215,38 @@ TEST(CduWriter, FrameLinesAndBalances) {
   for (const char *tag : {"PARTIAL_CDU:", "CKEY:", "NODISTR:", "WCDUBLKP:", "CONTEXSEN:",
                           "COLLAT:", "CDU_DEAL_COMMENT_STR:"})
     EXPECT_NE(std::find(g_tags.begin(), g_tags.end(), tag), g_tags.end()) << tag;
+}
+
+// The coupon-cap rate of a block record is the block's own cap rate, written only while the deal
+// tracks coupon caps and the rate is positive; the rate an update file reported is not written
+// back in its place.
+TEST(CduWriter, CouponCapRateIsTheBlocksOwn) {
+  const struct {
+    uint8_t tracks;
+    double own, reported;
+    const char *expect; // the keyword text, or nullptr when none is written
+    const char *reason;
+  } cases[] = {
+      {1, 7.25, 9.5, "{COUPONCAPRATE 7.250000000}", "the block's own rate, not the reported"},
+      {1, 0.0, 9.5, nullptr, "no own rate: none, whatever was reported"},
+      {0, 7.25, 9.5, nullptr, "the deal tracks no coupon caps"},
+  };
+  for (const auto &c : cases) {
+    Deal d("POOLRUN", kOpenDir);
+    ASSERT_NE(d.h, nullptr) << d.message();
+    d.deal()->store.has_cpcap_tranches = c.tracks;
+    block *b = d.deal()->items.cmo_blkp_list;
+    b->b_cap_coupon = c.own;
+    b->blk_cdu_couponcap_rate = c.reported;
+    TempDir dir("poolrun.cdi");
+    ASSERT_EQ(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+        << d.last_error();
+    const std::string text = read_file(dir.path / "2403" / "poolrun.cdu");
+    if (c.expect)
+      EXPECT_NE(text.find(c.expect), std::string::npos) << c.reason << "\n" << text;
+    else
+      EXPECT_EQ(text.find("COUPONCAPRATE"), std::string::npos) << c.reason << "\n" << text;
+  }
 }
 
 // The tranche variance check: tranche A's block is moved off its reported balance (0.9 of 5

@@ -82,7 +82,10 @@ struct DealRun : ::testing::Test {
     for (pool *p = deal->run.pools; p; p = p->pi_next) pools.push_back(p);
     ASSERT_EQ(pools.size(), 3u);
   }
-  void TearDown() override { ocmo_free(&h); }
+  void TearDown() override {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s); // a failed open's texts are the record's
+  }
   template <class F> int run(F &&body) { return ocmo_entry(h, "OCMO_TEST", body); }
   std::string msg() { return cm_thread_get_cmoerrp(deal)->msgbuf; }
   cmo_collat_run &crun() { return cm_collat_run(deal); }

@@ -25,7 +25,10 @@ struct OpenedWorkdeal {
     h = ocmo_deal(&s, dirs.c_str(), name, 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
   }
-  ~OpenedWorkdeal() { ocmo_free(&h); }
+  ~OpenedWorkdeal() {
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s); // a failed open's texts are the record's
+  }
   OpenedWorkdeal(const OpenedWorkdeal &) = delete;
   OpenedWorkdeal &operator=(const OpenedWorkdeal &) = delete;
   cmop deal() const { return h->ocmo_cmop; }

@@ -15,6 +15,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 
 namespace {
@@ -52,6 +53,63 @@ TEST(CreditRun, AReserveFundReleasesItsExcessAndItsBalanceAtTheEnd) {
   // period released there, and the residual takes them: nothing is left in the account.
   EXPECT_NEAR(deal->items.credit.cmo_vcred_balances[0], 0.0, 1e-6);
   EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, 0.0, 1e-6);
+}
+
+// CREDITTR is CREDITRUN with the fund's pseudo tranche built: its records show the fund's flows.
+// In the first period the fund earns 500 on its 100,000, and the 10,500 above the cap are drawn
+// as excess: the net claim of a reserve fund is what was withdrawn less what was deposited and
+// earned, 10,000. From then on it earns 450 a period on 90,000 and the excess drawn is those
+// 450, a net claim of 0. The balance is the fund's, beside its starting balance and its cap.
+TEST(CreditRun, AReserveFundsTrancheShowsItsPeriodFlows) {
+  // The pseudo tranches of the deal's items are built when the caller asks for them.
+  struct WithPseudoTranches {
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    OCMO *h = nullptr;
+    WithPseudoTranches() {
+      s.ocmomisc_make_collat_tranche = 1;
+      h = open_fixture(&s, "CREDITTR");
+    }
+    ~WithPseudoTranches() {
+      ocmo_free(&h);
+      ocmo_settings_clear_error_area(&s);
+    }
+  } d;
+  ASSERT_NE(d.h, nullptr) << (d.s.ocmomisc_err_msg1 ? d.s.ocmomisc_err_msg1 : "");
+  d.h->ocmo_select_ocmot_vect_default = 2; // every public vector
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4);
+  cmop deal = d.h->ocmo_cmop;
+  const tranche *fund = nullptr;
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
+    if (t->t_credp) fund = t;
+  ASSERT_NE(fund, nullptr);
+  const int32_t first = deal->clock.startper;
+  const struct {
+    int32_t per;
+    double net, withdrawn, earned;
+  } cases[] = {{first, 10'000.0, 10'500.0, 500.0},
+               {first + 1, 0.0, 450.0, 450.0},
+               {first + 10, 0.0, 450.0, 450.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.per);
+    cm_read_tranche_extended(deal, fund->t_trno, c.per, 1.0, 0);
+    const double *r = deal->store.dskio_rec;
+    EXPECT_NEAR(r[DSKIOFLD_INTEREST], c.net, 1e-6);
+    EXPECT_NEAR(r[DSKIOFLD_PRINCIPAL], 0.0, 1e-6);
+    EXPECT_NEAR(r[DSKIOFLD_CASHFLOW], c.net, 1e-6);
+    EXPECT_NEAR(r[DSKIOFLD_BALANCE], 90'000.0, 1e-6);
+    const struct {
+      int32_t field;
+      double value;
+      const char *name;
+    } fields[] = {{18, c.withdrawn, "CREDIT_WITHDRAW"},  {19, 0.0, "CREDIT_DEPOSIT"},
+                  {7, c.earned, "CREDIT_REINVEST"},      {13, c.withdrawn, "CREDIT_WITHD_EXCESS"},
+                  {16, 0.0, "CREDIT_WITHD_OTHER"},       {14, 90'000.0, "CREDIT_BALANCE"},
+                  {11, 100'000.0, "CREDIT_INIT_BALANCE"}, {17, 90'000.0, "CREDIT_BALANCE_CAP"}};
+    for (const auto &f : fields) EXPECT_NEAR(r[f.field], f.value, 1e-6) << f.name;
+  }
 }
 
 } // namespace

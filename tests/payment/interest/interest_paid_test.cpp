@@ -10,8 +10,9 @@
 
 #include "clock/balance_fixture.h"
 #include "clock/deal_clock.h"
-#include "deal/threads/thread_access.h"
+#include "deal/items/classes.h"
 #include "deal/items/hedges.h"
+#include "deal/threads/thread_access.h"
 #include "deal/items/irr_records.h"
 #include "expr/expr_messages.h"
 #include "expr/parseval.h"
@@ -106,6 +107,49 @@ TEST(InterestPaid, DrawnFlagsOfBondAndPseudoBlocks) {
   EXPECT_NEAR(kept.blk_int_paid, 500.0, 1e-9);
   EXPECT_NEAR(drawn.blk_int_paid, 500.0, 1e-9);
   EXPECT_NEAR(d.cash(), 1'000 - 500.0, 1e-9) << "only the pseudo block that draws takes cash";
+}
+
+// The blocks that stand for other items of the deal earn their interest, but none of it leaves
+// the collection account or counts as bond interest; only the bond block's does.
+TEST(InterestPaid, BlocksOfOtherItemsAreNoBonds) {
+  cmo_class pseudo_class;
+  struct Case {
+    int8_t pseudo_kind, tr_kind;
+    bool class_block;
+    const char *reason;
+  } cases[] = {
+      {CMO_PSEUDO_BLOCK_HEDGE_BALANCE, CMO_TK_ORDINARY, false, "a hedge's balance block"},
+      {CMO_PSEUDO_BLOCK_HEDGE_LEG, CMO_TK_ORDINARY, false, "a hedge leg's block"},
+      {0, CMO_TK_CREDIT, false, "a reserve fund's block"},
+      {0, CMO_TK_CREDIT + 2, false, "a financial guaranty's block"},
+      {0, CMO_TK_EXPENSE, false, "an expense's block"},
+      {0, CMO_TK_PSEUDO, false, "a block of a PSEUDO tranche"},
+      {0, CMO_TK_ORDINARY, true, "a PSEUDO_TRANCHE CLASS's block"},
+  };
+  for (const Case &c : cases) {
+    for (const uint8_t optimal : {0, 1}) {
+      InterestDeal d;
+      block &bond = d.bond(1'200'000, 6.0);
+      block &other = d.bond(600'000, 4.0);
+      other.blk_pseudo_kind = c.pseudo_kind;
+      other.blk_tr_kind = c.tr_kind;
+      if (c.class_block) {
+        other.blk_classp = &pseudo_class;
+        pseudo_class.class_pseudo_blkp = &other;
+      }
+      d.deal.intstep.pay_optimal_int = optimal;
+      d.cash() = 10'000;
+      cm_init_block_flags(&d.deal);
+      pay_blocks_int(&d.deal, 0);
+      EXPECT_FALSE(cm_is_bond_block(&d.deal, &other)) << c.reason;
+      EXPECT_NEAR(other.blk_period_int, 600'000 * 4.0 / 1200, 1e-9) << c.reason << " earns";
+      EXPECT_NEAR(d.cash(), optimal ? 10'000 : 10'000 - 6'000.0, 1e-9)
+          << c.reason << ": only the bond's interest is drawn";
+      EXPECT_NEAR(d.deal.intstep.bond_int_optimal, 6'000.0, 1e-9)
+          << c.reason << ": only the bond's interest is bond interest";
+      EXPECT_NEAR(bond.blk_period_int, 6'000.0, 1e-9);
+    }
+  }
 }
 
 TEST(InterestPaid, QuarterlyBlockPaysInItsPayPeriodsOnly) {

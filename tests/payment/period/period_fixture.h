@@ -63,8 +63,11 @@ struct OpenedDeal {
     cm_init_cmoio(deal, 0, nullptr);
     stand_in_log() = StandInLog{};
   }
+  // A failed open leaves its report's texts in the settings record, which is the fixture's to
+  // release.
   ~OpenedDeal() {
     if (h) ocmo_free(&h);
+    ocmo_settings_clear_error_area(&settings);
   }
   OpenedDeal(const OpenedDeal &) = delete;
   OpenedDeal &operator=(const OpenedDeal &) = delete;

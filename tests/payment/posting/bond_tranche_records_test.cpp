@@ -1,13 +1,16 @@
 // The record fields of bond tranches beyond fields 0..3: the block sums with their shares, the
 // PIK and reset-rate amounts, the notional balance, the coupon, the coupon-cap rate and the
-// support percentage; the flows of pseudo tranches (expense, SYMVAR, hedge).
+// support percentage; the flows of pseudo tranches (expense, credit, SYMVAR, hedge) and the
+// credit tranche's record.
 #include <gtest/gtest.h>
 
 #include "deal/items/classes.h"
+#include "deal/items/credits.h"
 #include "deal/items/expenses.h"
 #include "deal/items/hedges.h"
 #include "deal/runstate/currencies.h"
 #include "deal/items/symvar_table.h"
+#include "payment/enhancement/credit_funds.h"
 #include "payment/interest/block_flags.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
@@ -119,6 +122,110 @@ TEST(BondTrancheRecords, AnExpenseTrancheShowsItsExpense) {
     EXPECT_DOUBLE_EQ(rec[6], c.due) << "EXPENSE_CURDUE";
     EXPECT_DOUBLE_EQ(rec[4], 3.0) << "EXPENSE_UNPAID";
     EXPECT_EQ(d.marks(2).last_int_per, d.deal.curper);
+  }
+}
+
+// A credit tranche: the store keeps credit fields for the deal's credits; tranche 1 stands for a
+// reserve fund or a financial guaranty with a claim bucket.
+struct CreditDeal : AllWantedDeal {
+  cmo_credit c;
+  cmo_credit *credits[1] = {&c};
+  cmo_claim_bucket bucket;
+  double balances[1] = {0.0}, payouts[1] = {0.0};
+  explicit CreditDeal(uint8_t kind) {
+    c.cr_kind = kind;
+    c.cr_run_work[CMO_CRW_WITHDRAWALS] = 100.0;
+    c.cr_run_work[CMO_CRW_DEPOSITS] = 30.0;
+    c.cr_run_work[CMO_CRW_INT_PERIOD] = 5.0;
+    c.cr_run_work[CMO_CRW_SHORTFALL_PAYOUTS] = 40.0;
+    c.cr_run_work[CMO_CRW_LOSS_PAYOUTS] = 25.0;
+    c.cr_run_work[CMO_CRW_EXCESS_DRAWN] = 10.0;
+    c.cr_starting_balance = 1'000.0;
+    deal.items.credits = credits;
+    deal.items.n_credits = 1;
+    deal.items.credit.cmo_vcred_balances = balances;
+    deal.items.credit.cmo_vcred_payouts = payouts;
+    tranches[1].t_credp = &c;
+    tranches[1].t_kind = static_cast<int8_t>(CMO_TK_CREDIT + kind);
+    build(2, kLastPer);
+  }
+  ~CreditDeal() {
+    c.cr_claim_buckets = nullptr;
+    deal.items.credits = nullptr;
+    deal.items.n_credits = 0;
+    deal.items.credit.cmo_vcred_balances = deal.items.credit.cmo_vcred_payouts = nullptr;
+  }
+};
+
+// The net claim is what was withdrawn less what was deposited, less what a reserve fund earned
+// or plus what another kind earned; the balance is a reserve fund's balance, a guaranty's payout
+// to date. A balance keeps the tranche open past the period; without one a period that moved
+// money makes it active now.
+TEST(BondTrancheRecords, ACreditTrancheShowsItsNetClaimAndValue) {
+  struct Case {
+    uint8_t kind;
+    double balance, payout, net, value;
+    int32_t active; // periods after the current one that the tranche stays active
+    const char *why;
+  } cases[] = {
+      {CMO_CRED_RESERVE_FUND, 900.0, 60.0, 65.0, 900.0, 1, "reserve fund: its balance"},
+      {CMO_CRED_FINANCIAL_GUARANTY, 900.0, 60.0, 75.0, 60.0, 1, "guaranty: its payout to date"},
+      {CMO_CRED_RESERVE_FUND, 0.0, 60.0, 65.0, 0.0, 0, "an empty fund is active this period"},
+  };
+  for (const Case &c : cases) {
+    CreditDeal d(c.kind);
+    d.balances[0] = c.balance;
+    d.payouts[0] = c.payout;
+    const std::vector<double> rec = d.posted();
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], c.net) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PRINCIPAL], 0.0) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], c.net) << c.why;
+    EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BALANCE], c.value) << c.why;
+    EXPECT_EQ(d.marks(1).last_int_per, d.deal.curper + c.active) << c.why;
+    EXPECT_EQ(d.marks(1).last_prin_per, d.deal.curper + c.active) << c.why;
+  }
+}
+
+// The credit record: withdrawals split by what they paid (the rest, less the claim interest the
+// rules paid, is "other"), deposits, earnings, balance, starting balance, the caps that are
+// switched on, and the claim bucket's amounts. Claim interest paid counts as no withdrawal
+// unless the bucket pays it as one.
+TEST(BondTrancheRecords, ACreditTranchesRecordSplitsItsWithdrawals) {
+  struct Case {
+    int32_t payas_withdraw;
+    double withdraw;
+  } cases[] = {{0, 100.0 - 2.0}, {1, 100.0}};
+  for (const Case &c : cases) {
+    CreditDeal d(CMO_CRED_FINANCIAL_GUARANTY);
+    d.payouts[0] = 60.0;
+    d.c.cr_has_balance_cap = 1;
+    d.c.cr_balance_cap = 500.0;
+    d.c.cr_total_payout_cap = 800.0; // switched off: not shown
+    d.bucket.cbt_deferred = 11.0;
+    d.bucket.cbt_new_claim = 4.0;
+    d.bucket.cbt_deferred_int = 3.0;
+    d.bucket.cbt_period_int = 0.5;
+    d.bucket.cbt_paid_old = 6.0;
+    d.bucket.cbt_paid_int = 2.0;
+    d.bucket.cbt_payas_withdraw = c.payas_withdraw;
+    d.c.cr_claim_buckets = &d.bucket;
+    const std::vector<double> rec = d.posted();
+    const struct {
+      int32_t field;
+      double value;
+      const char *name;
+    } fields[] = {
+        {18, c.withdraw, "CREDIT_WITHDRAW"},     {19, 30.0, "CREDIT_DEPOSIT"},
+        {7, 5.0, "CREDIT_REINVEST"},             {4, 40.0, "CREDIT_WITHD_INTSHORT"},
+        {12, 25.0, "CREDIT_WITHD_LOSS"},         {13, 10.0, "CREDIT_WITHD_EXCESS"},
+        {16, 25.0 - 2.0, "CREDIT_WITHD_OTHER"},  {14, 60.0, "CREDIT_BALANCE"},
+        {11, 1'000.0, "CREDIT_INIT_BALANCE"},    {17, 500.0, "CREDIT_BALANCE_CAP"},
+        {6, 0.0, "CREDIT_TOTAL_PAYOUT_CAP"},     {8, 15.0, "CREDIT_ACCUM_DEFERCLAIM"},
+        {9, 3.0, "CREDIT_ACCUM_DEFERCLAIM_INT"}, {20, 0.5, "CREDIT_CUR_DEFERCLAIM_INT"},
+        {37, 6.0, "CREDIT_DEFERCLAIM_CURPAID"},  {38, 2.0, "CREDIT_DEFERCLAIM_INT_CURPAID"},
+    };
+    for (const auto &f : fields)
+      EXPECT_DOUBLE_EQ(rec[f.field], f.value) << f.name << ", payas " << c.payas_withdraw;
   }
 }
 
