@@ -33,6 +33,7 @@
 #include "parser/sections/group_refs.h"
 #include "parser/sections/shifting_interest.h"
 #include "parser/sections/symvar_names.h"
+#include "symbols/collateral/simple_loan_symbols.h"
 #include "symbols/functions/deal_callbacks.h"
 #include "util/text.h"
 
@@ -429,6 +430,8 @@ void finish_kind(statement &st) {
   cmop deal = st.deal;
   definevar *dv = st.dv;
   if (!dv) return;
+  if (st.kind == CMO_DEFVAR_COLLAT && st.aggregation == CMO_COLLAT_SUM)
+    cm_possible_setup_collat_sum_simple_loanfcn_sym(deal, dv);
   const bool minmax = st.aggregation == CMO_COLLAT_MIN || st.aggregation == CMO_COLLAT_MAX;
   if (st.kind == CMO_DEFVAR_COLLAT && minmax) {
     if (!dv->dv_rank_expr && st.minmax_n == 1) {

@@ -10,8 +10,11 @@
 #include "deal/runstate/forex.h"
 #include "deal/runstate/loan_work_balance.h"
 #include "deal/threads/thread_access.h"
+#include "expr/expr_handle.h"
+#include "expr/parseval.h"
 #include "parser/front/arg_types.h"
 #include "symbols/collateral/loan_rate.h"
+#include "symbols/functions/general_family.h"
 
 const char CMO_MSG_BAD_LOAN_ARG[] = "Bad LOAN()/POOL() argument %d";
 const char CMO_MSG_RW_REREMIC[] =
@@ -102,7 +105,7 @@ double scaled(const loan_ctx &c, double v) {
 
 double curbal_sum(const loan_ctx &c, bool with_perf) {
   const mb_work_fixed &w = c.w->fx;
-  return (with_perf ? w.w_perf_bal : 0.0) + cm_work_nonpbal(w);
+  return (with_perf ? w.w_balance : 0.0) + cm_work_nonpbal(w);
 }
 
 bool has_pik(const loan_ctx &c) {
@@ -186,7 +189,7 @@ double drawavail_row(const loan_ctx &c) {
   double v = 0.0;
   if (c.run) {
     const mb_work_fixed &w = c.w->fx;
-    if (w.w_draw_line) v = w.w_draw_limit[0] * w.w_draw_limit[1] - w.w_perf_bal;
+    if (w.w_draw_line) v = w.w_draw_limit[0] * w.w_draw_limit[1] - w.w_balance;
   } else if (c.pip->pi_loanattrp) {
     v = c.pip->pi_loanattrp->la_max_draw - parsed_curbal(c.pip);
   }
@@ -233,7 +236,7 @@ double units_row(const loan_ctx &c) {
   if (!s || s->cmpiserv_n_units <= kTinyUnits) return 0.0;
   if (!c.run) return s->cmpiserv_n_units;
   if (c.code == 56)
-    return c.w->fx.w_perf_bal < kBalanceFinish ? 0.0 : s->cmpiserv_n_units * c.w->fx.w_unit_factor;
+    return c.w->fx.w_balance < kBalanceFinish ? 0.0 : s->cmpiserv_n_units * c.w->fx.w_unit_factor;
   return c.d->wad_open_perf_bal < kBalanceFinish ? 0.0
                                                 : s->cmpiserv_n_units * c.d->wad_open_surv_factor;
 }
@@ -431,4 +434,20 @@ double cmo_eval_simple_pool_symnames(cmop deal, int32_t code, int32_t contribute
     c.e = c.w->fx.w_per;
   }
   return row_value(c);
+}
+
+void cm_possible_setup_collat_sum_simple_loanfcn_sym(cmop deal, definevar *dv) {
+  exprp f = dv->formula;
+  if (!f) return;
+  if (expr_is_constant(f)) {
+    if (expr_header_of(f)->root->value == 1.0) dv->dv_simple_code = kSimpleEnd;
+    return;
+  }
+  int32_t fcnno = 0, nargs = 0;
+  tkn **args = nullptr;
+  if (!expr_is_userfunc(f, &fcnno, &nargs, &args) || nargs != 1 || args[0]->tkn_id != 'N') return;
+  const int32_t pos = fcnno - cm_deal_names(deal).fcn_start_exp;
+  if (pos != CMO_FEXP_LOAN && pos != CMO_FEXP_POOL && pos != CMO_FEXP_ASSET) return;
+  const auto c = static_cast<int32_t>(args[0]->value);
+  if (c <= kSimpleEnd) dv->dv_simple_code = c;
 }

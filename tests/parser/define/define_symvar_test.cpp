@@ -134,6 +134,33 @@ TEST(SymvarDefine, CollatMinMaxVectorsAndLoanValueSlots) {
   EXPECT_EQ(d.dv("#G")->group, 1);
 }
 
+// A COLLAT SUM whose formula is 1 alone counts the loans (code 58); one that is a LOAN, POOL or
+// ASSET call of a single simple item keeps the item's code; everything else keeps the formula.
+TEST(SymvarDefine, CollatSumOfOneSimpleItemKeepsItsCode) {
+  struct Case {
+    const char *record;
+    int32_t code;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"DEFINE COLLAT SUM #V = 1\n", 58, "a count of the loans"},
+      {"DEFINE COLLAT SUM #V = LOAN(\"CURBAL\")\n", 4, "CURBAL is simple item 4"},
+      {"DEFINE COLLAT SUM #V = POOL(\"INT\")\n", 16, "POOL names the same items"},
+      {"DEFINE COLLAT SUM #V = ASSET(\"ORIGBAL\")\n", 1, "so does ASSET"},
+      {"DEFINE COLLAT SUM #V = LOAN(\"AGE\")\n", 0, "AGE (59) is an attribute"},
+      {"DEFINE COLLAT SUM #V = 2\n", 0, "a number other than 1"},
+      {"DEFINE COLLAT SUM #V = LOAN(\"CURBAL\") * 2\n", 0, "a formula around the item"},
+      {"DEFINE COLLAT SUM #V = LOAN(CONTRIBUTED_AMT, \"CURBAL\")\n", 0, "two arguments"},
+      {"DEFINE COLLAT AVG #V = LOAN(\"CURBAL\")\n", 0, "only SUM takes the shortcut"},
+  };
+  for (const Case &c : cases) {
+    SymDeal d;
+    ASSERT_EQ(d.dispatch(c.record), 0) << c.reason << ": " << d.msg();
+    ASSERT_TRUE(d.dv("#V")) << c.reason;
+    EXPECT_EQ(d.dv("#V")->dv_simple_code, c.code) << c.reason;
+  }
+}
+
 TEST(SymvarDefine, EndOfParseConstantsExportFormulasAndImports) {
   SymDeal d;
   ASSERT_EQ(d.dispatch("DEFINE #X = 3\n"
