@@ -2,6 +2,7 @@
 // symbols/collateral/collat_definevar_accum.h).
 #include "symbols/collateral/collat_definevar_accum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -51,6 +52,7 @@ struct loan_ctx {
   mb *block;
   mb_work *work;
   int32_t per;
+  mutable bool loanval_row_made = false; // the loan's LOANVAL row of the period exists
 
   double eval(char *expr) const {
     return cm_eval_pool_expr_collatper(deal, pip, work, expr, per, block);
@@ -108,14 +110,20 @@ added by_weight_expr(const loan_ctx &c, definevar *dv, double *cell) {
   return a;
 }
 
+// Stores a non-zero loan value of the period: the loan's first one makes its row of the period
+// (linked to the loan, so that the per-loan reads find it), the later ones fill that row. The
+// store made by the DEFINE parser is sized for the periods when it is first filled, as the
+// deal's vectors are sized only once the deal is parsed.
 void loanval(const loan_ctx &c, definevar *dv, double x) {
   if (x == 0.0) return;
-  if (!c.deal->define.definevar_loanval_anchor) {
-    cm_not_supported(c.deal, "The loan-value store of COLLAT LOANVAL variable",
-                     cm_show_varname(c.deal, dv->symvar_slot));
-    return;
+  cm_loanval_anchor *a = c.deal->define.definevar_loanval_anchor;
+  if (a && c.per >= a->nperiods) {
+    a->nperiods = std::max(c.per, c.deal->vect_len) + 1;
+    a->chains.resize(static_cast<size_t>(a->nperiods));
   }
-  cm_access_collat_loanval_definevar(c.deal, nullptr, c.per, dv->dv_count, &x, 0, nullptr);
+  const int32_t create = c.loanval_row_made ? 0 : 1;
+  cm_access_collat_loanval_definevar(c.deal, a, c.per, dv->dv_count, &x, create, c.pip);
+  c.loanval_row_made = true;
 }
 
 void stsum(const loan_ctx &c, definevar *dv, added &a) {

@@ -10,11 +10,8 @@
 #include "deal/runstate/forex.h"
 #include "deal/runstate/loan_work_balance.h"
 #include "deal/threads/thread_access.h"
-#include "expr/expr_handle.h"
-#include "expr/parseval.h"
 #include "parser/front/arg_types.h"
 #include "symbols/collateral/loan_rate.h"
-#include "symbols/functions/general_family.h"
 
 const char CMO_MSG_BAD_LOAN_ARG[] = "Bad LOAN()/POOL() argument %d";
 const char CMO_MSG_RW_REREMIC[] =
@@ -434,20 +431,4 @@ double cmo_eval_simple_pool_symnames(cmop deal, int32_t code, int32_t contribute
     c.e = c.w->fx.w_per;
   }
   return row_value(c);
-}
-
-void cm_possible_setup_collat_sum_simple_loanfcn_sym(cmop deal, definevar *dv) {
-  exprp f = dv->formula;
-  if (!f) return;
-  if (expr_is_constant(f)) {
-    if (expr_header_of(f)->root->value == 1.0) dv->dv_simple_code = kSimpleEnd;
-    return;
-  }
-  int32_t fcnno = 0, nargs = 0;
-  tkn **args = nullptr;
-  if (!expr_is_userfunc(f, &fcnno, &nargs, &args) || nargs != 1 || args[0]->tkn_id != 'N') return;
-  const int32_t pos = fcnno - cm_deal_names(deal).fcn_start_exp;
-  if (pos != CMO_FEXP_LOAN && pos != CMO_FEXP_POOL && pos != CMO_FEXP_ASSET) return;
-  const auto c = static_cast<int32_t>(args[0]->value);
-  if (c <= kSimpleEnd) dv->dv_simple_code = c;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/memory_blocks.h"
@@ -21,13 +20,6 @@ extern const char CMO_MSG_LOAN_NOT_SUPPORTED[]; // "LOAN(\"%s\") is not supporte
 // `contributed` 1 is the CONTRIBUTED_AMT form; `block` is the loan's memory block or NULL.
 double cmo_eval_simple_pool_symnames(cmop deal, int32_t code, int32_t contributed, pool *pip,
                                      mb *block);
-
-// The shortcut of a COLLAT SUM variable: a formula that is the number 1 alone (a count of the
-// loans, code 58) or a LOAN, POOL or ASSET call of one simple item (its single argument the
-// item's code as the parser left it) gives the variable that code in `dv_simple_code`, so that
-// the accumulation reads the item directly instead of evaluating the formula for every loan and
-// period. Any other formula leaves the variable as it is.
-void cm_possible_setup_collat_sum_simple_loanfcn_sym(cmop deal, definevar *dv);
 
 // The shared steps of the loan symbols.
 // Amounts below the deal's near-zero tolerance (when it is above 0), else below `h`, read 0.

@@ -12,6 +12,7 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/lookups.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/stdvar_lists.h"
@@ -130,6 +131,12 @@ TEST(SymvarDefine, CollatMinMaxVectorsAndLoanValueSlots) {
   EXPECT_EQ(d.dv("#LV2")->dv_count, 1) << "the next COLLAT loan-value slot";
   EXPECT_EQ(d.dv("#LV2")->cluster_method, CMO_LOANVAL_CLUSTER_SUM);
   EXPECT_EQ(d.dv("#S")->dv_count, 0) << "static loan values are counted apart";
+  // The stores of both sorts exist from their first variable on, with a slot per variable.
+  ASSERT_TRUE(d.deal.define.definevar_loanval_anchor);
+  EXPECT_EQ(d.deal.define.definevar_loanval_anchor->count, 2);
+  ASSERT_TRUE(d.deal.define.definevar_staticloanval_anchor);
+  EXPECT_EQ(d.deal.define.definevar_staticloanval_anchor->count, 1);
+  EXPECT_EQ(d.deal.define.definevar_staticloanval_anchor->nperiods, 1);
   EXPECT_EQ(d.dv("#G")->eval_kind, 1);
   EXPECT_EQ(d.dv("#G")->group, 1);
 }

@@ -1,8 +1,9 @@
 // The accumulation of the loans into the COLLAT define-variables: the fixture deal CDVDEAL
 // (RUNDEAL with a variable of every accumulation kind over the loans' balances) opened through
 // the public interface gives at parse time the sums, weights, extremes and keyed sums worked out
-// by hand from the loans as parsed, and in periods of a run at constant CPRs the balance weights
-// and counts of the closed-form level-pay loans; and the keyed store, the ranked extremes, the
+// by hand from the loans as parsed, and in periods of a run at constant CPRs every variable's
+// value from the balances of the closed-form level-pay loans, the loans' own LOANVAL values
+// among them; and the keyed store and its errors, the simple-item sums, the ranked extremes, the
 // balance-weighted kinds and the shifted variant on their own.
 #include "symbols/collateral/collat_definevar_accum.h"
 
@@ -17,6 +18,7 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/items/definevar.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 
@@ -140,11 +142,20 @@ TEST_F(CdvDeal, EachPeriodOfARunHoldsItsLoansValues) {
     }
     // Every variable reads the loan's own balance at the period's end (LOAN("CURBAL")).
     expect_cells(*this, p, e);
+    // The loan-value variable keeps each loan's own balance, and nothing for a paid-off loan.
+    for (int i = 0; i < 3; ++i) {
+      const double want = p > pools[i]->pi_remterm ? 0.0 : whole_balance(i, f[i], p);
+      EXPECT_NEAR(cm_access_pip_collat_loanval_definevar(deal, pools[i], p, 0), want, tol(want))
+          << "loan " << i;
+    }
     EXPECT_NEAR(var("#WP")->vweights[p], prev_w, 1e-4);
     EXPECT_NEAR(var("#WC")->vweights[p], cur_w, 1e-4);
     EXPECT_DOUBLE_EQ(var("#A")->vweights[p], n);
     EXPECT_DOUBLE_EQ(var("#SG2")->vvals[p], g2) << "only the loans of group 2";
   }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(cm_access_pip_collat_loanval_definevar(deal, pools[i], 0, 0), 0.0)
+        << "a loan value is not stored at parse time";
   EXPECT_DOUBLE_EQ(var("#SP")->vvals[0], 3.0) << "the run keeps the parse-time value";
   EXPECT_DOUBLE_EQ(var("#SP")->vvals[1], 0.0) << "AT_PARSE_ONLY is not accumulated in a run";
 }
