@@ -38,7 +38,7 @@ void cm_fill_reremic_collat_wp(cmop deal, pool *pip, mb *mbp, mb_work *wp, int32
   f.w_cur_date =
       addmo_yyyymmdd(cm_curper_to_deal_paydate(deal, deal->clock.startper), period - 1);
   const double balance = cell(notional ? mbp->mb_vnotional : mbp->mb_vbalance, period);
-  f.w_balance = f.w_perf_bal = balance;
+  f.w_balance = balance;
   w->w_wadp->wad_unrealized_writedown_accum = cell(mbp->mb_vunrealized_writedownaccum, period);
   f.w_rate_frac_bal = cell(mbp->mb_vpikcurbal, period);
   if (swap_end && own_swap_asset(pip))

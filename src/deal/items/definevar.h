@@ -146,6 +146,8 @@ struct definevar {
   int32_t dv_phaseno;            // PHASEVAL: the phase
   char *dv_weight_expr;          // WT_BY: the weight formula (expression handle, owned)
   int32_t dv_count;              // MIN_n / MAX_n: n; LOANVAL: the slot among its sort
+  int32_t dv_simple_code;        // COLLAT SUM: the simple loan item its formula names (1-58,
+                                 // 58 a count of loans), read without the formula; 0 none
   int32_t *dv_minmax_vals;       // MIN / MAX: dv_count entries (owned), or NULL
   int32_t *dv_minmax_of_vals;    // the same for the OF formula (owned), or NULL
   char **dv_expr_vector;         // STSUM: n_stsum_keys expression handles (owned vector)

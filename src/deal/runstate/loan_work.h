@@ -431,8 +431,7 @@ struct mb_work_fixed {
   uint8_t w_pi_recast;        // the period's payment was recast
   uint8_t w_stop_code;        // 3: the loan's run ends (the transfer model passed its term)
   // The loan's state that the loan symbols and the loan rate read (the calculator and the
-  // loan-level models keep them).
-  double w_perf_bal;          // performing balance
+  // loan-level models keep them); the performing balance they read is `w_balance`.
   double w_def_bal[2];        // the two defaulted-balance amounts
   uint8_t w_def_leave_out;    // 1: the defaulted amounts are left out of the balance
   uint8_t w_forb_method;      // forbearance method of the loan: 0 none, 1 AS_LOSS, 2 AS_NONPBAL

@@ -13,11 +13,13 @@
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/item_name.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/lookups.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/zone_indrefs.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/define/collat_sum_shortcut.h"
 #include "parser/define/define_phase.h"
 #include "parser/define/stdvar_clauses.h"
 #include "parser/define/stdvar_value_lists.h"
@@ -183,6 +185,16 @@ int32_t loanval_slot(cmop deal, const definevar *self, bool collat) {
   return n;
 }
 
+// Counts a loan-value variable's slot into the deal's store of its sort, made with the first
+// such variable: the COLLAT store over the collateral periods known so far (its filler sizes it
+// for the run's periods), the STATIC store with one row per loan.
+void count_loanval_slot(cmop deal, int32_t slot, bool collat) {
+  cm_loanval_anchor *&a = collat ? deal->define.definevar_loanval_anchor
+                                 : deal->define.definevar_staticloanval_anchor;
+  if (!a) a = cm_new_loanval_anchor(deal, 0, collat ? deal->vect_len + 1 : 1);
+  if (a) a->count = std::max(a->count, slot + 1);
+}
+
 void collat_options(statement &st) {
   cmop deal = st.deal;
   definevar *dv = st.dv;
@@ -205,6 +217,7 @@ void collat_options(statement &st) {
       dv->cluster_method = static_cast<uint8_t>(
           pars_ith_name_from_list2(deal, cmo_loanval_cluster_list, 0, 1, kPrefix, 0));
     dv->dv_count = loanval_slot(deal, dv, true);
+    count_loanval_slot(deal, dv->dv_count, true);
     break;
   default: break;
   }
@@ -236,6 +249,7 @@ void second_options(statement &st) {
     const int32_t mode = pars_ith_name_from_list2(deal, cmo_loanval_cluster_list, 0, 1, kPrefix, 0);
     dv->cluster_method = static_cast<uint8_t>(mode < 0 ? 0 : mode);
     dv->dv_count = loanval_slot(deal, dv, false);
+    count_loanval_slot(deal, dv->dv_count, false);
     return;
   }
   if (st.kind == CMO_DEFVAR_COLLAT) collat_options(st);
@@ -429,6 +443,8 @@ void finish_kind(statement &st) {
   cmop deal = st.deal;
   definevar *dv = st.dv;
   if (!dv) return;
+  if (st.kind == CMO_DEFVAR_COLLAT && st.aggregation == CMO_COLLAT_SUM)
+    cm_possible_setup_collat_sum_simple_loanfcn_sym(deal, dv);
   const bool minmax = st.aggregation == CMO_COLLAT_MIN || st.aggregation == CMO_COLLAT_MAX;
   if (st.kind == CMO_DEFVAR_COLLAT && minmax) {
     if (!dv->dv_rank_expr && st.minmax_n == 1) {

@@ -2,11 +2,13 @@
 // symbols/collateral/collat_definevar_accum.h).
 #include "symbols/collateral/collat_definevar_accum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/collat_definevar_timing.h"
 #include "deal/items/definevar.h"
@@ -22,9 +24,12 @@
 #include "deal/runstate/loan_work_balance.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/front/expr_eval.h"
+#include "symbols/collateral/simple_loan_symbols.h"
 
 const char CMO_MSG_COLLAT_BAD_KIND[] = "CM_MB_USER_1PER_FCN: bad collat";
 const char CMO_MSG_STSUM_BAD_ACCESS[] = "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: bad access_code";
+const char CMO_MSG_STSUM_NO_LIST[] =
+    "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: no list for period %d of COLLAT STSUM variable %s";
 
 namespace {
 
@@ -47,6 +52,7 @@ struct loan_ctx {
   mb *block;
   mb_work *work;
   int32_t per;
+  mutable bool loanval_row_made = false; // the loan's LOANVAL row of the period exists
 
   double eval(char *expr) const {
     return cm_eval_pool_expr_collatper(deal, pip, work, expr, per, block);
@@ -104,14 +110,20 @@ added by_weight_expr(const loan_ctx &c, definevar *dv, double *cell) {
   return a;
 }
 
+// Stores a non-zero loan value of the period: the loan's first one makes its row of the period
+// (linked to the loan, so that the per-loan reads find it), the later ones fill that row. The
+// store made by the DEFINE parser is sized for the periods when it is first filled, as the
+// deal's vectors are sized only once the deal is parsed.
 void loanval(const loan_ctx &c, definevar *dv, double x) {
   if (x == 0.0) return;
-  if (!c.deal->define.definevar_loanval_anchor) {
-    cm_not_supported(c.deal, "The loan-value store of COLLAT LOANVAL variable",
-                     cm_show_varname(c.deal, dv->symvar_slot));
-    return;
+  cm_loanval_anchor *a = c.deal->define.definevar_loanval_anchor;
+  if (a && c.per >= a->nperiods) {
+    a->nperiods = std::max(c.per, c.deal->vect_len) + 1;
+    a->chains.resize(static_cast<size_t>(a->nperiods));
   }
-  cm_access_collat_loanval_definevar(c.deal, nullptr, c.per, dv->dv_count, &x, 0, nullptr);
+  const int32_t create = c.loanval_row_made ? 0 : 1;
+  cm_access_collat_loanval_definevar(c.deal, a, c.per, dv->dv_count, &x, create, c.pip);
+  c.loanval_row_made = true;
 }
 
 void stsum(const loan_ctx &c, definevar *dv, added &a) {
@@ -127,7 +139,9 @@ added accumulate(const loan_ctx &c, definevar *dv, double *cell) {
   added a;
   switch (dv->subkind) {
   case CMO_COLLAT_SUM:
-    a.x = c.eval_under(dv, dv->formula);
+    a.x = dv->dv_simple_code
+              ? cmo_eval_simple_pool_symnames(c.deal, dv->dv_simple_code, 0, c.pip, c.block)
+              : c.eval_under(dv, dv->formula);
     *cell += a.x;
     return a;
   case CMO_COLLAT_WT_BY_PREVBAL: return weighted(c, dv, prev_balance(c), cell);
@@ -226,10 +240,17 @@ definevar_stsum_node *cm_new_stsum_entry(cmop deal, const definevar *dv) {
 
 void cm_access_collat_stsum_definevar(cmop deal, int32_t per, definevar *dv,
                                       definevar_stsum_node *entry, int32_t access_code) {
-  if (access_code != 0 || !dv->vstsum || per < 0 || per >= dv->n_stsum) {
+  if (access_code != 0) {
     cmo_release(deal, entry);
-    if (access_code != 0)
-      cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_STSUM_BAD_ACCESS, nullptr, nullptr);
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, CMO_MSG_STSUM_BAD_ACCESS, nullptr, nullptr);
+    return;
+  }
+  // The lists are sized with the variable's value vector, so a period without a list means the
+  // store was never made or is shorter than the run: losing the entry would lose the loan's sum.
+  if (!dv->vstsum || per < 0 || per >= dv->n_stsum) {
+    cmo_release(deal, entry);
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_STSUM_NO_LIST, per,
+               cm_show_varname(deal, dv->symvar_slot));
     return;
   }
   definevar_stsum_node **link = &dv->vstsum[per];

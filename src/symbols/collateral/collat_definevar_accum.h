@@ -17,6 +17,8 @@ struct pool;
 
 extern const char CMO_MSG_COLLAT_BAD_KIND[];   // "CM_MB_USER_1PER_FCN: bad collat"
 extern const char CMO_MSG_STSUM_BAD_ACCESS[];  // "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: bad access_code"
+// "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: no list for period %d of COLLAT STSUM variable %s"
+extern const char CMO_MSG_STSUM_NO_LIST[];
 
 // Adds the pool's values at collateral period `per` into every COLLAT variable that applies to
 // it (its group, timing and kind). `block` is the pool's memory block during a run, NULL at
@@ -32,7 +34,8 @@ void cm_accum_collat_definevars_1per_shifted(cmop deal, int32_t k, int32_t per, 
 definevar_stsum_node *cm_new_stsum_entry(cmop deal, const definevar *dv);
 // Takes `entry` into the variable's list of period `per`, kept ascending by key tuple: an entry
 // with equal keys (within the relative tolerance) takes its value and `entry` is freed, else it
-// is linked in. The caller gives up `entry` either way. Only access code 0 (add) exists.
+// is linked in. The caller gives up `entry` either way. Only access code 0 (add) exists; a
+// period outside the variable's lists is fatal too.
 void cm_access_collat_stsum_definevar(cmop deal, int32_t per, definevar *dv,
                                       definevar_stsum_node *entry, int32_t access_code);
 

@@ -102,7 +102,7 @@ double scaled(const loan_ctx &c, double v) {
 
 double curbal_sum(const loan_ctx &c, bool with_perf) {
   const mb_work_fixed &w = c.w->fx;
-  return (with_perf ? w.w_perf_bal : 0.0) + cm_work_nonpbal(w);
+  return (with_perf ? w.w_balance : 0.0) + cm_work_nonpbal(w);
 }
 
 bool has_pik(const loan_ctx &c) {
@@ -186,7 +186,7 @@ double drawavail_row(const loan_ctx &c) {
   double v = 0.0;
   if (c.run) {
     const mb_work_fixed &w = c.w->fx;
-    if (w.w_draw_line) v = w.w_draw_limit[0] * w.w_draw_limit[1] - w.w_perf_bal;
+    if (w.w_draw_line) v = w.w_draw_limit[0] * w.w_draw_limit[1] - w.w_balance;
   } else if (c.pip->pi_loanattrp) {
     v = c.pip->pi_loanattrp->la_max_draw - parsed_curbal(c.pip);
   }
@@ -233,7 +233,7 @@ double units_row(const loan_ctx &c) {
   if (!s || s->cmpiserv_n_units <= kTinyUnits) return 0.0;
   if (!c.run) return s->cmpiserv_n_units;
   if (c.code == 56)
-    return c.w->fx.w_perf_bal < kBalanceFinish ? 0.0 : s->cmpiserv_n_units * c.w->fx.w_unit_factor;
+    return c.w->fx.w_balance < kBalanceFinish ? 0.0 : s->cmpiserv_n_units * c.w->fx.w_unit_factor;
   return c.d->wad_open_perf_bal < kBalanceFinish ? 0.0
                                                 : s->cmpiserv_n_units * c.d->wad_open_surv_factor;
 }

@@ -308,7 +308,6 @@ TEST(ReremicOpen, TheChildBackedWorkRecordFollowsTheChildTranche) {
       EXPECT_EQ(w.fx.w_per, p);
       EXPECT_EQ(w.fx.w_cur_date, addmo_yyyymmdd(20240325, p - 1));
       EXPECT_NEAR(w.fx.w_balance, a_bal / 2, 1e-6) << "half of A";
-      EXPECT_EQ(w.fx.w_perf_bal, w.fx.w_balance);
       EXPECT_EQ(w.fx.w_rate_frac_bal, 0.0) << "no PIK balance";
       EXPECT_EQ(area.wad_unrealized_writedown_accum, 0.0);
       EXPECT_EQ(w.fx.w_pik_mode, 7);

@@ -12,6 +12,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/items/determined_assumptions.h"
 #include "deal/items/loandata_requests.h"
+#include "deal/items/loanval_store.h"
 #include "parser/collateral/common_asset_values.h"
 #include "parser/define/define_kinds.h"
 #include "parser/driver/drive_slots.h"
@@ -46,6 +47,7 @@ struct DefineDeal : RuleDeal {
   ~DefineDeal() {
     deal.drive_slots = nullptr;
     cmo_definevars_free(&deal); // what DEFINE of variables made
+    cm_free_loanval_anchors(&deal); // the loan-value stores of LOANVAL variables
     // The standardized type names a DEFINE registered in the environment.
     for (int32_t i = 0; i < env.n_stdtype_names; ++i) cmo_release(&deal, env.stdtype_names[i]);
     cmo_release(&deal, env.stdtype_names);

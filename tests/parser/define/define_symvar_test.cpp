@@ -12,6 +12,7 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/lookups.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/stdvar_lists.h"
@@ -130,8 +131,41 @@ TEST(SymvarDefine, CollatMinMaxVectorsAndLoanValueSlots) {
   EXPECT_EQ(d.dv("#LV2")->dv_count, 1) << "the next COLLAT loan-value slot";
   EXPECT_EQ(d.dv("#LV2")->cluster_method, CMO_LOANVAL_CLUSTER_SUM);
   EXPECT_EQ(d.dv("#S")->dv_count, 0) << "static loan values are counted apart";
+  // The stores of both sorts exist from their first variable on, with a slot per variable.
+  ASSERT_TRUE(d.deal.define.definevar_loanval_anchor);
+  EXPECT_EQ(d.deal.define.definevar_loanval_anchor->count, 2);
+  ASSERT_TRUE(d.deal.define.definevar_staticloanval_anchor);
+  EXPECT_EQ(d.deal.define.definevar_staticloanval_anchor->count, 1);
+  EXPECT_EQ(d.deal.define.definevar_staticloanval_anchor->nperiods, 1);
   EXPECT_EQ(d.dv("#G")->eval_kind, 1);
   EXPECT_EQ(d.dv("#G")->group, 1);
+}
+
+// A COLLAT SUM whose formula is 1 alone counts the loans (code 58); one that is a LOAN, POOL or
+// ASSET call of a single simple item keeps the item's code; everything else keeps the formula.
+TEST(SymvarDefine, CollatSumOfOneSimpleItemKeepsItsCode) {
+  struct Case {
+    const char *record;
+    int32_t code;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"DEFINE COLLAT SUM #V = 1\n", 58, "a count of the loans"},
+      {"DEFINE COLLAT SUM #V = LOAN(\"CURBAL\")\n", 4, "CURBAL is simple item 4"},
+      {"DEFINE COLLAT SUM #V = POOL(\"INT\")\n", 16, "POOL names the same items"},
+      {"DEFINE COLLAT SUM #V = ASSET(\"ORIGBAL\")\n", 1, "so does ASSET"},
+      {"DEFINE COLLAT SUM #V = LOAN(\"AGE\")\n", 0, "AGE (59) is an attribute"},
+      {"DEFINE COLLAT SUM #V = 2\n", 0, "a number other than 1"},
+      {"DEFINE COLLAT SUM #V = LOAN(\"CURBAL\") * 2\n", 0, "a formula around the item"},
+      {"DEFINE COLLAT SUM #V = LOAN(CONTRIBUTED_AMT, \"CURBAL\")\n", 0, "two arguments"},
+      {"DEFINE COLLAT AVG #V = LOAN(\"CURBAL\")\n", 0, "only SUM takes the shortcut"},
+  };
+  for (const Case &c : cases) {
+    SymDeal d;
+    ASSERT_EQ(d.dispatch(c.record), 0) << c.reason << ": " << d.msg();
+    ASSERT_TRUE(d.dv("#V")) << c.reason;
+    EXPECT_EQ(d.dv("#V")->dv_simple_code, c.code) << c.reason;
+  }
 }
 
 TEST(SymvarDefine, EndOfParseConstantsExportFormulasAndImports) {

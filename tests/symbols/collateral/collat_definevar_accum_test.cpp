@@ -1,8 +1,9 @@
 // The accumulation of the loans into the COLLAT define-variables: the fixture deal CDVDEAL
 // (RUNDEAL with a variable of every accumulation kind over the loans' balances) opened through
 // the public interface gives at parse time the sums, weights, extremes and keyed sums worked out
-// by hand from the loans as parsed, and in periods of a run at constant CPRs the balance weights
-// and counts of the closed-form level-pay loans; and the keyed store, the ranked extremes, the
+// by hand from the loans as parsed, and in periods of a run at constant CPRs every variable's
+// value from the balances of the closed-form level-pay loans, the loans' own LOANVAL values
+// among them; and the keyed store and its errors, the simple-item sums, the ranked extremes, the
 // balance-weighted kinds and the shifted variant on their own.
 #include "symbols/collateral/collat_definevar_accum.h"
 
@@ -17,6 +18,7 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/items/definevar.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 
@@ -35,6 +37,16 @@ struct CdvDeal : rundeal::DealRun {
   }
   // A loan's balance as parsed.
   double curbal0(int i) const { return pools[i]->pi_factor * pools[i]->pi_origbal; }
+  // The whole loan's balance at the end of period p of a run (the closed forms give the deal's
+  // principal share of it); a pool holding none of the principal only prepays until its
+  // balance matures in its last period.
+  double whole_balance(int i, const rundeal::flows &f, int32_t p) const {
+    const double share = pools[i]->pi_pct / 100.0;
+    if (share > 1e-10) return rundeal::cell(f.balance, p) / share;
+    if (p >= pools[i]->pi_remterm) return 0.0;
+    const double smm = 1.0 - std::pow(1.0 - rundeal::g_cpr[i + 1] / 100.0, 1.0 / 12.0);
+    return curbal0(i) * std::pow(1.0 - smm, p);
+  }
   // The keyed sums of the period as (key, value) pairs, in list order.
   std::vector<std::pair<double, double>> stsum(definevar *dv, int32_t p) {
     std::vector<std::pair<double, double>> out;
@@ -118,18 +130,32 @@ TEST_F(CdvDeal, EachPeriodOfARunHoldsItsLoansValues) {
   for (int32_t p : {1, 2, 12, 240, 241, 300, 330}) {
     SCOPED_TRACE(testing::Message() << "period " << p);
     double prev_w = 0, cur_w = 0, n = 0, g2 = 0;
+    expected e;
     for (int i = 0; i < 3; ++i) {
       if (p > pools[i]->pi_remterm) continue;
       prev_w += rundeal::cell(f[i].balance, p - 1);
       cur_w += rundeal::cell(f[i].balance, p);
       n += 1;
       g2 += pools[i]->pi_groupno == 2 ? 1 : 0;
+      e.add(whole_balance(i, f[i], p), rundeal::cell(f[i].balance, p - 1),
+            rundeal::cell(f[i].balance, p), pools[i]->pi_groupno == 2);
+    }
+    // Every variable reads the loan's own balance at the period's end (LOAN("CURBAL")).
+    expect_cells(*this, p, e);
+    // The loan-value variable keeps each loan's own balance, and nothing for a paid-off loan.
+    for (int i = 0; i < 3; ++i) {
+      const double want = p > pools[i]->pi_remterm ? 0.0 : whole_balance(i, f[i], p);
+      EXPECT_NEAR(cm_access_pip_collat_loanval_definevar(deal, pools[i], p, 0), want, tol(want))
+          << "loan " << i;
     }
     EXPECT_NEAR(var("#WP")->vweights[p], prev_w, 1e-4);
     EXPECT_NEAR(var("#WC")->vweights[p], cur_w, 1e-4);
     EXPECT_DOUBLE_EQ(var("#A")->vweights[p], n);
     EXPECT_DOUBLE_EQ(var("#SG2")->vvals[p], g2) << "only the loans of group 2";
   }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(cm_access_pip_collat_loanval_definevar(deal, pools[i], 0, 0), 0.0)
+        << "a loan value is not stored at parse time";
   EXPECT_DOUBLE_EQ(var("#SP")->vvals[0], 3.0) << "the run keeps the parse-time value";
   EXPECT_DOUBLE_EQ(var("#SP")->vvals[1], 0.0) << "AT_PARSE_ONLY is not accumulated in a run";
 }
@@ -172,6 +198,63 @@ TEST_F(CdvDeal, KeyedSumsMergeWithinTheToleranceAndKeepAscendingOrder) {
             }),
             0);
   EXPECT_EQ(msg().rfind(CMO_MSG_STSUM_BAD_ACCESS, 0), 0u) << msg();
+}
+
+// A keyed entry for a period the variable has no list for is an error, never a silent drop;
+// the entry is released either way (the sanitizer build would report a leak).
+TEST_F(CdvDeal, KeyedSumOutsideTheListsIsAnError) {
+  definevar *dv = var("#ST");
+  struct Case {
+    const char *what;
+    bool lists;
+    int32_t per;
+  };
+  const Case cases[] = {
+      {"past the last list", true, dv->n_stsum},
+      {"before the first", true, -1},
+      {"no lists at all", false, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    definevar_stsum_node **kept = dv->vstsum;
+    if (!c.lists) dv->vstsum = nullptr;
+    EXPECT_NE(run([&] {
+                cm_access_collat_stsum_definevar(deal, c.per, dv, cm_new_stsum_entry(deal, dv), 0);
+              }),
+              0);
+    dv->vstsum = kept;
+    EXPECT_EQ(msg().rfind("CM_ACCESS_COLLAT_STSUM_DEFINEVAR: no list for period " +
+                              std::to_string(c.per) + " of COLLAT STSUM variable #ST",
+                          0),
+              0u)
+        << msg();
+  }
+}
+
+// A SUM variable with a simple item's code adds the item's value for the loan without its
+// formula: #S (LOAN("CURBAL")) given the count code 58 adds 1 per loan, and with its own code 4
+// the loan's balance.
+TEST_F(CdvDeal, SumOfASimpleItemReadsTheItemDirectly) {
+  definevar *s = var("#S");
+  ASSERT_EQ(s->dv_simple_code, 4) << "the parser kept CURBAL's code";
+  EXPECT_EQ(var("#SG2")->dv_simple_code, 58) << "a count of loans";
+  const int32_t p = 4;
+  struct Case {
+    int32_t code;
+    double want;
+  };
+  for (const Case &c : {Case{58, 2.0}, Case{4, 2 * curbal0(1)}}) {
+    SCOPED_TRACE(c.code);
+    s->dv_simple_code = c.code;
+    ASSERT_EQ(run([&] {
+                cm_init_one_collat_definevars_1per(deal, s, p);
+                cm_accum_collat_definevars_1per(deal, p, pools[1], nullptr);
+                cm_accum_collat_definevars_1per(deal, p, pools[1], nullptr);
+              }),
+              0)
+        << msg();
+    EXPECT_DOUBLE_EQ(s->vvals[p], c.want);
+  }
 }
 
 // MAX_2 over loans of 5, 9 and 7 ends at 7; MIN and MAX without a rank keep the extreme; with

@@ -34,7 +34,7 @@ struct FormulaDeal : LoanDeal {
     deal.clock.collatper = 3;
     pip->pi_wala = 4;
     pip->pi_pct = 100;
-    work.fx.w_perf_bal = 500;
+    work.fx.w_balance = 500;
     d.wad_open_surv_factor = 1;
     vect(&mb::mb_vinterest, {0, 12});
     run(1);

@@ -30,7 +30,7 @@ struct ProjectedLoan : LoanDeal {
     pip->pi_category = 13; // pseudo: payment-in-kind amounts and writedowns are reported
     serv->cmpiserv_n_units = 10;
     mb_work_fixed &w = work.fx;
-    w.w_perf_bal = 1000;
+    w.w_balance = 1000;
     w.w_def_bal[0] = 30;
     w.w_def_bal[1] = 20;
     w.w_forb_as_nonpbal = 1;
@@ -177,7 +177,7 @@ TEST(SimpleLoanSymbols, NearZeroAmountsAgainstTheTolerance) {
     ProjectedLoan l;
     l.deal.syms.near_zero_tol = tol;
     l.d.wad_prep_princ = 4e-5;
-    l.work.fx.w_perf_bal = 0.0004;
+    l.work.fx.w_balance = 0.0004;
     l.work.fx.w_def_bal[0] = l.work.fx.w_def_bal[1] = 0;
     l.work.fx.w_forb_as_nonpbal = 0;
     EXPECT_DOUBLE_EQ(l.sym(2), tol > 0 ? 4e-5 : 0) << tol;
@@ -200,7 +200,7 @@ TEST(SimpleLoanSymbols, EdgesOfThePeriodAndTheDrawLine) {
   l.run(1);
   EXPECT_EQ(l.sym(32), 60) << "element 0 of the PIK balance";
   l.run(2);
-  l.work.fx.w_perf_bal = 5000;
+  l.work.fx.w_balance = 5000;
   EXPECT_EQ(l.sym(24), 0) << "DRAWAVAIL is never negative";
   l.as_parsed();
   l.pip->pi_loanattrp = nullptr;
