@@ -17,8 +17,10 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
+#include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/runstate/prepay_curves.h"
@@ -101,13 +103,6 @@ bool supported(const reremic_period &s) {
   return false;
 }
 
-// The face of the child tranche the pool holds: its face amount at the child share of its factor
-// (the whole face amount for a factor of 0), as the pool's first balance is worked out.
-double held_face(const pool *pip) {
-  if (pip->pi_factor == 0.0) return pip->pi_origbal;
-  return pip->pi_origbal * cm_child_factor_share(pip->pi_factor);
-}
-
 // The child tranche named on the pool's line, the share of it the pool holds, the child period
 // of the collateral period and the pool's principal and interest shares.
 bool prepare(reremic_period &s) {
@@ -119,11 +114,14 @@ bool prepare(reremic_period &s) {
     return false;
   }
   if (!supported(s)) return false;
-  s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct), held_face(s.pip), 1);
+  s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct),
+                                            cm_child_held_face(s.pip), 1);
   s.c = s.p - 1 + s.deal->clock.startper + cm_diff_curper_runtime(s.deal, s.child);
   s.ps = s.pip->pi_pct * 0.01;
   s.is = s.pip->pi_int_pct * 0.01;
-  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2;
+  // A notional child tranche (all its blocks notional, or one that carries no principal and so
+  // states a notional original balance) pays the pool interest only.
+  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2 || s.ct->t_no_principal;
   return true;
 }
 
@@ -174,6 +172,46 @@ void keep_group_running(const reremic_period &s) {
   g->gp_last_cf_per = g->gp_paiddown_per = s.p + 1;
 }
 
+// The pool's work record rides on the block for the period, so that what reads the block's work
+// record (the collateral define-variables, the termination) reads the pool's; both are put back
+// on every way out. A pool without one leaves the block its own.
+struct carried_work_record {
+  pool *pip;
+  mb *b;
+  mb_work *pool_w = pip->run.pi_workp;
+  mb_work *block_w = b->mb_workp;
+  carried_work_record(pool *p, mb *block) : pip(p), b(block) {
+    if (!pool_w) return;
+    b->mb_workp = pool_w;
+    pip->run.pi_workp = nullptr;
+  }
+  ~carried_work_record() {
+    if (!pool_w) return;
+    b->mb_workp = block_w;
+    pip->run.pi_workp = pool_w;
+  }
+  carried_work_record(const carried_work_record &) = delete;
+  carried_work_record &operator=(const carried_work_record &) = delete;
+};
+
+// An optional redemption of the deal is declared AS_TERMINATION.
+bool redeems_as_termination(const cmo *deal) {
+  for (const cmo_optredeem *o = deal->items.records.optredeems; o; o = o->optr_next)
+    if (o->as_termination) return true;
+  return false;
+}
+
+// The pool's work record of the period: with the collateral define-variables it is filled and
+// the loan period closed; otherwise a deal that redeems AS_TERMINATION still has it filled, as
+// its termination values the pool from it.
+void fill_work_record(const reremic_period &s, double start) {
+  const int32_t notional = s.io ? 1 : 0;
+  if (cm_has_collat_definevars(s.deal))
+    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.b, s.p, start, notional, 1);
+  else if (redeems_as_termination(s.deal))
+    cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, s.b->mb_workp, s.p, start, notional, 0);
+}
+
 } // namespace
 
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
@@ -192,26 +230,27 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block
   *lo = p - 1;
   *hi = p;
   reremic_period s{deal, pip, child, block, p};
-  if (!prepare(s)) return 1;
-  // The child runs as far as the pool's period reaches before its record is read.
-  cm_run_pmt_to_pmt_child_cf(child, s.c);
-  const double start = pip->pi_curbal;
+  if (!prepare(s)) return CM_REREMIC_FAILED;
+  // The child runs as far as the pool's period reaches before its record is read; a child whose
+  // run failed has no record of the period to give.
+  if (!cm_run_pmt_to_pmt_child_cf(child, s.c)) return CM_REREMIC_FAILED;
+  const double start = p == 1 ? cm_pool_first_balance(pip) : pip->pi_curbal;
+  carried_work_record carried{pip, block};
   cm_cleanup_mb_1per(deal, block, p);
   block->mb_vbalance[p] = start;
   const int32_t cq = std::max(s.c, 0);
   const int32_t end = cm_collat_run(child).payable_thru_per;
   if (cq > end) {
     *hi = p - 1;
-    return 1;
+    return CM_REREMIC_NO_DATA;
   }
   // The child's last period, or the period its tranche paid down in, ends the pool.
   const int32_t paid = cm_tranche_marks(child, s.ct).paiddown_per;
   const bool last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return 1;
+  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return CM_REREMIC_FAILED;
   copy_period(s, child->store.dskio_rec, p);
   apply_shares(s, p);
   if (!last) keep_group_running(s);
-  if (cm_has_collat_definevars(deal))
-    cm_fill_reremic_collat_definevars(deal, pip, block, p, start, s.io ? 1 : 0, 1);
-  return 0;
+  fill_work_record(s, start);
+  return CM_REREMIC_CELLS;
 }

@@ -22,10 +22,18 @@ struct tranche;
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction);
 
+// The results of a collateral period of a re-securitised pool.
+constexpr int32_t CM_REREMIC_CELLS = 0;   // the pool's cells of the period were produced
+constexpr int32_t CM_REREMIC_NO_DATA = 1; // the child's data end before the period
+// An error came back (taken by an error trap): the child tranche, the child's run or its record
+// read failed, and nothing was written. Kept apart from the pool's end, which is no error.
+constexpr int32_t CM_REREMIC_FAILED = -1;
+
 // Produces collateral period `p` of the pool backed by `child` in `block` (the pool's block; the
 // deal does not move pool periods onto collateral periods here). On return `lo` holds the last
-// pool period before the collateral period and `hi` the last in it. Returns 1 when the child has
-// nothing for the period (its run ended before it), else 0. While the child has periods beyond
-// this one the pool's group is kept running one period further.
+// pool period before the collateral period and `hi` the last in it. Returns one of the results
+// above. While the child has periods beyond this one the pool's group is kept running one
+// period further. The pool's work record rides on the block meanwhile; the deal's collateral
+// define-variables, or else an AS_TERMINATION redemption, have it filled from the period.
 int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
                                      int32_t *lo, int32_t *hi);

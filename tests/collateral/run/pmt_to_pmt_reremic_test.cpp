@@ -17,13 +17,21 @@
 #include "api/ocmo_speeds.h"
 #include "deal/items/dealrefs.h"
 #include "collateral/run/override_assets.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_one_pool.h"
+#include "collateral/run/pmt_to_pmt_reremic.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "support/kid_deal.h"
+#include "support/missing_pay_step.h"
 #include "support/reremic_parent.h"
+#include "support/taking_trap.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -192,6 +200,60 @@ TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
     ASSERT_EQ(handle_last_error(p.h), "");
     ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(handle_last_error(p.h).rfind(c.message, 0), 0u) << handle_last_error(p.h);
+  }
+}
+
+pool *child_pool(cmop deal) {
+  pool *pip = deal->run.pools;
+  while (pip && !pip->pi_cmop) pip = pip->pi_next;
+  return pip;
+}
+
+// A child whose run fails (its error taken by a trap, so the call comes back) gives the pool
+// nothing: the re-securitised period says it failed, which is not the end of the child's data,
+// writes no cell and does not keep the pool's group running; the pool's period says so to the
+// period loop, which then goes no further.
+TEST(PmtToPmtReremic, AFailedChildRunIsNotThePoolsEnd) {
+  constexpr double kUntouched = -7.0;
+  const struct {
+    const char *why;
+    bool whole_pool; // through the pool's period, else the re-securitised period alone
+  } cases[] = {
+      {"the re-securitised period", false},
+      {"the pool's period", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+    ASSERT_NE(g, nullptr);
+    MissingPayStep missing;
+    TakingTrap trap(p.kid());
+    mb *b = nullptr;
+    if (c.whole_pool) {
+      EXPECT_FALSE(cm_pmt_to_pmt_collat_cf_1pool(deal, pip, 1, 1));
+      b = cm_pmt2pmt_engine(deal, pip, false).block;
+      ASSERT_NE(b, nullptr);
+    } else {
+      b = cm_pmt2pmt_engine(deal, pip, true).block;
+      ASSERT_NE(b, nullptr);
+      b->mb_vbalance[1] = kUntouched;
+      int32_t lo = 0, hi = 0;
+      EXPECT_EQ(cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi),
+                CM_REREMIC_FAILED);
+      EXPECT_EQ(b->mb_vbalance[1], kUntouched) << "no cell was written";
+    }
+    EXPECT_EQ(trap.messages.size(), 1u);
+    EXPECT_TRUE(trap.took(kMissingPayStepMessage));
+    EXPECT_EQ(b->mb_vprincipal[1], 0.0);
+    EXPECT_LT(g->gp_last_cf_per, 2) << "the group is not kept running into period 2";
   }
 }
 
