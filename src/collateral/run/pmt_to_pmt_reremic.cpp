@@ -11,6 +11,7 @@
 #include "collateral/run/child_runs.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/override_assets.h"
+#include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
@@ -172,28 +173,6 @@ void keep_group_running(const reremic_period &s) {
   g->gp_last_cf_per = g->gp_paiddown_per = s.p + 1;
 }
 
-// The pool's work record rides on the block for the period, so that what reads the block's work
-// record (the collateral define-variables, the termination) reads the pool's; both are put back
-// on every way out. A pool without one leaves the block its own.
-struct carried_work_record {
-  pool *pip;
-  mb *b;
-  mb_work *pool_w = pip->run.pi_workp;
-  mb_work *block_w = b->mb_workp;
-  carried_work_record(pool *p, mb *block) : pip(p), b(block) {
-    if (!pool_w) return;
-    b->mb_workp = pool_w;
-    pip->run.pi_workp = nullptr;
-  }
-  ~carried_work_record() {
-    if (!pool_w) return;
-    b->mb_workp = block_w;
-    pip->run.pi_workp = pool_w;
-  }
-  carried_work_record(const carried_work_record &) = delete;
-  carried_work_record &operator=(const carried_work_record &) = delete;
-};
-
 // An optional redemption of the deal is declared AS_TERMINATION.
 bool redeems_as_termination(const cmo *deal) {
   for (const cmo_optredeem *o = deal->items.records.optredeems; o; o = o->optr_next)
@@ -235,7 +214,8 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block
   // run failed has no record of the period to give.
   if (!cm_run_pmt_to_pmt_child_cf(child, s.c)) return CM_REREMIC_FAILED;
   const double start = p == 1 ? cm_pool_first_balance(pip) : pip->pi_curbal;
-  carried_work_record carried{pip, block};
+  // The pool's work record rides on the block for the period (see fill_work_record).
+  cm_pool_work_handover carried(block, pip);
   cm_cleanup_mb_1per(deal, block, p);
   block->mb_vbalance[p] = start;
   const int32_t cq = std::max(s.c, 0);

@@ -15,6 +15,9 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
+#include "api/foundation/entry_shell.h"
+#include "deal/items/optredeem.h"
+#include "deal/runstate/loan_work.h"
 #include "deal/items/dealrefs.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
@@ -254,6 +257,49 @@ TEST(PmtToPmtReremic, AFailedChildRunIsNotThePoolsEnd) {
     EXPECT_TRUE(trap.took(kMissingPayStepMessage));
     EXPECT_EQ(b->mb_vprincipal[1], 0.0);
     EXPECT_LT(g->gp_last_cf_per, 2) << "the group is not kept running into period 2";
+  }
+}
+
+// A deal that redeems AS_TERMINATION values its pools from their work records at the
+// termination: each re-securitised period fills the pool's record (the block's work record for
+// the call) from the period's cells, as the collateral define-variables would; a deal without
+// either leaves it alone.
+TEST(PmtToPmtReremic, ATerminationRedemptionHasThePoolsWorkRecordFilled) {
+  const struct {
+    const char *why;
+    bool as_termination;
+  } cases[] = {
+      {"no termination redemption", false},
+      {"an optional redemption AS_TERMINATION", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    if (c.as_termination) cm_add_optredeem(deal, "TERM")->as_termination = 1;
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    mb_work *w = pip->run.pi_workp;
+    ASSERT_NE(w, nullptr) << "the mode gives every pool a work record";
+    w->fx.w_per = 0;
+    mb *b = cm_pmt2pmt_engine(deal, pip, true).block;
+    mb_work *own = b->mb_workp;
+    int32_t lo = 0, hi = 0, got = -2;
+    ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+              }),
+              0)
+        << handle_last_error(p.h);
+    EXPECT_EQ(got, CM_REREMIC_CELLS);
+    EXPECT_EQ(pip->run.pi_workp, w) << "the pool has its record back";
+    EXPECT_EQ(b->mb_workp, own) << "and the block its own";
+    EXPECT_GT(b->mb_vbalance[1], 0.0);
+    EXPECT_EQ(w->fx.w_per, c.as_termination ? 1 : 0);
+    EXPECT_EQ(w->fx.w_balance == b->mb_vbalance[1], c.as_termination);
   }
 }
 
