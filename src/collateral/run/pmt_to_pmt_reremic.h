@@ -1,12 +1,16 @@
 // One collateral period of a re-securitised pool in payment-by-payment mode: the pool holds a
 // share of a child deal's tranche, so the child is run payment by payment as far as the pool's
 // period reaches, and the child tranche's period record, scaled to the share the pool holds, is
-// the pool's period in its block.
+// the pool's period in its block. With credit tracking the tranche's losses, recoveries,
+// interest shortfalls and deferred interest come with it, the deferred interest the period opens
+// with read from the child's period before at the share held then; a PIK, writedown or
+// coupon-cap pool takes the tranche's PIK, writedown or coupon-cap shortfall flows.
 //
 // The whole-run form (a converted run, or a top deal whose handle supplies the override asset
-// cash flows), pools without a parsed child deal, credit tracking, PIK and writedown flows,
-// coupon-cap shortfalls, combination child tranches and reads past a paid-down child tranche are
-// left to later services and raise "... is not supported yet" before anything is written.
+// cash flows), pools without a parsed child deal, combination child tranches and reads past a
+// paid-down child tranche are left to later services and raise "... is not supported yet"
+// before anything is written; so are periods moved onto collateral periods, which the pool's
+// period refuses before it comes here.
 #pragma once
 
 #include <cstdint>
