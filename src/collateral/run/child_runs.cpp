@@ -16,6 +16,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 
@@ -53,10 +54,11 @@ bool on_cashflow_worker(cmop deal) {
 // The interface's standard child cash flows, installed once when the library starts.
 std::atomic<cmo_override_asset_fcn> g_standard_child_cf{nullptr};
 
-// The payment layer's services; written only while the library starts.
-cm_child_run_services &services() {
-  static cm_child_run_services installed;
-  return installed;
+// The payment layer's services in the engine's table; empty slots before the library starts.
+const cm_child_run_services &services() {
+  static const cm_child_run_services none;
+  const cm_child_run_services *installed = cm_engine_services_table().child_run;
+  return installed ? *installed : none;
 }
 
 // The services a child run needs; false after the missing one was refused by name.
@@ -126,10 +128,6 @@ bool cm_runs_children_pmt_to_pmt(cmop deal) {
   return !(converted && converted(deal));
 }
 
-void cm_set_child_run_services(const cm_child_run_services &installed) {
-  services() = installed;
-}
-
 const cm_child_run_services &cm_child_services() { return services(); }
 
 bool cm_init_child_known_cf(cmop parent, cmop child) {
@@ -164,7 +162,8 @@ bool cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per) {
   cmo_collat_run &run = cm_collat_run(child);
   // A child that could not be brought to its top deal has no clock to pay from: it stays
   // unprepared, so that the next call tries again.
-  if (!run.child_run_prepared && !cm_init_child_known_cf(cm_thread_get_matriarch_cmop(child), child))
+  if (!run.child_run_prepared &&
+      !cm_init_child_known_cf(cm_thread_get_matriarch_cmop(child), child))
     return false;
   if (run.cmo_cf_run_per >= per) return true;
   cm_setup_for_run_child_deal_cf(child);

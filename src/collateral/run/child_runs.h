@@ -38,8 +38,8 @@ bool cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name);
 
 // The services of the payment layer that a child's payment-by-payment run pays with and its
 // parent's pool reads the child's tranches with (the collateral layer sits below them). The
-// library installs them once when it starts; until then a child run raises "... is not
-// supported yet".
+// library installs them in the engine's services table (deal/runstate/engine_services.h) once
+// when it starts; until then a child run raises "... is not supported yet".
 struct cm_child_run_services {
   void (*payinit)(cmop deal, int32_t known) = nullptr;       // the run's initialisation
   bool (*services_built)(cmop deal) = nullptr;               // refuses what is not built yet
@@ -52,8 +52,7 @@ struct cm_child_run_services {
   // The share of a tranche that a face amount stands for.
   double (*face_to_frac)(cmop deal, trp t, double face, int32_t use_orig) = nullptr;
 };
-void cm_set_child_run_services(const cm_child_run_services &services);
-// The installed services; a slot is empty until the library starts.
+// The installed services; every slot is empty until the library starts.
 const cm_child_run_services &cm_child_services();
 
 // The interface's test of a converted run (a full run paid period by period with the library's

@@ -14,7 +14,7 @@
 #include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
-#include "support/missing_pay_step.h"
+#include "support/child_run_services.h"
 #include "support/reremic_parent.h"
 #include "support/taking_trap.h"
 

@@ -35,7 +35,7 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "support/kid_deal.h"
-#include "support/missing_pay_step.h"
+#include "support/child_run_services.h"
 #include "support/reremic_parent.h"
 #include "support/taking_trap.h"
 #include "support/temp_dir.h"
@@ -307,14 +307,9 @@ void marked_read(cmop deal, int32_t, int32_t per, double scale, int32_t) {
 }
 
 // The child-run services with the marked record in place of the stored one.
-struct MarkedRecords {
-  cm_child_run_services saved = cm_child_services();
-  MarkedRecords() {
-    cm_child_run_services marked = saved;
-    marked.read_tranche = marked_read;
-    cm_set_child_run_services(marked);
-  }
-  ~MarkedRecords() { cm_set_child_run_services(saved); }
+struct MarkedRecords : ChangedChildServices {
+  MarkedRecords()
+      : ChangedChildServices([](cm_child_run_services &s) { s.read_tranche = marked_read; }) {}
 };
 
 // With credit tracking a re-securitised period takes the child tranche's losses, recoveries,

@@ -17,7 +17,7 @@
 #include "parser/validation/sameas_checks.h"
 #include "payment/rules/rule_interpreter.h"
 #include "deal/runstate/collat_run_fields.h"
-#include "support/missing_pay_step.h"
+#include "support/child_run_services.h"
 #include "support/taking_trap.h"
 
 namespace {
