@@ -16,6 +16,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 
@@ -53,10 +54,11 @@ bool on_cashflow_worker(cmop deal) {
 // The interface's standard child cash flows, installed once when the library starts.
 std::atomic<cmo_override_asset_fcn> g_standard_child_cf{nullptr};
 
-// The payment layer's services; written only while the library starts.
-cm_child_run_services &services() {
-  static cm_child_run_services installed;
-  return installed;
+// The payment layer's services in the engine's table; empty slots before the library starts.
+const cm_child_run_services &services() {
+  static const cm_child_run_services none;
+  const cm_child_run_services *installed = cm_engine_services_table().child_run;
+  return installed ? *installed : none;
 }
 
 // The services a child run needs; false after the missing one was refused by name.
@@ -126,21 +128,17 @@ bool cm_runs_children_pmt_to_pmt(cmop deal) {
   return !(converted && converted(deal));
 }
 
-void cm_set_child_run_services(const cm_child_run_services &installed) {
-  services() = installed;
-}
-
 const cm_child_run_services &cm_child_services() { return services(); }
 
-void cm_init_child_known_cf(cmop parent, cmop child) {
-  if (!services_installed(child, false)) return;
+bool cm_init_child_known_cf(cmop parent, cmop child) {
+  if (!services_installed(child, false)) return false;
   cmo_collat_run &run = cm_collat_run(child);
   const bool known = run.known_cf != 0;
   run.known_cf_per = known || run.running_for_parent ? CMO_CHILD_CF_ALL_RUN : 0;
   if (!known) {
     services().payinit(child, 1);
     // What the child's period step cannot pay is refused before its first period.
-    if (!services().services_built(child)) return;
+    if (!services().services_built(child)) return false;
   }
   const int32_t target = parent->curper + cm_diff_curper(parent, child);
   cm_date0(child);
@@ -150,6 +148,7 @@ void cm_init_child_known_cf(cmop parent, cmop child) {
     run.payable_thru_per = child->clock.endper;
   }
   run.ovrd.ipool_cf_fcn = cm_collat_run(parent).ovrd.ipool_cf_fcn;
+  return true;
 }
 
 void cm_reset_pmt_to_pmt_child_run(cmop child) {
@@ -159,17 +158,24 @@ void cm_reset_pmt_to_pmt_child_run(cmop child) {
   run.run_past_end = 0;
 }
 
-void cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per) {
+bool cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per) {
   cmo_collat_run &run = cm_collat_run(child);
-  if (!run.child_run_prepared) cm_init_child_known_cf(cm_thread_get_matriarch_cmop(child), child);
-  if (run.cmo_cf_run_per >= per) return;
+  // A child that could not be brought to its top deal has no clock to pay from: it stays
+  // unprepared, so that the next call tries again.
+  if (!run.child_run_prepared &&
+      !cm_init_child_known_cf(cm_thread_get_matriarch_cmop(child), child))
+    return false;
+  if (run.cmo_cf_run_per >= per) return true;
   cm_setup_for_run_child_deal_cf(child);
   if (run.cmo_pmt_prepay_fcn) {
-    if (services_installed(child, false)) pay_child_periods(child, per);
-    return;
+    if (!services_installed(child, false)) return false;
+    pay_child_periods(child, per);
+    return true;
   }
   // Outside the mode the preparation marked the whole series as run: it is run now.
-  if (services_installed(child, true)) run_whole_child(child);
+  if (!services_installed(child, true)) return false;
+  run_whole_child(child);
+  return true;
 }
 
 void cm_set_standard_override_child_cf(cmo_override_asset_fcn fcn) { g_standard_child_cf = fcn; }
@@ -220,14 +226,14 @@ int32_t cmoi_standard_override_child_cf(cmop deal, pool *pip, int32_t run) {
   return 0;
 }
 
-void cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name) {
+bool cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name) {
   if (on_cashflow_worker(parent)) {
     cm_not_supported(parent, "Time-series run of child deal on a worker thread",
                      "cm_thread_run_timeseries_child_cf");
-    return;
+    return false;
   }
   pool *pip = pseudo_pool(parent, child, name);
-  if (!pip) return;
+  if (!pip) return false;
   // The record goes with the call, also when the child's run raises an error.
   struct release {
     cmop deal;
@@ -235,13 +241,22 @@ void cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name) {
     ~release() { cm_free_pip(deal, pip); }
   } owned{parent, pip};
   cmo_collat_run &run = cm_collat_run(child);
+  const int32_t run_before = run.cmo_cf_run_per;
   run.ts_child_run_in_progress = 1;
   cm_zero_deal_vcurbal(child);
   cm_setup_for_run_child_deal_cf(child);
+  // Without the interface's standard child cash flows the run is refused (and nothing ran).
+  const bool standard = g_standard_child_cf.load() != nullptr;
   {
     cm_internal_child_run mark(child);
     cmoi_standard_override_child_cf(parent, pip, 1);
   }
-  run.ts_child_run_done = 1;
   run.ts_child_run_in_progress = 0;
+  if (!standard) {
+    // The preparation counted the whole series as run; it was not.
+    run.cmo_cf_run_per = run_before;
+    return false;
+  }
+  run.ts_child_run_done = 1;
+  return true;
 }

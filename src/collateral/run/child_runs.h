@@ -32,12 +32,14 @@ void cm_set_standard_override_child_cf(cmo_override_asset_fcn fcn);
 
 // Runs the child deal's cash flows over its whole horizon for the parent; `name` is the child
 // tranche the caller needs, or "*" for all of them. The caller holds the child's deal lock.
-void cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name);
+// False when the run could not be made (an error came back, taken by an error trap): the
+// child's tranche records are then not those of the run and must not be read.
+bool cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name);
 
 // The services of the payment layer that a child's payment-by-payment run pays with and its
 // parent's pool reads the child's tranches with (the collateral layer sits below them). The
-// library installs them once when it starts; until then a child run raises "... is not
-// supported yet".
+// library installs them in the engine's services table (deal/runstate/engine_services.h) once
+// when it starts; until then a child run raises "... is not supported yet".
 struct cm_child_run_services {
   void (*payinit)(cmop deal, int32_t known) = nullptr;       // the run's initialisation
   bool (*services_built)(cmop deal) = nullptr;               // refuses what is not built yet
@@ -50,8 +52,7 @@ struct cm_child_run_services {
   // The share of a tranche that a face amount stands for.
   double (*face_to_frac)(cmop deal, trp t, double face, int32_t use_orig) = nullptr;
 };
-void cm_set_child_run_services(const cm_child_run_services &services);
-// The installed services; a slot is empty until the library starts.
+// The installed services; every slot is empty until the library starts.
 const cm_child_run_services &cm_child_services();
 
 // The interface's test of a converted run (a full run paid period by period with the library's
@@ -65,8 +66,9 @@ bool cm_runs_children_pmt_to_pmt(cmop deal);
 // Brings a child deal to its parent before a payment-by-payment run: its known-cash-flow period,
 // its payment state (unless its cash flows are known), its clock at the parent's current period
 // (in the child's periods), its current balances and payable range, and the parent's pool
-// cash-flow hook.
-void cm_init_child_known_cf(cmop parent, cmop child);
+// cash-flow hook. False when the child could not be brought (a service is missing or its period
+// step refused what it cannot pay, and the error came back): the child is left unprepared.
+bool cm_init_child_known_cf(cmop parent, cmop child);
 
 // A new payment-by-payment run of the tree starts the child afresh: no period run yet and not
 // prepared, so that its first call brings it to its top deal again.
@@ -75,8 +77,10 @@ void cm_reset_pmt_to_pmt_child_run(cmop child);
 // Runs the child deal through its period `per` for the parent that reached it: payment by payment
 // when the child is in the mode (each period of its payable range paid once, its clock left at
 // the last period paid), as a whole run otherwise. Nothing when the child has run that far
-// already. Errors of the child's run travel to the caller's entry point.
-void cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per);
+// already. Errors of the child's run travel to the caller's entry point. Returns false when an
+// error of the child's set-up or run came back (taken by an error trap): the child has then not
+// run through `per`, and its tranche records must not be read for it.
+[[nodiscard]] bool cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per);
 
 // Raises the child's internal-run marks for the length of a scope: the engine itself runs the
 // child's cash flows, so the interface accepts the child's reduced handle and sizes its store as

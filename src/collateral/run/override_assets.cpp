@@ -178,6 +178,17 @@ double cm_child_factor_share(double factor) {
   return factor == kZeroFactor ? 0.0 : factor > kMinBaseFactor ? factor : kLeastTarget;
 }
 
+double cm_child_held_face(const pool *pip) {
+  const double f = pip->pi_factor;
+  return cm_child_factor_share(f == kZeroFactor ? f : pip->pi_origbal * f);
+}
+
+double cm_pool_first_balance(const pool *pip) {
+  if (pip->pi_factor == 0.0 && pip->pi_category != CMO_POOL_CAT_CASH) return pip->pi_origbal;
+  const double f = pip->pi_cmop ? cm_child_factor_share(pip->pi_factor) : pip->pi_factor;
+  return pip->pi_origbal * f;
+}
+
 int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset) {
   const auto host = reinterpret_cast<cmo_override_asset_fcn>(handle->ocmo_override_asset_cf_fcn);
   int32_t answer = 0;

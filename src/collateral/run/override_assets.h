@@ -67,6 +67,17 @@ void cm_scale_override_asset_vectors(cmop deal, mb *mbp, double factor, int32_t 
 // (made when absent) as its payments before the cutoff. Returns the count; 0 when no pay dates were supplied.
 int32_t cm_override_asset_nextpay_shift(cmop deal, pool *pip, const mb *mbp);
 
-// The share of a child tranche's face that a child-backed pool's factor stands for: 0 for the
-// explicit-zero mark 1e-21, the factor above 0.01, else 0.010000000000001.
+// The floors a child-backed pool's holding counts by, for its factor as for the face it holds:
+// 0 for the explicit-zero mark 1e-21, the amount itself above 0.01, else 0.010000000000001 (a
+// holding that small still counts, so that the share never falls to nothing by rounding).
 double cm_child_factor_share(double factor);
+
+// The face of its child tranche that a child-backed pool holds now, floored as above: its face
+// amount at its factor; the explicit-zero factor holds nothing, and a factor of 0 holds the
+// least face (not the whole face amount, which only its first balance takes).
+double cm_child_held_face(const pool *pip);
+
+// A pool's balance at the start of a run: the face amount when the factor is 0 (a CASH pool
+// excepted), else the face amount at the factor, which counts by the floors above for a pool
+// backed by a child deal.
+double cm_pool_first_balance(const pool *pip);

@@ -62,11 +62,14 @@ void clear_groups(cmop deal, int32_t p) {
     cm_init_collat_definevars_1per(deal, p);
 }
 
-void run_pools(cmop deal, int32_t p) {
+// The pools of the period in list order; false when one of them failed (its error came back),
+// after which no later pool runs.
+bool run_pools(cmop deal, int32_t p) {
   int32_t k = 0;
   try {
     for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
-      cm_pmt_to_pmt_collat_cf_1pool(deal, pip, ++k, p);
+      if (!cm_pmt_to_pmt_collat_cf_1pool(deal, pip, ++k, p)) return false;
+    return true;
   } catch (...) {
     if (deal->thctrl) cm_thread_raise_errdie(deal);
     throw;
@@ -92,7 +95,8 @@ void cm_pmt_to_pmt_collat_cf(cmop deal) {
   next_month(deal, p);
   clear_groups(deal, p);
   raise_worker_error(deal);
-  run_pools(deal, p);
+  // A pool that failed leaves the period's collateral incomplete: no totals are made of it.
+  if (!run_pools(deal, p)) return;
   raise_worker_error(deal);
   finish(deal, p);
 }

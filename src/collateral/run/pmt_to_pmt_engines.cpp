@@ -36,6 +36,7 @@ cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
   if (!fresh) return e;
   cmo_mb_free_record(deal, &e.block);
   e.end_per = -1;
+  e.prev_frac = 0.0;
   mb *shape = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   e.block = cm_cpymalloc_mbp(deal, nullptr, shape);
   return e;

@@ -16,6 +16,9 @@ struct pool;
 struct cmo_pmt2pmt_engine {
   mb *block = nullptr;   // the pool's own calculator block (owned), on pool periods
   int32_t end_per = -1;  // the pool period at which the loan ended; -1 while it runs
+  // A re-securitised pool's share of its child tranche in the period before, which its opening
+  // values of a period are read at.
+  double prev_frac = 0.0;
 };
 
 // The pool's engine state; `fresh` drops what an earlier run left and makes a block shaped after

@@ -90,10 +90,7 @@ bool in_window(pool_period &s) {
 // Period 1: the pool's balance from its face and factor; a child-backed pool's factor counts
 // by the child rule.
 void first_balance(pool_period &s) {
-  pool *pip = s.pip;
-  const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
-  const double f = pip->pi_cmop ? cm_child_factor_share(pip->pi_factor) : pip->pi_factor;
-  pip->pi_curbal = pip->pi_factor == 0.0 && !cash ? pip->pi_origbal : pip->pi_origbal * f;
+  s.pip->pi_curbal = cm_pool_first_balance(s.pip);
   cm_cleanup_mb_1per(s.deal, s.target, 0);
 }
 
@@ -159,15 +156,26 @@ bool engine(pool_period &s) {
   return true;
 }
 
-// The child deal's period of the pool; false when it has nothing for this period. The pool earns
-// no rates of its own: its coupon is the child tranche's.
-bool child_period(pool_period &s) {
+// What the pool's source gave for the period.
+enum class source_result {
+  posted,  // cells to post
+  nothing, // nothing for this period
+  failed,  // an error came back (taken by an error trap): the period stops here
+};
+
+source_result produced(bool cells) { return cells ? source_result::posted : source_result::nothing; }
+
+// The child deal's period of the pool. The pool earns no rates of its own: its coupon is the
+// child tranche's.
+source_result child_period(pool_period &s) {
   s.plain = false;
-  if (cm_pmt_to_pmt_pip_cf_reremic(s.deal, s.pip, s.pip->pi_cmop, s.own, s.p, &s.lo, &s.hi))
-    return false;
+  const int32_t got = cm_pmt_to_pmt_pip_cf_reremic(s.deal, s.pip, s.pip->pi_cmop, s.own, s.p,
+                                                   &s.lo, &s.hi);
+  if (got == CM_REREMIC_FAILED) return source_result::failed;
+  if (got != CM_REREMIC_CELLS) return source_result::nothing;
   s.coupon = s.serv = s.margin = 0.0;
   s.pip->pi_curbal = s.target->mb_vbalance[s.p];
-  return true;
+  return source_result::posted;
 }
 
 // The deal's termination falls in this period (its termination period is a deal period; the
@@ -287,19 +295,19 @@ void post(pool_period &s) {
   if (s.p == 1) cm_pool_to_coll_1per(deal, 0, s.pip, s.target, own, s.g, 1, 0, 0);
 }
 
-// The period from the pool's source; false when nothing is to be posted.
-bool from_source(pool_period &s) {
-  if (!source_supported(s)) return false;
+// The period from the pool's source.
+source_result from_source(pool_period &s) {
+  if (!source_supported(s)) return source_result::failed;
   s.start = s.pip->pi_curbal;
   s.target = s.own = cm_pmt2pmt_engine(s.deal, s.pip, false).block;
   // The engine is made in the run's first period: a pool that joined the run later has none.
   if (!s.own) {
     cm_not_supported(s.deal, "Joining a payment-by-payment run after its first period, pool",
                      s.pip->pi_pnum);
-    return false;
+    return source_result::failed;
   }
   if (s.pip->pi_cmop) return child_period(s);
-  return s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s);
+  return produced(s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s));
 }
 
 } // namespace
@@ -307,14 +315,14 @@ bool from_source(pool_period &s) {
 const char CMO_MSG_POOL_PMT2_BEYOND_VECTSIZE[] =
     "Internal error: Deal %.200s Pool %.200s CF(pmt2) goes beyond max_cf_vectsize %d ";
 
-void cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p) {
+bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p) {
   pool_period s{deal, pip, ith, p};
   s.g = cm_resolve_groupno(deal, pip->pi_groupno);
   if (!s.g) {
     cm_group_errdieno(deal, pip->pi_groupno);
-    return;
+    return false;
   }
-  if (!in_window(s)) return;
+  if (!in_window(s)) return true;
   set_aside aside{pip};
   s.io = pip->pi_pct <= 0.0;
   // The balance is taken before a skipped group's pool drops its child reference: the child
@@ -328,7 +336,8 @@ void cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
     s.io = pure_io != 0;
     pip->pi_cmop = nullptr;
   }
-  if (!from_source(s)) return;
+  const source_result got = from_source(s);
+  if (got != source_result::posted) return got == source_result::nothing;
   s.target->mb_redemption_value = 0.0;
   if (terminates_here(s)) redeem(s);
   notional(s);
@@ -337,4 +346,5 @@ void cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   last_period(s);
   post_redemption(s);
   post(s);
+  return true;
 }

@@ -25,6 +25,7 @@
 #include "collateral/run/group_delinq_marking.h"
 #include "collateral/run/one_pool_run.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
 #include "collateral/run/start_sched_wals.h"
@@ -64,25 +65,6 @@ struct engine_call {
   int32_t period;
   bool skip_run = false;
   bool notional = false;
-};
-
-// The pool's work record as the block's for an engine call; the block's own record and the
-// pool's pointer come back at the end of the call, error included.
-struct handover {
-  mb *block;
-  pool *pip;
-  mb_work *own;
-  mb_work *w;
-  handover(mb *b, pool *p) : block(b), pip(p), own(b->mb_workp), w(p->run.pi_workp) {
-    block->mb_workp = w;
-    pip->run.pi_workp = nullptr;
-  }
-  ~handover() {
-    pip->run.pi_workp = w;
-    block->mb_workp = own;
-  }
-  handover(const handover &) = delete;
-  handover &operator=(const handover &) = delete;
 };
 
 // The in-pool-period flag, set for the length of the call.
@@ -145,7 +127,7 @@ void set_up_work(engine_call &c) {
   cmop deal = c.deal;
   if (!c.pip->run.pi_workp || (deal->run.cmo_credit_deal && !c.skip_run))
     cm_malloc_pi_mb_workp(deal, c.pip);
-  handover h(c.mbp, c.pip);
+  cm_pool_work_handover h(c.mbp, c.pip);
   cmbs_init_workp(c.mbp, h.w);
   c.mbp->hd.mb_ready = 0;
   const uint8_t unit = c.mbp->hd.mb_def_type & ~kDefaultUnitMask;
@@ -219,7 +201,7 @@ bool engine_period(engine_call &c, mb_work &w, int32_t next) {
   b->hd.mb_end_bal = 0.0;
   int32_t rc = 0;
   {
-    handover h(b, c.pip);
+    cm_pool_work_handover h(b, c.pip);
     rc = cmbs_calcflow_one_per(b);
   }
   b->hd.mb_ready = 0;

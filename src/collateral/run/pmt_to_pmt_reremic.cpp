@@ -6,19 +6,24 @@
 #include <string>
 
 #include "clock/child_updates.h"
+#include "clock/clock_setup.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/override_assets.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
+#include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/runstate/prepay_curves.h"
@@ -36,8 +41,23 @@ enum : int32_t {
   R_BALANCE = 3,
   R_SCHEDPRINCIPAL = 4,
   R_OPTIMALINTEREST = 5,         // of an ordinary tranche
+  R_WRITEDOWN = 6,               // of an ordinary tranche: its principal loss, with 33
+  R_INTSHORTPAIDBACK = 7,        // the interest-loss pair of an ordinary tranche (8 - 7)
+  R_INTSHORTTOACCUM = 8,
+  R_INTSHORTACCUM = 9,           // taken as the deferred-interest balance
   R_PREPAYPENALTY = 10,
+  R_COLLAT_LIQUIDATED = 16,      // principal loss of a collateral-kind tranche
+  R_COLLAT_RECOVERED = 17,       // its recovery
+  R_INTSHORTLOST = 19,           // the non-standard interest shortfall of an ordinary tranche
   R_COLLAT_OPTIMALINTEREST = 24, // of a collateral-kind tranche
+  R_COUPONCAPSHORT = 24,         // the coupon-cap shortfall; with 25 the second interest-loss
+  R_PAYBACKCPCAPSHORT = 25,      // pair of an ordinary tranche (24 - 25)
+  R_PIKCURBAL = 26,
+  R_PIKCURPMT = 27,
+  R_PIKCURAMT = 28,
+  R_UNREALIZED_WRITEDOWNACCUM = 87,
+  R_IMPLIED_WRITEDOWN = 88,
+  R_PRINCSHORTPAIDBACK = 33,     // the recovery of an ordinary tranche
   R_COUPON = 89,
   R_DAYS_ACCRUED = 90,
 };
@@ -48,6 +68,8 @@ constexpr int32_t kTvCoupon = 38;
 constexpr int32_t kReadPastPaidDown = 4; // cfa_reremic_cfs_special bit
 constexpr double kWholePrincipal = 0.99999999;
 constexpr double kShareTolerance = 1e-08;
+constexpr double kUnsetDeferred = -1e20;
+constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols // an opening deferred-interest balance not read yet
 
 // What one call works with.
 struct reremic_period {
@@ -58,6 +80,8 @@ struct reremic_period {
   int32_t p;
   const tranche *ct = nullptr; // the child tranche the pool holds a share of
   double frac = 1.0;           // that share
+  double prev_frac = 1.0;      // the share in the period before
+  double d = kUnsetDeferred;   // the deferred-interest balance the period opens with
   int32_t c = 0;               // the child period of collateral period p
   double ps = 1.0, is = 1.0;   // the pool's principal and interest shares
   bool io = false;
@@ -87,25 +111,11 @@ bool supported(const reremic_period &s) {
     seam = "Whole-run form of a converted run's re-securitised pool of";
   else if (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn)
     seam = "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of";
-  else if (deal->losses_flag)
-    seam = "Credit tracking of a payment-by-payment re-securitised pool of";
-  else if (cm_is_pseudo_pool(s.pip) ||
-           (cm_override_serv_flags(s.pip, false) & (CMO_OVRD_SERV_PIK | CMO_OVRD_SERV_WRITEDOWN)))
-    seam = "PIK and writedown flows of a payment-by-payment re-securitised pool of";
-  else if (cm_override_serv_flags(s.pip, true) & CMO_OVRD_SERV2_COUPONCAP)
-    seam = "Coupon-cap shortfalls of a payment-by-payment re-securitised pool of";
   else if (cfa && (cfa->cfa_reremic_cfs_special & kReadPastPaidDown))
     seam = "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool";
   if (!seam) return true;
   cm_not_supported(deal, seam, s.pip->pi_pnum);
   return false;
-}
-
-// The face of the child tranche the pool holds: its face amount at the child share of its factor
-// (the whole face amount for a factor of 0), as the pool's first balance is worked out.
-double held_face(const pool *pip) {
-  if (pip->pi_factor == 0.0) return pip->pi_origbal;
-  return pip->pi_origbal * cm_child_factor_share(pip->pi_factor);
 }
 
 // The child tranche named on the pool's line, the share of it the pool holds, the child period
@@ -119,11 +129,21 @@ bool prepare(reremic_period &s) {
     return false;
   }
   if (!supported(s)) return false;
-  s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct), held_face(s.pip), 1);
+  s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct),
+                                            cm_child_held_face(s.pip), 1);
+  // The share is kept from period to period: the period's opening values are those of the
+  // period before, at the share held then. The first period opens at its own share.
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
+  s.prev_frac = s.p == 1 ? s.frac : e.prev_frac;
+  e.prev_frac = s.frac;
   s.c = s.p - 1 + s.deal->clock.startper + cm_diff_curper_runtime(s.deal, s.child);
-  s.ps = s.pip->pi_pct * 0.01;
-  s.is = s.pip->pi_int_pct * 0.01;
-  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2;
+  // A pseudo pool stands for the whole child tranche.
+  const bool pseudo = cm_is_pseudo_pool(s.pip);
+  s.ps = pseudo ? 1.0 : s.pip->pi_pct * 0.01;
+  s.is = pseudo ? 1.0 : s.pip->pi_int_pct * 0.01;
+  // A notional child tranche (all its blocks notional, or one that carries no principal and so
+  // states a notional original balance) pays the pool interest only.
+  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2 || s.ct->t_no_principal;
   return true;
 }
 
@@ -146,18 +166,75 @@ void copy_period(const reremic_period &s, const double *r, int32_t q) {
     b->mb_vprepaypenalty[q] = r[R_PREPAYPENALTY];
 }
 
-// The pool holds its principal share of the principal and its interest share of the interest.
+// With credit tracking, the child tranche's losses, recoveries, interest shortfalls and
+// deferred interest of record r into cell q; the deferred interest the period opened with goes
+// into the cell before. A collateral-kind tranche carries its collateral's liquidations and
+// recoveries and no interest losses of its own.
+void copy_losses(const reremic_period &s, const double *r, int32_t q) {
+  if (!s.deal->losses_flag) return;
+  mb *b = s.b;
+  const bool collateral = collateral_kind(s.ct);
+  const double loss = collateral ? r[R_COLLAT_LIQUIDATED] : r[R_WRITEDOWN] + r[R_PRINCSHORTPAIDBACK];
+  if (b->mb_vlossprincipal) b->mb_vlossprincipal[q] = loss;
+  if (b->mb_vrecovprincipal)
+    b->mb_vrecovprincipal[q] = collateral ? r[R_COLLAT_RECOVERED] : r[R_PRINCSHORTPAIDBACK];
+  if (b->mb_vdefaultamt) b->mb_vdefaultamt[q] = loss;
+  if (!collateral) {
+    if (b->mb_vlossinterest)
+      b->mb_vlossinterest[q] = (r[R_INTSHORTTOACCUM] - r[R_INTSHORTPAIDBACK]) +
+                               (r[R_COUPONCAPSHORT] - r[R_PAYBACKCPCAPSHORT]);
+    if (b->mb_vnsintshort) b->mb_vnsintshort[q] = r[R_INTSHORTLOST];
+  }
+  if (b->mb_vdefintbal) {
+    b->mb_vdefintbal[q] = r[R_INTSHORTACCUM];
+    if (q > 0) b->mb_vdefintbal[q - 1] = s.d;
+  }
+}
+
+void put(double *v, int32_t q, double value) {
+  if (v) v[q] = value;
+}
+
+// The child tranche's PIK balances and payments, for a PIK pool; its unrealized and implied
+// writedowns, for a writedown pool (a pseudo pool, standing for the tranche itself, takes
+// both); and its coupon-cap shortfall and payback, for a pool flagged for them in a deal whose
+// symbols read them. Each into the block's vector where it has one.
+void copy_features(const reremic_period &s, const double *r, int32_t q) {
+  mb *b = s.b;
+  const bool pseudo = cm_is_pseudo_pool(s.pip);
+  const uint32_t serv = cm_override_serv_flags(s.pip, false);
+  if (pseudo || (serv & CMO_OVRD_SERV_PIK)) {
+    put(b->mb_vpikcurbal, q, r[R_PIKCURBAL]);
+    put(b->mb_vpikcurpmt, q, r[R_PIKCURPMT]);
+    put(b->mb_vpikcuramt, q, r[R_PIKCURAMT]);
+  }
+  if (pseudo || (serv & CMO_OVRD_SERV_WRITEDOWN)) {
+    put(b->mb_vunrealized_writedownaccum, q, r[R_UNREALIZED_WRITEDOWNACCUM]);
+    put(b->mb_vimplied_writedown, q, r[R_IMPLIED_WRITEDOWN]);
+  }
+  if ((s.deal->items.coll_need_flags & kCouponCapShortSyms) &&
+      (cm_override_serv_flags(s.pip, true) & CMO_OVRD_SERV2_COUPONCAP)) {
+    put(b->mb_vcouponcapshort, q, r[R_COUPONCAPSHORT]);
+    put(b->mb_vpaybackcpcapshort, q, r[R_PAYBACKCPCAPSHORT]);
+  }
+}
+
+// The pool holds its principal share of the principal (and of the losses and recoveries) and
+// its interest share of the interest (and of the interest losses).
 void apply_shares(const reremic_period &s, int32_t q) {
   mb *b = s.b;
+  const bool credit = s.deal->losses_flag != 0;
   bool scaled = false;
-  if (s.ps < kWholePrincipal) {
-    b->mb_vprincipal[q] *= s.ps;
-    if (b->mb_vschedprincipal) b->mb_vschedprincipal[q] *= s.ps;
+  if (s.ps < kWholePrincipal && !cm_is_pseudo_pool(s.pip)) {
+    for (double *v : {b->mb_vprincipal, b->mb_vschedprincipal, credit ? b->mb_vlossprincipal : nullptr,
+                      credit ? b->mb_vrecovprincipal : nullptr})
+      if (v) v[q] *= s.ps;
     scaled = true;
   }
   if (std::fabs(s.is - 1.0) > kShareTolerance) {
     for (double *v : {b->mb_vinterest, b->mb_voptimalinterest, b->mb_voptimalinterest_premod,
-                      b->mb_vprepaypenalty, b->mb_vprepaypenalty_points})
+                      b->mb_vprepaypenalty, b->mb_vprepaypenalty_points,
+                      credit ? b->mb_vlossinterest : nullptr})
       if (v) v[q] *= s.is;
     scaled = true;
   }
@@ -172,6 +249,34 @@ void keep_group_running(const reremic_period &s) {
     return;
   }
   g->gp_last_cf_per = g->gp_paiddown_per = s.p + 1;
+}
+
+// With credit tracking, the deferred interest the period opens with: the child tranche's of the
+// period before, at the share held then, once that period is past the child's settlement (else
+// the period's own record gives it). False when the read was refused.
+bool read_opening(reremic_period &s, int32_t cq) {
+  if (!s.deal->losses_flag || cq - 1 <= cm_settlement_state_per(s.child)) return true;
+  if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, cq - 1, s.prev_frac)) return false;
+  s.d = s.child->store.dskio_rec[R_INTSHORTACCUM];
+  return true;
+}
+
+// An optional redemption of the deal is declared AS_TERMINATION.
+bool redeems_as_termination(const cmo *deal) {
+  for (const cmo_optredeem *o = deal->items.records.optredeems; o; o = o->optr_next)
+    if (o->as_termination) return true;
+  return false;
+}
+
+// The pool's work record of the period: with the collateral define-variables it is filled and
+// the loan period closed; otherwise a deal that redeems AS_TERMINATION still has it filled, as
+// its termination values the pool from it.
+void fill_work_record(const reremic_period &s, double start) {
+  const int32_t notional = s.io ? 1 : 0;
+  if (cm_has_collat_definevars(s.deal))
+    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.b, s.p, start, notional, 1);
+  else if (redeems_as_termination(s.deal))
+    cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, s.b->mb_workp, s.p, start, notional, 0);
 }
 
 } // namespace
@@ -192,26 +297,33 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block
   *lo = p - 1;
   *hi = p;
   reremic_period s{deal, pip, child, block, p};
-  if (!prepare(s)) return 1;
-  // The child runs as far as the pool's period reaches before its record is read.
-  cm_run_pmt_to_pmt_child_cf(child, s.c);
-  const double start = pip->pi_curbal;
+  if (!prepare(s)) return CM_REREMIC_FAILED;
+  // The child runs as far as the pool's period reaches before its record is read; a child whose
+  // run failed has no record of the period to give.
+  if (!cm_run_pmt_to_pmt_child_cf(child, s.c)) return CM_REREMIC_FAILED;
+  const double start = p == 1 ? cm_pool_first_balance(pip) : pip->pi_curbal;
+  // The pool's work record rides on the block for the period (see fill_work_record).
+  cm_pool_work_handover carried(block, pip);
   cm_cleanup_mb_1per(deal, block, p);
   block->mb_vbalance[p] = start;
   const int32_t cq = std::max(s.c, 0);
   const int32_t end = cm_collat_run(child).payable_thru_per;
   if (cq > end) {
     *hi = p - 1;
-    return 1;
+    return CM_REREMIC_NO_DATA;
   }
   // The child's last period, or the period its tranche paid down in, ends the pool.
   const int32_t paid = cm_tranche_marks(child, s.ct).paiddown_per;
   const bool last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return 1;
-  copy_period(s, child->store.dskio_rec, p);
+  if (!read_opening(s, cq)) return CM_REREMIC_FAILED;
+  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return CM_REREMIC_FAILED;
+  const double *r = child->store.dskio_rec;
+  if (s.d == kUnsetDeferred) s.d = r[R_INTSHORTACCUM];
+  copy_period(s, r, p);
+  copy_losses(s, r, p);
+  copy_features(s, r, p);
   apply_shares(s, p);
   if (!last) keep_group_running(s);
-  if (cm_has_collat_definevars(deal))
-    cm_fill_reremic_collat_definevars(deal, pip, block, p, start, s.io ? 1 : 0, 1);
-  return 0;
+  fill_work_record(s, start);
+  return CM_REREMIC_CELLS;
 }

@@ -1,12 +1,16 @@
 // One collateral period of a re-securitised pool in payment-by-payment mode: the pool holds a
 // share of a child deal's tranche, so the child is run payment by payment as far as the pool's
 // period reaches, and the child tranche's period record, scaled to the share the pool holds, is
-// the pool's period in its block.
+// the pool's period in its block. With credit tracking the tranche's losses, recoveries,
+// interest shortfalls and deferred interest come with it, the deferred interest the period opens
+// with read from the child's period before at the share held then; a PIK, writedown or
+// coupon-cap pool takes the tranche's PIK, writedown or coupon-cap shortfall flows.
 //
 // The whole-run form (a converted run, or a top deal whose handle supplies the override asset
-// cash flows), pools without a parsed child deal, credit tracking, PIK and writedown flows,
-// coupon-cap shortfalls, combination child tranches and reads past a paid-down child tranche are
-// left to later services and raise "... is not supported yet" before anything is written.
+// cash flows), pools without a parsed child deal, combination child tranches and reads past a
+// paid-down child tranche are left to later services and raise "... is not supported yet"
+// before anything is written; so are periods moved onto collateral periods, which the pool's
+// period refuses before it comes here.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +26,18 @@ struct tranche;
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction);
 
+// The results of a collateral period of a re-securitised pool.
+constexpr int32_t CM_REREMIC_CELLS = 0;   // the pool's cells of the period were produced
+constexpr int32_t CM_REREMIC_NO_DATA = 1; // the child's data end before the period
+// An error came back (taken by an error trap): the child tranche, the child's run or its record
+// read failed, and nothing was written. Kept apart from the pool's end, which is no error.
+constexpr int32_t CM_REREMIC_FAILED = -1;
+
 // Produces collateral period `p` of the pool backed by `child` in `block` (the pool's block; the
 // deal does not move pool periods onto collateral periods here). On return `lo` holds the last
-// pool period before the collateral period and `hi` the last in it. Returns 1 when the child has
-// nothing for the period (its run ended before it), else 0. While the child has periods beyond
-// this one the pool's group is kept running one period further.
+// pool period before the collateral period and `hi` the last in it. Returns one of the results
+// above. While the child has periods beyond this one the pool's group is kept running one
+// period further. The pool's work record rides on the block meanwhile; the deal's collateral
+// define-variables, or else an AS_TERMINATION redemption, have it filled from the period.
 int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
                                      int32_t *lo, int32_t *hi);

@@ -18,6 +18,7 @@ struct block;
 struct cmo_mbspool_conn;
 struct cmo_loandata_item;
 struct cmo_credit;
+struct cm_child_run_services;
 
 struct cm_engine_services {
   // The update history's and the index set-up's services of a deal that has none of its own
@@ -69,6 +70,9 @@ struct cm_engine_services {
   // What a credit enhancement can still pay as of the as-of flags (cm_credit_available of
   // payment/enhancement/credit_availability.h), which the waterfall report's set-up asks.
   double (*credit_available)(cmop deal, const cmo_credit *credit, int32_t flags) = nullptr;
+  // The payment layer's services that a child deal's run for its parents pays with and the
+  // parent's pools read the child's tranches with (collateral/run/child_runs.h).
+  const cm_child_run_services *child_run = nullptr;
 };
 
 // The process's table; written only while the library starts.

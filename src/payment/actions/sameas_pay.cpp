@@ -79,18 +79,15 @@ const tranche *child_tranche(const cmo *child, int32_t trno) {
 }
 
 // The child has its cash flows through child period cp: run payment by payment as far as cp,
-// or as a whole time series once.
-void child_run_through(cmop deal, cmop child, int32_t child_trno, int32_t cp) {
-  if (cm_runs_children_pmt_to_pmt(deal)) {
-    cm_run_pmt_to_pmt_child_cf(child, cp);
-    return;
-  }
+// or as a whole time series once. False when the child's run failed (its error came back): its
+// tranche records are not those of period cp, and nothing may be taken from them.
+bool child_run_through(cmop deal, cmop child, int32_t child_trno, int32_t cp) {
+  if (cm_runs_children_pmt_to_pmt(deal)) return cm_run_pmt_to_pmt_child_cf(child, cp);
   const cmo_collat_run &run = cm_collat_run(child);
   const int32_t end = child->clock.endper;
-  if (run.cmo_cf_run_per < cp && (run.cmo_cf_run_per < end || end <= 0)) {
-    const tranche *ct = child_tranche(child, child_trno);
-    cm_run_timeseries_child_cf(deal, child, ct ? cm_longname(&ct->t_name) : "*");
-  }
+  if (run.cmo_cf_run_per >= cp || (run.cmo_cf_run_per >= end && end > 0)) return true;
+  const tranche *ct = child_tranche(child, child_trno);
+  return cm_run_timeseries_child_cf(deal, child, ct ? cm_longname(&ct->t_name) : "*");
 }
 
 // In the run's first collateral period the block's own interest, worked out from the same
@@ -153,7 +150,7 @@ void sameas_pay(cmop deal, const prp *clause, int32_t from_thread) {
   }
   const int32_t cp = deal->curper + cmo_diff_curper_to_child(deal, child);
   if (deal->closing_sched_flag && !child_update_there(deal, child, cp)) return;
-  child_run_through(deal, child, args.child_tranche->pra_code, cp);
+  if (!child_run_through(deal, child, args.child_tranche->pra_code, cp)) return;
   cm_read_tranche_extended(child, args.child_tranche->pra_code, cp, 1.0, 0);
   const double *r = child->store.dskio_rec;
   check_first_interest(deal, child, blk, child_tranche(child, args.child_tranche->pra_code), r);

@@ -24,15 +24,14 @@ void cm_install_payment_services() {
   cm_engine_services_table().payinit = cm_payinit;
   cm_engine_services_table().calc_excess_sub_amt = cm_calc_excess_sub_amt;
   cm_engine_services_table().credit_available = cm_credit_available;
-  cm_child_run_services child;
-  child.payinit = cm_payinit;
-  child.services_built = cm_period_services_built;
-  child.pay_1_period = cm_pay_1_period;
-  child.payloop = cm_payloop;
-  child.payfini = cm_payfini;
-  child.read_tranche = cm_read_tranche_extended;
-  child.face_to_frac = cmo_face_to_frac_of_tranche;
-  cm_set_child_run_services(child);
+  static const cm_child_run_services child{.payinit = cm_payinit,
+                                           .services_built = cm_period_services_built,
+                                           .pay_1_period = cm_pay_1_period,
+                                           .payloop = cm_payloop,
+                                           .payfini = cm_payfini,
+                                           .read_tranche = cm_read_tranche_extended,
+                                           .face_to_frac = cmo_face_to_frac_of_tranche};
+  cm_engine_services_table().child_run = &child;
   cm_install_index_values();
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);

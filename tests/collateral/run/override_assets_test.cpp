@@ -262,4 +262,43 @@ TEST_F(OverrideCall, HostErrorBecomesTheCallsError) {
   EXPECT_TRUE(trap.took("ovrdcf_ctrl_flag value 7 is not supported"));
 }
 
+// What a child-backed pool holds of its child tranche, and what any pool starts a run with: both
+// count the factor by the same floors. A factor of 0 is where the two part: the first balance is
+// the whole face amount, the face held the least one (reading the whole face amount there
+// credited a pool that holds nothing now with its full face).
+TEST_F(DealRun, HeldFaceAndFirstBalanceFloors) {
+  constexpr double kLeast = 0.010000000000001;
+  const struct {
+    const char *why;
+    double face, factor;
+    bool child;
+    int8_t category;
+    double held, first;
+  } cases[] = {
+      {"a plain share of the tranche", 300000.0, 0.5, true, 0, 150000.0, 150000.0},
+      {"the explicit-zero factor holds nothing", 300000.0, 1e-21, true, 0, 0.0, 0.0},
+      {"a held face of half a cent counts as the least face", 1.0, 0.005, true, 0, kLeast,
+       kLeast},
+      {"a small factor of a large face: the face held is above a cent, the factor below it",
+       300000.0, 0.005, true, 0, 1500.0, 300000.0 * kLeast},
+      {"a factor of 0: the least face held, the whole face to start with", 300000.0, 0.0, true, 0,
+       kLeast, 300000.0},
+      {"a pool without a child takes its factor as it stands", 1000.0, 0.005, false, 0, 0.0, 5.0},
+      {"... and a CASH pool of factor 0 starts empty", 1000.0, 0.0, false, CMO_POOL_CAT_CASH, 0.0,
+       0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    pool pip{};
+    pip.pi_origbal = c.face;
+    pip.pi_factor = c.factor;
+    pip.pi_category = c.category;
+    pip.pi_cmop = c.child ? deal : nullptr;
+    if (c.child) {
+      EXPECT_DOUBLE_EQ(cm_child_held_face(&pip), c.held);
+    }
+    EXPECT_DOUBLE_EQ(cm_pool_first_balance(&pip), c.first);
+  }
+}
+
 } // namespace

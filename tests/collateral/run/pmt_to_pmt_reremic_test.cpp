@@ -15,15 +15,29 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
+#include "api/ocmo_tranchenum.h"
+#include "clock/child_updates.h"
+#include "api/foundation/entry_shell.h"
+#include "deal/items/optredeem.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/items/blocks.h"
 #include "deal/items/dealrefs.h"
 #include "collateral/run/override_assets.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_one_pool.h"
+#include "collateral/run/pmt_to_pmt_reremic.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "support/kid_deal.h"
+#include "support/child_run_services.h"
 #include "support/reremic_parent.h"
+#include "support/taking_trap.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -170,17 +184,9 @@ TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
     std::function<void(ReremicParent &)> change;
     const char *message;
   } cases[] = {
-      {"credit tracking", [](ReremicParent &p) { p.h->ocmo_cmop->losses_flag = 1; },
-       "Credit tracking of a payment-by-payment re-securitised pool of"},
-      {"a PIK pool",
-       [](ReremicParent &p) {
-         pool *pip = p.h->ocmo_cmop->run.pools;
-         while (pip && !pip->pi_cmop) pip = pip->pi_next;
-         ASSERT_NE(pip, nullptr);
-         cm_malloc_piservp(p.h->ocmo_cmop, pip);
-         pip->pi_cmpiservp->cmpiserv_flags |= CMO_OVRD_SERV_PIK;
-       },
-       "PIK and writedown flows of a payment-by-payment re-securitised pool of"},
+      {"reads past a paid-down child tranche",
+       [](ReremicParent &p) { p.h->ocmo_cfassum.cfa_reremic_cfs_special |= 4; },
+       "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -192,6 +198,236 @@ TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
     ASSERT_EQ(handle_last_error(p.h), "");
     ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(handle_last_error(p.h).rfind(c.message, 0), 0u) << handle_last_error(p.h);
+  }
+}
+
+pool *child_pool(cmop deal) {
+  pool *pip = deal->run.pools;
+  while (pip && !pip->pi_cmop) pip = pip->pi_next;
+  return pip;
+}
+
+// A child whose run fails (its error taken by a trap, so the call comes back) gives the pool
+// nothing: the re-securitised period says it failed, which is not the end of the child's data,
+// writes no cell and does not keep the pool's group running; the pool's period says so to the
+// period loop, which then goes no further.
+TEST(PmtToPmtReremic, AFailedChildRunIsNotThePoolsEnd) {
+  constexpr double kUntouched = -7.0;
+  const struct {
+    const char *why;
+    bool whole_pool; // through the pool's period, else the re-securitised period alone
+  } cases[] = {
+      {"the re-securitised period", false},
+      {"the pool's period", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+    ASSERT_NE(g, nullptr);
+    MissingPayStep missing;
+    TakingTrap trap(p.kid());
+    mb *b = nullptr;
+    if (c.whole_pool) {
+      EXPECT_FALSE(cm_pmt_to_pmt_collat_cf_1pool(deal, pip, 1, 1));
+      b = cm_pmt2pmt_engine(deal, pip, false).block;
+      ASSERT_NE(b, nullptr);
+    } else {
+      b = cm_pmt2pmt_engine(deal, pip, true).block;
+      ASSERT_NE(b, nullptr);
+      b->mb_vbalance[1] = kUntouched;
+      int32_t lo = 0, hi = 0;
+      EXPECT_EQ(cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi),
+                CM_REREMIC_FAILED);
+      EXPECT_EQ(b->mb_vbalance[1], kUntouched) << "no cell was written";
+    }
+    EXPECT_EQ(trap.messages.size(), 1u);
+    EXPECT_TRUE(trap.took(kMissingPayStepMessage));
+    EXPECT_EQ(b->mb_vprincipal[1], 0.0);
+    EXPECT_LT(g->gp_last_cf_per, 2) << "the group is not kept running into period 2";
+  }
+}
+
+// A deal that redeems AS_TERMINATION values its pools from their work records at the
+// termination: each re-securitised period fills the pool's record (the block's work record for
+// the call) from the period's cells, as the collateral define-variables would; a deal without
+// either leaves it alone.
+TEST(PmtToPmtReremic, ATerminationRedemptionHasThePoolsWorkRecordFilled) {
+  const struct {
+    const char *why;
+    bool as_termination;
+  } cases[] = {
+      {"no termination redemption", false},
+      {"an optional redemption AS_TERMINATION", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    if (c.as_termination) cm_add_optredeem(deal, "TERM")->as_termination = 1;
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    mb_work *w = pip->run.pi_workp;
+    ASSERT_NE(w, nullptr) << "the mode gives every pool a work record";
+    w->fx.w_per = 0;
+    mb *b = cm_pmt2pmt_engine(deal, pip, true).block;
+    mb_work *own = b->mb_workp;
+    int32_t lo = 0, hi = 0, got = -2;
+    ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+              }),
+              0)
+        << handle_last_error(p.h);
+    EXPECT_EQ(got, CM_REREMIC_CELLS);
+    EXPECT_EQ(pip->run.pi_workp, w) << "the pool has its record back";
+    EXPECT_EQ(b->mb_workp, own) << "and the block its own";
+    EXPECT_GT(b->mb_vbalance[1], 0.0);
+    EXPECT_EQ(w->fx.w_per, c.as_termination ? 1 : 0);
+    EXPECT_EQ(w->fx.w_balance == b->mb_vbalance[1], c.as_termination);
+  }
+}
+
+// A child tranche record that tells its period and position apart: field k of period `per` is
+// 1000 per + k squared, at the scale read.
+double marked(int32_t per, int32_t k, double scale) { return (1000.0 * per + k * k) * scale; }
+
+void marked_read(cmop deal, int32_t, int32_t per, double scale, int32_t) {
+  for (int32_t k = 0; k < CMO_DSKIO_NFLDS; ++k) deal->store.dskio_rec[k] = marked(per, k, scale);
+}
+
+// The child-run services with the marked record in place of the stored one.
+struct MarkedRecords : ChangedChildServices {
+  MarkedRecords()
+      : ChangedChildServices([](cm_child_run_services &s) { s.read_tranche = marked_read; }) {}
+};
+
+// With credit tracking a re-securitised period takes the child tranche's losses, recoveries,
+// interest shortfalls and deferred interest at the share the pool holds, its principal share of
+// the losses; the deferred interest it opens with is the child's of the period before at the
+// share held then (here the pool's factor halves between the two periods). A collateral-kind
+// tranche gives its collateral's liquidations and recoveries and no interest losses.
+TEST(PmtToPmtReremic, CreditTrackingTakesTheChildTranchesLosses) {
+  const struct {
+    const char *why;
+    double pct_principal;
+    bool collateral_kind;
+  } cases[] = {
+      {"an ordinary tranche held whole", 100.0, false},
+      {"half of its principal held", 50.0, false},
+      {"a collateral-kind tranche", 100.0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    cmop kid = p.kid();
+    deal->losses_flag = 1;
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    ASSERT_EQ(pip->pi_factor, 1.0);
+    pip->pi_pct = c.pct_principal;
+    tranche *a = kid->items.cmo_trp_list;
+    while (a && a->t_trno != ocmo_tranchenum(kid->ocmop, "A")) a = a->t_next;
+    ASSERT_NE(a, nullptr);
+    if (c.collateral_kind) a->t_kind = CMO_TK_COLLATERAL;
+    mb *b = cm_pmt2pmt_engine(deal, pip, true).block;
+    cmomb_alloc_realloc_lossvects(deal, b);
+    MarkedRecords records;
+    const double ps = c.pct_principal / 100.0;
+    const double held[] = {0.0, 0.5, 0.25}; // the share of A (600,000) held in periods 1 and 2
+    for (int32_t per = 1; per <= 2; ++per) {
+      SCOPED_TRACE(per);
+      if (per == 2) pip->pi_factor = 0.5;
+      int32_t lo = 0, hi = 0, got = -2;
+      ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
+                  got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, kid, b, per, &lo, &hi);
+                }),
+                0)
+          << handle_last_error(p.h);
+      ASSERT_EQ(got, CM_REREMIC_CELLS);
+      const int32_t cq = per - 1 + deal->clock.startper + cm_diff_curper_runtime(deal, kid);
+      const double f = held[per];
+      auto r = [&](int32_t k) { return marked(cq, k, f); };
+      const double loss = c.collateral_kind ? r(16) : r(6) + r(33);
+      EXPECT_DOUBLE_EQ(b->mb_vlossprincipal[per], loss * ps);
+      EXPECT_DOUBLE_EQ(b->mb_vrecovprincipal[per], (c.collateral_kind ? r(17) : r(33)) * ps);
+      EXPECT_DOUBLE_EQ(b->mb_vdefaultamt[per], loss);
+      EXPECT_DOUBLE_EQ(b->mb_vlossinterest[per],
+                       c.collateral_kind ? 0.0 : (r(8) - r(7)) + (r(24) - r(25)));
+      EXPECT_DOUBLE_EQ(b->mb_vnsintshort[per], c.collateral_kind ? 0.0 : r(19));
+      EXPECT_DOUBLE_EQ(b->mb_vdefintbal[per], r(9));
+      // The first period opens with its own record; the second with the first's, at its share.
+      EXPECT_DOUBLE_EQ(b->mb_vdefintbal[per - 1], per == 1 ? r(9) : marked(cq - 1, 9, held[1]));
+      EXPECT_DOUBLE_EQ(b->mb_vperforming_bal[per], r(3));
+    }
+  }
+}
+
+// A PIK pool takes the child tranche's PIK balances and payments, a writedown pool its
+// unrealized and implied writedowns, a coupon-cap pool its coupon-cap shortfall and payback when
+// the deal's symbols read them; a pool flagged for none of them takes none, at the share held.
+TEST(PmtToPmtReremic, FlaggedPoolsTakeTheirFlows) {
+  enum : int { kPik = 1, kWritedown = 2, kCap = 4 };
+  const struct {
+    const char *why;
+    uint32_t flags, flags2, need;
+    int takes;
+  } cases[] = {
+      {"a plain pool", 0, 0, 0x2000, 0},
+      {"a PIK pool", CMO_OVRD_SERV_PIK, 0, 0, kPik},
+      {"a writedown pool", CMO_OVRD_SERV_WRITEDOWN, 0, 0, kWritedown},
+      {"a coupon-cap pool in a deal that reads the shortfalls", 0, CMO_OVRD_SERV2_COUPONCAP,
+       0x2000, kCap},
+      {"... and in one that does not", 0, CMO_OVRD_SERV2_COUPONCAP, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    cm_malloc_piservp(deal, pip);
+    pip->pi_cmpiservp->cmpiserv_flags |= c.flags;
+    pip->pi_cmpiservp->cmpiserv_flags2 |= c.flags2;
+    deal->items.coll_need_flags |= c.need;
+    mb *b = cm_pmt2pmt_engine(deal, pip, true).block;
+    cmomb_alloc_realloc_lossvects(deal, b);
+    MarkedRecords records;
+    int32_t lo = 0, hi = 0, got = -2;
+    ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+              }),
+              0)
+        << handle_last_error(p.h);
+    ASSERT_EQ(got, CM_REREMIC_CELLS);
+    const int32_t cq = deal->clock.startper + cm_diff_curper_runtime(deal, p.kid());
+    auto want = [&](int kind, int32_t k) { return c.takes & kind ? marked(cq, k, 0.5) : 0.0; };
+    EXPECT_DOUBLE_EQ(b->mb_vpikcurbal[1], want(kPik, 26));
+    EXPECT_DOUBLE_EQ(b->mb_vpikcurpmt[1], want(kPik, 27));
+    EXPECT_DOUBLE_EQ(b->mb_vpikcuramt[1], want(kPik, 28));
+    EXPECT_DOUBLE_EQ(b->mb_vunrealized_writedownaccum[1], want(kWritedown, 87));
+    EXPECT_DOUBLE_EQ(b->mb_vimplied_writedown[1], want(kWritedown, 88));
+    EXPECT_DOUBLE_EQ(b->mb_vcouponcapshort[1], want(kCap, 24));
+    EXPECT_DOUBLE_EQ(b->mb_vpaybackcpcapshort[1], want(kCap, 25));
   }
 }
 

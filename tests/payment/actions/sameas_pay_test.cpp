@@ -16,6 +16,8 @@
 #include "parser/rules/rules_fixture.h"
 #include "parser/validation/sameas_checks.h"
 #include "payment/rules/rule_interpreter.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "support/child_run_services.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -118,6 +120,41 @@ TEST(SameasPay, TheRulesRunItWithoutCash) {
   TakingTrap trap(&d.deal);
   pay_block_princ(&d.deal, 1, nullptr, d.main()->ps_blocks);
   EXPECT_TRUE(trap.took(kChildRunSeam));
+}
+
+void a_pay_step() {}
+
+// A child whose run fails (its error taken by a trap, so that the call comes back) has no record
+// of the period: the block takes nothing over and the deal's cash is left as it was, whether the
+// child runs as a time series or payment by payment.
+TEST(SameasPay, AFailedChildRunPaysNothing) {
+  const struct {
+    const char *why;
+    bool pmt_to_pmt;
+    const char *message;
+  } cases[] = {
+      {"a time-series run without the standard child cash flows", false, kChildRunSeam},
+      {"a payment-by-payment run without its period step", true, kMissingPayStepMessage},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SameasDeal d;
+    ASSERT_EQ(d.parsed, 0) << d.msg();
+    d.parse_child();
+    if (c.pmt_to_pmt) cm_collat_run(&d.deal).cmo_pmt_prepay_fcn = a_pay_step;
+    d.deal.items.rules.run.cmo_deal_cash = 1000.0;
+    blkp b = cm_sameas_paid_block(&d.deal, cm_sameas_args(d.rule()));
+    ASSERT_NE(b, nullptr);
+    b->blk_curbal = 500.0;
+    MissingPayStep missing;
+    TakingTrap trap(&d.deal, true), child_trap(&d.child.deal, true);
+    sameas_pay(&d.deal, d.rule(), 0);
+    EXPECT_TRUE(trap.took(c.message) || child_trap.took(c.message));
+    EXPECT_EQ(b->blk_paid_by_rule, 0);
+    EXPECT_EQ(b->blk_curbal, 500.0);
+    EXPECT_TRUE(d.tranches[1].t_sameas_rec.empty());
+    EXPECT_EQ(d.deal.items.rules.run.cmo_deal_cash, 1000.0);
+  }
 }
 
 } // namespace

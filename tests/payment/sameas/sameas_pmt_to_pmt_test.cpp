@@ -178,13 +178,13 @@ TEST(SameasPmtToPmt, APeriodAlreadyPaidIsNotPaidAgain) {
   const int32_t clock = kid->curper;
   const double a_balance = record(kid, "A", paid)[3];
   for (int32_t per : {paid, paid - 1}) {
-    cm_run_pmt_to_pmt_child_cf(kid, per);
+    EXPECT_TRUE(cm_run_pmt_to_pmt_child_cf(kid, per));
     EXPECT_EQ(run.cmo_cf_run_per, paid);
     EXPECT_EQ(kid->curper, clock);
     EXPECT_EQ(record(kid, "A", paid)[3], a_balance);
   }
   // The next period is paid once, and the month after it goes on from there.
-  cm_run_pmt_to_pmt_child_cf(kid, paid + 1);
+  EXPECT_TRUE(cm_run_pmt_to_pmt_child_cf(kid, paid + 1));
   EXPECT_EQ(run.cmo_cf_run_per, paid + 1);
   EXPECT_LT(record(kid, "A", paid + 1)[3], a_balance);
 }
