@@ -268,11 +268,12 @@ void set_up_family(pmt_setup &s) {
 }
 
 // A child run as its parent's collateral while the top deal is not in the mode is brought to its
-// top deal's clock now.
-void init_child_known_cf(pmt_setup &s) {
+// top deal's clock now; false when that failed and the error came back (the run does not start).
+bool init_child_known_cf(pmt_setup &s) {
   cmop top = cm_thread_get_matriarch_cmop(s.deal);
   if (cm_collat_run(s.deal).running_for_parent && !cm_pmt_prepay_fcn(top))
-    cm_init_child_known_cf(top, s.deal);
+    return cm_init_child_known_cf(top, s.deal);
+  return true;
 }
 
 // The collateral, the results store of the run and the run's start. A child, and a top deal
@@ -292,8 +293,8 @@ void start_run(pmt_setup &s) {
   ocmo_memstore_ith_scenario(h, 0);
   if (s.top)
     set_up_family(s);
-  else
-    init_child_known_cf(s);
+  else if (!init_child_known_cf(s))
+    return;
   if (progress_says_stop(s)) return;
   cm_payinit(deal, 1);
   if (!cm_period_services_built(deal)) return;
