@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -43,11 +44,21 @@ int32_t term(int32_t &field) {
 
 void raise_to(int32_t &max, int32_t value) { max = std::max(max, value); }
 
+// The period of the deal's reinvestment end date. The clock's anchor date is known once the
+// deal's first pay date is: the parse sets the clock up after the header records, but a deal
+// whose DEAL_CLOCK_INFO follows a record that ends the header (a DEFINE line before it) reaches
+// its collateral with the clock not set up yet, and it is set up here, once, from the first pay
+// date the deal has given by now. A deal that gives none still meets the clock's own error.
+int32_t reinv_end_period(cmop deal) {
+  if (deal->clock.curper_anchor_date == 0) cm_setup_deal_abs_clock_info(deal, 0);
+  return cm_deal_paydate_to_curper(deal, deal->clock.reinv_end_date);
+}
+
 // The deal's maximum pool terms (remaining terms, the reinvestment collateral's remaining term,
 // the balloon term and the months to balloon) that a TBA loan bought until the reinvestment end
 // may reach.
 void raise_tba_maxima(cmop deal, pool *pip) {
-  const int32_t p = cm_deal_paydate_to_curper(deal, deal->clock.reinv_end_date);
+  const int32_t p = reinv_end_period(deal);
   cmo_collat_fields &c = deal->coll;
   raise_to(c.max_remterm, term(pip->pi_remterm) + p);
   raise_to(c.max_remterm, term(pip->pi_bv_remterm) + p);

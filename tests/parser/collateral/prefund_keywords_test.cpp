@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "api/handle/opened_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/keyword_line_fixture.h"
 #include "support/taking_trap.h"
@@ -131,6 +134,34 @@ TEST(PrefundKeywords, TbaTermMaxima) {
       EXPECT_EQ(l.pip->pi_balloon, 0);
     }
   }
+}
+
+// The message of a deal that did not open.
+std::string opening_error(const OpenedDeal &d) {
+  const char *msg = d.settings.ocmomisc_err_msg1;
+  return msg ? msg : "";
+}
+
+// A TBA reinvestment loan of a deal whose DEFINE line comes before its DEAL_CLOCK_INFO: the DEFINE
+// line makes the deal's vectors before the clock line is read, so the clock is not set up with
+// them. The loan still finds the period of the reinvestment end date and raises the same maxima
+// as in the deal written the other way round.
+TEST(PrefundKeywords, TbaLoanOfADealWithItsClockLineAfterDefine) {
+  const std::string payment = std::string(OCMO_TEST_DATA) + "/payment/period";
+  const std::string collateral = std::string(OCMO_TEST_DATA) + "/parser/collateral";
+  OpenedDeal clock_first("HOLDQTR", payment + " " + payment);
+  OpenedDeal define_first("DEFQTR", collateral + " " + collateral);
+  ASSERT_NE(clock_first.h, nullptr) << opening_error(clock_first);
+  ASSERT_NE(define_first.h, nullptr) << opening_error(define_first);
+  const cmop a = clock_first.deal(), b = define_first.deal();
+  EXPECT_EQ(b->clock.curper_anchor_date, 20240225);
+  EXPECT_EQ(b->clock.curper_anchor_date, a->clock.curper_anchor_date);
+  EXPECT_EQ(b->coll.max_reinv_remterm, a->coll.max_reinv_remterm);
+  EXPECT_EQ(b->coll.max_remterm, a->coll.max_remterm);
+  EXPECT_EQ(b->coll.max_balloon, a->coll.max_balloon);
+  EXPECT_EQ(b->clock.clock_payrule_freq, 3);
+  EXPECT_EQ(b->clock.clock_payrule_freq, a->clock.clock_payrule_freq);
+  EXPECT_EQ(b->clock.first_pay_per, a->clock.first_pay_per);
 }
 
 } // namespace
