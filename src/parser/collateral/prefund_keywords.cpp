@@ -13,6 +13,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
 #include "parser/features/loan_dates.h"
+#include "parser/features/loan_values.h"
 
 const char CMO_MSG_TBA_MUST_BE_BOUGHT[] =
     "TBA loan (%s) in normal collateral section must be labeled: TBA BOUGHT";
@@ -26,11 +27,14 @@ constexpr double kNoDrawLimit = 1e20;
 constexpr int32_t kTbaIdMax = 14;
 constexpr int32_t kMonthKind = 0; // loan dates converted to a month count
 
-// A number, or a per-loan formula for the draw (the loan-attribute reader, not built yet).
-double pars_draw_amount(cmop deal, pool *pip) {
+// The maximum draw: a number, or a per-loan formula that the loan keeps as its draw formula and
+// whose value now is the maximum. A formula of a percentage (PCT) would leave the run to scale
+// it by the original balance, which it does not yet do for a formula kept this way.
+double pars_draw_amount(cmop deal, pool *pip, bool pct) {
   pars_skip_blanks(deal);
+  if (!pct) return pars_dbl_or_piexpr(deal, pip, nullptr, CMO_PIEXPR_DRAW, 0, 0);
   if (cm_pars_starting_expr(deal)) {
-    cm_not_supported(deal, "MAX_DRAW formula of loan", pip->pi_pnum);
+    cm_not_supported(deal, "MAX_DRAW PCT formula of loan", pip->pi_pnum);
     return 0.0;
   }
   return pars_dbl(deal);
@@ -89,7 +93,7 @@ void cm_kw_max_draw(cmop deal, cm_pool_kw_line &l, int32_t) {
   if (pars_maybe_word(deal, "NON_REVOLVING"))
     if (cmpiserv *s = cm_get_piserv(deal, pip)) s->cmpiserv_flags2 |= CMO_SERV2_NON_REVOLVING;
   const bool pct = pars_maybe_word(deal, "PCT") != 0;
-  const double value = pars_draw_amount(deal, pip);
+  const double value = pars_draw_amount(deal, pip, pct);
   if (!la) return;
   if (pct) {
     const double origbal = pip->pi_origbal == CMO_PI_UNSET_DBL ? 0.0 : pip->pi_origbal;
