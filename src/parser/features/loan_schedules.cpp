@@ -319,7 +319,7 @@ int32_t dated_row_month(cmop deal, sched_block &b) {
     return -1;
   }
   if (b.freq > 1 && (month - b.first_pay) % b.freq != 0 &&
-      b.pip->pi_category != CMO_POOL_CAT_TERMLOAN) {
+      b.pip->pi_category != CMO_POOL_CAT_TERMLOAN && !(b.serv->cmpiserv_flags & CMO_SERV_OFF_CYCLE)) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_NOT_PAYDATE, b.name(), when, pnum);
     return -1;
   }

@@ -105,6 +105,7 @@ struct DatedCase {
   bool quarterly = false;
   uint8_t tba = 0;
   int32_t level = 0;
+  bool off_cycle = false;
 };
 
 void set_up_dated(ScheduleBlock &b, const DatedCase &c) {
@@ -113,6 +114,10 @@ void set_up_dated(ScheduleBlock &b, const DatedCase &c) {
   b.pip->pi_remterm = c.remterm;
   if (c.quarterly) b.quarterly();
   if (c.tba) cm_pars_make_loanattrp(&b.deal, b.pip)->la_tba = c.tba;
+  if (c.off_cycle) {
+    cm_malloc_piservp(&b.deal, b.pip);
+    b.pip->pi_cmpiservp->cmpiserv_flags |= CMO_SERV_OFF_CYCLE;
+  }
 }
 
 TEST(LoanSchedules, DatedRows) {
@@ -128,6 +133,8 @@ TEST(LoanSchedules, DatedRows) {
        "a day off the pay day is moved to it (reported at MODERATE)"},
       {{"SCHEDULE AMORT\n20240401 400\n20240701 600\n\n", 0, 12, true},
        at(6, {{3, 400}, {6, 600}}), "quarterly rows on the pay months"},
+      {{"SCHEDULE AMORT\n20240401 400\n20240601 600\n\n", 0, 12, true, 0, 0, true},
+       at(5, {{3, 400}, {5, 600}}), "a loan paying off the collateral's cycle takes any month"},
       {{"SCHEDULE AMORT\n20240201 500\n20240601 500\n\n", 20, 10, false},
        at(25, {{21, 500}, {25, 500}}), "an aged loan counts its months from its issue"},
       {{"SCHEDULE AMORT FRACTION\n20240201 0.5\n20240301 0.5\n\n"}, at(2, {{1, 500}, {2, 500}}),
