@@ -157,7 +157,7 @@ void cpr_record(collat_section &s) {
   if (pars_maybe_word(deal, "STATE")) pars_state(deal, pip);
 }
 
-void dispatch_first_char(collat_section &s);
+int dispatch_first_char(collat_section &s);
 
 // "! COLLAT_CONTEXSEN key ...": a key that applies hands the rest of the record to the
 // first-character table. Returns 1 when the skip of a key that does not apply left the next
@@ -172,8 +172,7 @@ int contexsen_record(collat_section &s) {
     return 0;
   case CMO_CONTEXSEN_APPLIES:
     pars_skip_blanks(deal);
-    if (*deal->rec_cursor) dispatch_first_char(s);
-    return 0;
+    return *deal->rec_cursor ? dispatch_first_char(s) : 0;
   default:
     return 0;
   }
@@ -230,14 +229,15 @@ void property_record(collat_section &s) {
   fatal(deal, CMO_MSG_PROPERTY_OR_PNOTE);
 }
 
-// The first-character table of a record that is no keyword record.
-void dispatch_first_char(collat_section &s) {
+// The first-character table of a record that is no keyword record. Returns 1 when the block of
+// an S line left the next record current.
+int dispatch_first_char(collat_section &s) {
   cmop deal = s.deal;
   pars_skip_blanks(deal);
   const char c = *deal->rec_cursor;
   switch (c) {
   case '\0':
-    return;
+    return 0;
   case 'B':
   case 'C':
   case 'D':
@@ -246,30 +246,30 @@ void dispatch_first_char(collat_section &s) {
   case 'T':
   case 'U':
     collateral_line(s, c);
-    return;
+    return 0;
   case 'W':
     if (cm_is_blank(deal->rec_cursor[1])) {
       collateral_line(s, c);
-      return;
+      return 0;
     }
     [[fallthrough]];
   case 'F':
   case 'G':
     pars_agency(deal);
-    return;
+    return 0;
   case 'S': {
     pool *cur = s.cur;
-    cmo_pars_collat_line_to_pip(deal, &cur, 1, s.new_pool, 'S', nullptr, nullptr);
-    return;
+    return cmo_pars_collat_line_to_pip(deal, &cur, 1, s.new_pool, 'S', nullptr, nullptr);
   }
   case 'P':
     property_record(s);
-    return;
+    return 0;
   case '{':
     fatal(deal, CMO_MSG_LOANRULE_BROKEN);
-    return;
+    return 0;
   default:
     fatal(deal, CMO_MSG_BAD_COLLAT_RECORD);
+    return 0;
   }
 }
 
@@ -343,7 +343,7 @@ bool read_section(cmop deal, int new_pool) {
       break;
     pending = 0;
     const int32_t rectype = cm_test_rectype(deal);
-    if (rectype == -2) dispatch_first_char(s);
+    if (rectype == -2) pending = dispatch_first_char(s);
     else if (rectype >= 0) pending = keyword_record(s, rectype);
   }
   // The section is complete before the dispatcher reads on: a later section makes a list of its

@@ -10,7 +10,6 @@
 
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
@@ -28,6 +27,8 @@
 #include "parser/collateral/whole_business_lines.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/derivative_assets.h"
+#include "parser/features/loan_schedules.h"
+#include "parser/features/loan_strats.h"
 #include "parser/front/front_state.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -101,6 +102,7 @@ struct line_call {
   char *preset_line_at = nullptr; // the line's cursor while the PRESET text is read
   int32_t line_wala = CMO_PI_UNSET_INT; // what the positional fields read
   int32_t line_age = CMO_PI_UNSET_INT;
+  int next_current = 0; // an S line's block ended at a record that is now current
 
   void keywords(const int32_t *allowed, int32_t mode) {
     cm_pars_pool_keywords(deal, pipp, with_phase, is_new, copies.prev_pip, kind, allowed, tailpp,
@@ -221,14 +223,26 @@ struct line_call {
     checks(false);
   }
 
+  // An S line starts a block of the loan of the line before it: a STRAT of maximum claim
+  // amounts, else a SCHEDULE (or SCENARIO) block. The cursor stays on the record's first word.
+  void schedule_or_strat() {
+    pars_skip_blanks(deal);
+    char *at = deal->rec_cursor;
+    const bool strat = pars_maybe_word(deal, "STRAT") != 0;
+    deal->rec_cursor = at;
+    if (strat)
+      cm_pars_loan_strat(deal, *pipp, is_new);
+    else
+      next_current = cm_pars_loan_schedule(deal, *pipp, is_new);
+  }
+
   void run() {
     switch (kind) {
     case 0:
     case '!': break;
-    case 'S': {
-      cm_not_supported(deal, "Loan schedule line of loan", (*pipp)->pi_pnum);
+    case 'S':
+      schedule_or_strat();
       break;
-    }
     case 'B': case 'C': case 'D': case 'M': case 'R': case 'T': case 'U': case 'W':
       main_kind();
       break;
@@ -278,11 +292,11 @@ template <class Undo> void parse_deferring_errors(cmop deal, line_call &call, co
 
 } // namespace
 
-void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_new,
-                                 int line_kind, pool **tailpp, pool **phasepp) {
+int cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_new,
+                                int line_kind, pool **tailpp, pool **phasepp) {
   if (!pipp || !*pipp) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_NO_COLLAT_RECORD);
-    return;
+    return 0;
   }
   cmo_front_state &front = cm_front_state(deal);
   pool *const saved_cur = front.cur_pip;
@@ -308,4 +322,5 @@ void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_
   copies.release();
   front.cur_pip = saved_cur;
   deal->coll.loan_date_flags &= ~CMO_LOAN_DATE_CONVERTED;
+  return call.next_current;
 }

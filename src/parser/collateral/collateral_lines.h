@@ -10,6 +10,8 @@
 // `with_phase`: called from a COLLATERAL section, so that the list-tail and phase slots are read
 // and written; `is_new`: 0 for an update line of a REAL_COLLAT deal, which updates the existing
 // record. An error below frees the line's private copies and restores the deal's current pool
-// before it passes on. On return *pipp holds the record actually filled.
-void cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_new,
-                                 int line_kind, pool **tailpp, pool **phasepp);
+// before it passes on. On return *pipp holds the record actually filled. Returns 1 when an S
+// line's block ended at a record that is now the current one (the caller must not read past
+// it), else 0.
+int cmo_pars_collat_line_to_pip(cmop deal, pool **pipp, int with_phase, int is_new,
+                                int line_kind, pool **tailpp, pool **phasepp);

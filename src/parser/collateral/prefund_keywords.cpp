@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -12,6 +13,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
 #include "parser/features/loan_dates.h"
+#include "parser/features/loan_values.h"
 
 const char CMO_MSG_TBA_MUST_BE_BOUGHT[] =
     "TBA loan (%s) in normal collateral section must be labeled: TBA BOUGHT";
@@ -25,11 +27,14 @@ constexpr double kNoDrawLimit = 1e20;
 constexpr int32_t kTbaIdMax = 14;
 constexpr int32_t kMonthKind = 0; // loan dates converted to a month count
 
-// A number, or a per-loan formula for the draw (the loan-attribute reader, not built yet).
-double pars_draw_amount(cmop deal, pool *pip) {
+// The maximum draw: a number, or a per-loan formula that the loan keeps as its draw formula and
+// whose value now is the maximum. A formula of a percentage (PCT) would leave the run to scale
+// it by the original balance, which it does not yet do for a formula kept this way.
+double pars_draw_amount(cmop deal, pool *pip, bool pct) {
   pars_skip_blanks(deal);
+  if (!pct) return pars_dbl_or_piexpr(deal, pip, nullptr, CMO_PIEXPR_DRAW, 0, 0);
   if (cm_pars_starting_expr(deal)) {
-    cm_not_supported(deal, "MAX_DRAW formula of loan", pip->pi_pnum);
+    cm_not_supported(deal, "MAX_DRAW PCT formula of loan", pip->pi_pnum);
     return 0.0;
   }
   return pars_dbl(deal);
@@ -43,11 +48,21 @@ int32_t term(int32_t &field) {
 
 void raise_to(int32_t &max, int32_t value) { max = std::max(max, value); }
 
+// The period of the deal's reinvestment end date. The clock's anchor date is known once the
+// deal's first pay date is: the parse sets the clock up after the header records, but a deal
+// whose DEAL_CLOCK_INFO follows a record that ends the header (a DEFINE line before it) reaches
+// its collateral with the clock not set up yet, and it is set up here, once, from the first pay
+// date the deal has given by now. A deal that gives none still meets the clock's own error.
+int32_t reinv_end_period(cmop deal) {
+  if (deal->clock.curper_anchor_date == 0) cm_setup_deal_abs_clock_info(deal, 0);
+  return cm_deal_paydate_to_curper(deal, deal->clock.reinv_end_date);
+}
+
 // The deal's maximum pool terms (remaining terms, the reinvestment collateral's remaining term,
 // the balloon term and the months to balloon) that a TBA loan bought until the reinvestment end
 // may reach.
 void raise_tba_maxima(cmop deal, pool *pip) {
-  const int32_t p = cm_deal_paydate_to_curper(deal, deal->clock.reinv_end_date);
+  const int32_t p = reinv_end_period(deal);
   cmo_collat_fields &c = deal->coll;
   raise_to(c.max_remterm, term(pip->pi_remterm) + p);
   raise_to(c.max_remterm, term(pip->pi_bv_remterm) + p);
@@ -78,7 +93,7 @@ void cm_kw_max_draw(cmop deal, cm_pool_kw_line &l, int32_t) {
   if (pars_maybe_word(deal, "NON_REVOLVING"))
     if (cmpiserv *s = cm_get_piserv(deal, pip)) s->cmpiserv_flags2 |= CMO_SERV2_NON_REVOLVING;
   const bool pct = pars_maybe_word(deal, "PCT") != 0;
-  const double value = pars_draw_amount(deal, pip);
+  const double value = pars_draw_amount(deal, pip, pct);
   if (!la) return;
   if (pct) {
     const double origbal = pip->pi_origbal == CMO_PI_UNSET_DBL ? 0.0 : pip->pi_origbal;

@@ -107,7 +107,7 @@ void read_section(cmop deal) {
     if (c == 'M' || c == 'D') cur = reinv_line(deal, last, c);
     else if (c == 'S') {
       const std::string record = deal->rec_cursor;
-      cmo_pars_collat_line_to_pip(deal, &cur, 0, 1, 'S', nullptr, nullptr);
+      pending = cmo_pars_collat_line_to_pip(deal, &cur, 0, 1, 'S', nullptr, nullptr) != 0;
       keep_line_text(deal, cur, record);
     }
     else {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "deal/errors/errdie.h"
@@ -16,7 +17,9 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
 #include "parser/driver/deal_header_fields.h"
+#include "parser/features/loan_formula_refs.h"
 #include "parser/features/loan_values.h"
+#include "parser/front/expr_eval.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -60,6 +63,12 @@ const char CMO_MSG_AMORT_SCHED_DUPLICATED[] =
 const char CMO_MSG_AMORT_USER_SCHED_INLINE[] =
     "For USER# instruments: actual schedule must follow after AMORT SCHEDULE ";
 const char CMO_MSG_AMORT_SCHED_TBA[] = "For TBA loan: %s only AMORT SCHEDULE ; format is allowed ";
+const char CMO_MSG_AMORT_FORMULA_DUPLICATED[] =
+    "For deal %.200s loan %s has duplicated AMORT FORMULA";
+const char CMO_MSG_AMORT_FORMULA_CURPMT[] =
+    "For deal %.200s loan %s can't have both CURPMT (expr) and AMORT FORMULA";
+const char CMO_MSG_AMORT_FORMULA_SCHEDULE[] =
+    "For deal %.200s loan %s can't have both AMORT SCHEDULE; and AMORT FORMULA";
 
 namespace {
 
@@ -85,7 +94,23 @@ struct clause {
   int strict;
   int32_t entry_noamort; // pi_noamort_mos when the clause began
   bool origterm;         // ORIGTERM: stage terms count from origination
+  int keep_text;         // the clause's texts are kept for a rebuild
 };
+
+// A loan formula at the cursor and its text as written. The formula's preparation rewrites
+// names in the record in place (keeping their length), so the text is taken from a copy of the
+// record made before.
+using owned_formula = std::unique_ptr<char, decltype(&free_expr_unlink)>;
+
+owned_formula pars_formula_and_text(cmop deal, std::string &text) {
+  const char *start = deal->rec_cursor;
+  const std::string written(start);
+  owned_formula e(cm_pars_loan_formula(deal), &free_expr_unlink);
+  text = written.substr(0, static_cast<size_t>(deal->rec_cursor - start));
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.pop_back();
+  return e;
+}
 
 const char *pnum(const clause &c) { return c.pip->pi_pnum; }
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
@@ -421,17 +446,24 @@ void pars_schedule(cmop deal, clause &c, int32_t type) {
   c.info->saved_type = type;
 }
 
-// The optional interest-only portion before the type: IO_AMT amount or IO_PCT percentage.
+// IO_AMT (formula): the interest-only amount is the formula's value for the loan now; its text is
+// kept as the portion's formula.
+double pars_io_formula(cmop deal, clause &c, std::string &text) {
+  const owned_formula e = pars_formula_and_text(deal, text);
+  if (text.empty() || text.back() != ';') text += ';';
+  return cm_eval_pool_expr_collatper(deal, c.pip, nullptr, e.get(), -1);
+}
+
+// The optional interest-only portion before the type: IO_AMT amount or formula, or IO_PCT
+// percentage.
 void pars_io_portion(cmop deal, clause &c) {
   char text[96];
+  std::string formula;
   if (pars_maybe_word(deal, "IO_AMT")) {
     pars_skip_blanks(deal);
-    if (cm_pars_starting_expr(deal)) {
-      cm_not_supported(deal, "Pool formula for", "AMORT IO_AMT");
-      return;
-    }
-    const double amount = pars_dbl(deal);
-    std::snprintf(text, sizeof text, "(%.6f);", amount);
+    const bool is_formula = cm_pars_starting_expr(deal) != 0;
+    const double amount = is_formula ? pars_io_formula(deal, c, formula) : pars_dbl(deal);
+    if (!is_formula) std::snprintf(text, sizeof text, "(%.6f);", amount);
     c.info->io_amount = amount;
     c.info->io_pct = 0.0;
   } else if (pars_maybe_word(deal, "IO_PCT")) {
@@ -444,7 +476,7 @@ void pars_io_portion(cmop deal, clause &c) {
     return;
   }
   cmo_release(deal, c.info->io_formula_text);
-  c.info->io_formula_text = cmo_copy_text(deal, text);
+  c.info->io_formula_text = cmo_copy_text(deal, formula.empty() ? text : formula.c_str());
 }
 
 // A second AMORT clause may only follow REGULAR, NONE or FORMULA (or an AMORT SCHEDULE).
@@ -468,6 +500,52 @@ void pars_term_options(cmop deal, clause &c) {
   c.info->maturity_term = next_is_digit(deal) ? pars_longint(deal) : CMO_AMORT_MATURITY_PENDING;
 }
 
+// What an AMORT formula cannot stand beside: an earlier AMORT formula or a CURPMT formula
+// (reported with the kept texts at MODERATE; the CURPMT formula is dropped) or an AMORT
+// SCHEDULE (fatal, while parsing only at MODERATE). False when the refusal came back.
+bool formula_conflicts(cmop deal, clause &c) {
+  cmpiserv *s = c.serv;
+  const bool checked = c.keep_text && cm_errchk_applies(deal, CMO_ERRCHK_MODERATE);
+  if (checked && s->cmpiserv_expr_amort && c.strict)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_AMORT_FORMULA_DUPLICATED, deal_name(deal),
+                      pnum(c));
+  if (checked && s->cmpiserv_expr_curpmt)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_AMORT_FORMULA_CURPMT, deal_name(deal),
+                      pnum(c));
+  if (has_amort_schedule(s) &&
+      (deal->rec_file_kind == CMO_PARSED || cm_errchk_applies(deal, CMO_ERRCHK_MODERATE)) &&
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_AMORT_FORMULA_SCHEDULE, deal_name(deal),
+                 pnum(c)) == 0)
+    return false;
+  free_expr_unlink(s->cmpiserv_expr_curpmt);
+  s->cmpiserv_expr_curpmt = nullptr;
+  return true;
+}
+
+// FORMULA: the loan's principal payment is what the formula gives; the loan keeps it and, for a
+// rebuild, its text.
+void pars_formula(cmop deal, clause &c) {
+  drop_maturity(deal, c);
+  cmpiserv *s = c.serv;
+  s->cmpiserv_flags |= CMO_SERV_FEATURES;
+  const bool accepted = formula_conflicts(deal, c);
+  pars_skip_blanks(deal);
+  std::string text;
+  owned_formula e = pars_formula_and_text(deal, text);
+  if (!accepted) return;
+  free_expr_unlink(s->cmpiserv_expr_amort);
+  s->cmpiserv_expr_amort = e.release();
+  exprp f = s->cmpiserv_expr_amort;
+  s->cmpiserv_flags |= CMO_SERV_HAS_FORMULA;
+  if (cm_symbl_check_in_expr(deal, CMO_CHECK_USES_INDEX, f))
+    s->cmpiserv_flags |= CMO_SERV_VAR_SCHEDCF;
+  cm_check_loan_formula_refs(deal, f, "AMORT", c.pip, CMO_BARRED_ALL);
+  if (c.pip->pi_noamort_mos > 0) c.pip->pi_amort_type = CMO_AMORT_NONE;
+  if (!c.keep_text) return;
+  cmo_release(deal, c.info->formula_text);
+  c.info->formula_text = cmo_copy_text(deal, text.c_str());
+}
+
 // The type's own reading.
 void pars_by_type(cmop deal, clause &c, int32_t type, double pct) {
   switch (type) {
@@ -480,10 +558,7 @@ void pars_by_type(cmop deal, clause &c, int32_t type, double pct) {
   case CMO_AMORT_MINPMT: pars_minpmt(deal, c); break;
   case CMO_AMORT_SCHEDULE:
   case CMO_AMORT_PMT_SCHEDULE: pars_schedule(deal, c, type); break;
-  case CMO_AMORT_FORMULA:
-    drop_maturity(deal, c);
-    cm_not_supported(deal, "Pool formula for", "AMORT");
-    break;
+  case CMO_AMORT_FORMULA: pars_formula(deal, c); break;
   case CMO_AMORT_CONSTANT_PMT:
     c.pip->pi_noamort_mos = 0;
     cm_pars_amort_constant_pmt(deal, c.pip, c.info);
@@ -595,7 +670,7 @@ void cm_pars_loan_amort(cmop deal, pool *pip, int strict, int keep_text) {
   if (!serv) return;
   serv->cmpiserv_flags2 &= ~CMO_SERV_AVERAGED;
   if (!serv->cmpiserv_amortp) serv->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
-  clause c{pip, serv, serv->cmpiserv_amortp, strict, pip->pi_noamort_mos, false};
+  clause c{pip, serv, serv->cmpiserv_amortp, strict, pip->pi_noamort_mos, false, keep_text};
   if (!c.info) return;
   pars_io_portion(deal, c);
   check_precedence(deal, c);
@@ -617,7 +692,9 @@ void cm_pars_loan_amort(cmop deal, pool *pip, int strict, int keep_text) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_AMORT_MATURITY_PENDING);
     return;
   }
-  if (!keep_text || type == CMO_AMORT_SCHEDULE || type == CMO_AMORT_PMT_SCHEDULE) return;
+  if (!keep_text || type == CMO_AMORT_SCHEDULE || type == CMO_AMORT_PMT_SCHEDULE ||
+      type == CMO_AMORT_FORMULA)
+    return;
   cmo_release(deal, c.info->clause_text);
   const std::string text(clause_start, static_cast<size_t>(deal->rec_cursor - clause_start));
   c.info->clause_text = cmo_copy_text(deal, text.c_str());

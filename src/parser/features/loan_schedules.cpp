@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "deal/errors/graded_errors.h"
@@ -13,11 +14,14 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/features/amortisation_terms.h"
+#include "parser/features/loan_dates.h"
+#include "parser/features/prefunding.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/features/pay_intervals.h"
+#include "util/calendar.h"
 
 const char *const cmo_loan_sched_kinds[] = {"AMORT", "INTEREST", "contr_cf", "DEFERINT_REPAY",
                                             nullptr};
@@ -39,6 +43,23 @@ const char CMO_MSG_SCHED_NO_VALUES[] = "Asset %s, schedule \"%s\" has no schedul
 const char CMO_MSG_SCHED_TOO_LONG[] =
     "%s SCHEDULE too long, (%d) passed remterm (%d) for loan (%s)";
 const char CMO_MSG_SCHED_UNEXPECTED[] = "unexpected info in %s SCHEDULE for loan (%s)";
+const char CMO_MSG_SCHED_TBA_DATED[] = "Asset %s, schedule \"%s\" has date based schedule but "
+                                       "remterm was entered as a month and should be a date";
+const char CMO_MSG_SCHED_TBA_POSITIONAL[] =
+    "Asset %s, schedule \"%s\" has loan age based schedule but remterm was entered as a date and "
+    "should be in months";
+const char CMO_MSG_SCHED_PAY_DD[] = "date in %s SCHEDULE does not match pay_dd for loan (%s)";
+const char CMO_MSG_SCHED_BEFORE_FIRST[] =
+    "%s SCHEDULE date (%ld) earlier than next paydate (%ld) for loan (%s)";
+const char CMO_MSG_SCHED_IN_PREFUND[] =
+    "amort SCHEDULE date (%ld) earlier than prefund period end for loan (%s)";
+const char CMO_MSG_SCHED_NOT_INCREASING[] =
+    "%s SCHEDULE date (%ld) must increase from prevdate (%ld) for loan (%s)";
+const char CMO_MSG_SCHED_AFTER_LAST[] =
+    "%s SCHEDULE date (%ld) after last paydate (%ld) for loan (%s)";
+const char CMO_MSG_SCHED_NOT_PAYDATE[] = "%s SCHEDULE date (%ld) is not a paydate for loan (%s)";
+const char CMO_MSG_SCHED_TBA_REINV_END[] =
+    "For TBA loan (%s) last date in amort SCHEDULE (%ld) should be later than REINV_END_DATE (%ld)";
 const char CMO_MSG_SCHED_FRACTION_TOTAL[] =
     "amort FRACTION SCHEDULE total fractions %.6f should be 1.00 for loan (%s)";
 const char CMO_MSG_SCHED_TOTAL[] =
@@ -85,6 +106,8 @@ struct sched_block {
   double total = 0.0;
   double excess = 0.0;
   int32_t last_month = 0;
+  int32_t payday = 1;     // the loan's pay day of month
+  int32_t last_date = 0;  // the date of the last dated row; 0 for positional rows
   bool any_row = false;
   bool next_current = false; // the record that ended the rows is the current record
   const char *name() const { return kKindNames[kind]; }
@@ -198,6 +221,7 @@ bool set_up_vector(cmop deal, sched_block &b, int strict) {
   if (offset < 1) offset = b.freq;
   if (b.serv->cmpiserv_firstpay_mos) offset = b.serv->cmpiserv_firstpay_mos;
   b.first_pay = b.age + offset;
+  if (pip->pi_loanattrp && pip->pi_loanattrp->la_payday > 0) b.payday = pip->pi_loanattrp->la_payday;
   return true;
 }
 
@@ -219,10 +243,107 @@ bool row_record(cmop deal) {
   return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == '(';
 }
 
-// The positional rows, one record each, up to the end of the input, a record without data or a
-// record that holds no row (which stays current: b.next_current). False when the block stopped.
+// A TBA loan's rows take the form its remaining term was written in: dated rows a maturity
+// date, positional rows a month count.
+void check_tba_row_form(cmop deal, const sched_block &b, bool dated) {
+  if (!b.tba) return;
+  const bool remterm_dated = deal->coll.maturity_date != 0;
+  if (dated && !remterm_dated)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_SCHED_TBA_DATED, b.pip->pi_pnum,
+                      b.name());
+  else if (!dated && remterm_dated)
+    cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_SCHED_TBA_POSITIONAL, b.pip->pi_pnum,
+                      b.name());
+}
+
+// A loan month as the loan's date, for the messages.
+int32_t month_date(cmop deal, const sched_block &b, int32_t month) {
+  return cm_loan_date_convert(deal, b.pip, CMO_LOAN_DATE_FROM_ISSUE, month, 0, 1, 0,
+                              CMO_LOAN_DATE_PARSE);
+}
+
+// A term loan keeps its servicing record's maturity date on a day of its own.
+bool termloan_maturity(const sched_block &b, int32_t date) {
+  return b.pip->pi_category == CMO_POOL_CAT_TERMLOAN && b.serv->serv_maturity_date == date;
+}
+
+// One positional row at its month; false when the block stopped.
+bool pars_positional_row(cmop deal, sched_block &b, int32_t month) {
+  if (month > b.length && !b.excess_target) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_TOO_LONG, b.name(), month - b.age, b.remterm,
+               b.pip->pi_pnum);
+    return false;
+  }
+  store_value(b, month, pars_dbl(deal));
+  b.last_month = month;
+  return true;
+}
+
+// The month of a dated row, after the checks of its date against the loan's pay dates; -1 when
+// the block stopped, 0 when the row was a TBA loan's excess before its first pay month.
+int32_t dated_row_month(cmop deal, sched_block &b) {
+  const char *pnum = b.pip->pi_pnum;
+  int32_t date = pars_date_chk_errlevel(deal, CMO_ERRCHK_FATAL);
+  if (date % 100 != b.payday && !termloan_maturity(b, date)) {
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_PAY_DD, b.name(), pnum);
+    date = conv_to_valid_yyyymmdd(date / 100 * 100 + b.payday);
+  }
+  const int32_t month = cm_loan_date_convert(deal, b.pip, CMO_LOAN_DATE_FROM_ISSUE, date, 1, 1, 0,
+                                             CMO_LOAN_DATE_PARSE);
+  const long when = date;
+  if (month < b.first_pay) {
+    if (b.tba) {
+      const double excess = pars_dbl(deal);
+      b.total += excess;
+      b.excess += excess;
+      return 0;
+    }
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_BEFORE_FIRST, b.name(), when,
+               static_cast<long>(month_date(deal, b, b.first_pay)), pnum);
+    return -1;
+  }
+  const int32_t prefund = b.serv->cmpiserv_prefund_nmos;
+  if (b.kind == CMO_LOAN_SCHED_AMORT && b.pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND &&
+      month <= b.age + prefund) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_IN_PREFUND, when, pnum);
+    return -1;
+  }
+  if (b.any_row && month <= b.last_month) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_NOT_INCREASING, b.name(), when,
+               static_cast<long>(b.last_date), pnum);
+    return -1;
+  }
+  if (month > b.length && !b.excess_target) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_AFTER_LAST, b.name(), when,
+               static_cast<long>(month_date(deal, b, b.length)), pnum);
+    return -1;
+  }
+  if (b.freq > 1 && (month - b.first_pay) % b.freq != 0 &&
+      b.pip->pi_category != CMO_POOL_CAT_TERMLOAN && !(b.serv->cmpiserv_flags & CMO_SERV_OFF_CYCLE)) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_NOT_PAYDATE, b.name(), when, pnum);
+    return -1;
+  }
+  b.last_date = date;
+  return month;
+}
+
+// One dated row; false when the block stopped.
+bool pars_dated_row(cmop deal, sched_block &b) {
+  const int32_t month = dated_row_month(deal, b);
+  if (month < 0) return false;
+  if (month == 0) return true;
+  store_value(b, month, pars_dbl(deal));
+  b.last_month = month;
+  return true;
+}
+
+// The rows, one record each, up to the end of the input, a record without data or a record that
+// holds no row (which stays current: b.next_current). The first row decides their form: a date
+// as its first token gives dated rows, else each row is the next pay month from the loan's first
+// pay month. False when the block stopped.
 bool pars_rows(cmop deal, sched_block &b) {
   int32_t month = b.first_pay;
+  bool dated = false;
   for (bool first = true;; first = false) {
     const bool read = cm_pip_rdrec(deal, b.pip) == 0;
     b.next_current = read && pars_data_remains(deal) && !row_record(deal);
@@ -233,26 +354,37 @@ bool pars_rows(cmop deal, sched_block &b) {
       b.serv->cmpiserv_flags ^= CMO_SERV_AMORT_SCHEDULE;
       return false;
     }
-    char *row = deal->rec_cursor;
-    const bool dated = first && pars_typint(deal) == CMO_TYPINT_DATE;
-    deal->rec_cursor = row;
-    if (dated) {
-      cm_not_supported(deal, "Dated SCHEDULE rows of loan", b.pip->pi_pnum);
-      return false;
+    if (first) {
+      char *row = deal->rec_cursor;
+      dated = pars_typint(deal) == CMO_TYPINT_DATE;
+      deal->rec_cursor = row;
+      check_tba_row_form(deal, b, dated);
     }
-    if (month > b.length && !b.excess_target) {
-      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_TOO_LONG, b.name(), month - b.age, b.remterm,
-                 b.pip->pi_pnum);
-      return false;
-    }
-    store_value(b, month, pars_dbl(deal));
+    if (!(dated ? pars_dated_row(deal, b) : pars_positional_row(deal, b, month))) return false;
     b.any_row = true;
-    b.last_month = month;
     month += b.freq;
     if (pars_data_remains(deal))
       cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_UNEXPECTED, b.name(),
                         b.pip->pi_pnum);
   }
+}
+
+// A TBA loan bought during the reinvestment period must still be paying after it ends. While
+// collateral is being bought the first such message is kept and the block is left unfinished.
+bool tba_outlasts_reinvestment(cmop deal, const sched_block &b) {
+  const int32_t reinv_end = deal->clock.reinv_end_date;
+  if (!b.tba || b.kind != CMO_LOAN_SCHED_AMORT || b.last_date <= 0 || reinv_end <= 0 ||
+      b.last_date > reinv_end)
+    return true;
+  char text[256];
+  std::snprintf(text, sizeof text, CMO_MSG_SCHED_TBA_REINV_END, b.pip->pi_pnum,
+                static_cast<long>(b.last_date), static_cast<long>(reinv_end));
+  if (deal->coll.buying_date == 0) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", text);
+  } else if (deal->coll.pending_msg.empty()) {
+    deal->coll.pending_msg = text;
+  }
+  return false;
 }
 
 double sum_from_first_pay(const sched_block &b) {
@@ -313,6 +445,7 @@ void keep_interest_copy(cmop deal, sched_block &b) {
 
 void finish_block(cmop deal, sched_block &b) {
   if (!b.excess_target) b.length = std::min(b.length, b.last_month);
+  if (!tba_outlasts_reinvestment(deal, b)) return;
   if (b.fraction) scale_fractions(b);
   if (b.balance) balances_to_amounts(b);
   check_total(deal, b);

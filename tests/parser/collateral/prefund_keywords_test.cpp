@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "api/handle/opened_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/keyword_line_fixture.h"
 #include "support/taking_trap.h"
@@ -53,6 +57,41 @@ TEST(PrefundKeywords, NonRevolvingDraw) {
   ASSERT_NE(l.pip->pi_cmpiservp, nullptr);
   EXPECT_EQ(l.pip->pi_cmpiservp->cmpiserv_flags2, CMO_SERV2_NON_REVOLVING);
   EXPECT_DOUBLE_EQ(l.pip->pi_loanattrp->la_max_draw, 500.0);
+}
+
+// A maximum draw given by a formula: the loan keeps it as its draw formula (kept formulas mark
+// the deal) and its value now is the maximum; a constant formula is only its value. A formula of
+// a percentage is refused as not supported yet.
+TEST(PrefundKeywords, MaximumDrawFormula) {
+  struct Case {
+    const char *text;
+    bool kept;
+    uint8_t marks;
+    const char *message;
+  } cases[] = {
+      {"MAX_DRAW (CURMONTH+5000)", true, CMO_DRAW_FORMULA, ""},
+      {"MAX_DRAW NON_REVOLVING (CURMONTH+5000)", true, CMO_DRAW_FORMULA, ""},
+      {"MAX_DRAW (5000)", false, 0, ""},
+      {"MAX_DRAW PCT (CURMONTH+10)", false, 0, "MAX_DRAW PCT formula of loan P1 is not supported yet"},
+  };
+  for (const Case &c : cases) {
+    KeywordLine l(c.text);
+    std::snprintf(l.pip->pi_pnum, sizeof l.pip->pi_pnum, "P1");
+    const int jump = l.run();
+    if (*c.message) {
+      EXPECT_NE(jump, 0) << c.text;
+      EXPECT_NE(l.msg().find(c.message), std::string::npos) << c.text << ": " << l.msg();
+      continue;
+    }
+    ASSERT_EQ(jump, 0) << c.text << ": " << l.msg();
+    EXPECT_EQ(l.rest(), "") << c.text;
+    const cmpiserv *s = l.pip->pi_cmpiservp;
+    const bool kept = s && s->cmpiserv_expr_draw;
+    EXPECT_EQ(kept, c.kept) << c.text;
+    if (kept) EXPECT_FALSE(s->cmpiserv_flags & CMO_SERV_DRAW_KIND2) << c.text;
+    EXPECT_GE(l.pip->pi_loanattrp->la_max_draw, 5000.0) << c.text;
+    EXPECT_EQ(l.deal.coll.draw_marks, c.marks) << c.text;
+  }
 }
 
 // TBA BOUGHT ends the keyword; TBA alone keeps state 1 in reinvestment collateral and becomes 2
@@ -131,6 +170,34 @@ TEST(PrefundKeywords, TbaTermMaxima) {
       EXPECT_EQ(l.pip->pi_balloon, 0);
     }
   }
+}
+
+// The message of a deal that did not open.
+std::string opening_error(const OpenedDeal &d) {
+  const char *msg = d.settings.ocmomisc_err_msg1;
+  return msg ? msg : "";
+}
+
+// A TBA reinvestment loan of a deal whose DEFINE line comes before its DEAL_CLOCK_INFO: the DEFINE
+// line makes the deal's vectors before the clock line is read, so the clock is not set up with
+// them. The loan still finds the period of the reinvestment end date and raises the same maxima
+// as in the deal written the other way round.
+TEST(PrefundKeywords, TbaLoanOfADealWithItsClockLineAfterDefine) {
+  const std::string payment = std::string(OCMO_TEST_DATA) + "/payment/period";
+  const std::string collateral = std::string(OCMO_TEST_DATA) + "/parser/collateral";
+  OpenedDeal clock_first("HOLDQTR", payment + " " + payment);
+  OpenedDeal define_first("DEFQTR", collateral + " " + collateral);
+  ASSERT_NE(clock_first.h, nullptr) << opening_error(clock_first);
+  ASSERT_NE(define_first.h, nullptr) << opening_error(define_first);
+  const cmop a = clock_first.deal(), b = define_first.deal();
+  EXPECT_EQ(b->clock.curper_anchor_date, 20240225);
+  EXPECT_EQ(b->clock.curper_anchor_date, a->clock.curper_anchor_date);
+  EXPECT_EQ(b->coll.max_reinv_remterm, a->coll.max_reinv_remterm);
+  EXPECT_EQ(b->coll.max_remterm, a->coll.max_remterm);
+  EXPECT_EQ(b->coll.max_balloon, a->coll.max_balloon);
+  EXPECT_EQ(b->clock.clock_payrule_freq, 3);
+  EXPECT_EQ(b->clock.clock_payrule_freq, a->clock.clock_payrule_freq);
+  EXPECT_EQ(b->clock.first_pay_per, a->clock.first_pay_per);
 }
 
 } // namespace

@@ -128,13 +128,18 @@ TEST(AmortisationTerms, Messages) {
       {"AMORT TO_MATURITY FORMULA (1)", 10,
        "For loan: P1 AMORT TO_MATURITY could not be combined with AMORT SCHEDULE or AMORT "
        "FORMULA"},
-      {"AMORT TO_MATURITY FORMULA (1)", 0, "Pool formula for AMORT is not supported yet"},
       {"AMORT SCHEDULE ; AMORT MINPMT 500 FOR 12", 0,
        "For deal TESTDEAL loan P1 AMORT vector with AMORT_MIPMT is not compatible with AMORT "
        "FORMULA, "
        "AMORT CURPMT or AMORT SCHEDULE"},
-      {"AMORT IO_AMT (LOAN(\"ORIGBAL\")) NONE", 0,
-       "Pool formula for AMORT IO_AMT is not supported yet"},
+      {"AMORT SCHEDULE ; AMORT FORMULA (CURMONTH*10)", 10,
+       "For deal TESTDEAL loan P1 can't have both AMORT SCHEDULE; and AMORT FORMULA"},
+      {"CURPMT (CURMONTH+1) AMORT FORMULA (CURMONTH*10)", 10,
+       "For deal TESTDEAL loan P1 can't have both CURPMT (expr) and AMORT FORMULA"},
+      {"AMORT FORMULA (CURMONTH*10) AMORT FORMULA (CURMONTH*20)", 10,
+       "For deal TESTDEAL loan P1 has duplicated AMORT FORMULA"},
+      {"AMORT FORMULA (LOAN(\"NETRATE\")*10)", 10,
+       "LOAN(\"NETRATE\") should not be referred to in AMORT formula for loan P1"},
   };
   for (const Case &c : cases) {
     AmortLine l(c.text, c.level);
@@ -142,6 +147,51 @@ TEST(AmortisationTerms, Messages) {
     l.run(CMO_PK_MODE_PLAIN);
     EXPECT_NE(l.msg().find(c.message), std::string::npos) << c.text << ": " << l.msg();
   }
+}
+
+// AMORT FORMULA: the loan keeps the formula the run takes its principal from, with its text for
+// a rebuild; interest-only months make the loan NONE; the clause text is not kept beside it. The
+// conflicts: an AMORT SCHEDULE before it is refused only at MODERATE while parsing, and a
+// CURPMT formula is dropped.
+TEST(AmortisationTerms, Formula) {
+  struct Case {
+    const char *text;
+    int32_t noamort;
+    uint8_t type;
+    bool curpmt_kept;
+    const char *why;
+  } cases[] = {
+      {"AMORT FORMULA (CURMONTH*10)", 0, CMO_AMORT_FORMULA, false, "a plain formula"},
+      {"AMORT FORMULA (CURMONTH*10)", 12, CMO_AMORT_NONE, false, "interest-only months first"},
+      {"CURPMT (CURMONTH+1) AMORT FORMULA (CURMONTH*10)", 0, CMO_AMORT_FORMULA, false,
+       "the CURPMT formula gives way"},
+      {"AMORT SCHEDULE ; AMORT FORMULA (CURMONTH*10)", 0, CMO_AMORT_FORMULA, false,
+       "below MODERATE a schedule before it is not refused"},
+  };
+  for (const Case &c : cases) {
+    AmortLine l(c.text);
+    l.pip->pi_noamort_mos = c.noamort;
+    ASSERT_EQ(l.run(CMO_PK_MODE_PLAIN), 0) << c.why << ": " << l.msg();
+    EXPECT_EQ(l.rest(), "") << c.why;
+    const cmpiserv &s = l.serv();
+    ASSERT_NE(s.cmpiserv_expr_amort, nullptr) << c.why;
+    EXPECT_TRUE(s.cmpiserv_flags & CMO_SERV_HAS_FORMULA) << c.why;
+    EXPECT_EQ(s.cmpiserv_expr_curpmt != nullptr, c.curpmt_kept) << c.why;
+    EXPECT_EQ(l.pip->pi_amort_type, c.type) << c.why;
+    EXPECT_STREQ(l.info().formula_text, "(CURMONTH*10)") << c.why;
+  }
+}
+
+// IO_AMT with a formula: the interest-only amount is its value for the loan now, and its text is
+// the portion's formula.
+TEST(AmortisationTerms, InterestOnlyFormula) {
+  AmortLine l("AMORT IO_AMT (LOAN(\"ORIGBAL\")*0.25) NONE FOR 12 REGULAR ;");
+  l.pip->pi_origbal = 80000.0;
+  ASSERT_EQ(l.run(CMO_PK_MODE_PLAIN), 0) << l.msg();
+  EXPECT_DOUBLE_EQ(l.info().io_amount, 20000.0);
+  EXPECT_EQ(l.info().io_pct, 0.0);
+  EXPECT_STREQ(l.info().io_formula_text, "(LOAN(\"ORIGBAL\")*0.25);");
+  EXPECT_EQ(l.pip->pi_noamort_mos, 12);
 }
 
 // The vector of a refused FOR is not built: nothing past 1200 months is ever allocated, also when

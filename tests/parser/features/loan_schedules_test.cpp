@@ -97,6 +97,116 @@ TEST(LoanSchedules, RowsAndTheirMonths) {
   }
 }
 
+// A loan whose rows are dated: the deal file's issue date of 20240101 is the reference, so with
+// age 0 the loan's month 1 is February 2024.
+struct DatedCase {
+  const char *text;
+  int32_t age = 0, remterm = 12;
+  bool quarterly = false;
+  uint8_t tba = 0;
+  int32_t level = 0;
+  bool off_cycle = false;
+};
+
+void set_up_dated(ScheduleBlock &b, const DatedCase &c) {
+  b.deal.hdr.deal_file_settle_date = 20240101;
+  b.pip->pi_wala = b.pip->pi_pars_wala = c.age;
+  b.pip->pi_remterm = c.remterm;
+  if (c.quarterly) b.quarterly();
+  if (c.tba) cm_pars_make_loanattrp(&b.deal, b.pip)->la_tba = c.tba;
+  if (c.off_cycle) {
+    cm_malloc_piservp(&b.deal, b.pip);
+    b.pip->pi_cmpiservp->cmpiserv_flags |= CMO_SERV_OFF_CYCLE;
+  }
+}
+
+TEST(LoanSchedules, DatedRows) {
+  struct Case {
+    DatedCase in;
+    std::vector<double> vect;
+    const char *why;
+  } cases[] = {
+      {{"SCHEDULE AMORT\n20240201 100\n20240501 300\n20250101 600\n\n"},
+       at(12, {{1, 100}, {4, 300}, {12, 600}}),
+       "each row lands on its date's loan month, gaps stay 0"},
+      {{"SCHEDULE AMORT\n20240215 1000\n\n", 0, 12, false, 0, 10}, at(1, {{1, 1000}}),
+       "a day off the pay day is moved to it (reported at MODERATE)"},
+      {{"SCHEDULE AMORT\n20240401 400\n20240701 600\n\n", 0, 12, true},
+       at(6, {{3, 400}, {6, 600}}), "quarterly rows on the pay months"},
+      {{"SCHEDULE AMORT\n20240401 400\n20240601 600\n\n", 0, 12, true, 0, 0, true},
+       at(5, {{3, 400}, {5, 600}}), "a loan paying off the collateral's cycle takes any month"},
+      {{"SCHEDULE AMORT\n20240201 500\n20240601 500\n\n", 20, 10, false},
+       at(25, {{21, 500}, {25, 500}}), "an aged loan counts its months from its issue"},
+      {{"SCHEDULE AMORT FRACTION\n20240201 0.5\n20240301 0.5\n\n"}, at(2, {{1, 500}, {2, 500}}),
+       "dated fractions of the balance at closing"},
+      {{"SCHEDULE AMORT BALANCE\n20240201 600\n20240301 0\n\n"}, at(2, {{1, 400}, {2, 600}}),
+       "dated balances become repayments"},
+      // The TBA loan's first pay month is 3: its row before it is excess that scales the rest up.
+      {{"SCHEDULE AMORT FRACTION\n20240201 0.2\n20240401 0.4\n20240701 0.4\n\n", 0, 12, true,
+        1},
+       at(6, {{3, 0.5}, {6, 0.5}}), "a TBA loan's early row is excess"},
+  };
+  for (const Case &c : cases) {
+    ScheduleBlock b(c.in.text, c.in.level);
+    b.skip_non_fatal();
+    set_up_dated(b, c.in);
+    ASSERT_EQ(b.run(), 0) << c.why << ": " << b.msg();
+    const std::vector<double> got = b.amort();
+    ASSERT_EQ(got.size(), c.vect.size()) << c.why;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.vect[i], 1e-9) << c.why << " " << i + 1;
+  }
+}
+
+TEST(LoanSchedules, DatedRowMessages) {
+  struct Case {
+    DatedCase in;
+    const char *message;
+  } cases[] = {
+      {{"SCHEDULE AMORT\n20240215 1000\n\n", 0, 12, false, 0, 10},
+       "date in amort SCHEDULE does not match pay_dd for loan (L1)"},
+      {{"SCHEDULE AMORT\n20240201 1000\n\n", 0, 12, true},
+       "amort SCHEDULE date (20240201) earlier than next paydate (20240401) for loan (L1)"},
+      {{"SCHEDULE AMORT\n20240501 500\n20240301 500\n\n"},
+       "amort SCHEDULE date (20240301) must increase from prevdate (20240501) for loan (L1)"},
+      {{"SCHEDULE AMORT\n20240501 500\n20240501 500\n\n"},
+       "amort SCHEDULE date (20240501) must increase from prevdate (20240501) for loan (L1)"},
+      {{"SCHEDULE AMORT\n20250201 1000\n\n"},
+       "amort SCHEDULE date (20250201) after last paydate (20250101) for loan (L1)"},
+      {{"SCHEDULE AMORT\n20240401 500\n20240601 500\n\n", 0, 12, true},
+       "amort SCHEDULE date (20240601) is not a paydate for loan (L1)"},
+      {{"SCHEDULE AMORT FRACTION\n20240401 1\n\n", 0, 12, false, 1, 12},
+       "Asset L1, schedule \"amort\" has date based schedule but remterm was entered as a month "
+       "and should be a date"},
+  };
+  for (const Case &c : cases) {
+    ScheduleBlock b(c.in.text, c.in.level);
+    b.skip_non_fatal();
+    set_up_dated(b, c.in);
+    b.run();
+    EXPECT_NE(b.msg().find(c.message), std::string::npos) << c.in.text << ": " << b.msg();
+  }
+}
+
+// A TBA loan's last dated row must fall after the reinvestment end date: fatal while the deal
+// is parsed, kept as the deal's pending message while collateral is being bought.
+TEST(LoanSchedules, TbaScheduleEndsAfterReinvestment) {
+  const DatedCase in{"SCHEDULE AMORT FRACTION\n20240201 0.5\n20240301 0.5\n\n", 0, 12, false, 1};
+  const char *msg = "For TBA loan (L1) last date in amort SCHEDULE (20240301) should be later than "
+                    "REINV_END_DATE (20240301)";
+  ScheduleBlock parsed(in.text);
+  set_up_dated(parsed, in);
+  parsed.deal.clock.reinv_end_date = 20240301;
+  EXPECT_NE(parsed.run(), 0);
+  EXPECT_NE(parsed.msg().find(msg), std::string::npos) << parsed.msg();
+
+  ScheduleBlock later(in.text);
+  set_up_dated(later, in);
+  later.deal.clock.reinv_end_date = 20240201;
+  ASSERT_EQ(later.run(), 0) << later.msg();
+  EXPECT_EQ(later.pip->pi_cmpiservp->serv_amort_sched_len, 2);
+}
+
 TEST(LoanSchedules, Messages) {
   struct Case {
     const char *text;
@@ -129,8 +239,6 @@ TEST(LoanSchedules, Messages) {
        "For pool L1 remaining term 1212 exceeds max limit: 1200"},
       {"SCHEDULE AMORT\n100\n\n", 0, CMO_AMORT_SCHEDULE,
        "For pool L1 remaining term 5000 exceeds max limit: 1200", 5000},
-      {"SCHEDULE AMORT\n20300101 5\n\n", 0, CMO_AMORT_SCHEDULE,
-       "Dated SCHEDULE rows of loan L1 is not supported yet"},
   };
   for (const Case &c : cases) {
     ScheduleBlock b(c.text, c.level);

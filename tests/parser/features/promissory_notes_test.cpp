@@ -125,12 +125,23 @@ TEST(PromissoryNotes, NoteTiedTwiceIsRefused) {
   EXPECT_EQ(l.deal.coll.n_pnote_assoc, 1);
 }
 
-// SCHEDULE after a known tag hands the line to the line parser as a schedule line (kind S).
+// SCHEDULE after a known tag hands the line to the line parser as a schedule line (kind S),
+// whose schedule reader reads the block for the note's loan: an unknown kind is its syntax
+// error, and an AMORT block the refusal of a note that does not amortise by schedule.
 TEST(PromissoryNotes, ScheduleLineOfAKnownNote) {
-  NoteLoan l;
-  ASSERT_EQ(l.read(std::string("\"A\" N1") + kLine), 0) << l.msg();
-  EXPECT_NE(l.read("\"A\" SCHEDULE 1 2 3"), 0);
-  EXPECT_EQ(l.head(), "Loan schedule line of loan N1 is not supported yet");
+  struct Case {
+    const char *line;
+    const char *message;
+  } cases[] = {
+      {"\"A\" SCHEDULE 1 2 3", "Incorrect syntax at \"1\". Not a valid keyword"},
+      {"\"A\" SCHEDULE AMORT", "amort SCHEDULE is not expected for loan (N1)"},
+  };
+  for (const Case &c : cases) {
+    NoteLoan l;
+    ASSERT_EQ(l.read(std::string("\"A\" N1") + kLine), 0) << l.msg();
+    EXPECT_NE(l.read(c.line), 0) << c.line;
+    EXPECT_EQ(l.head(), c.message) << c.line;
+  }
 }
 
 } // namespace
