@@ -1,6 +1,7 @@
 // The note associations of a fully associated note group, through the opening of the fixture
-// deals: PNOTEDEAL (one loan split into notes "NA" and "NB" backing tranches A and B) gets past
-// them to the next step; PNOTEBAD (a note backing no tranche) stops at them with its message.
+// deals: PNOTEDEAL (one loan split into notes "NA" and "NB" backing tranches A and B) opens with
+// both tranches in its note group's list; PNOTEBAD (a note backing no tranche) stops at them with
+// its message.
 #include "parser/derivation/pnote_associations.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,19 @@
 #include <string>
 
 #include "api/handle/open_fixture.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/items/blocks.h"
 
 namespace {
 
 TEST(PnoteAssociations, TheOpeningGetsPastWellAssociatedNotesOnly) {
   struct Case {
     const char *deal;
-    const char *message;
+    const char *message; // NULL: the deal opens
   };
   const Case cases[] = {
-      // Past the associations the run-start group information of note groups is the next step.
-      {"PNOTEDEAL",
-       "Weighted-average pools of PNOTE groups for deal PNOTEDEAL is not supported yet"},
+      {"PNOTEDEAL", nullptr},
       {"PNOTEBAD",
        "fully associated PNOTE group \"GROUP 3\" contains a pnote N2(NB) that is not associated"},
   };
@@ -28,9 +30,19 @@ TEST(PnoteAssociations, TheOpeningGetsPastWellAssociatedNotesOnly) {
     SCOPED_TRACE(c.deal);
     OCMOMISC s = quiet_settings();
     OCMO *h = open_fixture(&s, c.deal);
-    EXPECT_EQ(h, nullptr);
     const std::string got = s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "";
-    EXPECT_NE(got.find(c.message), std::string::npos) << got;
+    if (c.message) {
+      EXPECT_EQ(h, nullptr);
+      EXPECT_NE(got.find(c.message), std::string::npos) << got;
+    } else {
+      ASSERT_NE(h, nullptr) << got;
+      const group *notes = cm_group_at(h->ocmo_cmop, 3);
+      ASSERT_NE(notes, nullptr);
+      ASSERT_EQ(notes->gp_pnote_assoc_mode, 2) << "both tranches, each with its note";
+      EXPECT_EQ(notes->gp_pnote_assoc[0]->t_trno, 1) << "A";
+      EXPECT_EQ(notes->gp_pnote_assoc[1]->t_trno, 2) << "B";
+      EXPECT_EQ(notes->gp_pnote_assoc[0]->t_pnote_group, 4) << "the group's number plus 1";
+    }
     ocmo_free(&h);
     ocmo_settings_clear_error_area(&s);
   }
