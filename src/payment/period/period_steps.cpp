@@ -43,6 +43,7 @@
 #include "payment/period/nsint_allocation.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/period/pnote_group_cfs.h"
 #include "payment/period/reduced_balance_interest.h"
 #include "payment/period/special_redemption.h"
 #include "payment/pvclass/class_pvcfs.h"
@@ -116,7 +117,6 @@ bool cm_period_services_built(cmop deal) {
   };
   const refusal refusals[] = {
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
-      {has_pnote_groups(deal), "Promissory-note group cash flows", "cm_update_pnote_group_cfs"},
   };
   for (const refusal &r : refusals)
     if (r.declared) {
@@ -513,6 +513,10 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_recalc_coupons_info(deal, 1);
   else if (cm_exchange_check_on(deal))
     cm_check_exchange_cf(deal);
+  if (has_pnote_groups(deal)) {
+    cm_update_pnote_group_cfs(deal);
+    deal->syms.pnote_cf_updated = 1;
+  }
   if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_END);
   if (deal->cmo_ccphb) {
     const int held = cm_handle_ccp_holdback(deal, CM_CCPHB_PERIOD_END, nullptr);
