@@ -95,20 +95,6 @@ bool reinvests(cmop deal) { return deal->hdr.cmo_cf_reinv_mode >= kReinvestmentO
 
 } // namespace
 
-namespace {
-
-// Promissory-note groups, whose collateral are notes of the deal's own tranches, are rebuilt
-// from those tranches at the end of every period.
-bool has_pnote_groups(cmop deal) {
-  for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n) {
-    const group *g = deal->v_groups[n];
-    if (g && g->gp_kind >= CMO_GROUP_PNOTE && g->gp_kind <= CMO_GROUP_PNOTE_TRUST) return true;
-  }
-  return false;
-}
-
-} // namespace
-
 bool cm_period_services_built(cmop deal) {
   struct refusal {
     bool declared;
@@ -513,7 +499,9 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_recalc_coupons_info(deal, 1);
   else if (cm_exchange_check_on(deal))
     cm_check_exchange_cf(deal);
-  if (has_pnote_groups(deal)) {
+  // Promissory-note groups, whose collateral are notes of the deal's own tranches, are rebuilt
+  // from those tranches at the end of every period.
+  if (deal->grp.cmo_note_group_mode == 1) {
     cm_update_pnote_group_cfs(deal);
     deal->syms.pnote_cf_updated = 1;
   }
