@@ -64,3 +64,19 @@ bool cm_pnote_group_takes_pip(cmop deal, const pool *pip, const group &g) {
   return !cm_is_pnote_pool(pip) &&
          !cm_find_pnote_pip(deal, pip, g.gp_npnote_names, g.gp_pnote_names);
 }
+
+std::vector<pool *> cm_group_pnote_pips(cmop deal, pool *pip, const group &g) {
+  std::vector<pool *> out;
+  if (g.gp_npnote_names < 1) {
+    out.push_back(pip);
+    return out;
+  }
+  int32_t next = 0;
+  for (pool *n = cm_find_pnote_pip(deal, pip, g.gp_npnote_names, g.gp_pnote_names, &next); n;
+       n = cm_find_pnote_pip(deal, pip, g.gp_npnote_names, g.gp_pnote_names, &next)) {
+    out.push_back(n);
+    if (n == pip) return out;
+  }
+  if (out.empty() && !cm_is_pnote_pool(pip)) out.push_back(pip);
+  return out;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -24,3 +25,9 @@ pool *cm_find_pnote_pip(cmop deal, const pool *pip, int32_t count, const char *c
 // own amounts: not those of a note pool, which count through its loan, nor those of a loan one
 // of whose notes the group names, since that note stands in the group for the loan.
 bool cm_pnote_group_takes_pip(cmop deal, const pool *pip, const group &g);
+
+// The pools that stand for `pip` in the note group `g` (a group that names notes by tag): the
+// pool's notes named by the group, one after the other as the names find them, the walk ending
+// when a note is the pool itself; without such a note the pool itself, unless it is a note pool,
+// whose amounts count through its loan. A group without names takes the pool itself.
+std::vector<pool *> cm_group_pnote_pips(cmop deal, pool *pip, const group &g);

@@ -19,6 +19,7 @@
 #include "parser/collateral/pool_liveness.h"
 #include "parser/derivation/collat_terms.h"
 #include "parser/derivation/max_pool_terms.h"
+#include "parser/derivation/pnote_associations.h"
 
 const char CMOI_MSG_REPLACE_NULL_LIST[] = "OCMO_REPLACE_COLLAT_LIST:  New pool list is NULL";
 const char CMOI_MSG_REPLACE_NOT_GROUND[] =
@@ -27,9 +28,23 @@ const char CMOI_MSG_REPLACE_NOT_GROUND[] =
 
 namespace {
 
+// The deal's note associations while they are linked to a new pool list.
+constexpr uint8_t kReconnecting = 2;
+
 void clear_group_totals(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
     if (group *gp = cm_group_at(deal, g)) cm_group_accum_at_parsing(deal, gp, nullptr);
+}
+
+// The tranches backed by notes are linked to the new list's notes, and the note groups' lists
+// counted again: a list whose tranches all found their notes holds again.
+void reconnect_notes(cmop deal) {
+  if (!deal->grp.cmo_has_fully_associated && deal->coll.n_pnote_assoc < 1) return;
+  for (int32_t g = 0; g <= deal->top_groupno; ++g)
+    if (group *gp = cm_group_at(deal, g); gp && !gp->gp_pnote_assoc.empty())
+      cm_remove_group_pnote_assoc(deal, gp);
+  deal->grp.cmo_has_fully_associated = kReconnecting;
+  cm_reconnect_group_pnote_assoc(deal);
 }
 
 // Some group above 0 is a ground group.
@@ -78,15 +93,10 @@ bool check_age(cmop deal, const pool *p) {
   return false;
 }
 
-// The refusals of a new list, made before the former list is given up: the deal's note
-// associations, a pool without an age, a pool outside a ground group. A child-backed pool's
-// group is made first, as the install makes it. False when the list is refused.
+// The refusals of a new list, made before the former list is given up: a pool without an age, a
+// pool outside a ground group. A child-backed pool's group is made first, as the install makes
+// it. False when the list is refused.
 bool list_accepted(cmop deal, const pool *list) {
-  if (deal->coll.n_pnote_assoc > 0) {
-    cm_not_supported(deal, "Promissory-note group associations of a replaced pool list",
-                     "cm_reconnect_group_pnote_assoc");
-    return false;
-  }
   const bool above_0 = ground_groups_above_0(deal);
   for (const pool *p = list; p; p = p->pi_next) {
     if (p->pi_cmop) cm_setup_group(deal, p->pi_groupno);
@@ -145,6 +155,7 @@ void cmoi_replace_coll_list(cmop deal, pool *list, int free_old) {
   if (free_old && list != deal->run.pools) free_former_pools(deal, deal->run.pools, list);
   deal->run.pools = list;
   clear_group_totals(deal);
+  reconnect_notes(deal);
   cm_save_init_max_pools_terms(deal, 1);
   connect_pools(deal);
   if (cm_collat_run(deal).override_nper < 1) {

@@ -14,6 +14,8 @@ extern const char CMOI_MSG_REPLACE_NULL_LIST[];  // "OCMO_REPLACE_COLLAT_LIST:  
 // deal made from an MBS pool or an agency pool (CMOI_MSG_REPLACE_NULL_LIST). With `free_old`
 // the pools of the former list are freed (never when `list` is that list). Every group's parse-time totals are cleared and every
 // pool of the list is added into its ground group again; a pool whose group is missing or not a
-// ground group raises CMOI_MSG_REPLACE_NOT_GROUND, a pool backed by a child deal too. A pool
+// ground group raises CMOI_MSG_REPLACE_NOT_GROUND, a pool backed by a child deal too. Tranches
+// backed by promissory notes are linked to the notes of the new list and the note groups'
+// association lists counted again (parser/derivation/pnote_associations.h). A pool
 // without an age (negative; its fallback age is not held yet) is not supported.
 void cmoi_replace_coll_list(cmop deal, pool *list, int free_old);

@@ -41,7 +41,6 @@ const char *loanattr_unbuilt(const loanattr *la) {
   if (la->la_firstn_accrual_days != 0.0 || la->la_accrual_days[0] != 0.0 ||
       la->la_accrual_start_date)
     return "cm_cluster_pools of loans with first accrual days";
-  if (la->la_pnote_list) return "cm_cluster_pools of loans in a note association";
   return nullptr;
 }
 
@@ -57,6 +56,10 @@ const char *cm_cluster_feature_unbuilt(const pool *pip) {
 
 bool cm_cluster_feature_clusterable(const cmo *deal, const pool *pip) {
   if (const loanattr *la = pip->pi_loanattrp) {
+    // A loan split into notes stays whole, whether its notes back tranches or not: a
+    // representative would not carry the notes, which go with the released members, while the
+    // groups and tranches still name them.
+    if (la->la_pnote_list) return false;
     if (setting(deal, &OCMOMISC_CLUSTER::cluster_draw) == kKeepApart &&
         (deal->coll.draw_marks & CMO_DRAW_AT_SETUP) && la->la_draw_term > 0)
       return false;

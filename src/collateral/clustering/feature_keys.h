@@ -2,9 +2,10 @@
 // (collateral/clustering/cluster_pools.h): which such pools can be clustered, and their keys.
 //
 // A pool stays out of clustering when its loan is still drawing while the settings keep drawing
-// loans apart (cluster_draw 2), when its loan has balloon extensions, or when it has a penalty
-// record while the settings keep those apart (cluster_prepaypenalty 2; the altered-collateral
-// altc_include_prepaypenalty 2 lets them in).
+// loans apart (cluster_draw 2), when its loan has balloon extensions, when it is split into
+// promissory notes (PNOTE records, with or without a tranche association), or when it has a
+// penalty record while the settings keep those apart (cluster_prepaypenalty 2; the
+// altered-collateral altc_include_prepaypenalty 2 lets them in).
 //
 // Keys: the pay day (cm_cluster_pay_dd_ID) when some loan gives one, the penalty schedule
 // (ym_clusterid) and, when the deal has drawing loans and the settings do not keep them apart,
@@ -15,7 +16,7 @@
 // Not built yet, each stopping the pool with "cm_cluster_pools of <what> for deal <name> is not
 // supported yet": loan attributes the representative would not carry (cash days, TBA marks,
 // cross-links, a non-GNMA actual factor, loan-status balance factors, the balloon before
-// extension, first accrual days, note associations); penalty formulas.
+// extension, first accrual days); penalty formulas.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@
 // or NULL.
 const char *cm_cluster_feature_unbuilt(const pool *pip);
 // False when the settings keep the pool's drawing loan, balloon extensions or penalty out of
-// clustering.
+// clustering, and for a loan split into notes.
 bool cm_cluster_feature_clusterable(const cmo *deal, const pool *pip);
 // Drops the penalty records that have run out by their pool's age, when neither penalty detail
 // nor cluster details are asked for.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "clock/pnote_pools.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/period_cleanup.h"
@@ -129,6 +130,14 @@ void reinvestment_pools(cmop deal, mb *block) {
   }
 }
 
+// The block's per-pool scratch: the interest cells and the notional vector of the pool just
+// posted.
+void clear_pool_scratch(cmop deal, mb *block) {
+  set0(block->mb_vinterest, 0.0);
+  set0(block->mb_voptimalinterest, 0.0);
+  cmo_release(deal, block->mb_vnotional);
+}
+
 void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
   group *g = cm_resolve_groupno(deal, p->pi_groupno);
   if (!g) return;
@@ -143,9 +152,7 @@ void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
   }
   cm_set_init_pool_info(deal, p, block);
   cm_pool_to_coll_1per(deal, 0, p, block, block, g, 1, 0, 0);
-  set0(block->mb_vinterest, 0.0);
-  set0(block->mb_voptimalinterest, 0.0);
-  cmo_release(deal, block->mb_vnotional);
+  clear_pool_scratch(deal, block);
   collateral_checks(deal, p, check);
 }
 
@@ -163,10 +170,27 @@ void subset_marks_and_levels(cmop deal) {
   }
 }
 
-bool has_pnote_groups(const cmo *deal) {
+// A note group tied to its notes' tranches holds, from the start, the notes it names in place of
+// their loans: its period 0 is built again from those notes' own opening values. (The loans'
+// posting into their groups left such a group out: cm_pnote_group_takes_pip.)
+void post_pnote_group(cmop deal, group *g, mb *block) {
+  cm_cleanup_grp_1per(deal, g, 0, 0);
+  for (pool *p = deal->run.pools; p; p = p->pi_next) {
+    if (!cm_pool_is_in_group_collatper(deal, p, g->gp_no, -1)) continue;
+    for (pool *n : cm_group_pnote_pips(deal, p, *g)) {
+      cm_pi_to_mbs(deal, n, block);
+      if (n->pi_armp) cmo_pi_to_mbs_arm(deal, n, block, 1, 0);
+      cm_set_init_pool_info(deal, n, block);
+      cm_pool_to_coll_1per(deal, 0, n, block, block, g, 1, 0, 0);
+      clear_pool_scratch(deal, block);
+    }
+  }
+}
+
+void post_pnote_groups(cmop deal, mb *block) {
   for (int32_t n = 0; n <= deal->top_groupno; ++n)
-    if (const group *g = cm_group_at(deal, n); g && g->gp_npnote_names > 0) return true;
-  return false;
+    if (group *g = cm_group_at(deal, n); g && g->gp_npnote_names > 0 && g->gp_pnote_assoc_mode > 0)
+      post_pnote_group(deal, g, block);
 }
 
 // A pool on a loaded child deal starts with a month of the tranche's coupon on the interest it
@@ -227,7 +251,7 @@ void cm_set_init_group_info(cmop deal) {
     for (pool *p = deal->run.pools; p; p = p->pi_next) post_pool(deal, p, block, check);
   else if (deal->run.pools)
     cm_cluster_unbuilt(deal, "Run-start information without a pool memory block");
-  if (has_pnote_groups(deal)) cm_cluster_unbuilt(deal, "Run-start posting of PNOTE groups");
+  if (block) post_pnote_groups(deal, block);
   cm_validate_group_tree(deal);
   cm_refresh_group_tree(deal, 0, 0, nullptr, &pureio_group_reset_fcn, &pureio_group_collect_fcn);
   if (group *g0 = cm_resolve_groupno(deal, 0)) deal->clus.cmo_pure_io = g0->gp_pure_io;

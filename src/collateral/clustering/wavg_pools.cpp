@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "clock/pnote_pools.h"
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/contrib_frac.h"
@@ -27,9 +28,11 @@ constexpr double kZeroBalance = 0.0005;
 // The group number of a tranche whose blocks lie in different groups.
 constexpr int32_t kTrancheAcrossGroups = -999;
 
-// The note groups, whose pools are not built yet.
-void refuse_unbuilt_group(cmop deal, const group *g) {
-  if (g->gp_npnote_names > 0) cm_cluster_unbuilt(deal, "Weighted-average pools of PNOTE groups");
+// Adds a pool into a group's accumulator. A note group (one that names notes by tag) takes the
+// pool's notes it names in the pool's place, so that it averages the notes' own terms.
+void accum_pool_in_group(cmop deal, pool *p, const group *g, pclp a) {
+  for (pool *n : cm_group_pnote_pips(deal, p, *g)) cm_cluster_accum(deal, n, a);
+  if (cm_group_accums_xrs(g)) cm_accum_xrs_wac(deal, p, g->gp_no, a);
 }
 
 // The groups a call builds: the one asked for, or every group of the deal.
@@ -252,17 +255,12 @@ void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools) {
   in_progress mark(deal);
   const std::vector<group *> groups = groups_to_build(deal, groupno);
   group_accs accs(deal, deal->top_groupno + 1);
-  for (group *g : groups) {
-    refuse_unbuilt_group(deal, g);
-    accs.v[static_cast<size_t>(g->gp_no)] = new_group_acc(deal, g);
-  }
+  for (group *g : groups) accs.v[static_cast<size_t>(g->gp_no)] = new_group_acc(deal, g);
   each_pool(deal, vpools, [&](pool *p) {
     for (group *g : groups)
       if (pclp a = accs.v[static_cast<size_t>(g->gp_no)];
-          a && !cm_group_is_synthetic(g) && cm_need_to_accum_pool_in_group(deal, p, g->gp_no)) {
-        cm_cluster_accum(deal, p, a);
-        if (cm_group_accums_xrs(g)) cm_accum_xrs_wac(deal, p, g->gp_no, a);
-      }
+          a && !cm_group_is_synthetic(g) && cm_need_to_accum_pool_in_group(deal, p, g->gp_no))
+        accum_pool_in_group(deal, p, g, a);
   });
   if (!groupno) deal->clus.cmo_wavg_pip = nullptr;
   for (group *g : groups)

@@ -11,10 +11,12 @@
 // type (collateral/clustering/contrib_frac.h). A WACIO strip holds no principal; its pool earns
 // the strip's coupon without servicing, and its WACIO weight and coupon are those of the group
 // it strips. A band strip's pool with band fractions lies wholly in its band. The HMBS group's
-// original balance is the group's own, and its coupon is not averaged again.
+// original balance is the group's own, and its coupon is not averaged again. A note group
+// (PNOTE, PNOTE_MAIN, PNOTE_TRUST or a subset group naming notes) averages the notes it names in
+// place of their loans (clock/pnote_pools.h).
 //
-// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the PNOTE
-// groups, the agency pool deals' history speeds and the tranche pools of a child deal.
+// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the agency
+// pool deals' history speeds and the tranche pools of a child deal.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/lookups.h"
@@ -122,5 +124,36 @@ void cm_mark_pnote_assoc_tranches(cmop deal) {
     if (!g) continue;
     for (tranche *t : g->gp_pnote_assoc)
       if (t->t_pnote_group < 1) t->t_pnote_group = g->gp_no + 1;
+  }
+}
+
+void cm_reconnect_group_pnote_assoc(cmop deal) {
+  // A tranche keeps no link to a note of the former list, which may be freed by now.
+  for (tranche *t = deal->items.cmo_trp_list; t; t = t->t_next) t->t_pnote = nullptr;
+  for (pool *p = deal->run.pools; p; p = p->pi_next)
+    for (cmo_pnote *n = p->pi_loanattrp ? p->pi_loanattrp->la_pnote_list : nullptr; n;
+         n = n->next)
+      if (n->trno >= 1)
+        if (tranche *t = tranche_no(deal, n->trno)) t->t_pnote = n;
+  for (int32_t no = 0; no <= deal->top_groupno; ++no) {
+    group *g = cm_group_at(deal, no);
+    if (!g || g->gp_pnote_assoc.empty() || g->gp_pnote_assoc_mode > 0) continue;
+    bool linked = true;
+    for (const tranche *t : g->gp_pnote_assoc) linked = linked && t->t_pnote;
+    g->gp_pnote_assoc_mode = linked ? static_cast<int32_t>(g->gp_pnote_assoc.size()) : 0;
+    if (g->gp_pnote_assoc_mode > 0) deal->grp.cmo_has_fully_associated = 1;
+  }
+}
+
+void cm_use_pnote_main_as_collat(cmop deal) {
+  const group *main = nullptr;
+  for (int32_t no = 0; !main && no <= deal->top_groupno; ++no)
+    if (const group *g = cm_group_at(deal, no); g && g->gp_kind == CMO_GROUP_PNOTE_MAIN) main = g;
+  if (!main) return;
+  for (pool *p = deal->run.pools; p; p = p->pi_next) {
+    const std::vector<pool *> notes = cm_group_pnote_pips(deal, p, *main);
+    if (notes.empty() || (notes.size() == 1 && notes[0] == p)) continue;
+    cm_not_supported(deal, "Main promissory notes as collateral", "cm_use_pnote_main_as_collat");
+    return;
   }
 }

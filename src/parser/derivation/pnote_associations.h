@@ -1,7 +1,8 @@
 // The tranches backed by the promissory notes of a FULLY_ASSOCIATED note group: each pool's
 // notes in the group add the tranche they back (ASSOC_TR) to the group's association list, a
 // note without one drops the group's association, and at the issue update a note's balance must
-// match its tranche's.
+// match its tranche's. When the pool list is replaced the tranches are linked to the new list's
+// notes again and the lists counted again.
 #pragma once
 
 #include "deal/items/group_record.h"
@@ -22,3 +23,13 @@ void cm_remove_group_pnote_assoc(cmop deal, group *g);
 // Marks every tranche of an association list whose note group is not set yet with the number
 // of the group listing it, plus 1.
 void cm_mark_pnote_assoc_tranches(cmop deal);
+// Links every tranche that a note of the deal's pools backs (ASSOC_TR) to that note ("Bad
+// tranche# %d " for a number beyond the highest), no other tranche keeping a link, then counts again every association list
+// whose count is not positive: its length when every listed tranche found its note, else 0. A
+// positive count marks the deal as having fully associated note groups.
+void cm_reconnect_group_pnote_assoc(cmop deal);
+// With USE_PNOTE_MAIN_AS_COLLAT, each loan would give its place in the collateral list to its
+// notes of the first PNOTE_MAIN group. The deal keeps no list yet for the loans so set aside:
+// a deal with such a loan stops with "Main promissory notes as collateral
+// cm_use_pnote_main_as_collat is not supported yet"; without one nothing changes.
+void cm_use_pnote_main_as_collat(cmop deal);

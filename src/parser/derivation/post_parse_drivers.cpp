@@ -36,6 +36,7 @@
 #include "parser/derivation/subset_membership.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
+#include "parser/derivation/pnote_associations.h"
 #include "parser/derivation/tranche_display_order.h"
 #include "parser/driver/class_tree_stage.h"
 #include "parser/driver/parse_control.h"
@@ -140,6 +141,7 @@ void cm_do_cdo_tests(cmop deal) {
 void cm_pars_process_collat_info(cmop deal) {
   cm_init_cdo_tests(deal);
   cm_process_asset_expr_n_hash_info(deal);
+  if (deal->settings.use_pnote_main_as_collat == 1) cm_use_pnote_main_as_collat(deal);
   cm_finalize_groups(deal);
   keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);

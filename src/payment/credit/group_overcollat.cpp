@@ -34,11 +34,7 @@ double pik_amount(const block *b) { return b->blk_accum_shortfall[CMO_SHORTFALL_
 // The block counts toward its basis group's balances.
 bool block_counts(cmop deal, const block *b, const group *basis) {
   if (basis->gp_kind == 0 && !cm_blk_contribute_to_dealbal(deal, b, 0)) return false;
-  if (pnote_group(basis))
-    return cm_not_supported(deal, "Promissory-note group balances",
-                            "cm_blk_contribute_to_pnote_bal"),
-           false;
-  return true;
+  return !pnote_group(basis) || cm_blk_contribute_to_pnote_bal(deal, basis, b);
 }
 
 struct block_amounts {

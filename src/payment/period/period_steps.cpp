@@ -46,6 +46,7 @@
 #include "payment/period/nsint_allocation.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/period/pnote_group_cfs.h"
 #include "payment/period/reduced_balance_interest.h"
 #include "payment/period/special_redemption.h"
 #include "payment/period/whole_loan_balance_check.h"
@@ -98,20 +99,6 @@ bool reinvests(cmop deal) { return deal->hdr.cmo_cf_reinv_mode >= kReinvestmentO
 
 } // namespace
 
-namespace {
-
-// Promissory-note groups, whose collateral are notes of the deal's own tranches, are rebuilt
-// from those tranches at the end of every period.
-bool has_pnote_groups(cmop deal) {
-  for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n) {
-    const group *g = deal->v_groups[n];
-    if (g && g->gp_kind >= CMO_GROUP_PNOTE && g->gp_kind <= CMO_GROUP_PNOTE_TRUST) return true;
-  }
-  return false;
-}
-
-} // namespace
-
 bool cm_period_services_built(cmop deal) {
   struct refusal {
     bool declared;
@@ -120,7 +107,6 @@ bool cm_period_services_built(cmop deal) {
   };
   const refusal refusals[] = {
       {cm_credits_cover_groups(deal), "Credit enhancement on collateral groups", "cm_pay_credit_on_collat"},
-      {has_pnote_groups(deal), "Promissory-note group cash flows", "cm_update_pnote_group_cfs"},
   };
   for (const refusal &r : refusals)
     if (r.declared) {
@@ -592,6 +578,12 @@ int32_t cm_pay_1_period(cmop deal) {
     cm_recalc_coupons_info(deal, 1);
   else if (cm_exchange_check_on(deal))
     cm_check_exchange_cf(deal);
+  // Promissory-note groups, whose collateral are notes of the deal's own tranches, are rebuilt
+  // from those tranches at the end of every period.
+  if (deal->grp.cmo_note_group_mode == 1) {
+    cm_update_pnote_group_cfs(deal);
+    deal->syms.pnote_cf_updated = 1;
+  }
   record_export_values(deal);
   if (deal->cmo_ledger_xfer) cm_handle_ledger_xfer_fcast(deal, CM_LXF_PERIOD_END);
   if (deal->cmo_ccphb) {

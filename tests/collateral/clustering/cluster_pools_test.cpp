@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collateral/clustering/cluster_collat.h"
@@ -524,12 +525,6 @@ TEST_F(ClusterDeal, PoolFeaturesWithoutKeysStopTheClustering) {
        [](cmop owner, pool *p) {
          cm_malloc_pistlp(owner, p)->pistl_repay_stepupp = cmo_alloc_record<pi_stepup_info>(owner);
        }},
-      {"cm_cluster_pools of loans in a note association",
-       [](cmop owner, pool *p) {
-         cmo_pnote *n = cmo_alloc_record<cmo_pnote>(owner);
-         n->loan = p;
-         cm_pars_make_loanattrp(owner, p)->la_pnote_list = n;
-       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -572,6 +567,24 @@ TEST_F(ClusterDeal, TheClusterUserCallbackSeesEveryMemberAndItsDataGoesWithTheCl
   clear();
   EXPECT_EQ(calls.released, 1) << "released once, with the representative";
   user_calls = nullptr;
+}
+
+// A loan split into promissory notes follows unclustered, whether a note backs a tranche (N1) or
+// not (N0): a representative would not carry the notes that groups and tranches name.
+TEST_F(ClusterDeal, LoansSplitIntoNotesStayWhole) {
+  add_rate("P1", 6.0);
+  for (const auto &[name, trno] : {std::pair{"N0", 0}, std::pair{"N1", 1}}) {
+    pool *p = add_rate(name, 6.0);
+    ASSERT_EQ(d.run([&, trno = trno] {
+      cmo_pnote *n = cmo_alloc_record<cmo_pnote>(deal);
+      n->loan = p;
+      n->trno = trno;
+      cm_pars_make_loanattrp(deal, p)->la_pnote_list = n;
+    }), 0) << d.msg();
+  }
+  add_rate("P2", 6.0);
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "N0:", "N1:"}));
 }
 
 TEST_F(ClusterDeal, WithoutClusterablePoolsTheListStays) {

@@ -212,8 +212,6 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
        "Internal error: payment-to-payment period of pool L1 without a prepayment function"},
       {[](cmop deal) { deal->run.cmo_credit_deal = 1; },
        "Credit-tracking collateral period cm_update_group_delinq_accum_etc is not supported yet"},
-      {[](cmop deal) { deal->v_groups[0]->gp_kind = CMO_GROUP_PNOTE; },
-       "Promissory-note group cash flows cm_update_pnote_group_cfs is not supported yet"},
   };
   for (const Case &c : cases) {
     OpenedDeal d;
