@@ -388,6 +388,19 @@ int32_t scheduled_payment(mb *block, mb_work *w, period_amts &a) {
   return 0;
 }
 
+// A student loan's deferred interest of the period (the model's new accrued interest, with
+// what a capitalisation took back into it) is interest the borrower does not pay: it leaves the
+// cash interest and the payment's shortfall, and the model carries it as accrued interest
+// instead of the balance growing by it. The interest the model capitalises joins the balance
+// after scheduled principal.
+void stl_deferral(const mb_work_fixed &f, period_amts &a) {
+  const double d = f.w_new_accrued_int + f.w_capint;
+  if (d == 0) return;
+  a.Ig -= d;
+  a.Ip -= d;
+  a.S += d;
+}
+
 // Balance after scheduled principal (with the interest the period
 // capitalises), servicing and net interest.
 [[gnu::always_inline]] inline void balance_after_sched(const mb_work_fixed &f, period_amts &a,
@@ -750,7 +763,9 @@ int32_t prepay_effect(mb *block, mb_work *w, period_amts &a) {
   default:
     break;
   }
-  if (f.w_fee_bal != 0 && f.w_pmt_factor != 1.0) cmbs_raise_cb(block, w, CMBS_CB_FEE_BAL, nullptr);
+  // Code 30: a fee balance or capitalised interest that leaves with the prepaid share.
+  if ((f.w_fee_bal != 0 || f.w_capint != 0) && f.w_pmt_factor != 1.0)
+    cmbs_raise_cb(block, w, CMBS_CB_FEE_BAL, nullptr);
   return 0;
 }
 
@@ -1210,7 +1225,8 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
     if (const int32_t r = rate_fraction(block, w, a)) return r;
   }
   if (const int32_t r = scheduled_payment(block, w, a)) return r;
-  balance_after_sched(f, a, f.w_rate_frac_on == 1 ? a.rf : 0.0);
+  stl_deferral(f, a);
+  balance_after_sched(f, a, (f.w_rate_frac_on == 1 ? a.rf : 0.0) + f.w_capint);
   if (f.w_rate_frac_on == 1) f.w_rate_frac_bal += a.rf;
   after_sched_hand_back(block, w, a);
   if (f.w_cb_on[0]) cmbs_forbearance_change(w, a.fb, a.E);
@@ -1239,6 +1255,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   write_period<true>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
+  f.w_unit_factor *= f.w_pmt_factor; // the loan's units outstanding shrink with it
   // The period end reads whether the loan's cash flow ended in the period.
   if (wad *m = w->w_wadp) m->wad_per_result = a.result;
   cmbs_raise_cb(block, w, CMBS_CB_PER_END, &noact.saved);
@@ -1295,6 +1312,7 @@ int32_t plain_level_period(mb *block, mb_work_fixed &f) {
   write_period<false>(block, f, a);
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
+  f.w_unit_factor *= f.w_pmt_factor; // the loan's units outstanding shrink with it
   return a.result;
 }
 

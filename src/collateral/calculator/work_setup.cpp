@@ -71,6 +71,7 @@ void clear_run_state(const mb_head &h, mb_work *w) {
   f.w_deferint_per[0] = 0;
   f.w_deferint.di_bal = 0;
   f.w_fee_bal = f.w_accr_days = f.w_basis_days = 0;
+  f.w_new_accrued_int = f.w_capint = f.w_stl_accrued_int = 0;
   f.w_accr_flags = h.mb_accr_flags;
   f.w_first_frac = h.mb_first_frac;
   f.w_daycount = h.mb_daycount;
@@ -105,6 +106,7 @@ void copy_block_terms(const mb *block, mb_work_fixed &f) {
   f.w_prp_start_per = h.mb_prp_start_per;
   f.w_def_start_per = h.mb_def_start_per;
   f.w_pmt_factor = f.w_perf_frac = f.w_limit_factor = f.w_pmt_scale = f.w_pmt_factor2 = 1.0;
+  f.w_unit_factor = 1.0;
   f.w_rec_div = 1.0;
   f.w_ignore_lockout = h.mb_ignore_lockout;
   f.w_ppen_cb = h.mb_ppen_cb;

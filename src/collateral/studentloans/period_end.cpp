@@ -29,6 +29,7 @@ constexpr double kOwedTolerance = 0.01;
 constexpr int32_t kIbrForgiveMonths = 300;
 constexpr int32_t kIbrSubsidyMonths = 36;
 enum : int32_t { kServfeeSum = 0, kServfeeMin = 1, kServfeeMax = 2 };
+constexpr int32_t kNoGroupTotals = 2; // the loan work record's run kind without group totals
 
 using period = stl_step;
 
@@ -180,9 +181,8 @@ void allowance(const period &c) {
 // The consolidation fee on the balance and accrued interest, through its lag.
 void consolidation_fee(const period &c) {
   wstl &w = c.ws;
-  double fee = c.p > w.wstl_shift
-                   ? (c.f.w_balance + cm_work_nonpbal(c.f) + c.f.w_accrued_int) * c.stl.pistl_cons_fee / 1200.0
-                   : 0.0;
+  const double base = c.f.w_balance + cm_work_nonpbal(c.f) + c.f.w_stl_accrued_int;
+  double fee = c.p > w.wstl_shift ? base * c.stl.pistl_cons_fee / 1200.0 : 0.0;
   const int32_t tper = w.wstl_trunc_per[CMO_STL_TRUNC_CONSFEE];
   const double tfrac = w.wstl_trunc_frac[CMO_STL_TRUNC_CONSFEE];
   if (c.p <= tper && tfrac >= 0) fee = c.p < tper ? 0.0 : fee * tfrac;
@@ -243,8 +243,8 @@ void forgive_ibr(const period &c) {
   if (m->mb_vbalance2) m->mb_vbalance2[c.p] = 0.0;
   if (c.w->w_wadp) c.w->w_wadp->wad_unsched_prin += b;
   f.w_balance = f.w_survfrac = f.w_unit_factor = 0.0;
-  off_interest(c, -f.w_accrued_int);
-  f.w_accrued_int = 0.0;
+  off_interest(c, -f.w_stl_accrued_int);
+  f.w_stl_accrued_int = 0.0;
 }
 
 // A loan whose balance is gone stays alive, with a token balance, while subsidy, allowance or
@@ -357,11 +357,19 @@ void add_to_subset_groups(const period &c) {
     post_subset_amounts(c, c.ws, true, true);
 }
 
+// A group retired at its last period (an optional redemption or termination) takes no later
+// amounts, and a run of the loan that keeps no group totals adds nothing.
+bool adds_to_groups(const period &c, const group &g) {
+  if (g.gp_stl_per > 0 && c.p > g.gp_stl_per) return false;
+  const wad *m = c.w->w_wadp;
+  return !(m && m->wad_run_kind == kNoGroupTotals);
+}
+
 // The period's amounts into the pool's group, and its balance and accrued interest into the
 // vectors of the status it enters next (with transfers, each cohort's under its own status).
 void add_to_groups(const period &c) {
   group *g = cm_resolve_groupno(c.deal, c.pip->pi_groupno);
-  if (!g) return;
+  if (!g || !adds_to_groups(c, *g)) return;
   group_run &r = g->run;
   for (int32_t k = 0; k < CMO_GP_NSTL; ++k)
     if (r.GP_vstl[k]) r.GP_vstl[k][c.p] += amount(c.ws, k);
@@ -396,7 +404,7 @@ void cm_stl_curper_end(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
   wstl &w = c.ws;
   // The period's deferred interest joins the accrued interest (a capitalisation set it to take
   // the accrued interest back to 0).
-  f.w_accrued_int += f.w_new_accrued_int;
+  f.w_stl_accrued_int += f.w_new_accrued_int;
   f.w_new_accrued_int = 0.0;
   cm_stl_period_survival(mbp, workp);
   pay_balance_reductions(c);
@@ -408,7 +416,7 @@ void cm_stl_curper_end(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
   repayment_fee(c);
   unit_servicing_fee(c);
   forgive_ibr(c);
-  w.wstl_accrued_end = f.w_accrued_int;
+  w.wstl_accrued_end = f.w_stl_accrued_int;
   w.wstl_units = c.stl.pistl_units_exact * f.w_unit_factor;
   if (w.wstl_tsf_state == 2) cm_stl_handle_tsf(deal, pip, mbp, workp, c.p);
   stay_alive(deal, f, w);

@@ -238,7 +238,7 @@ double cm_stl_calc_sap(cmop deal, pool *pip, mb *, mb_work *workp, pistl &stl, i
     if (rate < 0 && !stl.pistl_sap_rebate) rate = 0.0;
   }
   double sap = rate / 1200.0 * (f.w_balance + cm_work_nonpbal(f));
-  if (status == CMO_STL_IN_IBR) sap += rate / 1200.0 * f.w_accrued_int;
+  if (status == CMO_STL_IN_IBR) sap += rate / 1200.0 * f.w_stl_accrued_int;
   const int32_t tper = w.wstl_trunc_per[CMO_STL_TRUNC_SAP];
   const double tfrac = w.wstl_trunc_frac[CMO_STL_TRUNC_SAP];
   if (period <= tper && tfrac >= 0) return period < tper ? 0.0 : sap * tfrac;

@@ -160,10 +160,10 @@ void nonrepay_payment(period &c) {
       const double d = minpmt - f.w_pmt;
       f.w_pmt += d;
       f.w_new_accrued_int -= first_scaled(c) ? d * f.w_first_frac : d;
-      f.w_new_accrued_int = std::max(f.w_new_accrued_int, -f.w_accrued_int);
+      f.w_new_accrued_int = std::max(f.w_new_accrued_int, -f.w_stl_accrued_int);
     }
   }
-  const double b = f.w_balance + cm_work_nonpbal(f) + f.w_accrued_int + f.w_new_accrued_int;
+  const double b = f.w_balance + cm_work_nonpbal(f) + f.w_stl_accrued_int + f.w_new_accrued_int;
   f.w_bal_plus_accrued = b > 0 ? b : kTinyBalance;
 }
 
@@ -296,8 +296,8 @@ void capitalise(period &c) {
   w.wstl_deferint = f.w_new_accrued_int;
   f.w_capint = 0.0;
   if (cap) {
-    f.w_capint = f.w_accrued_int + f.w_new_accrued_int;
-    f.w_new_accrued_int = -f.w_accrued_int;
+    f.w_capint = f.w_stl_accrued_int + f.w_new_accrued_int;
+    f.w_new_accrued_int = -f.w_stl_accrued_int;
   }
   w.wstl_capint += f.w_capint;
 }
@@ -473,6 +473,9 @@ void cm_stl_curper_start(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
   c.age = f.w_age + c.p - f.w_age_base;
   c.ws.wstl_balred_balloon = 0.0;
   if (c.p > 1) c.ws.wstl_capint = 0.0;
+  // The opening stocks reach period 0 of the groups from two places: the pool set-up that ends
+  // the deal's clustering, for the deal as it is opened, and this first period, for the run.
+  // A run starts with its groups cleared, so within a run this call's copy is the one counted.
   if (c.p == 1) cm_set_init_pool_info_stl(deal, pip, mbp);
   period_status(c);
   earn_benefits(c);

@@ -40,7 +40,8 @@ int32_t lag_months(cmop deal, const pool *pip, int32_t type) {
 void prefill_consfee(cmop deal, const pistl &stl, wstl &w, const mb_work_fixed &f) {
   const int32_t lag = w.wstl_consfee_lag_n;
   const int32_t months = std::min(lag, deal->clock.startper - 1);
-  const double fee = (f.w_balance + cm_work_nonpbal(f) + f.w_accrued_int) * stl.pistl_cons_fee / 1200.0;
+  const double base = f.w_balance + cm_work_nonpbal(f) + f.w_stl_accrued_int;
+  const double fee = base * stl.pistl_cons_fee / 1200.0;
   for (int32_t k = 1; k <= months; ++k) w.wstl_consfee_lag[static_cast<size_t>(lag - k)] = fee;
 }
 
@@ -141,10 +142,10 @@ void cm_stl_init_tsf(cmop deal, pool *pip, mb *, mb_work *workp, pistl &stl, wst
   w.wstl_tsf_state = 2;
   w.wstl_tsf_chg = std::make_unique<stl_status_change>(
       stl_status_change{nullptr, CMO_STL_REPAY, period - 1});
-  if (f.w_accrued_int > 0) {
-    f.w_balance += f.w_accrued_int;
-    w.wstl_capint = f.w_accrued_int;
-    f.w_accrued_int = 0.0;
+  if (f.w_stl_accrued_int > 0) {
+    f.w_balance += f.w_stl_accrued_int;
+    w.wstl_capint = f.w_stl_accrued_int;
+    f.w_stl_accrued_int = 0.0;
   }
   const int32_t n = transfer_term(deal, pip, stl, w, workp, period);
   w.wstl_bucket.assign(static_cast<size_t>(deal->vect_len + CMO_VECT_TAIL), 0.0);
@@ -170,7 +171,7 @@ void cm_stl_init_wp(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
     w.wstl_repay_per += w.wstl_shift;
     w.wstl_io_end_per += w.wstl_shift;
   }
-  f.w_accrued_int = 0.0;
+  f.w_stl_accrued_int = 0.0;
   w.wstl_indexval = stl.pistl_indexval;
   f.w_rate_reset_int = static_cast<int16_t>(stl.pistl_reset_period);
   f.w_rate_reset_per = static_cast<int16_t>(stl.pistl_nmon_to_reset);
@@ -184,7 +185,7 @@ void cm_stl_init_wp(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
   if (stl.pistl_isp && stl.pistl_status != CMO_STL_FORBEARANCE)
     w.wstl_isp_accrued = stl.pistl_accruedint;
   else
-    f.w_accrued_int = stl.pistl_accruedint;
+    f.w_stl_accrued_int = stl.pistl_accruedint;
   if (stl.pistl_cons_fee > 0) {
     w.wstl_consfee_lag_n = lag_months(deal, pip, CMO_STD_STL_CONSFEE_LAG);
     if (w.wstl_consfee_lag_n > 0 && w.wstl_shift == 0) prefill_consfee(deal, stl, w, f);

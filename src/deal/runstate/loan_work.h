@@ -63,6 +63,7 @@ struct wad {
   double wad_new_gross_mrate;
   uint8_t wad_ratemod_flags;  // WAD_RATEMOD_* bits
   uint8_t wad_per_flag;       // set by the model for the period: no payment caps
+  int32_t wad_run_kind;       // 2: the loan is run without adding into group totals
   // Written by the calculator before the hooks that read the period so far.
   int32_t wad_per_result;     // the period's result code so far (0, or 2 when the loan ends)
   double wad_sched_prin;      // scheduled principal less the unscheduled balloon part
@@ -417,16 +418,24 @@ struct mb_work_fixed {
   mb_user_1per_fcn_t w_user_1per_fcn; // the block's callback triple
   cmop w_user_cmop;
   pool *w_user_pip;
+  // Interest accrued and not yet paid: the loan callback clears it at every period start and a
+  // less-than-monthly payer accrues in it up to a payment month; the redemption reads it.
+  double w_accrued_int;
   // The student-loan model's state of the loan (collateral/studentloans): the months of the
   // loan's life it runs as shift periods before the projection, the share of the period's
   // opening balance that survives it, the fractional remaining term, the interest it accrues
-  // and capitalises, and the signals it gives for the period.
+  // and capitalises, and the signals it gives for the period. The calculator keeps the
+  // period's deferred interest out of the balance and out of the cash interest, and adds what
+  // the model capitalises to the balance.
   int16_t w_period_shift;     // months of the loan's life run ahead of the projection
   double w_survfrac;          // share of the period's opening balance left after its prepayments
                               // and defaults
-  double w_accrued_int;       // interest accrued and not yet capitalised (or paid)
-  double w_new_accrued_int;   // interest accrued in the period
-  double w_capint;            // interest capitalised at the period's end
+  double w_new_accrued_int;   // interest deferred in the period (after a capitalisation: minus
+                              // the accrued interest it takes into the balance)
+  double w_capint;            // interest capitalised into the balance at the period's end
+  double w_stl_accrued_int;   // interest deferred and not yet capitalised (or paid); the
+                              // model's own, carried from period to period (w_accrued_int is
+                              // the loan callback's, cleared at every period start)
   double w_bal_plus_accrued;  // balance plus accrued interest that a payment recast amortises
   uint8_t w_pi_recast;        // the period's payment was recast
   uint8_t w_stop_code;        // 3: the loan's run ends (the transfer model passed its term)

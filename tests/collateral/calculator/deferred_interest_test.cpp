@@ -191,6 +191,59 @@ TEST(DeferredInterest, ACarriedFeeBalanceIsPaidWithPrepaymentsInItsShare) {
   EXPECT_EQ(fee_model.fee_calls, 2);
 }
 
+// A student-loan model that defers the whole interest of periods 1 and 2 and, in period 3,
+// capitalises what it deferred so far with that period's own: its new accrued interest then
+// takes the accrued interest back out (minus the two deferrals). Code 30 is counted.
+int32_t stl_defer_calls = 0;
+int32_t stl_defer(cmop, pool *, mb *block, int32_t code, double *, int32_t) {
+  mb_work_fixed &f = block->mb_workp->fx;
+  if (code == CMBS_CB_FEE_BAL) ++stl_defer_calls;
+  if (code != CMBS_CB_PER_START) return 0;
+  const double I = f.w_balance * f.w_gross_mrate;
+  f.w_pmt = 0.0;
+  f.w_new_accrued_int = I;
+  f.w_capint = 0.0;
+  if (f.w_per == 3) {
+    f.w_capint = 3 * I;
+    f.w_new_accrued_int = -2 * I;
+  }
+  return 0;
+}
+
+// The deferred interest is neither cash nor balance: the balance stays while the model defers,
+// the cash interest is what the servicing fee takes, and the capitalised interest joins the
+// balance at the end of its period; with prepayments the capitalised amount prepays in its
+// share and code 30 is raised.
+TEST(DeferredInterest, AStudentLoanModelDefersAndCapitalises) {
+  struct Case {
+    double cpr;
+    int32_t fee_calls;
+  } cases[] = {{0.0, 0}, {6.0, 1}};
+  for (const Case &c : cases) {
+    stl_defer_calls = 0;
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    h.mb_orig_term = 120;
+    h.mb_prp_type = CMBS_PRP_CPR;
+    h.mb_prp_rate = c.cpr;
+    h.mb_user_1per_fcn = stl_defer;
+    const double smm = c.cpr > 0 ? smm_of_cpr(c.cpr) : 0.0;
+    const mb &b = loan.block;
+    double B = kBalance;
+    for (int32_t p = 1; p <= 3; ++p) {
+      ASSERT_EQ(cmbs_calcflow_one_per(&loan.block), CMBS_PER_OK);
+      const double I = B * kRate, E = B + (p == 3 ? 3 * I : 0.0);
+      EXPECT_NEAR(b.mb_vinterest[p], -B * kServRate, 1e-8) << "cpr " << c.cpr << " p " << p;
+      EXPECT_NEAR(b.mb_vprincipal[p], E * smm, 1e-8) << "cpr " << c.cpr << " p " << p;
+      EXPECT_NEAR(b.mb_vbalance[p], E * (1 - smm), 1e-8) << "cpr " << c.cpr << " p " << p;
+      B = E * (1 - smm);
+    }
+    EXPECT_EQ(stl_defer_calls, c.fee_calls) << "cpr " << c.cpr;
+    EXPECT_NEAR(loan.work.fx.w_unit_factor, std::pow(1 - smm, 3), 1e-12)
+        << "the units outstanding follow the prepaid share";
+  }
+}
+
 TEST(DeferredInterest, RefusedCombinations) {
   struct Case {
     const char *name;

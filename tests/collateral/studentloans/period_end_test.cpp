@@ -67,7 +67,7 @@ TEST_F(StudentLoanPeriodEnd, RepaymentFeeWhenRepaymentStarts) {
 TEST_F(StudentLoanPeriodEnd, IbrBalanceForgivenAfter300Months) {
   stl->pistl_wstl.wstl_status = CMO_STL_IN_IBR;
   stl->pistl_wstl.wstl_ibr_start = kPer - 300;
-  w.fx.w_accrued_int = 30.0;
+  w.fx.w_stl_accrued_int = 30.0;
   end();
   EXPECT_DOUBLE_EQ(blk.mb_vprincipal[kPer], 1010.0) << "the balance paid as principal";
   EXPECT_DOUBLE_EQ(blk.mb_vinterest[kPer], 35.0) << "the accrued interest paid as interest";
@@ -105,7 +105,7 @@ TEST_F(StudentLoanPeriodEnd, BalanceReductionPaysTheLoanOff) {
 TEST_F(StudentLoanPeriodEnd, AmountsIntoTheGroup) {
   stl->pistl_units_exact = 3.0;
   w.fx.w_unit_factor = 0.5;
-  w.fx.w_accrued_int = 20.0;
+  w.fx.w_stl_accrued_int = 20.0;
   w.fx.w_new_accrued_int = 4.0;
   stl->pistl_wstl.wstl_deferint = 4.0;
   stl->pistl_wstl.wstl_status = CMO_STL_REPAY; // the status the period start found
@@ -118,6 +118,33 @@ TEST_F(StudentLoanPeriodEnd, AmountsIntoTheGroup) {
   EXPECT_DOUBLE_EQ(r.GP_vstl_pairs[CMO_STL_REPAY][1][kPer], 24.0);
 }
 
+// The group and its per-status vectors take nothing after the group's last period or from a
+// run of the loan without group totals; up to the last period they take the period's amounts.
+TEST_F(StudentLoanPeriodEnd, GroupSkipRules) {
+  struct Case {
+    int32_t last_per, run_kind;
+    bool adds;
+    const char *why;
+  } cases[] = {
+      {0, 0, true, "no last period"},
+      {kPer, 0, true, "the last period itself"},
+      {kPer - 1, 0, false, "beyond the group's last period"},
+      {0, 2, false, "a run kind without group totals"},
+      {0, 1, true, "another run kind"},
+  };
+  stl->pistl_wstl.wstl_status = CMO_STL_REPAY;
+  for (const Case &c : cases) {
+    const group_run &r = g->run;
+    r.GP_vstl[8][kPer] = r.GP_vstl_pairs[CMO_STL_REPAY][0][kPer] = 0.0;
+    g->gp_stl_per = c.last_per;
+    area.wad_run_kind = c.run_kind;
+    stl->pistl_wstl.wstl_deferint = 4.0;
+    end();
+    EXPECT_DOUBLE_EQ(r.GP_vstl[8][kPer], c.adds ? 4.0 : 0.0) << c.why;
+    EXPECT_DOUBLE_EQ(r.GP_vstl_pairs[CMO_STL_REPAY][0][kPer], c.adds ? 1000.0 : 0.0) << c.why;
+  }
+}
+
 // ACCUM_DEFERINT 24, N_UNITS 1.5 and DEFERINT 4 (a flow): a plain group in both periods takes
 // all, one the loan leaves only the flows, one it joins only the two stocks; the band-1 strip
 // 0.4 of all.
@@ -126,7 +153,7 @@ TEST_F(StudentLoanPeriodEnd, AmountsIntoTheSubsetGroups) {
   subsets.list(*this, pip);
   stl->pistl_units_exact = 3.0;
   w.fx.w_unit_factor = 0.5;
-  w.fx.w_accrued_int = 24.0;
+  w.fx.w_stl_accrued_int = 24.0;
   stl->pistl_wstl.wstl_deferint = 4.0;
   end();
   struct Case {
@@ -208,7 +235,7 @@ TEST_F(StudentLoanPeriodEnd, SubsidyEarnedInSchool) {
 // periods later.
 TEST_F(StudentLoanPeriodEnd, ConsolidationFeeThroughItsLag) {
   stl->pistl_cons_fee = 1.2;
-  w.fx.w_accrued_int = 100.0;
+  w.fx.w_stl_accrued_int = 100.0;
   stl->pistl_wstl.wstl_consfee_lag_n = 2;
   const double expect[] = {0.0, 0.0, 1.1, 1.1};
   for (double fee : expect) {

@@ -153,7 +153,7 @@ TEST_F(StudentLoanRates, SpecialAllowanceAndRebates) {
   };
   for (const Case &c : cases) {
     repaying(1000.0, 2.3, 120);
-    w.fx.w_accrued_int = c.accrued;
+    w.fx.w_stl_accrued_int = c.accrued;
     stl->pistl_sap_indextype[c.status] = -1;
     stl->pistl_sap_margin[c.status] = c.margin;
     stl->pistl_sap_rebate = c.rebate;

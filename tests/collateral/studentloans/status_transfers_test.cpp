@@ -57,7 +57,7 @@ TEST_F(StudentLoanTransfers, RepayingLoanStartsTransfersAtSetUp) {
   EXPECT_EQ(s.wstl_tsf_chg->status, CMO_STL_REPAY);
   EXPECT_EQ(s.wstl_tsf_chg->period, 0) << "REPAY from period 1";
   EXPECT_DOUBLE_EQ(w.fx.w_balance, 1025.0) << "the accrued interest capitalised";
-  EXPECT_EQ(w.fx.w_accrued_int, 0.0);
+  EXPECT_EQ(w.fx.w_stl_accrued_int, 0.0);
   EXPECT_DOUBLE_EQ(s.wstl_capint, 25.0);
   EXPECT_EQ(s.wstl_bucket_first, 12);
   EXPECT_EQ(s.wstl_bucket_last, 12);
@@ -153,7 +153,7 @@ TEST_F(StudentLoanTransfers, CohortAmountsIntoTheSubsetGroups) {
   ASSERT_EQ(d.run([&] { cm_stl_tsf_start(deal, &pip, &w, *stl, stl->pistl_wstl, 1); }), 0) << d.msg();
   w.fx.w_balance = blk.mb_vbalance[0] = blk.mb_vbalance[1] = 1200.0;
   w.fx.w_survfrac = 1.0;
-  w.fx.w_accrued_int = 12.0;
+  w.fx.w_stl_accrued_int = 12.0;
   blk.mb_vinterest[1] = 6.0;
   StlSubsetGroups subsets;
   subsets.list(*this, pip);
