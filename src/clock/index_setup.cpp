@@ -65,10 +65,6 @@ void check_filled_to_issue(cmop deal) {
              deal->idx_filename ? deal->idx_filename : "", missed.c_str());
 }
 
-int32_t months_between(int32_t from, int32_t to) {
-  return (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
-}
-
 // The set-up of the deal's prepayment model, which declares the indexes the model needs.
 void setup_prepay_model(cmop deal) {
   const int32_t type = deal->altu ? deal->altu->altu_ppmdl_type : 0;
@@ -105,7 +101,7 @@ void cm_latest_idx_date_to_startindexper(cmop deal) {
   const int32_t paydate = addmo_yyyymmdd(c.latest_idx_date, c.dci.dci_idx_deal_offset);
   c.latest_idx_curper = cm_deal_paydate_to_curper(deal, paydate);
   if (c.idx_filled_to_date > c.latest_idx_date)
-    c.idx_hist_months_ahead = months_between(c.latest_idx_date, c.idx_filled_to_date);
+    c.idx_hist_months_ahead = modiff_yyyymmdd(c.idx_filled_to_date, c.latest_idx_date);
 }
 
 double cm_get_index_val2(cmop deal, int32_t index, const char *subname, const char *asset,

@@ -21,12 +21,9 @@ cm_curve_spread::~cm_curve_spread() {
 }
 
 bool cm_curve_spread::base_at(double spread, int32_t freq, double t, double *base) {
-  // Without a handle there is no curve: the lookup reports the missing vectors.
-  const double *nodes = handle_ ? handle_->ocmo_yldcrv_nodes : nullptr;
-  const double *values = handle_ ? handle_->ocmo_yldcrv_vals : nullptr;
-  const int32_t n = handle_ ? handle_->ocmo_yldcrv_n_nodes : 0;
   double used = 0.0;
-  const double y = cmo_yldcrv_yield_at_maturity(deal_, nodes, values, n, t, &used, &search_);
+  // Curve and spread method are read from the one handle whose method was set to 0 above.
+  const double y = cm_yldcrv_yield_on_handle(deal_, handle_, t, &used, &search_);
   if (y == kLookupFailed) return false;
   *base = 1.0 + (spread + y) / (100.0 * freq);
   return true;

@@ -9,7 +9,8 @@
 // Reads the handle's yield curve (ocmo_yldcrv_nodes, ocmo_yldcrv_vals, ocmo_yldcrv_n_nodes) at
 // the rising maturities of one stream. The curve is always interpolated for the discounting:
 // the handle's spread method is set to 0 while the reader lives and restored when it goes, on
-// every way out. The node found for one maturity is where the search for the next starts.
+// every way out; the lookup reads the method of that same handle, which need not be the deal's
+// own. The node found for one maturity is where the search for the next starts.
 class cm_curve_spread {
 public:
   cm_curve_spread(cmop deal, OCMO *handle);

@@ -61,26 +61,18 @@ int32_t first_node_above(const double *nodes, int32_t n, double maturity, int32_
   return k;
 }
 
-} // namespace
-
-double yldcrv_yield_interp(const double *nodes, const double *values, double x, int32_t i) {
-  const double slope = (values[i] - values[i - 1]) / (nodes[i] - nodes[i - 1]);
-  return values[i - 1] + slope * (x - nodes[i - 1]);
-}
-
-double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double *values,
-                                    int32_t n, double maturity, double *node_used,
-                                    int32_t *search) {
+// The lookup itself, by the given spread method and explicit maturity or yield.
+double yield_by_method(cmop deal, const double *nodes, const double *values, int32_t n,
+                       double maturity, int32_t method, double explicit_value,
+                       double *node_used, int32_t *search) {
   if (!curve_usable(deal, nodes, values, n)) return kFailed;
-  const OCMO *h = deal->ocmop;
-  const int32_t method = h ? h->ocmo_yldcrv_spread_method : 0;
   const reading how = reading_of(method);
   if (how == reading::unknown) {
     cm_errdie(deal, 0, nullptr, kUnknownMethod, "", "");
     return kFailed;
   }
-  if (how == reading::explicit_yield) return h->ocmo_yldcrv_explicit;
-  if (method == OCMO_YLDCRV_INTERP_AT_EXPLICIT) maturity = h->ocmo_yldcrv_explicit;
+  if (how == reading::explicit_yield) return explicit_value;
+  if (method == OCMO_YLDCRV_INTERP_AT_EXPLICIT) maturity = explicit_value;
   int32_t k = first_node_above(nodes, n, maturity, std::clamp(*search, 0, n - 1));
   double yield = 0.0;
   if (k == 0) {
@@ -100,4 +92,29 @@ double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double
   }
   *search = k;
   return yield;
+}
+
+} // namespace
+
+double yldcrv_yield_interp(const double *nodes, const double *values, double x, int32_t i) {
+  const double slope = (values[i] - values[i - 1]) / (nodes[i] - nodes[i - 1]);
+  return values[i - 1] + slope * (x - nodes[i - 1]);
+}
+
+double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double *values,
+                                    int32_t n, double maturity, double *node_used,
+                                    int32_t *search) {
+  const OCMO *h = deal->ocmop;
+  return yield_by_method(deal, nodes, values, n, maturity, h ? h->ocmo_yldcrv_spread_method : 0,
+                         h ? h->ocmo_yldcrv_explicit : 0.0, node_used, search);
+}
+
+double cm_yldcrv_yield_on_handle(cmop deal, const OCMO *handle, double maturity,
+                                 double *node_used, int32_t *search) {
+  if (!handle)
+    return yield_by_method(deal, nullptr, nullptr, 0, maturity, 0, 0.0, node_used, search);
+  return yield_by_method(deal, handle->ocmo_yldcrv_nodes, handle->ocmo_yldcrv_vals,
+                         handle->ocmo_yldcrv_n_nodes, maturity,
+                         handle->ocmo_yldcrv_spread_method, handle->ocmo_yldcrv_explicit,
+                         node_used, search);
 }

@@ -27,3 +27,10 @@ double yldcrv_yield_interp(const double *nodes, const double *values, double x, 
 double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double *values,
                                     int32_t n, double maturity, double *node_used,
                                     int32_t *search);
+
+// The same lookup on one handle's curve (ocmo_yldcrv_nodes, ocmo_yldcrv_vals,
+// ocmo_yldcrv_n_nodes), by that handle's spread method and ocmo_yldcrv_explicit: for a curve
+// that may belong to a handle other than the deal's own. A NULL handle has no curve: the
+// missing vectors are reported.
+double cm_yldcrv_yield_on_handle(cmop deal, const OCMO *handle, double maturity,
+                                 double *node_used, int32_t *search);

@@ -11,6 +11,7 @@
 #include "clock/index_cells.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/record/deal_alloc.h"
@@ -134,7 +135,8 @@ bool dated_forecast_usable(cmop deal, const OCMO_INDEX_FCAST *fc) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_FCAST_NEEDS_VECTORS, "", "");
     return false;
   }
-  if (fc->inf_nindex_rates <= 1) {
+  // A count of 0 goes on to the copy, where the index's kind decides what it means.
+  if (fc->inf_nindex_rates != 0 && fc->inf_nindex_rates <= 1) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_FCAST_NEEDS_TWO_RATES, "", "");
     return false;
   }
@@ -143,8 +145,6 @@ bool dated_forecast_usable(cmop deal, const OCMO_INDEX_FCAST *fc) {
 
 // A caller's date: yyyymmdd within the years the calendar knows.
 bool valid_date(long d) { return d > 0 && d <= INT32_MAX && valid_yyyymmdd(static_cast<int32_t>(d)); }
-
-int32_t month_number(int32_t yyyymmdd) { return yyyymmdd / 10000 * 12 + yyyymmdd / 100 % 100; }
 
 // A monthly forecast anchored at the month of date 1, the month of rate 1: the vector is
 // aligned so that cell 2 is the month of the deal's first payment date. An anchor in that
@@ -157,7 +157,7 @@ bool anchored_copy(cmop deal, const OCMO_INDEX_FCAST *fc, forecast_copy &c) {
     return false;
   }
   const int32_t n = fc->inf_nindex_rates;
-  const int32_t d = month_number(deal->clock.first_paydate) - month_number(static_cast<int32_t>(anchor)) - 1;
+  const int32_t d = modiff_yyyymmdd(deal->clock.first_paydate, static_cast<int32_t>(anchor)) - 1;
   c.anchored = true;
   if (d < 0) {
     c.count = n - d;
@@ -203,6 +203,12 @@ void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vinde
   c.rates = fc->inf_vindex_rates;
   c.proxy_ok = n == 0 ? 1 : static_cast<uint8_t>(fc->inf_default_flag & 0xff);
   if (n < 0) return;
+  // Given rates but a count of 0: taken by period for an index of kind 1, refused for the
+  // others. The index record does not carry its kind yet, so neither answer can be given.
+  if (n == 0 && c.rates && fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD) {
+    cm_not_supported(deal, "Index kind", "(a dated index forecast of 0 rates)");
+    return;
+  }
   c.count = n + 1;
   if (c.rates) {
     bool copied = true;

@@ -24,7 +24,8 @@ extern const char CMO_MSG_FCAST_BAD_METHOD[];     // "bad index_fcastp->inf_inde
 // Stores the record's forecast for the index (and sub-name; NULL: the index as a whole) as the
 // sub-name's forecast, which becomes the index's current forecast (its fc.ix_vect) that the
 // index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; a
-// method other than by-period needs both vectors and at least two rates.
+// method other than by-period needs both vectors and at least two rates, or none (see the
+// copy).
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fcast);
 
@@ -39,10 +40,16 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
 //   be valid and increase (CMO_MSG_FCAST_BAD_DATE, CMO_MSG_FCAST_DATES_INCREASE). The deal is
 //   marked as holding a copied forecast (items.index_fcast_copied), which makes the coupons
 //   find their index need dates at every pay date;
-// - any other method raises CMO_MSG_FCAST_BAD_METHOD.
+// - any other method raises CMO_MSG_FCAST_BAD_METHOD;
+// - given rates with a count of 0 under a method other than by-period are taken by period for
+//   an index of kind 1 and refused for the others; the index record does not keep its kind,
+//   so this raises
+//   "Index kind (a dated index forecast of 0 rates) is not supported yet".
 // A refused forecast leaves the buffer empty. Given rates below the index's FLOOR are raised
-// to it unless the handle ignores index caps and floors. The vector's proxy mark is the
-// record's inf_default_flag (1 for a forecast of no rates): a proxy index may then serve.
+// to it unless the handle ignores index caps and floors. Element 0 stays the given current
+// value: the index record has no setting that makes an index take its current value from the
+// forecast's element 1. The vector's proxy mark is the record's inf_default_flag (1 for a
+// forecast of no rates): a proxy index may then serve.
 void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
                            const OCMO_INDEX_FCAST *fcast);
 

@@ -134,6 +134,15 @@ TEST(IndexSet, SetForecastRefusals) {
       {"dated with one rate", 1, 1, true, 0, 1, 0,
        "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
        "require ocmo_index_fcastp->inf_nindex_rates > 1"},
+      {"dated of 0 rates without dates", 2, 0, false, 0, 1, 0,
+       "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
+       "require both ocmo_index_fcastp->inf_vindex_rates and ocmo_index_fcastp->inf_vindex_dates "},
+      // Taken by period for an index of kind 1, refused for the others: the kind is not kept.
+      {"anchored of 0 rates", 1, 0, true, 0, 1, 0,
+       "Index kind (a dated index forecast of 0 rates) is not supported yet"},
+      {"dated of 0 rates", 2, 0, true, 0, 1, 0,
+       "Index kind (a dated index forecast of 0 rates) is not supported yet"},
+      {"by period of 0 rates", 0, 0, false, 0, 1, 0, ""},
       {"dated", 2, 2, true, 0, 1, 0, ""},
       {"anchored", 1, 2, true, 0, 1, 0, ""},
       {"unknown method", 7, 2, true, 0, 1, 0, "bad index_fcastp->inf_index_forecast_method"},
