@@ -175,8 +175,8 @@ double curve_yield(ocmo_stats_call &c) {
   const double maturity = spread_maturity(h);
   double used = maturity;
   int32_t node = 0;
-  const double y = cmo_yldcrv_yield_at_maturity(c.deal, h->ocmo_yldcrv_nodes, h->ocmo_yldcrv_vals,
-                                                h->ocmo_yldcrv_n_nodes, maturity, &used, &node);
+  // The curve and the spread method are read from the same handle, the caller's.
+  const double y = cm_yldcrv_yield_on_handle(c.deal, h, maturity, &used, &node);
   h->ocmot_yldcrv_maturity = used;
   return y;
 }
