@@ -2,6 +2,7 @@
 #include "collateral/run/collat_definevars.h"
 
 #include "deal/items/collat_definevar_timing.h"
+#include "deal/items/loanval_store.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
@@ -53,7 +54,9 @@ void cm_init_one_collat_definevars_1per(cmop deal, definevar *dv, int32_t period
   case CMO_COLLAT_MIN: reset_extreme(deal, dv, period, CMO_COLLAT_MIN_START); break;
   case CMO_COLLAT_MAX: reset_extreme(deal, dv, period, CMO_COLLAT_MAX_START); break;
   case CMO_COLLAT_STSUM: free_stsum_1per(deal, dv, period); break;
-  default: break; // LOANVAL: the deal keeps no per-loan value slots yet
+  // The period's loan rows go, so that a loan given no value this time reads 0 again.
+  case CMO_COLLAT_LOANVAL: cm_free_loanval_list(deal, period); break;
+  default: break;
   }
 }
 

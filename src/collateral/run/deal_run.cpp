@@ -18,6 +18,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -54,11 +55,12 @@ void drop_traded_pools(cmop deal) {
   }
 }
 
-// The groups and the collateral define-variables start empty.
+// The groups, the collateral define-variables and the loans' values of every period start empty.
 void reset(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
     if (group *gp = deal->v_groups[g]) cm_cleanup_grp(deal, gp, deal->vect_len + 1);
   cm_init_definevar(deal);
+  cm_free_loanval_list(deal, -1);
 }
 
 // One pool into its groups; the pool maximum rises with a non-pseudo pool's periods.

@@ -180,7 +180,11 @@ double cm_child_factor_share(double factor) {
 
 double cm_child_held_face(const pool *pip) {
   const double f = pip->pi_factor;
-  return cm_child_factor_share(f == kZeroFactor ? f : pip->pi_origbal * f);
+  if (f == kZeroFactor) return cm_child_factor_share(f);
+  // A factor of 0 stands for the whole face, as the pool's first balance takes it: a smaller
+  // holding would lose the face between the first balance and the child's first period.
+  const bool whole = f == 0.0 && pip->pi_category != CMO_POOL_CAT_CASH;
+  return cm_child_factor_share(whole ? pip->pi_origbal : pip->pi_origbal * f);
 }
 
 double cm_pool_first_balance(const pool *pip) {

@@ -74,7 +74,7 @@ double cm_child_factor_share(double factor);
 
 // The face of its child tranche that a child-backed pool holds now, floored as above: its face
 // amount at its factor; the explicit-zero factor holds nothing, and a factor of 0 holds the
-// least face (not the whole face amount, which only its first balance takes).
+// whole face amount (a CASH pool excepted), as its first balance does.
 double cm_child_held_face(const pool *pip);
 
 // A pool's balance at the start of a run: the face amount when the factor is 0 (a CASH pool

@@ -15,6 +15,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
+#include "deal/items/loanval_store.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/threads/thread_access.h"
@@ -92,6 +93,8 @@ void cm_pmt_to_pmt_collat_cf(cmop deal) {
   const int32_t p = deal->clock.collatper;
   cm_collat_run(deal).pool_run_in_progress = 0;
   if (!driver_supported(deal, p)) return;
+  // The loans' values of the period are made afresh by its pools.
+  cm_free_loanval_list(deal, p);
   next_month(deal, p);
   clear_groups(deal, p);
   raise_worker_error(deal);

@@ -82,6 +82,33 @@ void cm_free_loan_loanvals(cmop deal, cmpiserv *s) {
   s->cmpiserv_loanvalp = nullptr;
 }
 
+int32_t cm_free_loanval_list(cmop deal, int32_t period) {
+  cm_loanval_anchor *a = deal->define.definevar_loanval_anchor;
+  if (!a) return 0;
+  if (period < 0) {
+    for (int32_t p = period == -2 ? 0 : 1; p < a->nperiods; ++p) cm_free_loanval_list(deal, p);
+    return 0;
+  }
+  bool released = false;
+  if (period < a->nperiods && a->chains[static_cast<size_t>(period)]) {
+    a->chains[static_cast<size_t>(period)].reset();
+    released = true;
+  }
+  a->current = nullptr;
+  // Without loan links there is nothing to clear in the loans.
+  if (!deal->define.has_loan_collat_loanvals) released = false;
+  for (cmop child : deal->children)
+    if (cm_free_loanval_list(child, period) == 1) released = true;
+  if (!released) return 0;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    cmpiserv *s = pip->pi_cmpiservp;
+    auto *rows = s ? static_cast<cm_loan_loanvals *>(s->cmpiserv_loanvalp) : nullptr;
+    if (rows && period < static_cast<int32_t>(rows->period_rows.size()))
+      rows->period_rows[static_cast<size_t>(period)] = nullptr;
+  }
+  return 1;
+}
+
 double cm_access_loanval_definevar(cmop deal, cm_loanval_anchor *anchor, int32_t period,
                                    int32_t id, const double *value, int32_t create) {
   cm_loanval_anchor &a = *anchor;

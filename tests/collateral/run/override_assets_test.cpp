@@ -263,9 +263,8 @@ TEST_F(OverrideCall, HostErrorBecomesTheCallsError) {
 }
 
 // What a child-backed pool holds of its child tranche, and what any pool starts a run with: both
-// count the factor by the same floors. A factor of 0 is where the two part: the first balance is
-// the whole face amount, the face held the least one (reading the whole face amount there
-// credited a pool that holds nothing now with its full face).
+// count the factor by the same floors, and a factor of 0 (not CASH) is the whole face for both
+// (a held face smaller than the first balance lost the difference in the pool's first period).
 TEST_F(DealRun, HeldFaceAndFirstBalanceFloors) {
   constexpr double kLeast = 0.010000000000001;
   const struct {
@@ -281,8 +280,10 @@ TEST_F(DealRun, HeldFaceAndFirstBalanceFloors) {
        kLeast},
       {"a small factor of a large face: the face held is above a cent, the factor below it",
        300000.0, 0.005, true, 0, 1500.0, 300000.0 * kLeast},
-      {"a factor of 0: the least face held, the whole face to start with", 300000.0, 0.0, true, 0,
-       kLeast, 300000.0},
+      {"a factor of 0: the whole face held and to start with", 300000.0, 0.0, true, 0, 300000.0,
+       300000.0},
+      {"a CASH pool of factor 0 holds the least face and starts with it", 300000.0, 0.0, true,
+       CMO_POOL_CAT_CASH, kLeast, 300000.0 * kLeast},
       {"a pool without a child takes its factor as it stands", 1000.0, 0.005, false, 0, 0.0, 5.0},
       {"... and a CASH pool of factor 0 starts empty", 1000.0, 0.0, false, CMO_POOL_CAT_CASH, 0.0,
        0.0},

@@ -431,4 +431,38 @@ TEST(PmtToPmtReremic, FlaggedPoolsTakeTheirFlows) {
   }
 }
 
+// The first month of a run accounts for the whole balance the pool starts with: what is gone by
+// the month's end is the month's principal and loss. A factor of 0 starts the pool, and holds the
+// child tranche, at the whole face; a share smaller than the start lost the rest unaccounted.
+TEST(PmtToPmtReremic, TheFirstMonthAccountsForTheStartingBalance) {
+  const struct {
+    const char *why;
+    double factor, start;
+  } cases[] = {
+      {"the whole face at a factor of 1", 1.0, 300000.0},
+      {"half of the face at a factor of 0.5", 0.5, 150000.0},
+      {"a factor of 0 counts the whole face", 0.0, 300000.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_smm = 0.01;
+    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    cmop deal = p.deal();
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    pip->pi_factor = c.factor;
+    ASSERT_EQ(ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr), 0)
+        << handle_last_error(p.h);
+    const mb *b = cm_pmt2pmt_engine(deal, pip, false).block;
+    ASSERT_NE(b, nullptr);
+    const double loss = b->mb_vlossprincipal ? b->mb_vlossprincipal[1] : 0.0;
+    EXPECT_DOUBLE_EQ(cm_pool_first_balance(pip), c.start);
+    EXPECT_GT(b->mb_vprincipal[1], 0.0);
+    EXPECT_NEAR(c.start - b->mb_vbalance[1], b->mb_vprincipal[1] + loss, 1e-6);
+  }
+}
+
 } // namespace
