@@ -82,15 +82,20 @@ blkp find_block(cmop deal, const trblk *link) {
 
 } // namespace
 
+int32_t cm_deal_clock_first_paydate(cmop deal) {
+  const cmo_clock &c = deal->clock;
+  int32_t first = c.clock_first_paydate;
+  if (first <= 0 && deal->items.cmo_blkp_list)
+    first = deal->items.cmo_blkp_list->blk_base_stage.stage_nextpay;
+  return first > 0 ? first : c.first_paydate;
+}
+
 void cm_setup_deal_abs_clock_info(cmop deal, int32_t) {
   cmo_clock &c = deal->clock;
   if (c.clock_months < 1) c.clock_months = 1;
   if (c.clock_info_kind == CMO_CLOCK_INFO_UNSET) c.clock_info_kind = CMO_CLOCK_INFO_DEFAULT;
   if (c.clock_first_paydate > 0) c.explicit_paydd = 1;
-  int32_t first = c.clock_first_paydate;
-  if (first <= 0 && deal->items.cmo_blkp_list)
-    first = deal->items.cmo_blkp_list->blk_base_stage.stage_nextpay;
-  if (first <= 0) first = c.first_paydate;
+  const int32_t first = cm_deal_clock_first_paydate(deal);
   setup_payrule_freqs(deal);
   c.abs_clock_set = 1;
   if (first <= 0) return;

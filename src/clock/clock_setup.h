@@ -24,6 +24,10 @@ extern const char *const kDealPaysBeforeCollat;
 // unknown. The trailing argument is not read.
 void cm_setup_deal_abs_clock_info(cmop deal, int32_t unused = 0);
 
+// The first pay date the clock set-up would anchor the deal on by now: DEAL_FIRSTPAY_DATE, else
+// the first block's NEXT date, else the deal's first pay date; 0 or less while none is known.
+int32_t cm_deal_clock_first_paydate(cmop deal);
+
 // Sets up the collateral clock: the deal pay date of the start period (collateral period 1), the
 // collateral pay date of collateral period 0, the deal period of the collateral's first update
 // date, the allowed extension (start period - 1 - that period), the signed months from the base

@@ -18,6 +18,12 @@ struct cm_block_writedown {
   // same amount, for the posting.
   double xint_paid = 0.0;
   double xint_paid_copy = 0.0;
+  // What the special redemption itself put in credit_prin and xint_paid: taken off again at the
+  // next period's start, so that a later payout does not pay it twice, while what other steps
+  // of a month without payment rules put there (writedowns covered, paybacks) stays for the
+  // payment month.
+  double redeemed_prin = 0.0;
+  double redeemed_xint = 0.0;
   // Unrealized writedowns, for the posting's reasons and for reason 4, each plain and
   // alternative; the change of the plain one in the period and what a write-off realized.
   double unreal_wd = 0.0;

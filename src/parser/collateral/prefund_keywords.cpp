@@ -51,11 +51,17 @@ void raise_to(int32_t &max, int32_t value) { max = std::max(max, value); }
 // The period of the deal's reinvestment end date. The clock's anchor date is known once the
 // deal's first pay date is: the parse sets the clock up after the header records, but a deal
 // whose DEAL_CLOCK_INFO follows a record that ends the header (a DEFINE line before it) reaches
-// its collateral with the clock not set up yet, and it is set up here, once, from the first pay
-// date the deal has given by now. A deal that gives none still meets the clock's own error.
+// its collateral with the clock not set up yet, and it is set up here from the first pay date the
+// deal has given by now. Only with a first pay date: a set-up without an anchor would mark the
+// clock set, so that the parse's own set-ups that follow would not run and the pay-rule
+// frequencies would stay those of a partial header. A deal that gives no first pay date meets
+// the clock's own error. The reinvestment end date may still be 0 here (an amendment sets it
+// after the parse); the conversion needs the anchor all the same.
 int32_t reinv_end_period(cmop deal) {
-  if (deal->clock.curper_anchor_date == 0) cm_setup_deal_abs_clock_info(deal, 0);
-  return cm_deal_paydate_to_curper(deal, deal->clock.reinv_end_date);
+  const cmo_clock &c = deal->clock;
+  if (c.curper_anchor_date == 0 && cm_deal_clock_first_paydate(deal) > 0)
+    cm_setup_deal_abs_clock_info(deal, 0);
+  return cm_deal_paydate_to_curper(deal, c.reinv_end_date);
 }
 
 // The deal's maximum pool terms (remaining terms, the reinvestment collateral's remaining term,

@@ -178,9 +178,11 @@ cmo_irr *cm_block_irr(cmop deal, const block *b) {
   return nullptr;
 }
 
+// An EXCHANGE block is no bond: it stands for bonds that draw their own interest, and it is
+// paid from nowhere.
 bool cm_is_bond_block(cmop deal, const block *b) {
   if (b->blk_pseudo || b->blk_pseudo_kind != 0) return false;
-  if (b->blk_tr_kind != CMO_TK_ORDINARY && b->blk_tr_kind != CMO_TK_EXCHANGE) return false;
+  if (b->blk_tr_kind != CMO_TK_ORDINARY) return false;
   if (b->blk_classp && b->blk_classp->class_pseudo_blkp == b) return false;
   return !cm_block_irr(deal, b);
 }

@@ -425,21 +425,13 @@ void last_payrules(cmop deal, const cm_period_services &s, int32_t payrule_perio
   s.pay_tranches(deal);
 }
 
-// The blocks' principal paid by credit or paybacks and their additional interest are amounts of
-// one period: a payment month after a special redemption must not see what the redemption paid
-// (the payout of roundings would pay the redeemed principal again).
-void clear_block_period_credits(cmop deal) {
-  for (cm_block_writedown &wd : cm_period_run(deal).writedowns.blocks)
-    wd.credit_prin = wd.xint_paid = 0.0;
-}
-
-// The period's start: the blocks' flags and period credits, the period's income, interest phase
-// and payback of the due account at 0, the triggers not evaluated yet, the deal balance kept and
-// the class trees' period fields cleared.
+// The period's start: the blocks' flags, the last special redemption's amounts taken off their
+// period credits, the period's income, interest phase and payback of the due account at 0, the
+// triggers not evaluated yet, the deal balance kept and the class trees' period fields cleared.
 void start_period(cmop deal, const cm_period_services &s) {
   cmo_period_run &pr = cm_period_run(deal);
   s.init_block_flags(deal);
-  clear_block_period_credits(deal);
+  cm_drop_special_redemption_credits(deal);
   deal->reinv_income = 0.0;
   pr.int_paid_phase = 0;
   pr.info_suppressed = 0;

@@ -113,8 +113,8 @@ double redeem(cmop deal, double excess, double rate) {
     const double amount = std::min(cover > 0.0 ? excess / cover : bal, bal);
     const double interest = accrued * amount / bal;
     cm_block_writedown &wd = cm_block_wd(deal, b);
-    wd.xint_paid = wd.xint_paid_copy = interest;
-    wd.credit_prin = amount;
+    wd.xint_paid = wd.xint_paid_copy = wd.redeemed_xint = interest;
+    wd.credit_prin = wd.redeemed_prin = amount;
     // The posting takes the block's period interest and principal paid into the tranche's
     // record: the redemption's amounts join them there, as the cash they took left the deal.
     b->blk_int_paid += interest;
@@ -161,10 +161,18 @@ bool redeems(cmop deal) {
 
 } // namespace
 
+void cm_drop_special_redemption_credits(cmop deal) {
+  for (cm_block_writedown &wd : cm_period_run(deal).writedowns.blocks) {
+    wd.credit_prin -= wd.redeemed_prin;
+    wd.xint_paid -= wd.redeemed_xint;
+    wd.redeemed_prin = wd.redeemed_xint = 0.0;
+  }
+}
+
 void cm_pay_special_redemption(cmop deal) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     cm_block_writedown &wd = cm_block_wd(deal, b);
-    wd.credit_prin = wd.xint_paid = 0.0;
+    wd.credit_prin = wd.xint_paid = wd.redeemed_prin = wd.redeemed_xint = 0.0;
   }
   if (!redeems(deal)) return;
   group *g0 = cm_group_at(deal, 0);

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "api/handle/opened_deal.h"
+#include "clock/clock_setup.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/keyword_line_fixture.h"
+#include "parser/driver/deal_clock_stage.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -169,6 +171,51 @@ TEST(PrefundKeywords, TbaTermMaxima) {
       EXPECT_EQ(l.pip->pi_bv_remterm, 0);
       EXPECT_EQ(l.pip->pi_balloon, 0);
     }
+  }
+}
+
+// A TBA loan read before the deal's clock is set up sets it up itself only when the deal has a
+// first pay date by then; otherwise the period conversion reports the unknown anchor and the
+// clock stays as it was, so that the set-up after the header still runs once DEAL_CLOCK_INFO
+// gives the first pay date (here 20240225, FREQ 3).
+TEST(PrefundKeywords, TbaLoanSetsTheClockUpOnlyWithAFirstPayDate) {
+  struct Case {
+    int32_t first_paydate, reinv_end_date;
+    bool set_up_by_loan;
+    const char *why;
+  } cases[] = {
+      {0, 0, false, "neither date yet"},
+      {0, 20260225, false, "a reinvestment end date but no first pay date yet"},
+      {20240225, 0, true, "a first pay date, the end date to come by an amendment"},
+      {20240225, 20260225, true, "both"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("TBA");
+    l.deal.coll.reading_reinv = 1;
+    l.deal.clock.first_paydate = c.first_paydate;
+    l.deal.clock.reinv_end_date = c.reinv_end_date;
+    l.pip->pi_remterm = l.pip->pi_bv_remterm = 360;
+    {
+      TakingTrap trap(&l.deal, true);
+      l.run();
+      EXPECT_EQ(trap.took("cmo_curper_anchor_date unknown yet"), !c.set_up_by_loan);
+    }
+    cmo_clock &k = l.deal.clock;
+    EXPECT_EQ(k.abs_clock_set != 0, c.set_up_by_loan);
+    EXPECT_EQ(k.curper_anchor_date, c.set_up_by_loan ? 20240225 : 0);
+    if (c.set_up_by_loan) {
+      if (c.reinv_end_date > 0)
+        EXPECT_EQ(l.deal.coll.max_reinv_remterm, 360 + 25) << "reinvestment ends in period 25";
+      continue;
+    }
+    k.clock_first_paydate = 20240225;
+    k.dci.dci_freq = 3;
+    cm_drive_deal_clock_after_header(&l.deal);
+    EXPECT_EQ(k.abs_clock_set, 1);
+    EXPECT_EQ(k.clock_payrule_freq, 3) << "the frequencies of the whole header";
+    EXPECT_EQ(k.curper_anchor_date, 20240225);
+    EXPECT_EQ(k.first_pay_per, 1);
   }
 }
 

@@ -124,6 +124,7 @@ TEST(InterestPaid, BlocksOfOtherItemsAreNoBonds) {
       {0, CMO_TK_CREDIT + 2, false, "a financial guaranty's block"},
       {0, CMO_TK_EXPENSE, false, "an expense's block"},
       {0, CMO_TK_PSEUDO, false, "a block of a PSEUDO tranche"},
+      {0, CMO_TK_EXCHANGE, false, "an EXCHANGE tranche's block"},
       {0, CMO_TK_ORDINARY, true, "a PSEUDO_TRANCHE CLASS's block"},
   };
   for (const Case &c : cases) {

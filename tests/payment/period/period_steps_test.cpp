@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deal/items/definevar.h"
@@ -22,7 +23,9 @@
 #include "payment/period/period_fixture.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_steps.h"
+#include "payment/posting/tranche_mapping.h"
 #include "payment/trading/trading_state.h"
+#include "payment/writedowns/writedown_state.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -376,6 +379,43 @@ TEST(PeriodSteps, HeldPurchaseCashGoesBackAtTheEndOfAPaymentMonth) {
       EXPECT_EQ(cm_trading_state(deal).cmo_held_cash, 0.0) << c.why;
     }
   }
+}
+
+// A writedown that credit covers in a month without payment rules books its principal as paid
+// by credit on the block; the next payment month's payout of roundings (after its rules) pays
+// out of it, so the rules of that month still find it, and the additional interest too. The
+// deal pays every third period (1, 4); the section of period 2 books the credits.
+TEST(PeriodSteps, CreditsOfAMonthWithoutPaymentRulesReachTheNextPaymentMonth) {
+  static std::vector<std::pair<double, double>> seen; // A's credit_prin and xint_paid
+  static blkp a = nullptr;
+  static const cm_period_services booking = {
+      kScripted.init_block_flags, kScripted.pay_blocks_int, [](cmop) -> int32_t { return 0; },
+      [](cmop) {},
+      [](cmop deal, int, const char *section, payrule *) {
+        cm_block_writedown &wd = cm_block_wd(deal, a);
+        if (!section) {
+          seen.emplace_back(wd.credit_prin, wd.xint_paid);
+        } else if (collat_period(deal) == 2) {
+          wd.credit_prin += 250.0;
+          wd.xint_paid += 10.0;
+        }
+      }};
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  a = cm_link_block(deal, d.tranche_no(1)->t_blocks);
+  ready(d, 4, Script{});
+  deal->clock.dci.dci_freq = 3;
+  deal->items.rules.payrule_section_non_paymonth = "NONPAY";
+  seen.clear();
+  cm_period_run(deal).services = &booking;
+  TakingTrap trap(deal);
+  cm_payloop(deal, 0);
+  for (const std::string &msg : trap.messages) ADD_FAILURE() << msg;
+  ASSERT_EQ(seen.size(), 2u) << "the rules of periods 1 and 4";
+  EXPECT_EQ(seen[0].first, 0.0);
+  EXPECT_NEAR(seen[1].first, 250.0, kTol) << "the covered writedown is not lost at period 3's start";
+  EXPECT_NEAR(seen[1].second, 10.0, kTol);
 }
 
 // What the deal owes back to the principal holdback account is paid back at the start of each

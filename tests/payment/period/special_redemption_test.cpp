@@ -19,6 +19,7 @@
 #include "payment/interest/tranche_store.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_services.h"
+#include "payment/period/special_redemption.h"
 #include "payment/posting/tranche_mapping.h"
 #include "payment/writedowns/writedown_state.h"
 #include "support/taking_trap.h"
@@ -198,4 +199,36 @@ TEST(SpecialRedemption, TheNextPaymentMonthDoesNotCountTheRedemptionAgain) {
   EXPECT_EQ(cut.next.principal, 0.0);
   EXPECT_EQ(cut.credit_prin, 0.0);
   EXPECT_EQ(cut.xint_paid, 0.0);
+}
+
+// At a period's start only what the last special redemption redeemed leaves the blocks' period
+// credits; what other steps of its month booked there (an optional redemption's additional
+// interest, a payback) stays, and the marks are spent.
+TEST(SpecialRedemption, ThePeriodStartTakesOffOnlyTheRedeemedAmounts) {
+  struct Case {
+    double credit_prin, redeemed_prin, xint_paid, redeemed_xint;
+    double credit_after, xint_after;
+    const char *why;
+  } cases[] = {
+      {240000.0, 240000.0, 1000.0, 1000.0, 0.0, 0.0, "only the redemption's amounts"},
+      {240250.0, 240000.0, 1010.0, 1000.0, 250.0, 10.0, "the redemption's and a payback"},
+      {250.0, 0.0, 10.0, 0.0, 250.0, 10.0, "no redemption: all is kept"},
+  };
+  for (const Case &c : cases) {
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    const blkp a = cm_link_block(deal, d.tranche_no(1)->t_blocks);
+    cm_block_writedown &wd = cm_block_wd(deal, a);
+    wd.credit_prin = c.credit_prin;
+    wd.redeemed_prin = c.redeemed_prin;
+    wd.xint_paid = c.xint_paid;
+    wd.redeemed_xint = c.redeemed_xint;
+    cm_drop_special_redemption_credits(deal);
+    EXPECT_NEAR(wd.credit_prin, c.credit_after, kTol) << c.why;
+    EXPECT_NEAR(wd.xint_paid, c.xint_after, kTol) << c.why;
+    cm_drop_special_redemption_credits(deal);
+    EXPECT_NEAR(wd.credit_prin, c.credit_after, kTol) << c.why << ": the marks are spent";
+    EXPECT_NEAR(wd.xint_paid, c.xint_after, kTol) << c.why << ": the marks are spent";
+  }
 }
