@@ -16,7 +16,7 @@ void cmbs_hand_state_to_model(mb_work *w) {
   if (!m) return;
   const mb_work_fixed &f = w->fx;
   const bool forb_out = f.w_cb_on[2] != 0;
-  m->wad_beg_bal = f.w_balance;
+  m->wad_prevbal = f.w_balance;
   m->wad_prev_nonpbal = cm_work_nonpbal(f);
   m->wad_pipe_bal = f.w_swap_flag == 1 ? 0.0
                                         : f.w_pipe_def + f.w_pipe_def2 +

@@ -218,7 +218,7 @@ int32_t seeing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
   auto *s = reinterpret_cast<Seen *>(deal);
   const wad *m = block->mb_workp->w_wadp;
   if (code == CMBS_CB_PER_START) {
-    s->beg_bal.push_back(m->wad_beg_bal);
+    s->beg_bal.push_back(m->wad_prevbal);
     s->perf_frac.push_back(m->wad_perf_frac);
     s->pipe.push_back(m->wad_pipe_bal);
   }
@@ -236,7 +236,7 @@ TEST(LoanCallback, ModelRecordHearsTheLoanState) {
   loan.block.hd.mb_prp_type = CMBS_PRP_CPR;
   loan.block.hd.mb_prp_rate = 6;
   ASSERT_EQ(cmbs_init_workp(&loan.block, &loan.work), 0);
-  EXPECT_EQ(record.wad_beg_bal, kBalance) << "set-up";
+  EXPECT_EQ(record.wad_prevbal, kBalance) << "set-up";
   EXPECT_EQ(record.wad_perf_frac, 1.0) << "set-up";
   loan.block.hd.mb_user_1per_fcn = seeing;
   loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&seen);
@@ -706,7 +706,7 @@ int32_t governing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t)
   if (code == CMBS_CB_PER_START && g->how == Governs::Host) f.w_prp_type = CMBS_PRP_HOST;
   if (code == CMBS_CB_SCRIPT && f.w_per > 0) {
     g->script_pers.push_back(f.w_per);
-    g->sched_heard.push_back(block->mb_workp->w_wadp->wad_sched_prin);
+    g->sched_heard.push_back(block->mb_workp->w_wadp->wad_sched_princ);
     f.w_smm = smm_of_cpr(f.w_prp_rate);
   }
   if (code == CMBS_CB_HOST) {
