@@ -210,9 +210,10 @@ TEST(LoanCallback, ModelDrivenCouponsAndPayments) {
   }
 }
 
-// What the model record held at each period start (code 1).
+// What the model record held at each period start (code 1), and the principal figures it held
+// at the start and at the end (code 13) of each period.
 struct Seen {
-  std::vector<double> beg_bal, perf_frac, pipe;
+  std::vector<double> beg_bal, perf_frac, pipe, open_princ, sched, prepaid;
 };
 int32_t seeing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
   auto *s = reinterpret_cast<Seen *>(deal);
@@ -221,13 +222,19 @@ int32_t seeing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
     s->beg_bal.push_back(m->wad_prevbal);
     s->perf_frac.push_back(m->wad_perf_frac);
     s->pipe.push_back(m->wad_pipe_bal);
+    s->open_princ.push_back(m->wad_sched_princ + m->wad_prep_amt);
+  }
+  if (code == CMBS_CB_PER_END) {
+    s->sched.push_back(m->wad_sched_princ);
+    s->prepaid.push_back(m->wad_prep_amt);
   }
   return 0;
 }
 
 // The model record hears the loan's state at set-up and at each period start: the balance
 // at the start of the period and the performing fraction (1 - SMM)^(p - 1) of a level loan
-// at CPR 6, no pipeline.
+// at CPR 6, no pipeline; the period's scheduled and prepaid principal start at 0 and are the
+// period's own at its end.
 TEST(LoanCallback, ModelRecordHearsTheLoanState) {
   Loan loan;
   wad record{};
@@ -247,6 +254,11 @@ TEST(LoanCallback, ModelRecordHearsTheLoanState) {
     EXPECT_EQ(seen.beg_bal[p - 1], loan.block.mb_vbalance[p - 1]) << p;
     EXPECT_NEAR(seen.perf_frac[p - 1], std::pow(1 - smm, p - 1), 1e-12) << p;
     EXPECT_EQ(seen.pipe[p - 1], 0.0) << p;
+    EXPECT_EQ(seen.open_princ[p - 1], 0.0) << p << ": the last period's figures are cleared";
+    const double sched = loan.block.mb_vschedprincipal[p];
+    EXPECT_DOUBLE_EQ(seen.sched[p - 1], sched) << p;
+    EXPECT_NEAR(seen.prepaid[p - 1], loan.block.mb_vprincipal[p] - sched, 1e-9) << p;
+    EXPECT_GT(seen.prepaid[p - 1], 0.0) << p;
   }
 }
 
