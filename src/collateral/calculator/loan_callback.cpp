@@ -16,8 +16,10 @@ void cmbs_hand_state_to_model(mb_work *w) {
   if (!m) return;
   const mb_work_fixed &f = w->fx;
   const bool forb_out = f.w_cb_on[2] != 0;
-  m->wad_beg_bal = f.w_balance;
+  m->wad_prevbal = f.w_balance;
   m->wad_prev_nonpbal = cm_work_nonpbal(f);
+  // The period's principal figures start afresh; the period end writes their final amounts.
+  m->wad_sched_princ = m->wad_prep_amt = 0;
   m->wad_pipe_bal = f.w_swap_flag == 1 ? 0.0
                                         : f.w_pipe_def + f.w_pipe_def2 +
                                               (forb_out ? f.w_cb_amt[2] + f.w_cb_def[2] : 0.0);

@@ -520,8 +520,8 @@ void prepay_of_beginning_balance(mb *block, mb_work *w, period_amts &a) {
 // the scheduled principal and the prepaid principal (none yet).
 void hand_period_so_far(wad *m, const period_amts &a) {
   m->wad_per_result = a.result;
-  m->wad_sched_prin = a.S;
-  m->wad_unsched_prin = 0;
+  m->wad_sched_princ = a.S;
+  m->wad_prep_amt = 0;
 }
 
 // The prepayment script ("P"): the period's speed is the vector's entry (the last usable
@@ -1256,8 +1256,13 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
   f.w_unit_factor *= f.w_pmt_factor; // the loan's units outstanding shrink with it
-  // The period end reads whether the loan's cash flow ended in the period.
-  if (wad *m = w->w_wadp) m->wad_per_result = a.result;
+  // The period end and the loan symbols read whether the loan's cash flow ended in the period
+  // and its final scheduled and prepaid principal.
+  if (wad *m = w->w_wadp) {
+    m->wad_per_result = a.result;
+    m->wad_sched_princ = a.S;
+    m->wad_prep_amt = a.P;
+  }
   cmbs_raise_cb(block, w, CMBS_CB_PER_END, &noact.saved);
   return a.result;
 }

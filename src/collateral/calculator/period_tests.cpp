@@ -303,7 +303,7 @@ double mbs_calc_prepaypenalty_ym(mb *block, mb_work *w, double prepaid, int32_t 
   double amount;
   if (!ask_penalty(block, w, kCbYieldMaint, prepaid, &amount)) return 0.0;
   if (block->hd.mb_ppen_record_only) {
-    const double unsched = w->w_wadp ? w->w_wadp->wad_unsched_prin : 0.0;
+    const double unsched = w->w_wadp ? w->w_wadp->wad_prep_amt : 0.0;
     if (unsched > 0) record_per_unit(block, age, amount / unsched);
     return 0.0;
   }

@@ -26,7 +26,7 @@ void cmbs_def_cleanup_for_no_hist(mb_work *w, mb *block, int32_t per) {
   else if (pipe >= f.w_balance)
     f.w_perf_frac = 1.0;
   if (wad *m = w->w_wadp) {
-    m->wad_beg_bal = f.w_balance;
+    m->wad_prevbal = f.w_balance;
     m->wad_pipe_bal = 0;
     std::fill(std::begin(m->wad_forb_amt), std::end(m->wad_forb_amt), 0.0);
     m->wad_forb_total = 0;

@@ -57,7 +57,7 @@ void release(loan_call &c) {
   mb &b = *c.block;
   mb_work_fixed &f = c.w->fx;
   const int32_t p = c.per;
-  const double prevbal = c.w->w_wadp->wad_beg_bal;
+  const double prevbal = c.w->w_wadp->wad_prevbal;
   if (f.w_non_performing == kCureNow) {
     f.w_non_performing = kCured;
     const double h = c.cfa ? c.cfa->cfa_cure_non_performing_haircut_frac : 0.0;

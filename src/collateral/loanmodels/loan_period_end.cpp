@@ -104,7 +104,7 @@ void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
   const double severity = f.w_def_unit == 2 ? 0.0
                           : f.w_def_unit == 3 || f.w_def_unit == 4 ? 1.0
                                                                    : f.w_severity;
-  const int32_t final_pay = c.w->w_wadp && c.w->w_wadp->wad_beg_bal <= kArrearsBalance ? 1 : 0;
+  const int32_t final_pay = c.w->w_wadp && c.w->w_wadp->wad_prevbal <= kArrearsBalance ? 1 : 0;
   cm_calc_arr_cfs(c.deal, c.pip, arr, c.per, f.w_smm, f.w_mdr, severity, final_pay);
   mb &b = *c.block;
   if (b.mb_vdeferint) b.mb_vdeferint[c.per] = arr->arr_tot_pmt;

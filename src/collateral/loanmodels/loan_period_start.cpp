@@ -30,7 +30,6 @@ namespace {
 constexpr double kUnsetRate = -1e20;
 constexpr uint8_t kDefTypeByCode = '\\'; // default type read from the per-period code vector
 constexpr int32_t kNoHistoryCode = ']';  // that vector's code of a period without history
-constexpr uint32_t kDrawPctOfOrigBal = 0x4; // the draw formula gives a percent of ORIGBAL
 constexpr double kZeroMultiplier = 1e-20;  // an index multiplier of 0 kept apart from "none"
 constexpr double kArrearsBalance = 1e-10;   // keeps a loan with arrears from ending
 constexpr uint8_t kSeverityFromBlock = 2;  // w_def_state: the severity follows the block's
@@ -130,7 +129,8 @@ void draws(loan_call &c) {
     f.w_draw_period_open = 0;
   } else if (s && s->cmpiserv_expr_draw) {
     f.w_draw_factor = eval(c, s->cmpiserv_expr_draw);
-    if (s->cmpiserv_flags & kDrawPctOfOrigBal) f.w_draw_factor *= c.pip->pi_origbal / 100.0;
+    // A MAX_DRAW PCT formula (the second draw kind) gives a percent of the original balance.
+    if (s->cmpiserv_flags & CMO_SERV_DRAW_KIND2) f.w_draw_factor *= c.pip->pi_origbal / 100.0;
   }
 }
 

@@ -49,14 +49,14 @@ void off_principal(const period &c, double x) {
   c.mbp->mb_vcashflow[c.p] -= x;
 }
 
-double prepaid_amount(const period &c) { return c.w->w_wadp ? c.w->w_wadp->wad_unsched_prin : 0.0; }
+double prepaid_amount(const period &c) { return c.w->w_wadp ? c.w->w_wadp->wad_prep_amt : 0.0; }
 
 // The prepaid share of the period's opening balance after scheduled principal.
 double prepaid_fraction(const period &c) {
   const wad *d = c.w->w_wadp;
   if (!d) return 0.0;
-  const double base = d->wad_beg_bal - d->wad_sched_prin;
-  return base > 0 ? std::clamp(d->wad_unsched_prin / base, 0.0, 1.0) : 0.0;
+  const double base = d->wad_prevbal - d->wad_sched_princ;
+  return base > 0 ? std::clamp(d->wad_prep_amt / base, 0.0, 1.0) : 0.0;
 }
 
 // Benefit balance reductions: the prepaying borrowers are not charged the reduced part, the
@@ -73,7 +73,7 @@ void pay_balance_reductions(const period &c) {
       m->mb_vprepaypenalty[c.p] -= cut;
       off_interest(c, cut);
     }
-    if (c.w->w_wadp) c.w->w_wadp->wad_unsched_prin -= x;
+    if (c.w->w_wadp) c.w->w_wadp->wad_prep_amt -= x;
   }
   if (w.wstl_balred_balloon > 0) {
     off_principal(c, w.wstl_balred_balloon);
@@ -241,7 +241,7 @@ void forgive_ibr(const period &c) {
   off_principal(c, -b);
   m->mb_vbalance[c.p] = 0.0;
   if (m->mb_vbalance2) m->mb_vbalance2[c.p] = 0.0;
-  if (c.w->w_wadp) c.w->w_wadp->wad_unsched_prin += b;
+  if (c.w->w_wadp) c.w->w_wadp->wad_prep_amt += b;
   f.w_balance = f.w_survfrac = f.w_unit_factor = 0.0;
   off_interest(c, -f.w_stl_accrued_int);
   f.w_stl_accrued_int = 0.0;
@@ -390,9 +390,9 @@ double cm_stl_period_survival(const mb *mbp, mb_work *workp) {
   const int32_t p = workp->fx.w_per;
   double s = 1.0;
   if (d) {
-    const double base = d->wad_beg_bal - d->wad_sched_prin;
+    const double base = d->wad_prevbal - d->wad_sched_princ;
     const double def = mbp->mb_vdefaultamt ? mbp->mb_vdefaultamt[p] : 0.0;
-    if (base > 0) s = std::clamp((base - d->wad_unsched_prin - def) / base, 0.0, 1.0);
+    if (base > 0) s = std::clamp((base - d->wad_prep_amt - def) / base, 0.0, 1.0);
   }
   workp->fx.w_survfrac = s;
   return s;

@@ -64,16 +64,17 @@ struct wad {
   uint8_t wad_ratemod_flags;  // WAD_RATEMOD_* bits
   uint8_t wad_per_flag;       // set by the model for the period: no payment caps
   int32_t wad_run_kind;       // 2: the loan is run without adding into group totals
-  // Written by the calculator before the hooks that read the period so far.
+  // Written by the calculator before the hooks that read the period so far; the scheduled and
+  // prepaid principal again with their final amounts before the period end (code 13).
   int32_t wad_per_result;     // the period's result code so far (0, or 2 when the loan ends)
-  double wad_sched_prin;      // scheduled principal less the unscheduled balloon part
-  double wad_unsched_prin;    // prepaid principal plus the unscheduled balloon part
-  double wad_beg_bal;         // the period's beginning balance
-  double wad_prev_nonpbal;    // the non-principal balance at the period's beginning
+  double wad_sched_princ;     // scheduled principal less the unscheduled balloon part
+  double wad_prep_amt;        // prepaid principal plus the unscheduled balloon part
+  double wad_prevbal;         // the period's beginning (performing) balance
+  double wad_prev_nonpbal;    // the non-principal (defaulted) balance at the period's beginning
   double wad_pipe_bal;        // pipeline, delinquent principal and forbearance out of the balance
   double wad_forb_amt[3];     // the three forbearance amounts
   double wad_forb_total;      // a copy of their total
-  double wad_perf_frac;       // the performing fraction of the balance
+  double wad_perf_frac;       // the performing fraction: share of the loan surviving so far
   uint8_t wad_first_reset;    // the first coupon reset of an adjustable loan comes next period
   double wad_sched_bal;       // the balance after scheduled principal (before code 20)
   // Handed back by the model and read by the calculator.
@@ -87,12 +88,7 @@ struct wad {
   double wad_liq_lost_int;    // interest lost until the liquidation
   double wad_liq_serv;        // servicing lost until the liquidation
   // The period's amounts that the loan symbols read (the loan-level models fill them).
-  double wad_open_perf_bal;     // opening performing balance
-  double wad_open_def_bal;      // opening defaulted balance
   double wad_open_forb_accum;   // opening accumulated forbearance
-  double wad_open_surv_factor;  // share of the loan surviving prepayments and defaults so far
-  double wad_sched_princ;       // scheduled principal
-  double wad_prep_princ;        // prepaid principal
   double wad_addl_balred;       // additional balance reduction
   double wad_addl_balred_forb;  // the part of it deducted under AS_LOSS forbearance
   double wad_pmt_delinq_bal;    // payment-delinquent balance, interest, principal and the
@@ -457,7 +453,6 @@ struct mb_work_fixed {
   double w_blnext_fee;        // balloon-extension fee
   int16_t w_pmt_delinq_mos[2]; // the two payment-delinquency counts
   uint8_t w_addl_flags;       // bit 1 additional balance reduction, bit 2 additional payment
-  double w_perrate;           // periodic rate
   double w_unit_factor;       // survival factor: share of the original loan still outstanding
   int16_t w_prefund_pers;     // prefunding periods
   int16_t w_age_since_issue;

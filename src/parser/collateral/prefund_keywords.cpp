@@ -7,7 +7,6 @@
 #include "clock/clock_setup.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
@@ -28,16 +27,12 @@ constexpr int32_t kTbaIdMax = 14;
 constexpr int32_t kMonthKind = 0; // loan dates converted to a month count
 
 // The maximum draw: a number, or a per-loan formula that the loan keeps as its draw formula and
-// whose value now is the maximum. A formula of a percentage (PCT) would leave the run to scale
-// it by the original balance, which it does not yet do for a formula kept this way.
+// whose value now is the maximum; with PCT a percentage of the original balance, which the run
+// applies to the kept formula each period (the formula is kept as the second draw kind).
 double pars_draw_amount(cmop deal, pool *pip, bool pct) {
   pars_skip_blanks(deal);
-  if (!pct) return pars_dbl_or_piexpr(deal, pip, nullptr, CMO_PIEXPR_DRAW, 0, 0);
-  if (cm_pars_starting_expr(deal)) {
-    cm_not_supported(deal, "MAX_DRAW PCT formula of loan", pip->pi_pnum);
-    return 0.0;
-  }
-  return pars_dbl(deal);
+  return pars_dbl_or_piexpr(deal, pip, nullptr, pct ? CMO_PIEXPR_DRAW_ADDITIONAL : CMO_PIEXPR_DRAW,
+                            0, 0);
 }
 
 // The term as it is used: an unset one is made 0 in the pool record first.

@@ -72,7 +72,7 @@ struct loan_ctx {
 
 // The loan's balance at the period's start (its parse-time balance without a work record).
 double prev_balance(const loan_ctx &c) {
-  if (const wad *m = c.work ? c.work->w_wadp : nullptr) return m->wad_beg_bal + m->wad_prev_nonpbal;
+  if (const wad *m = c.work ? c.work->w_wadp : nullptr) return m->wad_prevbal + m->wad_prev_nonpbal;
   return cm_pool_balance(c.pip);
 }
 

@@ -82,7 +82,7 @@ double parsed_curbal(const pool *pip) {
 }
 
 double opening_share(const loan_ctx &c, double x) {
-  return c.d->wad_open_surv_factor >= kTinyFactor ? x / c.d->wad_open_surv_factor : 0.0;
+  return c.d->wad_perf_frac >= kTinyFactor ? x / c.d->wad_perf_frac : 0.0;
 }
 
 double init_survival(const loan_ctx &c, double v) {
@@ -137,12 +137,12 @@ double balance_row(const loan_ctx &c) {
   double v = 0.0;
   switch (c.code) {
   case 4: v = c.run ? curbal_sum(c, true) : static_balance(c.pip); break;
-  case 5: v = c.run ? c.d->wad_open_perf_bal + c.d->wad_open_def_bal : static_balance(c.pip); break;
+  case 5: v = c.run ? c.d->wad_prevbal + c.d->wad_prev_nonpbal : static_balance(c.pip); break;
   case 7:
   case 8:
     if (c.run) {
       const double sched = c.code == 7 ? c.d->wad_sched_princ : 0.0;
-      v = opening_share(c, c.d->wad_open_perf_bal - sched);
+      v = opening_share(c, c.d->wad_prevbal - sched);
     } else {
       rw(c);
       v = static_balance(c.pip);
@@ -177,7 +177,7 @@ double payment_row(const loan_ctx &c) {
     rw(c);
     return cm_loansym_finish(c.deal, c.pip->pi_curpmt, kFlowFinish);
   }
-  double v = c.d->wad_open_perf_bal * c.w->fx.w_perrate + c.d->wad_sched_princ;
+  double v = c.d->wad_prevbal * c.w->fx.w_gross_mrate + c.d->wad_sched_princ;
   if (c.code == 21) v = init_survival(c, opening_share(c, v));
   return cm_loansym_finish(c.deal, v, kFlowFinish);
 }
@@ -234,8 +234,8 @@ double units_row(const loan_ctx &c) {
   if (!c.run) return s->cmpiserv_n_units;
   if (c.code == 56)
     return c.w->fx.w_balance < kBalanceFinish ? 0.0 : s->cmpiserv_n_units * c.w->fx.w_unit_factor;
-  return c.d->wad_open_perf_bal < kBalanceFinish ? 0.0
-                                                : s->cmpiserv_n_units * c.d->wad_open_surv_factor;
+  return c.d->wad_prevbal < kBalanceFinish ? 0.0
+                                                : s->cmpiserv_n_units * c.d->wad_perf_frac;
 }
 
 double forb_row(const loan_ctx &c) {
@@ -271,7 +271,7 @@ double row_value(const loan_ctx &c) {
       rw(c);
       return 0.0;
     }
-    const double x = c.code == 14 ? c.d->wad_sched_princ : c.d->wad_prep_princ;
+    const double x = c.code == 14 ? c.d->wad_sched_princ : c.d->wad_prep_amt;
     const bool share = c.code == 9 || c.code == 14;
     const double v = po_scaled(c, cm_loansym_finish(c.deal, share ? opening_share(c, x) : x,
                                                     kFlowFinish));

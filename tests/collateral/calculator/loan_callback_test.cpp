@@ -210,24 +210,31 @@ TEST(LoanCallback, ModelDrivenCouponsAndPayments) {
   }
 }
 
-// What the model record held at each period start (code 1).
+// What the model record held at each period start (code 1), and the principal figures it held
+// at the start and at the end (code 13) of each period.
 struct Seen {
-  std::vector<double> beg_bal, perf_frac, pipe;
+  std::vector<double> beg_bal, perf_frac, pipe, open_princ, sched, prepaid;
 };
 int32_t seeing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
   auto *s = reinterpret_cast<Seen *>(deal);
   const wad *m = block->mb_workp->w_wadp;
   if (code == CMBS_CB_PER_START) {
-    s->beg_bal.push_back(m->wad_beg_bal);
+    s->beg_bal.push_back(m->wad_prevbal);
     s->perf_frac.push_back(m->wad_perf_frac);
     s->pipe.push_back(m->wad_pipe_bal);
+    s->open_princ.push_back(m->wad_sched_princ + m->wad_prep_amt);
+  }
+  if (code == CMBS_CB_PER_END) {
+    s->sched.push_back(m->wad_sched_princ);
+    s->prepaid.push_back(m->wad_prep_amt);
   }
   return 0;
 }
 
 // The model record hears the loan's state at set-up and at each period start: the balance
 // at the start of the period and the performing fraction (1 - SMM)^(p - 1) of a level loan
-// at CPR 6, no pipeline.
+// at CPR 6, no pipeline; the period's scheduled and prepaid principal start at 0 and are the
+// period's own at its end.
 TEST(LoanCallback, ModelRecordHearsTheLoanState) {
   Loan loan;
   wad record{};
@@ -236,7 +243,7 @@ TEST(LoanCallback, ModelRecordHearsTheLoanState) {
   loan.block.hd.mb_prp_type = CMBS_PRP_CPR;
   loan.block.hd.mb_prp_rate = 6;
   ASSERT_EQ(cmbs_init_workp(&loan.block, &loan.work), 0);
-  EXPECT_EQ(record.wad_beg_bal, kBalance) << "set-up";
+  EXPECT_EQ(record.wad_prevbal, kBalance) << "set-up";
   EXPECT_EQ(record.wad_perf_frac, 1.0) << "set-up";
   loan.block.hd.mb_user_1per_fcn = seeing;
   loan.block.hd.mb_user_cmop = reinterpret_cast<cmop>(&seen);
@@ -247,6 +254,11 @@ TEST(LoanCallback, ModelRecordHearsTheLoanState) {
     EXPECT_EQ(seen.beg_bal[p - 1], loan.block.mb_vbalance[p - 1]) << p;
     EXPECT_NEAR(seen.perf_frac[p - 1], std::pow(1 - smm, p - 1), 1e-12) << p;
     EXPECT_EQ(seen.pipe[p - 1], 0.0) << p;
+    EXPECT_EQ(seen.open_princ[p - 1], 0.0) << p << ": the last period's figures are cleared";
+    const double sched = loan.block.mb_vschedprincipal[p];
+    EXPECT_DOUBLE_EQ(seen.sched[p - 1], sched) << p;
+    EXPECT_NEAR(seen.prepaid[p - 1], loan.block.mb_vprincipal[p] - sched, 1e-9) << p;
+    EXPECT_GT(seen.prepaid[p - 1], 0.0) << p;
   }
 }
 
@@ -706,7 +718,7 @@ int32_t governing(cmop deal, pool *, mb *block, int32_t code, double *, int32_t)
   if (code == CMBS_CB_PER_START && g->how == Governs::Host) f.w_prp_type = CMBS_PRP_HOST;
   if (code == CMBS_CB_SCRIPT && f.w_per > 0) {
     g->script_pers.push_back(f.w_per);
-    g->sched_heard.push_back(block->mb_workp->w_wadp->wad_sched_prin);
+    g->sched_heard.push_back(block->mb_workp->w_wadp->wad_sched_princ);
     f.w_smm = smm_of_cpr(f.w_prp_rate);
   }
   if (code == CMBS_CB_HOST) {

@@ -44,7 +44,7 @@ TEST(PipelineCleanup, PipelineReturnsToTheBalance) {
   EXPECT_EQ(f.w_def_rate, 0);
   EXPECT_DOUBLE_EQ(f.w_pmt, 100) << "80 x 1000 / 800";
   EXPECT_DOUBLE_EQ(f.w_perf_frac, 1.0) << "0.8 / (1 - 200 / 1000)";
-  EXPECT_EQ(l.model.wad_beg_bal, 1000);
+  EXPECT_EQ(l.model.wad_prevbal, 1000);
   EXPECT_EQ(l.model.wad_perf_frac, 1.0);
   for (int p = 5; p <= 8; ++p) EXPECT_EQ(l.loss[p], 0.0) << p;
   EXPECT_EQ(l.loss[4], 7.0) << "before the period";

@@ -24,7 +24,7 @@ struct ArrearsDeal : LoanDeal {
     arr->arr_remterm = 12;
     serv.cmpiserv_arrearagep = arr;
     f().w_balance = 1000;
-    m().wad_beg_bal = 1000;
+    m().wad_prevbal = 1000;
   }
   ~ArrearsDeal() {
     cm_free_arrearage_pipe(&deal, arr);

@@ -235,6 +235,46 @@ TEST(PeriodStart, ActualDaysOfTheLoansDayCount) {
   EXPECT_DOUBLE_EQ(d.loan.w.fx.w_accr_days, 31);
 }
 
+// In its draw period a loan's credit line is its draw formula's value of the period; a MAX_DRAW
+// PCT formula (the second draw kind) is a percent of the original balance, and no other bit of
+// the servicing record (such as the servicing-information bit every servicing keyword sets)
+// scales it. Past DRAW_TERM the draw period closes and the line stays as it was.
+TEST(PeriodStart, DrawFormulaSetsTheCreditLine) {
+  struct Case {
+    const char *what;
+    uint32_t flags;
+    int32_t draw_term;
+    double line;
+    uint8_t open;
+  } cases[] = {
+      {"an amount", 0, 999, 30, 1},
+      {"an amount on a record with servicing information", CMO_SERV_INFO, 999, 30, 1},
+      {"a percent of the original balance", CMO_SERV_DRAW_KIND2, 999, 60000, 1},
+      {"a percent, with servicing information", CMO_SERV_DRAW_KIND2 | CMO_SERV_INFO, 999, 60000, 1},
+      {"past the draw term", CMO_SERV_DRAW_KIND2, -1, 5, 0},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.what);
+    StartDeal d;
+    loanattr la{};
+    la.la_draw_term = t.draw_term;
+    d.loan.pl.pi_loanattrp = &la;
+    d.loan.pl.pi_origbal = 200000;
+    d.serv.cmpiserv_flags = t.flags;
+    d.serv.cmpiserv_expr_draw = cm_pars_expr_str(&d.deal, "30");
+    mb_work_fixed &f = d.loan.w.fx;
+    f.w_draw_mode = 1;
+    f.w_draw_period_open = 1;
+    f.w_draw_factor = 5;
+    ASSERT_EQ(d.start(3), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(f.w_draw_factor, t.line);
+    EXPECT_EQ(f.w_draw_period_open, t.open);
+    free_expr_unlink(d.serv.cmpiserv_expr_draw);
+    d.serv.cmpiserv_expr_draw = nullptr;
+    d.loan.pl.pi_loanattrp = nullptr;
+  }
+}
+
 // A TERMLOAN maturing on the 10th accrues its last period up to its maturity day; the periods
 // before accrue whole months.
 TEST(PeriodStart, TermLoanLastPeriodAccruesToMaturity) {

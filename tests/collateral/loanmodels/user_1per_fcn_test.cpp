@@ -104,7 +104,7 @@ TEST(LoanCallback, SetUpMakesTheWorkAreaOnce) {
   ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
   wad *first = d.loan.w.w_wadp;
   ASSERT_NE(first, nullptr);
-  first->wad_beg_bal = 5;
+  first->wad_prevbal = 5;
   ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
   EXPECT_EQ(d.loan.w.w_wadp, first);
   d.expect_clock_unmoved();

@@ -178,9 +178,9 @@ TEST_F(StudentLoanPeriodEnd, AmountsIntoTheSubsetGroups) {
 // 1000 opening, 100 scheduled, 90 prepaid: 0.9 of the balance after scheduled principal
 // survives.
 TEST_F(StudentLoanPeriodEnd, BalloonAndNegativeAmortisationCallbacks) {
-  area.wad_beg_bal = 1000.0;
-  area.wad_sched_prin = 100.0;
-  area.wad_unsched_prin = 90.0;
+  area.wad_prevbal = 1000.0;
+  area.wad_sched_princ = 100.0;
+  area.wad_prep_amt = 90.0;
   wstl &s = stl->pistl_wstl;
   s.wstl_balred_accum = 50.0;
   cm_stl_curper_balloonext_test(deal, &pip, &blk, &w, 0.2);
@@ -196,9 +196,9 @@ TEST_F(StudentLoanPeriodEnd, BalloonAndNegativeAmortisationCallbacks) {
 // The same callbacks through the loan callback's codes: the balloon test (code 6) of a run
 // without extensions keeps the whole balloon, the cap adjustment is code 30.
 TEST_F(StudentLoanPeriodEnd, CallbacksThroughTheLoanCallback) {
-  area.wad_beg_bal = 1000.0;
-  area.wad_sched_prin = 100.0;
-  area.wad_unsched_prin = 90.0;
+  area.wad_prevbal = 1000.0;
+  area.wad_sched_princ = 100.0;
+  area.wad_prep_amt = 90.0;
   wstl &s = stl->pistl_wstl;
   s.wstl_balred_accum = 50.0;
   w.fx.w_capint = 10.0;

@@ -63,35 +63,34 @@ TEST(PrefundKeywords, NonRevolvingDraw) {
 
 // A maximum draw given by a formula: the loan keeps it as its draw formula (kept formulas mark
 // the deal) and its value now is the maximum; a constant formula is only its value. A formula of
-// a percentage is refused as not supported yet.
+// a percentage is kept as the second draw kind, which the run scales by the original balance,
+// and its value now is that percentage of the original balance.
 TEST(PrefundKeywords, MaximumDrawFormula) {
   struct Case {
     const char *text;
     bool kept;
+    bool pct_kind;
     uint8_t marks;
-    const char *message;
+    double least_max_draw;
   } cases[] = {
-      {"MAX_DRAW (CURMONTH+5000)", true, CMO_DRAW_FORMULA, ""},
-      {"MAX_DRAW NON_REVOLVING (CURMONTH+5000)", true, CMO_DRAW_FORMULA, ""},
-      {"MAX_DRAW (5000)", false, 0, ""},
-      {"MAX_DRAW PCT (CURMONTH+10)", false, 0, "MAX_DRAW PCT formula of loan P1 is not supported yet"},
+      {"MAX_DRAW (CURMONTH+5000)", true, false, CMO_DRAW_FORMULA, 5000},
+      {"MAX_DRAW NON_REVOLVING (CURMONTH+5000)", true, false, CMO_DRAW_FORMULA, 5000},
+      {"MAX_DRAW (5000)", false, false, 0, 5000},
+      {"MAX_DRAW PCT (CURMONTH+10)", true, true, CMO_DRAW_FORMULA, 20000},
+      {"MAX_DRAW NON_REVOLVING PCT (CURMONTH+10)", true, true, CMO_DRAW_FORMULA, 20000},
+      {"MAX_DRAW PCT (10)", false, false, 0, 20000},
   };
   for (const Case &c : cases) {
     KeywordLine l(c.text);
     std::snprintf(l.pip->pi_pnum, sizeof l.pip->pi_pnum, "P1");
-    const int jump = l.run();
-    if (*c.message) {
-      EXPECT_NE(jump, 0) << c.text;
-      EXPECT_NE(l.msg().find(c.message), std::string::npos) << c.text << ": " << l.msg();
-      continue;
-    }
-    ASSERT_EQ(jump, 0) << c.text << ": " << l.msg();
+    l.pip->pi_origbal = 200000;
+    ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();
     EXPECT_EQ(l.rest(), "") << c.text;
     const cmpiserv *s = l.pip->pi_cmpiservp;
     const bool kept = s && s->cmpiserv_expr_draw;
     EXPECT_EQ(kept, c.kept) << c.text;
-    if (kept) EXPECT_FALSE(s->cmpiserv_flags & CMO_SERV_DRAW_KIND2) << c.text;
-    EXPECT_GE(l.pip->pi_loanattrp->la_max_draw, 5000.0) << c.text;
+    if (kept) EXPECT_EQ((s->cmpiserv_flags & CMO_SERV_DRAW_KIND2) != 0, c.pct_kind) << c.text;
+    EXPECT_GE(l.pip->pi_loanattrp->la_max_draw, c.least_max_draw) << c.text;
     EXPECT_EQ(l.deal.coll.draw_marks, c.marks) << c.text;
   }
 }

@@ -160,6 +160,51 @@ TEST_F(CdvDeal, EachPeriodOfARunHoldsItsLoansValues) {
   EXPECT_DOUBLE_EQ(var("#SP")->vvals[1], 0.0) << "AT_PARSE_ONLY is not accumulated in a run";
 }
 
+// The loan symbols of a period's opening balance, scheduled and prepaid principal and payment
+// read what the calculator hands the loan's work area during the run: each sum over the loans is
+// the closed form of the level-pay loans (whole loans, their principal share not taken), and the
+// scheduled-amortisation kinds divide the prepayments back out of the balance.
+TEST_F(CdvDeal, PeriodAmountsOfTheLoansInARun) {
+  rundeal::g_cpr[1] = 6.0, rundeal::g_cpr[2] = 12.0, rundeal::g_cpr[3] = 0.0;
+  ASSERT_EQ(run([&] {
+              cmo_setup_collat_cf(deal, 1);
+              cmo_collat_cf(deal, &rundeal::constant_cpr, 1);
+            }),
+            0)
+      << msg();
+  std::vector<rundeal::flows> f;
+  for (int i = 0; i < 3; ++i) f.push_back(rundeal::level_pay(pools[i], rundeal::g_cpr[i + 1]));
+  for (int32_t p : {1, 2, 12, 240, 300, 330}) {
+    SCOPED_TRACE(testing::Message() << "period " << p);
+    double prevbal = 0, sched = 0, prepaid = 0, pmt = 0, scham_prev = 0, scham_cur = 0;
+    for (int i = 0; i < 3; ++i) {
+      const pool *pl = pools[i];
+      const int32_t term = pl->pi_remterm;
+      if (p > term) continue;
+      const double gross = (pl->pi_wac + pl->pi_servfee) / 1200.0;
+      const double smm = 1.0 - std::pow(1.0 - rundeal::g_cpr[i + 1] / 100.0, 1.0 / 12.0);
+      const double bal = whole_balance(i, f[i], p - 1);
+      // The interest-only pool pays its whole balance as scheduled principal at maturity.
+      const double level = bal * gross / (1.0 - std::pow(1.0 + gross, -(term - p + 1))) - bal * gross;
+      const double s = pl->pi_pct >= 1e-10 ? level : p == term ? bal : 0.0;
+      // The share of the loan that survived the prepayments of the periods before.
+      const double survived = std::pow(1.0 - smm, p - 1);
+      prevbal += bal;
+      sched += s;
+      prepaid += (bal - s) * smm;
+      pmt += bal * gross + s;
+      scham_prev += bal / survived;
+      scham_cur += (bal - s) / survived;
+    }
+    EXPECT_NEAR(var("#PB")->vvals[p], prevbal, tol(prevbal)) << "PREVBAL";
+    EXPECT_NEAR(var("#SD")->vvals[p], sched, tol(sched)) << "SCHEDP";
+    EXPECT_NEAR(var("#PA")->vvals[p], prepaid, tol(prepaid)) << "PREP_AMT";
+    EXPECT_NEAR(var("#CP")->vvals[p], pmt, tol(pmt)) << "CURPMT";
+    EXPECT_NEAR(var("#SPB")->vvals[p], scham_prev, tol(scham_prev)) << "SCHAM_PREVBAL";
+    EXPECT_NEAR(var("#SCB")->vvals[p], scham_cur, tol(scham_cur)) << "SCHAM_CURBAL";
+  }
+}
+
 // Entries of a one-key list: keys within 1e-10 relative (plus 1e-32) of a listed key add into
 // it, the others go in ascending order; the band of packed loan identifiers is compared exactly.
 TEST_F(CdvDeal, KeyedSumsMergeWithinTheToleranceAndKeepAscendingOrder) {

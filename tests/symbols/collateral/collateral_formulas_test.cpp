@@ -35,7 +35,7 @@ struct FormulaDeal : LoanDeal {
     pip->pi_wala = 4;
     pip->pi_pct = 100;
     work.fx.w_balance = 500;
-    d.wad_open_surv_factor = 1;
+    d.wad_perf_frac = 1;
     vect(&mb::mb_vinterest, {0, 12});
     run(1);
   }

@@ -36,7 +36,7 @@ struct ProjectedLoan : LoanDeal {
     w.w_forb_as_nonpbal = 1;
     w.w_forb_nonpbal[0] = 5;
     w.w_forb_nonpbal[1] = 3;
-    w.w_perrate = 0.01;
+    w.w_gross_mrate = 0.01;
     w.w_unit_factor = 0.8;
     w.w_draw_line = 1;
     w.w_draw_limit[0] = 2;
@@ -46,12 +46,12 @@ struct ProjectedLoan : LoanDeal {
     w.w_pmt_delinq_mos[1] = 2;
     w.w_addl_flags = 3;
     w.w_forb_method = 1;
-    d.wad_open_perf_bal = 1100;
-    d.wad_open_def_bal = 40;
+    d.wad_prevbal = 1100;
+    d.wad_prev_nonpbal = 40;
     d.wad_open_forb_accum = 9;
-    d.wad_open_surv_factor = 0.5;
+    d.wad_perf_frac = 0.5;
     d.wad_sched_princ = 60;
-    d.wad_prep_princ = 40;
+    d.wad_prep_amt = 40;
     d.wad_addl_balred = 12;
     d.wad_addl_balred_forb = 2;
     d.wad_addl_pmt = 4;
@@ -143,7 +143,7 @@ TEST(SimpleLoanSymbols, ScheduledAmortisationSharesOfTheSurvivingLoan) {
   };
   for (const Case &c : cases) {
     ProjectedLoan l;
-    l.d.wad_open_surv_factor = c.open_factor;
+    l.d.wad_perf_frac = c.open_factor;
     l.serv->cmpiserv_init_surv_factor = c.init_factor;
     EXPECT_DOUBLE_EQ(l.sym(7), c.curbal) << c.open_factor << " " << c.init_factor;
   }
@@ -176,7 +176,7 @@ TEST(SimpleLoanSymbols, NearZeroAmountsAgainstTheTolerance) {
   for (double tol : {0.0, 1e-9}) {
     ProjectedLoan l;
     l.deal.syms.near_zero_tol = tol;
-    l.d.wad_prep_princ = 4e-5;
+    l.d.wad_prep_amt = 4e-5;
     l.work.fx.w_balance = 0.0004;
     l.work.fx.w_def_bal[0] = l.work.fx.w_def_bal[1] = 0;
     l.work.fx.w_forb_as_nonpbal = 0;
