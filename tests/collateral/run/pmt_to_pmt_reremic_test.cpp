@@ -50,9 +50,14 @@ void ordinary_run(OCMO *h, double smm_pct) {
   ocmo_cashflows(h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
 }
 
-void pmt_run(OCMO *h, double smm_pct) {
+// Sets the handle's run up to be paid month by month at a constant SMM (in percent).
+void start_months(OCMO *h, double smm_pct) {
   g_smm = smm_pct / 100.0;
   ocmo_set_pmt_to_pmt_mode(h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+}
+
+void pmt_run(OCMO *h, double smm_pct) {
+  start_months(h, smm_pct);
   if (!handle_last_error(h).empty()) return;
   int m = 1;
   while (m <= 400 && ocmo_pay_1period(h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
@@ -193,8 +198,7 @@ TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
     c.change(p);
-    g_smm = 0.01;
-    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    start_months(p.h, 1.0);
     ASSERT_EQ(handle_last_error(p.h), "");
     ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(handle_last_error(p.h).rfind(c.message, 0), 0u) << handle_last_error(p.h);
@@ -224,8 +228,7 @@ TEST(PmtToPmtReremic, AFailedChildRunIsNotThePoolsEnd) {
     SCOPED_TRACE(c.why);
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
-    g_smm = 0.01;
-    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    start_months(p.h, 1.0);
     ASSERT_EQ(handle_last_error(p.h), "");
     cmop deal = p.deal();
     pool *pip = child_pool(deal);
@@ -271,8 +274,7 @@ TEST(PmtToPmtReremic, ATerminationRedemptionHasThePoolsWorkRecordFilled) {
     SCOPED_TRACE(c.why);
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
-    g_smm = 0.01;
-    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    start_months(p.h, 1.0);
     ASSERT_EQ(handle_last_error(p.h), "");
     cmop deal = p.deal();
     if (c.as_termination) cm_add_optredeem(deal, "TERM")->as_termination = 1;
@@ -331,8 +333,7 @@ TEST(PmtToPmtReremic, CreditTrackingTakesTheChildTranchesLosses) {
     SCOPED_TRACE(c.why);
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
-    g_smm = 0.01;
-    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    start_months(p.h, 1.0);
     ASSERT_EQ(handle_last_error(p.h), "");
     cmop deal = p.deal();
     cmop kid = p.kid();
@@ -399,8 +400,7 @@ TEST(PmtToPmtReremic, FlaggedPoolsTakeTheirFlows) {
     SCOPED_TRACE(c.why);
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
-    g_smm = 0.01;
-    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    start_months(p.h, 1.0);
     ASSERT_EQ(handle_last_error(p.h), "");
     cmop deal = p.deal();
     pool *pip = child_pool(deal);
@@ -447,8 +447,7 @@ TEST(PmtToPmtReremic, TheFirstMonthAccountsForTheStartingBalance) {
     SCOPED_TRACE(c.why);
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
-    g_smm = 0.01;
-    ocmo_set_pmt_to_pmt_mode(p.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    start_months(p.h, 1.0);
     ASSERT_EQ(handle_last_error(p.h), "");
     cmop deal = p.deal();
     pool *pip = child_pool(deal);

@@ -30,15 +30,24 @@ constexpr double kMonthInterest = 100'000 * 6.5 / 1200;
 
 double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
 
-struct StlMixRun : ::testing::Test {
-  OpenedDeal d{"STLMIX", kDir + " " + kDir};
+// A student-loan deal of this folder run once at CPR 0, with its group's run record.
+struct StlRunAtZero : ::testing::Test {
+  OpenedDeal d;
   const group_run *r = nullptr;
+  explicit StlRunAtZero(const char *deal) : d{deal, kDir + " " + kDir} {}
   void SetUp() override {
     ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
     double speeds[2] = {0.0, 0.0};
     ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
     ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
     r = &d.deal()->v_groups[0]->run;
+  }
+};
+
+struct StlMixRun : StlRunAtZero {
+  StlMixRun() : StlRunAtZero("STLMIX") {}
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StlRunAtZero::SetUp());
     for (const double *v : r->GP_vstl) ASSERT_NE(v, nullptr) << "a student-loan deal keeps the nine vectors";
   }
 };
@@ -85,16 +94,8 @@ TEST_F(StlMixRun, MaximumRemainingTerm) { EXPECT_EQ(d.deal()->coll.max_remterm, 
 // period, and at the end of period 3, the last before the status change, the 800 and the three
 // months are capitalised into the balance at once. Repayment then amortises 102,425 over the
 // 120 months left. Figures by hand.
-struct StlCapitalisation : ::testing::Test {
-  OpenedDeal d{"STLCAP", kDir + " " + kDir};
-  const group_run *r = nullptr;
-  void SetUp() override {
-    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-    double speeds[2] = {0.0, 0.0};
-    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
-    r = &d.deal()->v_groups[0]->run;
-  }
+struct StlCapitalisation : StlRunAtZero {
+  StlCapitalisation() : StlRunAtZero("STLCAP") {}
 };
 
 TEST_F(StlCapitalisation, DeferredInGraceCapitalisedAtRepayment) {
