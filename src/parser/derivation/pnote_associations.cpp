@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "deal/errors/entity_errors.h"
+#include "clock/pnote_pools.h"
+#include "clock/tranche_dates.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
@@ -15,7 +16,6 @@
 #include "deal/items/pool_subset_lists.h"
 #include "deal/items/tolerances.h"
 #include "deal/threads/thread_access.h"
-#include "clock/pnote_pools.h"
 #include "parser/derivation/subset_membership.h"
 #include "parser/front/tolerance_values.h"
 
@@ -28,14 +28,6 @@ namespace {
 
 // The group's association count once it was found not fully associated.
 constexpr int32_t kAssocFailed = -1;
-
-tranche *tranche_no(cmop deal, int32_t trno) {
-  if (trno <= deal->items.cmo_ntranches)
-    for (tranche *t = deal->items.cmo_trp_list; t; t = t->t_next)
-      if (t->t_trno == trno) return t;
-  cm_tranche_errdieno(deal, trno);
-  return nullptr;
-}
 
 // The note record a note pool carries of itself, or NULL for a pool that is no note.
 cmo_pnote *own_note(const pool *p) {
@@ -67,7 +59,7 @@ bool take_note(cmop deal, group *g, cmo_pnote *note) {
     g->gp_pnote_assoc.shrink_to_fit();
     return false;
   }
-  tranche *t = tranche_no(deal, note->trno);
+  tranche *t = cm_tr_lookup(deal, note->trno);
   if (!t) return true;
   if (g->gp_pnote_assoc.empty()) g->gp_pnote_assoc_mode = 0;
   g->gp_pnote_assoc.push_back(t);
@@ -134,7 +126,7 @@ void cm_reconnect_group_pnote_assoc(cmop deal) {
     for (cmo_pnote *n = p->pi_loanattrp ? p->pi_loanattrp->la_pnote_list : nullptr; n;
          n = n->next)
       if (n->trno >= 1)
-        if (tranche *t = tranche_no(deal, n->trno)) t->t_pnote = n;
+        if (tranche *t = cm_tr_lookup(deal, n->trno)) t->t_pnote = n;
   for (int32_t no = 0; no <= deal->top_groupno; ++no) {
     group *g = cm_group_at(deal, no);
     if (!g || g->gp_pnote_assoc.empty() || g->gp_pnote_assoc_mode > 0) continue;

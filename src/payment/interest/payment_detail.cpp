@@ -20,8 +20,6 @@ const char CMO_MSG_PMTINFO_PBBR_KIND[] =
 
 namespace {
 
-// The class-present-value run mode, whose history periods carry no payment detail.
-constexpr uint8_t kClassPvMode = 2;
 // Reported values: interest paid and principal paid, cumulative over the period's payments.
 constexpr int32_t kInterestPaid = 0;
 constexpr int32_t kPrincipalPaid = 1;
@@ -223,7 +221,8 @@ bool cm_setup_util_vaddl_pmt_info(cmop deal, trp t, int32_t k, int32_t p, const 
     s.util_pmtinfo[k] = nullptr;
   // The reported store holds one entry per period of the deal clock from period 0. Of the
   // present-value sub-runs only the class one exists (no pool present values are computed).
-  if (p >= deal->clock.startper || deal->run.class_pv_mode == kClassPvMode || p < 0) return true;
+  if (p < 0 || p >= deal->clock.startper || deal->run.class_pv_mode == CMO_UTILMB_CLASS_PV_MODE)
+    return true;
   const cmo_hist_reported *reported =
       p < t->t_nhist_vreported && t->t_hist_vreported ? &t->t_hist_vreported[p] : nullptr;
   const int32_t paydate = k < static_cast<int32_t>(s.stats_vpaydates.size())

@@ -44,8 +44,6 @@ namespace {
 constexpr double kFaceFloor = 0.01;
 // A start balance below this (per unit of scale) is no balance.
 constexpr double kBalanceFloor = 0.0005;
-// The class-present-value run mode, in which the statistics may start before the user vectors.
-constexpr uint8_t kClassPvMode = 2;
 
 // One build: the tranche, the request and the window it covers.
 struct utilmb_build {
@@ -137,7 +135,7 @@ bool set_first(utilmb_build &b) {
     b.first = user_first;
     b.rel += b.offset;
   }
-  if (b.first < user_first && b.deal->run.class_pv_mode != kClassPvMode) {
+  if (b.first < user_first && b.deal->run.class_pv_mode != CMO_UTILMB_CLASS_PV_MODE) {
     cm_errdie(b.deal, 0, nullptr, CMO_MSG_UTILMB_BEFORE_USERVECT, "", "");
     return false;
   }

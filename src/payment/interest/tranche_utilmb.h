@@ -15,6 +15,10 @@
 
 struct forex_data;
 
+// The class-present-value run mode (`class_pv_mode`), in which the statistics may start before
+// the user vectors and history periods carry no payment detail.
+constexpr uint8_t CMO_UTILMB_CLASS_PV_MODE = 2;
+
 // Builder flags.
 enum : int32_t {
   CMO_UTILMB_CHILD = 1,          // a child cash-flow request: the vectors start with the user

@@ -75,6 +75,7 @@
 #include "payment/support/waterfall_report.h"
 #include "payment/writedowns/class_writedown.h"
 #include "symbols/functions/trigger_eval.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_PAY_1_PERIOD_ILLEGAL_CURPER[] = "CM_PAY_1_PERIOD: Illegal CURPER";
 const char CMO_MSG_MAX_COLLAT_CF_LENGTH[] =
@@ -462,12 +463,8 @@ bool has_stage_work(cmop deal) {
 // afterwards, so that the real pass finds the period as it was; each block's stage mark is left
 // for the real pass, which cuts what the trial added.
 void trial_stage_pass(cmop deal, cm_stage_marks &marks) {
-  struct collatper_kept {
-    cmo_clock &c;
-    const int32_t collatper = c.collatper;
-    ~collatper_kept() { c.collatper = collatper; }
-  } kept{deal->clock};
-  deal->clock.collatper = deal->curper - deal->clock.startper + 1;
+  const cm_restore_on_exit<int32_t> kept(deal->clock.collatper,
+                                          deal->curper - deal->clock.startper + 1);
   trig_save_curval_list *saved = cm_alloc_trig_save_curval_listp(deal);
   cm_reset_triggers_curper(deal, 1, saved);
   cm_set_blocks_stages_and_intpay_when(deal, 1, &marks);

@@ -25,6 +25,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "parser/front/expr_eval.h"
 #include "symbols/collateral/simple_loan_symbols.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_COLLAT_BAD_KIND[] = "CM_MB_USER_1PER_FCN: bad collat";
 const char CMO_MSG_STSUM_BAD_ACCESS[] = "CM_ACCESS_COLLAT_STSUM_DEFINEVAR: bad access_code";
@@ -60,12 +61,7 @@ struct loan_ctx {
   // The variable's own expression, evaluated with the variable marked as the one being
   // accumulated (a COLLAT sum may not be read inside another).
   double eval_under(const definevar *dv, char *expr) const {
-    struct mark {
-      cmop deal;
-      int32_t kept;
-      ~mark() { deal->syms.collat_accum_var = kept; }
-    } restore{deal, deal->syms.collat_accum_var};
-    deal->syms.collat_accum_var = dv->symvar_slot;
+    const cm_restore_on_exit<int32_t> marked(deal->syms.collat_accum_var, dv->symvar_slot);
     return eval(expr);
   }
 };
@@ -222,12 +218,7 @@ void cm_accum_collat_definevars_1per_shifted(cmop deal, int32_t k, int32_t per, 
     cm_accum_collat_definevars_1per(deal, per, pip, block);
     return;
   }
-  struct restore {
-    double &slot;
-    double kept;
-    ~restore() { slot = kept; }
-  } keep{w->fx.w_def_amt, w->fx.w_def_amt};
-  w->fx.w_def_amt = 0.0;
+  const cm_restore_on_exit<double> keep(w->fx.w_def_amt, 0.0);
   cm_accum_collat_definevars_1per(deal, per, pip, block);
 }
 
