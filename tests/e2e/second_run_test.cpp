@@ -19,7 +19,7 @@ constexpr long kSettle = 20240430;
 
 struct SettledDeal {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
   // `updates`: the folder of the deal's update files.
   SettledDeal(const char *name, const std::string &updates) {

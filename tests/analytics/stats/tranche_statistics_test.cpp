@@ -31,7 +31,7 @@ using RunDeal = StatsRun;
 const std::string kStatsDir = std::string(OCMO_TEST_DATA) + "/analytics/stats";
 struct SettledRun {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h;
   SettledRun(const std::string &dir, const char *name, int32_t mode, long settle)
       : h(ocmo_deal(&settings, (dir + " " + dir).c_str(), name, mode, settle, 0, 0, nullptr,
@@ -387,9 +387,7 @@ TEST(TrancheStatistics, SettlementPastAnUnreportedPayDatePricesTheBalanceAfterIt
 // both ways.
 TEST(TrancheStatistics, CollateralTrancheStandsAtTheCollateralBalance) {
   OpenSlots slots;
-  OCMOMISC settings{};
-  ocmo_setup_ocmomiscp(&settings, OCMOMISC_SETUP_TYPICAL);
-  settings.ocmomisc_hide_errmsgs = 1;
+  QuietSettings settings(OCMOMISC_SETUP_TYPICAL);
   OCMO *h = ocmo_deal(&settings, kOpenDirs.c_str(), "PLAINRUN", 0, 0, 0, 0, nullptr, nullptr);
   ASSERT_NE(h, nullptr) << (settings.ocmomisc_err_msg1 ? settings.ocmomisc_err_msg1 : "");
   h->ocmo_return_if_error = 1;

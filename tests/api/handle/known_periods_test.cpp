@@ -21,7 +21,7 @@ constexpr double kCouponA = 5.0;
 // default), and run at 6 CPR.
 struct KnownRun {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
   explicit KnownRun(int32_t use_hist, const char *name = "KNOWNRUN", int32_t mode = 1,
                     long settle = 20240330) {

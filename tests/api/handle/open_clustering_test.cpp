@@ -16,7 +16,7 @@ TEST(OpenClustering, FixtureDealsOpenWithTheClusteringService) {
   for (const char *name : {"PLAINDEAL", "SEQDEAL"}) {
     SCOPED_TRACE(name);
     OpenSlots slots;
-    OCMOMISC s = quiet_settings();
+    QuietSettings s;
     OCMO *h = open_fixture(&s, name);
     ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "(null)");
     // The root group's weighted-average pool stands for both lines (6e6 + 4e6) and got a

@@ -35,6 +35,18 @@ inline OCMOMISC quiet_settings() {
   return s;
 }
 
+// Quiet settings that give back, when they go, the error texts a failed open leaves in them, so a
+// test that stops at a failed open does not leak them.
+struct QuietSettings : OCMOMISC {
+  explicit QuietSettings(int32_t setup = OCMOMISC_SETUP_MINIMAL) : OCMOMISC{} {
+    ocmo_setup_ocmomiscp(this, setup);
+    ocmomisc_hide_errmsgs = 1;
+  }
+  ~QuietSettings() { ocmo_settings_clear_error_area(this); }
+  QuietSettings(const QuietSettings &) = delete;
+  QuietSettings &operator=(const QuietSettings &) = delete;
+};
+
 inline OCMO *open_fixture(OCMOMISC *settings, const char *name, int32_t mode = 0,
                           long settle = 0) {
   return ocmo_deal(settings, kOpenDirs.c_str(), name, mode, settle, 0, 0, nullptr, nullptr);

@@ -75,7 +75,7 @@ TEST(PeriodDates, PrintedPrices) {
 
 TEST(PeriodDates, PeriodsAndDatesInvertEachOther) {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = open_fixture(&s, "PLAINDEAL");
   ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
   h->ocmo_return_if_error = 1;

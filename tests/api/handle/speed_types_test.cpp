@@ -19,7 +19,7 @@ namespace {
 
 struct Opened {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = open_fixture(&settings, "PLAINDEAL");
   Opened() { h->ocmo_return_if_error = 1; }
   ~Opened() { ocmo_free(&h); }

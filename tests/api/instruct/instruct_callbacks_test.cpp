@@ -91,7 +91,7 @@ const std::string kInstructDirs = std::string(OCMO_TEST_DATA) + "/api/instruct";
 // set on its deal record for the test only.
 struct InstructDeal {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
 
   explicit InstructDeal(const char *name = "PLAINDEAL", const std::string &dir = kOpenDir,

@@ -21,7 +21,7 @@ namespace {
 
 struct Deal {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
   Deal() {
     h = open_fixture(&settings, "POOLRUN", 1, 20240330);

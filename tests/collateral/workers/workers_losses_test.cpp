@@ -25,7 +25,7 @@ const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/workers";
 // the losses; its results, or an error text.
 struct LossRun {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   LossAssumptions losses;
   explicit LossRun(int32_t workers) {

@@ -22,7 +22,7 @@ const std::string kDirs = kDir + " " + kDir;
 
 struct Opened {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   std::optional<TakingTrap> trap; // takes the unbuilt seams of the children's parses
   explicit Opened(const char *name) {

@@ -44,7 +44,7 @@ std::vector<cmop> copies_of(cmop deal) {
 
 struct Opened {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   explicit Opened(const int32_t counts[4], const char *single_tranche = nullptr) {
     std::memcpy(s.ocmomisc_alteruse.altu_v_max_threads, counts, 4 * sizeof(int32_t));

@@ -71,7 +71,7 @@ TEST(HedgeRun, LegPaysOutOfTheRuleCashAndCarriesTheRest) {
 // block: the deal opens with the hedge tranche and the leg tranche named "SW_FIX".
 TEST(HedgeRun, PseudoTranchesLinkTheLegsBlock) {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   s.ocmomisc_make_collat_tranche = 1;
   OCMO *h = ocmo_deal(&s, kActionDirs.c_str(), "HEDGERUN", 0, 0, 0, 0, nullptr, nullptr);
   ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");

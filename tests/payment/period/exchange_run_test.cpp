@@ -33,7 +33,7 @@ int keep_mismatch(void *userp, int32_t, char *message, OCMO *handle, int32_t, in
 std::vector<Mismatch> run_exchrun(const char *predefined) {
   OpenSlots slots;
   std::vector<Mismatch> seen;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   settings.ocmomisc_alteruse.altu_predefined_vars = const_cast<char *>(predefined);
   settings.ocmomisc_alteruse.altu_errmsg_fcn = &keep_mismatch;
   settings.ocmomisc_alteruse.altu_errmsg_userp = &seen;

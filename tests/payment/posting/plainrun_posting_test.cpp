@@ -21,7 +21,7 @@ struct Expected {
 
 TEST(PlainRunPosting, TheFirstPeriodsRecordsCarryEachTranchesFlows) {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = open_fixture(&s, "PLAINRUN");
   ASSERT_NE(h, nullptr) << s.ocmomisc_err_msg1;
   cmop deal = h->ocmo_cmop;
