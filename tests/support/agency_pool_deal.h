@@ -30,7 +30,7 @@ inline std::string agency_pool_deal_text(const std::string &name, int32_t settle
 
 struct AgencyPoolDeal : ::testing::Test {
   TempDir data{"agency_pool_deal"};
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
 
   void SetUp() override {

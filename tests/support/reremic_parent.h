@@ -27,7 +27,7 @@ inline std::string reremic_parent_text(const std::string &line) {
 struct ReremicParent {
   OpenSlots slots;
   TempDir dir{"reremic_parent"};
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   explicit ReremicParent(const std::string &line) {
     dir.put("kiddeal.cdi", kid_deal::kText);
@@ -38,7 +38,6 @@ struct ReremicParent {
   }
   ~ReremicParent() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
   }
   std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
   cmop deal() const { return h->ocmo_cmop; }

@@ -26,7 +26,7 @@ const char kChildParsed[] = "Post-parse step cm_setup_import_symvars is not supp
 
 struct Opened {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   Opened(const char *name, int32_t depth, ocmo_callback_fcn progress = nullptr) {
     s.ocmomisc_alteruse.altu_pars_topdeal_only = depth;
@@ -35,7 +35,6 @@ struct Opened {
   }
   ~Opened() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
   }
   cmop deal() const { return h->ocmo_cmop; }
   std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }

@@ -36,7 +36,7 @@ int trap_on_progress(OCMO *h, void *, int32_t, int32_t, int32_t top, int32_t, in
 
 struct TrappedOpen {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   explicit TrappedOpen(const char *name) {
     s.ocmomisc_parse_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&trap_on_progress);
@@ -45,7 +45,6 @@ struct TrappedOpen {
   ~TrappedOpen() {
     g_trap.reset();
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
   }
   cmop deal() const { return h ? h->ocmo_cmop : nullptr; }
   std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
@@ -95,13 +94,12 @@ TEST(ChildLinks, ChildReferencedTwiceInTheTreeIsParsedOnce) {
 
 TEST(ChildLinks, MissingChildStopsTheOpenWithItsParseError) {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = ocmo_deal(&s, children_fixture_dirs().c_str(), "LOSTKID", 0, 0, 0, 0, nullptr, nullptr);
   EXPECT_EQ(h, nullptr);
   const std::string error = s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "";
   EXPECT_NE(error.find("NOSUCHKID"), std::string::npos) << error;
   ocmo_free(&h);
-  ocmo_settings_clear_error_area(&s);
 }
 
 using Parent = TrappedParent;

@@ -50,7 +50,7 @@ std::string parent_text(const std::string &line, const std::string &head = "") {
 struct Opened {
   OpenSlots slots;
   TempDir dir{"reremic_open"};
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   Opened(const std::string &line, int32_t depth = 0, const std::string &head = "") {
     dir.put("kiddeal.cdi", kid_deal::kText);
@@ -61,7 +61,6 @@ struct Opened {
   }
   ~Opened() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
   }
   std::string error() const { return s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : ""; }
   cmop parent() const { return h->ocmo_cmop; }

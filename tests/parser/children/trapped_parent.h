@@ -17,7 +17,7 @@ inline const std::string &children_fixture_dirs() {
 
 struct TrappedParent {
   OpenSlots slots;
-  OCMOMISC s = quiet_settings();
+  QuietSettings s;
   OCMO *h = nullptr;
   std::optional<TakingTrap> trap;
   TrappedParent() {
@@ -27,7 +27,6 @@ struct TrappedParent {
   ~TrappedParent() {
     trap.reset();
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&s);
   }
   TrappedParent(const TrappedParent &) = delete;
   TrappedParent &operator=(const TrappedParent &) = delete;

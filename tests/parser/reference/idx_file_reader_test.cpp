@@ -110,7 +110,7 @@ std::string row(const std::vector<std::string> &cells) {
 struct IdxDeal {
   OpenSlots slots;
   fs::path dir;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
   std::string dir_text, name_text = "RATES";
 
@@ -132,7 +132,6 @@ struct IdxDeal {
   }
   ~IdxDeal() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&settings); // a failed open's messages are the caller's
     fs::remove_all(dir);
   }
   IdxDeal(const IdxDeal &) = delete;

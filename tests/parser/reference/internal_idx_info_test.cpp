@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 struct InternalDeal {
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
   // Opened at 30 March 2024 in mode 1 (the latest update file), with two months of update-file
   // history, so that the February file is read after March's.
@@ -37,7 +37,6 @@ struct InternalDeal {
   }
   ~InternalDeal() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&settings);
   }
   InternalDeal(const InternalDeal &) = delete;
   InternalDeal &operator=(const InternalDeal &) = delete;

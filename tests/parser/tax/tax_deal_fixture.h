@@ -51,7 +51,7 @@ struct TaxDeal {
   // One directory per process: the test programs of the fixture may run side by side.
   TempDir dir{("ocmo_tax_" + std::to_string(::getpid())).c_str()};
   OpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
 
   explicit TaxDeal(const std::string &records, TaxDealOptions o = {}) {
@@ -74,7 +74,6 @@ struct TaxDeal {
   }
   ~TaxDeal() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&settings);
   }
 
   cmop deal() const { return h->ocmo_cmop; }

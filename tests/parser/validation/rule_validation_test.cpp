@@ -53,7 +53,7 @@ const std::string kPlainRules =
 struct Opened {
   TempDir dir{"ocmo_rule_validation"};
   RuleOpenSlots slots;
-  OCMOMISC settings = quiet_settings();
+  QuietSettings settings;
   OCMO *h = nullptr;
   explicit Opened(const std::string &deal_text) {
     dir.put("rules.cdi", deal_text);
@@ -62,7 +62,6 @@ struct Opened {
   }
   ~Opened() {
     ocmo_free(&h);
-    ocmo_settings_clear_error_area(&settings);
   }
   std::string message() const { return text(settings.ocmomisc_err_msg1); }
   cmop deal() const { return h ? h->ocmo_cmop : nullptr; }
