@@ -16,6 +16,7 @@
 #include "deal/record/index_registry.h"
 #include "util/c_boundary.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -59,13 +60,6 @@ const loop_agency *agency_of(int32_t agency) {
   return nullptr;
 }
 
-// Puts a value back however the loop ends.
-template <class T> struct put_back {
-  T &slot;
-  T saved;
-  ~put_back() { slot = saved; }
-};
-
 // The settings of the master deal: the caller's, or a private zeroed record.
 struct loop_settings {
   std::unique_ptr<OCMOMISC> own;
@@ -91,12 +85,9 @@ void report(OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const char *message) {
 OCMO *open_master(OCMOMBSLOOP *options, OCMOMISC *settings, const char *path,
                   const loop_agency &a) {
   if (options->mbsloop_ocmop) return options->mbsloop_ocmop;
-  put_back<ocmo_callback_fcn> progress{settings->ocmomisc_parse_progress_fcn,
-                                       settings->ocmomisc_parse_progress_fcn};
-  put_back<char *> single{settings->ocmomisc_alteruse.altu_single_tranche_only,
-                          settings->ocmomisc_alteruse.altu_single_tranche_only};
-  put_back<altu_errmsg_fcn_t> errfcn{settings->ocmomisc_alteruse.altu_errmsg_fcn,
-                                     settings->ocmomisc_alteruse.altu_errmsg_fcn};
+  const cm_restore_on_exit<ocmo_callback_fcn> progress(settings->ocmomisc_parse_progress_fcn);
+  const cm_restore_on_exit<char *> single(settings->ocmomisc_alteruse.altu_single_tranche_only);
+  const cm_restore_on_exit<altu_errmsg_fcn_t> errfcn(settings->ocmomisc_alteruse.altu_errmsg_fcn);
   settings->ocmomisc_parse_progress_fcn = nullptr;
   settings->ocmomisc_alteruse.altu_single_tranche_only = nullptr;
   settings->ocmomisc_alteruse.altu_errmsg_fcn = nullptr;
@@ -180,8 +171,7 @@ int32_t run_loop(OCMO *handle, OCMOMBSLOOP *options, ocmo_mbsloop_fcn fcn, const
   cm_free_mbspool(deal);
   cmo_mbspool &s = cm_deal_mbspool(deal);
   int32_t count = 0;
-  put_back<int32_t> quiet{handle->ocmo_return_if_error, handle->ocmo_return_if_error};
-  handle->ocmo_return_if_error = 1;
+  const cm_restore_on_exit<int32_t> quiet(handle->ocmo_return_if_error, 1);
   const int rc = ocmo_entry(handle, "OCMO_MBSPOOL_LOOP", [&] {
     point_deal(deal, s, options, a, r);
     if (r.month == kLatestHistory)
@@ -239,11 +229,8 @@ int32_t cm_mbspool_loop(OCMOMBSLOOP *options, const char *path, int32_t agency, 
   *stop = 0;
   loop_settings settings(options->mbsloop_miscp);
   OCMOMISC *miscp = settings.miscp;
-  put_back<int32_t> hide{miscp->ocmomisc_hide_errmsgs, miscp->ocmomisc_hide_errmsgs};
-  put_back<int32_t> ext{miscp->ocmomisc_accept_extended_index_list,
-                        miscp->ocmomisc_accept_extended_index_list};
-  miscp->ocmomisc_hide_errmsgs = 1;
-  miscp->ocmomisc_accept_extended_index_list = 1;
+  const cm_restore_on_exit<int32_t> hide(miscp->ocmomisc_hide_errmsgs, 1);
+  const cm_restore_on_exit<int32_t> ext(miscp->ocmomisc_accept_extended_index_list, 1);
   const loop_agency *a = agency_of(agency);
   if (!a) {
     report(options, fcn, "bad agency type");

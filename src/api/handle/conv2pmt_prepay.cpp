@@ -13,24 +13,9 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/prepay_curves.h"
 #include "payment/period/pmt_to_pmt_switch.h"
+#include "util/restore_on_exit.h"
 
 namespace {
-
-// The pool's work record leaves the pool while the caller's speed callback runs, and comes back
-// however the callback ends.
-class work_record_detached {
-public:
-  explicit work_record_detached(pool *pip) : pip_(pip), saved_(pip->run.pi_workp) {
-    pip->run.pi_workp = nullptr;
-  }
-  ~work_record_detached() { pip_->run.pi_workp = saved_; }
-  work_record_detached(const work_record_detached &) = delete;
-  work_record_detached &operator=(const work_record_detached &) = delete;
-
-private:
-  pool *pip_;
-  mb_work *saved_;
-};
 
 // The first period of a pool runs the caller's speed callback once and keeps what it set as the
 // pool's own assumptions; every later period puts them back for the pool's month. The work
@@ -48,7 +33,9 @@ void pool_assumptions(OCMO *h, cmop deal, pool *pip, int32_t arg, int32_t period
   cm_with_error_frame(
       deal,
       [&] {
-        const work_record_detached detached(pip);
+        // The pool's work record leaves the pool while the caller's speed callback runs, and
+        // comes back however the callback ends.
+        const cm_restore_on_exit<mb_work *> detached(pip->run.pi_workp, nullptr);
         cmo_update_cfassum_ptrs(deal, 1);
         cm_call_pool_speed_fcn(h, pip, arg);
         cmo_update_cfassum_ptrs(deal, 0);

@@ -25,6 +25,7 @@
 #include "payment/period/period_loop.h"
 #include "symbols/collateral/no_activity.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_PAY_RUMP[] =
     "OCMO_PAY_ONE_PERIOD: attempt to use \"rump\" ocmo;  may only use topmost deal ocmo.";
@@ -113,13 +114,7 @@ void look_up_indexes(const month_call &c) {
   if (!c.h->ocmo_pmt_to_pmt_index_fcn || !deal->vindex_info) return;
   const int32_t period = c.month + deal->pmt2pmt_month_offset;
   if (period < clock.indexper || period < deal->curper) return;
-  const int32_t saved = clock.idx_hist_months_ahead;
-  clock.idx_hist_months_ahead = 0;
-  struct restore {
-    cmo_clock &clock;
-    int32_t saved;
-    ~restore() { clock.idx_hist_months_ahead = saved; }
-  } restore_on_exit{clock, saved};
+  const cm_restore_on_exit<int32_t> ahead(clock.idx_hist_months_ahead, 0);
   for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
     const cmo_vindex_info *rec = deal->vindex_info[i];
     if (!rec || rec->use.cmi_used == 0) continue;

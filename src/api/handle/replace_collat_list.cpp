@@ -20,6 +20,7 @@
 #include "parser/driver/deal_tree_stages.h"
 #include "parser/validation/xrs_fractions.h"
 #include "payment/period/run_init.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_REPLACE_EMPTY_LIST[] = "OCMO_REPLACE_COLLAT_LIST:  new list is empty";
 
@@ -33,22 +34,6 @@ struct replace_request {
   bool free_old;
   bool skip_setup;
   bool fresh_averages;
-};
-
-// Marks the deal's input as given through the interface while it lives; an error leaving the
-// scope puts the former mark back too.
-class input_kind_scope {
-public:
-  explicit input_kind_scope(cmop deal) : deal_(deal), saved_(deal->parse_status) {
-    deal->parse_status = CMO_PARSE_INTERFACE_EXPR;
-  }
-  ~input_kind_scope() { deal_->parse_status = saved_; }
-  input_kind_scope(const input_kind_scope &) = delete;
-  input_kind_scope &operator=(const input_kind_scope &) = delete;
-
-private:
-  cmop deal_;
-  uint8_t saved_;
 };
 
 // What the opening derived from the collateral, redone for the new list (the services of the
@@ -83,7 +68,9 @@ void refresh_handles(OCMO *h, const replace_request &r) {
     cmop deal = h->ocmo_cmop;
     {
       // Messages of the rebuild say that the collateral came through the interface.
-      const input_kind_scope scope(deal);
+      // The deal's input counts as given through the interface; an error leaving the scope
+      // puts the former mark back too.
+      const cm_restore_on_exit<uint8_t> scope(deal->parse_status, CMO_PARSE_INTERFACE_EXPR);
       cm_cluster_collat(deal, CM_CLUSTER_MODE_NONE, r.fresh_averages ? 1 : 0);
     }
     h->ocmo_collat_nmonths = h->ocmo_ncfper = cmo_setup_collat_cf(deal, 0);

@@ -22,6 +22,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -277,11 +278,7 @@ void fill_statsparam(ocmo_stats_call &c) {
   {
     // The margin setting is the caller's again on every way out, an error of the index choice
     // included.
-    struct calc_back {
-      int32_t &slot, saved;
-      ~calc_back() { slot = saved; }
-    } back{h->ocmo_calc_disc_margin, h->ocmo_calc_disc_margin};
-    h->ocmo_calc_disc_margin = 1;
+    const cm_restore_on_exit<int32_t> back(h->ocmo_calc_disc_margin, 1);
     rec->sp_dm_indextype = ocmo_disc_margin_over_which_index(h, c.trno);
   }
   count_adjusting_days(c, rec);

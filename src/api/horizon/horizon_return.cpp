@@ -15,6 +15,7 @@
 #include "api/ocmo_stats.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -182,12 +183,8 @@ std::vector<double> index_rates(OCMO *h, const ochrc *r) {
 // The statistics parameters of the tranche, made with the record's index sub-name standing for
 // the discount-margin one during the call.
 void fill_statsparam(OCMO *h, const ochrc *r) {
-  struct subname_scope {
-    OCMO *h;
-    char *saved;
-    ~subname_scope() { h->ocmo_calc_disc_margin_index_subname = saved; }
-  } scope{h, h->ocmo_calc_disc_margin_index_subname};
-  h->ocmo_calc_disc_margin_index_subname = r->ochrc_reinv_index_subname;
+  const cm_restore_on_exit<char *> scope(h->ocmo_calc_disc_margin_index_subname,
+                                          r->ochrc_reinv_index_subname);
   ocmo_stats(h, r->ochrc_trno, 0.0, OCMOPY_FILL_STATSPARAM, 0.0);
 }
 

@@ -37,6 +37,7 @@
 #include "parser/sections/symvar_names.h"
 #include "symbols/functions/deal_callbacks.h"
 #include "util/text.h"
+#include "util/restore_on_exit.h"
 
 const char *const cmo_collat_definevar_list[] = {"SUM", "WT_BY_PREVBAL", "WT_BY_CURBAL", "WT_BY",
                                                  "AVG", "MIN", "MAX", "LOANVAL", "STSUM",
@@ -88,19 +89,6 @@ struct statement {
   exprp formula() {
     return cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 1);
   }
-};
-
-// The deal's current define-variable points at the statement's record while it is parsed.
-class current_definevar {
-public:
-  explicit current_definevar(cmop deal) : deal_(deal), kept_(deal->items.symvar_in_def) {}
-  ~current_definevar() { deal_->items.symvar_in_def = kept_; }
-  current_definevar(const current_definevar &) = delete;
-  current_definevar &operator=(const current_definevar &) = delete;
-
-private:
-  cmop deal_;
-  definevar *kept_;
 };
 
 void undef(cmop deal) {
@@ -509,6 +497,7 @@ void cm_pars_symvar_define(cmop deal) {
   }
   // What the statement owns is released by its holders on every way out; the record itself
   // belongs to the deal's define-variable list from its allocation on.
-  current_definevar current(deal);
+  // The statement points the deal's current define-variable at its record while it is read.
+  const cm_restore_on_exit<definevar *> current(deal->items.symvar_in_def);
   define_statement(deal);
 }

@@ -49,6 +49,7 @@
 #include "parser/tranches/expense_records.h"
 #include "parser/reference/index_refs.h"
 #include "expr/parseval.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -143,14 +144,6 @@ const char *const cmo_payrule_control_symnames[] = {"AUTO_SURPLUS_OFF", "AUTO_WR
 const char *const kRecall[] = {"RECALC", nullptr};
 
 bool fcn_is(cmop deal, const char *name) { return std::strcmp(cm_arg_fcn(deal), name) == 0; }
-
-// Sets a context field for the length of one child type, also when the child fails or raises.
-template <class T> struct scoped_set {
-  T &slot;
-  T saved;
-  scoped_set(T &s, T value) : slot(s), saved(s) { slot = value; }
-  ~scoped_set() { slot = saved; }
-};
 
 // ---- Record look-ups whose owners are the trigger and credit declarations ----
 
@@ -423,7 +416,7 @@ int32_t t_trigger_fcn(cmop deal, int32_t, int must, char *start) {
     }
   } else {
     pars_exact_char(deal, ',');
-    scoped_set<cmo_trigger *> in(deal->items.cur_trigger, trig);
+    const cm_restore_on_exit<cmo_trigger *> in(deal->items.cur_trigger, trig);
     if (cm_pars_args(deal, t, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
   }
   if (pars_maybe_char(deal, ',')) {
@@ -480,7 +473,7 @@ int32_t t_expense_fcn(cmop deal, int32_t, int must, char *start) {
   if (t == CMO_ARG_FAIL) return CMO_ARG_FAIL;
   if (t != 0 && e) {
     pars_exact_char(deal, ',');
-    scoped_set<cmo_expense *> in(deal->items.cur_expense, e);
+    const cm_restore_on_exit<cmo_expense *> in(deal->items.cur_expense, e);
     if (cm_pars_args(deal, t, must) == CMO_ARG_FAIL) return CMO_ARG_FAIL;
   }
   return 0;

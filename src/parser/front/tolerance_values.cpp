@@ -2,16 +2,11 @@
 #include "parser/front/tolerance_values.h"
 
 #include "parser/front/expr_eval.h"
+#include "util/restore_on_exit.h"
 
 double cm_tolerance_val(cmop deal, const cmo_tolerance *tol) {
   if (!tol->tol_expr) return tol->tol_value;
-  // The mark goes back however the evaluation is left.
-  struct mark_guard {
-    uint8_t &mark;
-    uint8_t saved;
-    ~mark_guard() { mark = saved; }
-  } guard{deal->tol.cmo_in_tolerance_eval, deal->tol.cmo_in_tolerance_eval};
-  deal->tol.cmo_in_tolerance_eval = 1;
+  const cm_restore_on_exit<uint8_t> in_eval(deal->tol.cmo_in_tolerance_eval, 1);
   const double value = cm_eval_expr(deal, tol->tol_expr);
   return value < tol->tol_value ? tol->tol_value : value;
 }

@@ -17,6 +17,7 @@
 #include "parser/lexer/quoted_strings.h"
 #include "parser/rules/rule_records.h"
 #include "parser/sections/group_refs.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_GROUP_BEFORE_SECTION[] = "END_GROUP_RULES: %d required before SECTION: ";
 const char CMO_MSG_SECTION_MUST_BE[] = "SECTION name must be \"%s\"";
@@ -91,18 +92,6 @@ struct section_state {
   uint8_t carry = 0;
   bool skip = false;
   int32_t previous = -1; // keyword code of the record before
-};
-
-// Puts the deal's index-reference tag back on every way out.
-struct tag_saver {
-  cmop deal;
-  const char *kept;
-  explicit tag_saver(cmop d) : deal(d), kept(d->blocks.cmo_idx_subseries) {
-    deal->blocks.cmo_idx_subseries = kIndexTag;
-  }
-  ~tag_saver() { deal->blocks.cmo_idx_subseries = kept; }
-  tag_saver(const tag_saver &) = delete;
-  tag_saver &operator=(const tag_saver &) = delete;
 };
 
 bool moderate(cmop deal) { return cm_errchk_applies(deal, kModerate); }
@@ -363,7 +352,7 @@ void section_end(cmop deal, section_state &st) {
 }
 
 void read_section(cmop deal, section_state &st) {
-  tag_saver tag(deal);
+  const cm_restore_on_exit<const char *> tag(deal->blocks.cmo_idx_subseries, kIndexTag);
   cmo_zone_indref_frame zone(deal);
   deal->items.start_group_rules_group = 0;
   recompute_skip(deal, st);

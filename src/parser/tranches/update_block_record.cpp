@@ -23,6 +23,7 @@
 #include "parser/tranches/block_record.h"
 #include "parser/tranches/block_stages.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_CDU_STARTBAL_WITHOUT_CDI[] =
     "For deal %.200s block %d STARTBAL_EXPR used in CDU while CDI has not";
@@ -93,18 +94,6 @@ double converted(const block &b, double amount, bool previous_period) {
   return amount;
 }
 
-// Puts the deal's paid-down date back when the report that cleared it leaves, also by a jump.
-struct paid_down_date_frame {
-  cmop deal;
-  int32_t saved;
-  explicit paid_down_date_frame(cmop d) : deal(d), saved(d->paid_down_date) {
-    d->paid_down_date = 0;
-  }
-  ~paid_down_date_frame() { deal->paid_down_date = saved; }
-  paid_down_date_frame(const paid_down_date_frame &) = delete;
-  paid_down_date_frame &operator=(const paid_down_date_frame &) = delete;
-};
-
 // Line 1: the block number, replaced by the block a tranche name designates when anything but
 // the end of the record follows it (a "!" comment ends the record: the number stands). -1 for a
 // tranche the deal does not have or a block index it does not fit.
@@ -155,7 +144,7 @@ void plain_factor(cmop deal, blkp b, double factor) {
     // Cleared while the report runs: the error routine passes over the errors of a paid-down
     // deal, and this report is about that very flag.
     const long paid_down = deal->paid_down_date;
-    paid_down_date_frame frame(deal);
+    const cm_restore_on_exit<int32_t> cleared(deal->paid_down_date, 0);
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_CDU_FACTOR_AFTER_PAID_DOWN, b->blk_no,
                       factor, static_cast<long>(deal->clock.cdu_date), paid_down);
   }

@@ -7,23 +7,9 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/front/front_state.h"
 #include "symbols/functions/definevar_eval.h"
+#include "util/restore_on_exit.h"
 
 namespace {
-
-// Puts the deal's current pool record back on every way out of an evaluation.
-class current_pool {
-public:
-  current_pool(cmop deal, pool *pip) : state_(cm_front_state(deal)), saved_(state_.cur_pip) {
-    state_.cur_pip = pip;
-  }
-  ~current_pool() { state_.cur_pip = saved_; }
-  current_pool(const current_pool &) = delete;
-  current_pool &operator=(const current_pool &) = delete;
-
-private:
-  cmo_front_state &state_;
-  pool *saved_;
-};
 
 // A permission read from the deal's standardized variable of that type. Values outside 0..3
 // (a NaN included) answer 1, the models' reading of an unknown permission.
@@ -38,7 +24,8 @@ int stl_permission(cmop deal, int32_t type, pool *pip, int32_t period) {
 
 double cm_eval_stdvar(cmop deal, int32_t slot, int32_t period, pool *pip) {
   {
-    current_pool bracket(deal, pip);
+    // The deal's current pool record is the caller's again on every way out of the evaluation.
+    const cm_restore_on_exit<pool *> bracket(cm_front_state(deal).cur_pip, pip);
     cm_eval_dynamic_definevar_full(deal, slot, nullptr, period, 0, 0);
   }
   const symvar *entry = cm_symvar_entry(deal, slot);

@@ -13,6 +13,7 @@
 #include "parser/front/expr_eval.h"
 #include "parser/front/front_state.h"
 #include "parser/records/trigger_record.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_TRIG_BAD_NUMBER[] = "bad 1st arg (%d) in %s function";
 const char CMO_MSG_TRIG_NO_MISCVAL[] = "TRIGGER \"%s\" (MISCVAL %d) unexpected NULL trigmvp";
@@ -40,19 +41,6 @@ constexpr double kRelTiny = 1e-12;
 constexpr size_t kDelayHistory = 1237;
 
 cmo_trigger_run &state(cmop deal) { return cm_period_run(deal).triggers; }
-
-// A value set for the length of a scope and put back at its end, also when an error leaves it.
-template <typename T> class scoped_value {
- public:
-  scoped_value(T &slot, T value) : slot_(slot), kept_(slot) { slot_ = value; }
-  ~scoped_value() { slot_ = kept_; }
-  scoped_value(const scoped_value &) = delete;
-  scoped_value &operator=(const scoped_value &) = delete;
-
- private:
-  T &slot_;
-  T kept_;
-};
 
 // The run period counter, which the clock keeps in step with the period driver.
 int32_t counter(cmop deal) { return deal->clock.run_per; }
@@ -190,8 +178,8 @@ double over_periods(cmop deal, cmo_trigger *t, int32_t n, bool fail_periods) {
 // EFFECTIVE of a named run period: the EFFECTIVE_WHEN value as at that period.
 double effective_at(cmop deal, cmo_trigger *t, int32_t period) {
   if (!t->trig_effective_when_expr) return t->trig_effective;
-  const scoped_value<int32_t> no(state(deal).cur_trigno, t->trig_no);
-  const scoped_value<int32_t> effective(t->trig_effective, CMO_TRIG_EFFECTIVE_YES);
+  const cm_restore_on_exit<int32_t> no(state(deal).cur_trigno, t->trig_no);
+  const cm_restore_on_exit<int32_t> effective(t->trig_effective, CMO_TRIG_EFFECTIVE_YES);
   const int32_t at = period + deal->clock.startper - 1;
   return static_cast<int32_t>(cm_force_curper_eval_expr(deal, at, t->trig_effective_when_expr));
 }
@@ -235,7 +223,7 @@ double answer(cmop deal, cmo_trigger *t, int32_t item, int32_t a3, int32_t recal
 } // namespace
 
 double cm_eval_trig_expr(cmop deal, cmo_trigger *t, exprp expr) {
-  const scoped_value<int32_t> no(state(deal).cur_trigno, t->trig_no);
+  const cm_restore_on_exit<int32_t> no(state(deal).cur_trigno, t->trig_no);
   return cm_eval_expr(deal, expr);
 }
 
@@ -288,7 +276,7 @@ double cm_eval_fcn_trigger(cmop deal, int32_t trigno, int32_t item, int32_t a3, 
 
 double cm_eval_fcn_trigger_no_recalc_trigdata(cmop deal, int32_t trigno, int32_t item, int32_t a3,
                                               int32_t recalc, int32_t period) {
-  const scoped_value<uint8_t> no_recalc(state(deal).trig_no_recalc, 1);
+  const cm_restore_on_exit<uint8_t> no_recalc(state(deal).trig_no_recalc, 1);
   return cm_eval_fcn_trigger(deal, trigno, item, a3, recalc, period);
 }
 
