@@ -9,6 +9,7 @@
 #include "expr/expr_handle.h"
 #include "expr/expr_messages.h"
 #include "expr/second_instance_eval.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -144,19 +145,6 @@ double order_builtin(expr_evalctx *ctx, tkn *node) {
 // Inside a host call's arguments a host call is not made: it yields 0.
 double no_host_call(void *, int32_t, double *, int32_t, int32_t, int32_t) { return 0.0; }
 
-// Restores the flags word on every way out.
-class saved_flags {
-public:
-  explicit saved_flags(expr_header *hdr) : hdr_(hdr), saved_(hdr->flags) {}
-  ~saved_flags() { hdr_->flags = saved_; }
-  saved_flags(const saved_flags &) = delete;
-  saved_flags &operator=(const saved_flags &) = delete;
-
-private:
-  expr_header *hdr_;
-  int16_t saved_;
-};
-
 // A host call's arguments are evaluated for their plain values, with the flags at exactly
 // EXPR_FLAGS_ARGUMENTS, by the main instance's evaluators; the host then gives the call's order
 // from those values.
@@ -165,8 +153,7 @@ double order_host_call(expr_evalctx *ctx, tkn *node) {
   double args[EXPR_MAX_ARGS];
   args[0] = 0;
   {
-    saved_flags restore(ctx->hdr);
-    ctx->hdr->flags = EXPR_FLAGS_ARGUMENTS;
+    const cm_restore_on_exit<int16_t> restore(ctx->hdr->flags, EXPR_FLAGS_ARGUMENTS);
     expr_evalctx plain = *ctx;
     plain.fcn_callback = no_host_call;
     for (int32_t i = 0; i < node->nargs; ++i) args[i] = ::eval_node(&plain, node->args[i]);

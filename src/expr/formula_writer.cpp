@@ -13,6 +13,7 @@
 #include "expr/expr_handle.h"
 #include "expr/expr_messages.h"
 #include "expr/second_instance_eval.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -116,21 +117,6 @@ public:
 
 private:
   expr_header *hdr_;
-};
-
-// Sets the flags word for the lifetime of the scope.
-class flags_scope {
-public:
-  flags_scope(expr_header *hdr, int16_t flags) : hdr_(hdr), saved_(hdr->flags) {
-    hdr->flags = flags;
-  }
-  ~flags_scope() { hdr_->flags = saved_; }
-  flags_scope(const flags_scope &) = delete;
-  flags_scope &operator=(const flags_scope &) = delete;
-
-private:
-  expr_header *hdr_;
-  int16_t saved_;
 };
 
 // Appends what the host left in host_text, when the host kept the writing mode. The text is
@@ -263,7 +249,7 @@ double write_builtin(expr_evalctx *ctx, tkn *node, double *args, const arg_text_
     append(ctx, texts.array()[i]);
   }
   append(ctx, ")");
-  flags_scope plain(ctx->hdr, 0);
+  const cm_restore_on_exit<int16_t> plain(ctx->hdr->flags, 0);
   return eval_builtin(ctx, node, args, node->nargs);
 }
 

@@ -12,6 +12,8 @@ public:
   ~cm_restore_on_exit() { slot_ = kept_; }
   cm_restore_on_exit(const cm_restore_on_exit &) = delete;
   cm_restore_on_exit &operator=(const cm_restore_on_exit &) = delete;
+  // The value the slot had when the scope began.
+  const T &kept() const { return kept_; }
 
 private:
   T &slot_;

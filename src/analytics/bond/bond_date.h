@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "api/ocmo_bond.h"
+#include "util/restore_on_exit.h"
 
 struct bd_date {
   int32_t m = 0, d = 0, y = 0;
@@ -57,21 +58,7 @@ double bd_period_length(int32_t freq, int32_t basis, bd_date a, bd_date b);
 // The averaged coupon-period length (365.25 / frequency for the actual/actual bases).
 double bd_average_length(int32_t freq, int32_t basis, bd_date a);
 
-// Puts the saved fields of the record back when the scope ends, on every way out.
-template <typename T> class bd_restore {
-public:
-  explicit bd_restore(T &field) : field_(field), saved_(field) {}
-  ~bd_restore() { field_ = saved_; }
-  bd_restore(const bd_restore &) = delete;
-  bd_restore &operator=(const bd_restore &) = delete;
-  const T &saved() const { return saved_; }
-
-private:
-  T &field_;
-  T saved_;
-};
-
-// The same for a date of the record.
+// Puts a date of the record back when the scope ends, on every way out.
 class bd_restore_date {
 public:
   explicit bd_restore_date(bd_date_ref ref) : ref_(ref), saved_(ref.get()) {}

@@ -7,6 +7,7 @@
 #include "analytics/bond/coupon_schedule.h"
 
 #include "analytics/bond/bond_record.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ int32_t fill_regular_paydates(bd *b, int32_t *dates) {
 extern "C" int32_t bd_fill_vpaydates(bd *b, int32_t *dates) {
   if (!dates) return 0;
   bd_restore_date keep_settle(bd_settle(b));
-  bd_restore<int32_t> keep_day(b->bd_maturity_day);
+  cm_restore_on_exit<int32_t> keep_day(b->bd_maturity_day);
   if (b->bd_market == kMarketDay20) b->bd_maturity_day = 20;
   if (!bd_valid(bd_first_coupon(b).get()) && !bd_valid(bd_second_coupon(b).get())) {
     const int32_t written = fill_regular_paydates(b, dates);

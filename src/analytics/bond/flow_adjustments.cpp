@@ -10,6 +10,7 @@
 #include "analytics/bond/coupon_schedule.h"
 #include "util/coupon_dates.h"
 #include "util/daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ extern "C" void bond__timewt(bd *b) {
   if (b->bd_pay_bday <= 0 && (b->bd_yield_basis < 0 || b->bd_yield_basis == b->bd_basis)) return;
   if (b->bd_yield_basis < 0) b->bd_yield_basis = b->bd_basis;
   const int32_t yb = b->bd_yield_basis, m = frequency_of(b);
-  bd_restore<int32_t> keep_basis(b->bd_basis);
+  cm_restore_on_exit<int32_t> keep_basis(b->bd_basis);
   bd_restore_date keep_settle(bd_settle(b));
   const bd_date settle = keep_settle.saved();
   b->bd_basis = yb;
@@ -47,7 +48,7 @@ extern "C" void bond__timewt(bd *b) {
     if (b->bd_time_by_days) {
       b->bd_times[i] = bd_days(settle, pay, yb) / lq;
     } else {
-      if (!business || yb != keep_basis.saved()) b->bd_times[i] = i + f;
+      if (!business || yb != keep_basis.kept()) b->bd_times[i] = i + f;
       if (business) b->bd_times[i] += bd_days(next, pay, yb) / lq;
     }
     if (business && b->bd_pay_dates) b->bd_pay_dates[i] = bd_serial(pay);

@@ -12,6 +12,7 @@
 #include "analytics/bond/pricing_support.h"
 #include "util/bond_calc.h"
 #include "util/daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ horizon_sale sell_at_horizon(bd *b, double horizon_yield, double horizon_price, 
   const bd_date settle = bd_settle(b).get(), horizon = horizon_of(b);
   const int32_t n0 = n_coups(b);
   bd_restore_date keep_settle(bd_settle(b));
-  bd_restore<double> keep_face(b->bd_face);
+  cm_restore_on_exit<double> keep_face(b->bd_face);
   bd_settle(b).set(horizon);
   bd_date next = bd_maturity(b).get();
   const int32_t c = bd_next_coupon(b, next);
@@ -174,7 +175,7 @@ extern "C" double bond__return(bd *b, double price, double h) {
   const bd_date settle = bd_settle(b).get(), horizon = horizon_of(b);
   if (!bd_valid(horizon) || bd_before(horizon, settle)) return BD_NONE;
   if (bd_same(horizon, settle)) return 0.0;
-  bd_restore<int32_t> keep_recalc(b->bd_recalc), keep_clean(b->bd_clean), keep_method(b->bd_odd_method);
+  cm_restore_on_exit<int32_t> keep_recalc(b->bd_recalc), keep_clean(b->bd_clean), keep_method(b->bd_odd_method);
   b->bd_recalc = 1;
   const bool by_yield = h >= 0.0;
   const double horizon_yield = h > 0.0 ? h : h == 0.0 ? bond__yield(b, price) : 0.0;
@@ -191,6 +192,6 @@ extern "C" double bond__return(bd *b, double price, double h) {
   double invested = price + b->bd_accrued;
   if (b->bd_accrued < 0.0) invested += b->bd_coupons[0] / 100.0 / frequency_of(b) * b->bd_face;
   // The fields changed for the runs are put back before the reinvestment.
-  b->bd_odd_method = keep_method.saved(), b->bd_clean = keep_clean.saved(), b->bd_recalc = keep_recalc.saved();
+  b->bd_odd_method = keep_method.kept(), b->bd_clean = keep_clean.kept(), b->bd_recalc = keep_recalc.kept();
   return bond__horizcalc(b, invested);
 }

@@ -7,6 +7,7 @@
 #include "analytics/bond/pricing_support.h"
 #include "util/coupon_dates.h"
 #include "util/daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ extern "C" double mmeq__pvcalc(bd *b, double y) {
 }
 
 extern "C" double bond__mmeqyld(bd *b, double price, int32_t method, int32_t basis) {
-  bd_restore<int32_t> keep_basis(b->bd_yield_basis);
+  cm_restore_on_exit<int32_t> keep_basis(b->bd_yield_basis);
   bond__yield(b, price); // builds the flows and the accrued interest
-  bd_restore<int32_t> keep_clean(b->bd_clean);
+  cm_restore_on_exit<int32_t> keep_clean(b->bd_clean);
   b->bd_yield_basis = basis;
   b->bd_days_to_next = method;
   if (method >= kCompoundForward && method <= kSimplePerPeriod) {
-    bd_restore<int32_t> keep_times(b->bd_time_by_days);
+    cm_restore_on_exit<int32_t> keep_times(b->bd_time_by_days);
     b->bd_time_by_days = 1;
     bond__timewt(b);
   }

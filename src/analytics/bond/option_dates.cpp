@@ -8,6 +8,7 @@
 
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/coupon_schedule.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -116,9 +117,9 @@ double to_option_dates(bd *b, const valuation &how, int32_t n, const int32_t *da
   if (n < 1 || !dates || !prices || !out.values) return BD_NONE;
   bd_date next_coupon = bd_maturity(b).get();
   if (bd_next_coupon(b, next_coupon) < 1) return BD_NONE;
-  bd_restore<int32_t> keep_recalc(b->bd_recalc);
+  cm_restore_on_exit<int32_t> keep_recalc(b->bd_recalc);
   {
-    bd_restore<double> keep_redemption(b->bd_redemption);
+    cm_restore_on_exit<double> keep_redemption(b->bd_redemption);
     bd_restore_date keep_maturity(bd_maturity(b)), keep_last(bd_last_regular(b)), keep_first(bd_first_coupon(b));
     sink_copy sink(b);
     for (int32_t i = 0; i < n; ++i) {

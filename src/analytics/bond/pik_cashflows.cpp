@@ -7,6 +7,7 @@
 #include "analytics/bond/bond_date.h"
 #include "analytics/bond/bond_record.h"
 #include "analytics/bond/coupon_schedule.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ extern "C" int32_t bpik__calcflows(bd *b) {
   if (bd_same(settle, maturity)) return one_flow_at_maturity(b);
   if (!b->bd_pik_dates || !b->bd_pik_coupons || !b->bd_pik_rates || !b->bd_cap_rates || !bd_fits(b, b->bd_n_pik))
     return 1;
-  bd_restore<int32_t> keep_rows(b->bd_n_pik);
+  cm_restore_on_exit<int32_t> keep_rows(b->bd_n_pik);
   while (b->bd_n_pik > 0 && bd_on_or_before(maturity, row_date(b, b->bd_n_pik - 1))) --b->bd_n_pik;
   const int32_t rows = b->bd_n_pik;
   if (rows > 0 && bd_on_or_after(settle, row_date(b, rows - 1)) && b->bd_pik_rates[rows - 1] < 1e-5) {

@@ -14,6 +14,7 @@
 #include "api/ocmo_pibond.h"
 #include "deal/items/pibond_vects.h"
 #include "util/date_layouts.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ void cmo__bond_yield_to_opt(cmop deal, pibond *block, double price, double amoun
   bd *b = deal->cmo_bd;
   if (!b) return; // no collateral run has built the bond's flows
   pibond_opt &o = *cm_pibond_opt(block);
-  bd_restore<int32_t> keep_recalc(b->bd_recalc);
-  bd_restore<int32_t> keep_clean(b->bd_clean);
-  bd_restore<double> keep_accrued(b->bd_accrued);
+  cm_restore_on_exit<int32_t> keep_recalc(b->bd_recalc);
+  cm_restore_on_exit<int32_t> keep_clean(b->bd_clean);
+  cm_restore_on_exit<double> keep_accrued(b->bd_accrued);
   b->bd_clean = 0;
   const bool own_amount =
       amount > kAmountTolerance && std::fabs(amount - b->bd_orig_face) > kAmountTolerance;

@@ -20,6 +20,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "deal/threads/thread_strings.h"
 #include "util/text.h"
+#include "util/restore_on_exit.h"
 
 const char *const CMO_LIBRARY_VERSION = "3.4e_p2";
 
@@ -321,12 +322,7 @@ const char *cm_eval_dynamic_macro_content(cmop deal, cmo_macro *mac, int32_t lin
   if (mac->nargs > 0) cm_expand_para_macro_only(deal, tmp, mac);
   upcasestr(tmp);
   // The formula is read at a cursor of its own; the record's cursor comes back on every path.
-  struct CursorBack {
-    cmop deal;
-    char *saved;
-    ~CursorBack() { deal->rec_cursor = saved; }
-  } back{deal, deal->rec_cursor};
-  deal->rec_cursor = tmp;
+  const cm_restore_on_exit<char *> back(deal->rec_cursor, tmp);
   const double value = cm_pars_eval_free_expr(deal);
   const char *text = value >= kQwordLow && value <= kQwordHigh ? cm_thread_val2str(deal, value)
                                                                 : nullptr;

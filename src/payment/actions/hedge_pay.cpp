@@ -20,6 +20,7 @@
 #include "symbols/functions/stdvar_eval.h"
 #include "util/calendar.h"
 #include "util/error_record.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_HEDGE_NEGATIVE_OPTPMT[] =
     "HEDGE (\"%s\", \"%s\") new optpmt calculated is negative (%.2f)";
@@ -102,12 +103,8 @@ double formula_amount(cmop deal, const hleg *leg) {
   cmo_clock &c = deal->clock;
   const int32_t freq = c.dci.dci_freq;
   if (freq <= 1) return cm_eval_expr(deal, leg->hl_formula);
-  struct restore {
-    int32_t &date;
-    int32_t saved;
-    ~restore() { date = saved; }
-  } kept{c.idx_need_date, c.idx_need_date};
-  c.idx_need_date = addmo_yyyymmdd(deal->curdate, -(c.dci.dci_idx_deal_offset + freq - 1));
+  const cm_restore_on_exit<int32_t> kept(
+      c.idx_need_date, addmo_yyyymmdd(deal->curdate, -(c.dci.dci_idx_deal_offset + freq - 1)));
   return cm_eval_expr(deal, leg->hl_formula);
 }
 

@@ -28,6 +28,7 @@
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_BUY_SYNTAX[] =
     "Correct syntax: pay: BUY_COLLAT(\"LOAN_ID\"[, ( formula for price100) ]) ";
@@ -114,19 +115,6 @@ pool *from_template(cmop deal, pool *tmpl, double par, bool tba) {
   return pip;
 }
 
-// Marks the deal as inside the caller's replacement callback for the callback's length, so
-// that the requests it may make see where they are called from; put back on every way out.
-struct replace_callback_mark {
-  uint8_t &mark;
-  uint8_t saved = mark;
-  explicit replace_callback_mark(cmop deal) : mark(cm_period_run(deal).replace_buy_collat_running) {
-    mark = 1;
-  }
-  ~replace_callback_mark() { mark = saved; }
-  replace_callback_mark(const replace_callback_mark &) = delete;
-  replace_callback_mark &operator=(const replace_callback_mark &) = delete;
-};
-
 // The caller's replacement of a TBA purchase: the callback is shown the new pool and the cash
 // and returns what to buy instead, which the trade list buys. The new pool is freed unless the
 // list bought it. Returns the cash the list held, in the deal's currency.
@@ -141,7 +129,10 @@ double replace_purchase(cmop deal, pool *bought, double cash, double fx) {
       [&] {
         cm_thread_get_cmoerrp(deal)->msgbuf[0] = '\0';
         cm_call_user_callback(deal, [&] {
-          const replace_callback_mark inside(deal);
+          // Marked as inside the caller's replacement callback, so that the requests it may
+          // make see where they are called from; put back on every way out.
+          const cm_restore_on_exit<uint8_t> inside(cm_period_run(deal).replace_buy_collat_running,
+                                                   1);
           list = fcn(h, bought, deal->curdate, cash, 0);
         });
         if (!list) {

@@ -9,6 +9,7 @@
 #include "pooldata/masterlist/connection_life.h"
 #include "pooldata/pipe/pool_connection.h"
 #include "pooldata/search/record_search.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -25,20 +26,6 @@ std::string slot_path(const mplfile *slot) {
   if (!slot->mplfile_dir) return slot->mplfile_name;
   return mpl_format("%s%c%s", slot->mplfile_dir, '/', slot->mplfile_name);
 }
-
-// Puts the caller's pool-number text back however the search ends: a search that rewrites the
-// key then rewrites only the key formed here.
-class poolnum_scope {
-public:
-  explicit poolnum_scope(mpl *m) : m_(m), kept_(m->mpl_poolnum) {}
-  ~poolnum_scope() { m_->mpl_poolnum = kept_; }
-  poolnum_scope(const poolnum_scope &) = delete;
-  poolnum_scope &operator=(const poolnum_scope &) = delete;
-
-private:
-  mpl *m_;
-  char *kept_;
-};
 
 } // namespace
 
@@ -59,7 +46,9 @@ int32_t bond_get_bdc_record(mpl *m, mplfile *slot, bond_data_record &record, int
   char key[kBdcKeyWidth + 1] = {};
   char *text = nullptr;
   {
-    poolnum_scope keep(m);
+    // The caller's pool-number text comes back however the search ends: a search that rewrites
+    // the key then rewrites only the key formed here.
+    const cm_restore_on_exit<char *> keep(m->mpl_poolnum);
     if (kind != BDC_NEXT_RECORD) {
       bdc_format_record_id(m, m->mpl_poolnum, kind, seq, key);
       m->mpl_poolnum = key;
