@@ -71,8 +71,6 @@ TEST(YieldCurve, SearchWalksBothWays) {
 }
 
 TEST(YieldCurve, RefusedCurves) {
-  const double equal[] = {1.0, 2.0, 2.0};
-  const double falling[] = {1.0, 3.0, 2.0};
   struct Case {
     const char *name;
     const double *nodes, *values;
@@ -86,10 +84,6 @@ TEST(YieldCurve, RefusedCurves) {
        "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_nodes vector"},
       {"no node", kNodes, kValues, 0, 0,
        "OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has no nodes (0)"},
-      {"equal neighbours", equal, kValues, 3, 0,
-       "OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[2] (2) is not above yldcrv_nodes[1] (2)"},
-      {"falling nodes", falling, kValues, 3, 1,
-       "OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[2] (2) is not above yldcrv_nodes[1] (3)"},
       {"method 6", kNodes, kValues, 3, 6, "OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method"},
       {"method 13", kNodes, kValues, 3, 13, "OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method"},
   };
@@ -107,6 +101,58 @@ TEST(YieldCurve, RefusedCurves) {
     EXPECT_EQ(trap.messages[0], c.message);
     EXPECT_EQ(used, -1.0);
   }
+}
+
+// Nodes that do not rise are read as they stand, never refused: the walk stops between a node at
+// or below the maturity and one above it, so the line it draws never has two equal ends.
+TEST(YieldCurve, NodesThatDoNotRiseAreRead) {
+  const double equal[] = {1.0, 2.0, 2.0};
+  const double falling[] = {1.0, 3.0, 2.0};
+  struct Case {
+    const char *name;
+    const double *nodes;
+    int32_t method;
+    double maturity;
+    int32_t start;
+    double yield, node_used;
+    int32_t search;
+  } cases[] = {
+      {"equal: between the first two", equal, 0, 1.5, 0, 4.5, 1.5, 1},
+      {"equal: on the doubled node, past both", equal, 0, 2.0, 0, 8.0, 2.0, 2},
+      {"equal: beyond the last", equal, 0, 2.5, 2, 8.0, 2.0, 2},
+      {"falling: rises to the 3", falling, 0, 2.5, 0, 4.75, 2.5, 1},
+      {"falling: nearest of 1 and 3", falling, 1, 2.5, 0, 5.0, 3.0, 1},
+      {"falling: from the last position the walk steps back", falling, 0, 1.5, 2, 4.25, 1.5, 1},
+  };
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    o.h->ocmo_yldcrv_spread_method = c.method;
+    TakingTrap trap(o.deal());
+    double used = -1.0;
+    int32_t search = c.start;
+    EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), c.nodes, kValues, 3, c.maturity,
+                                                  &used, &search),
+                     c.yield);
+    EXPECT_TRUE(trap.messages.empty());
+    EXPECT_DOUBLE_EQ(used, c.node_used);
+    EXPECT_EQ(search, c.search);
+  }
+}
+
+// The explicit yield needs no curve: a curve without nodes gives it too.
+TEST(YieldCurve, ExplicitYieldWithoutNodes) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  o.h->ocmo_yldcrv_spread_method = OCMO_YLDCRV_EXPLICIT_YIELD;
+  o.h->ocmo_yldcrv_explicit = 6.25;
+  TakingTrap trap(o.deal());
+  double used = -1.0;
+  int32_t search = 0;
+  EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), kNodes, kValues, 0, 3.0, &used, &search),
+                   6.25);
+  EXPECT_TRUE(trap.messages.empty());
 }
 
 } // namespace
