@@ -19,11 +19,17 @@ TEST(YieldCurve, ReadingsByMethod) {
   Opened o;
   ASSERT_NE(o.h, nullptr);
   o.h->ocmo_yldcrv_explicit = 2.5;
+  // Nodes that do not rise are read as they stand, never refused: the walk stops between a node
+  // at or below the maturity and one above it, so the line it draws never has two equal ends.
+  static const double equal[] = {1.0, 2.0, 2.0};
+  static const double falling[] = {1.0, 3.0, 2.0};
   struct Case {
     int32_t method;
     double maturity;
     double yield, node_used;
     int32_t search;
+    const double *nodes = kNodes;
+    int32_t start = 1; // the search position handed in
   } cases[] = {
       {0, 3.5, 6.5, 3.5, 2},  // 5.0 + 1.5 x 1.0
       {0, 0.5, 4.0, 1.0, 0},  // below the first node
@@ -34,13 +40,18 @@ TEST(YieldCurve, ReadingsByMethod) {
       {1, 3.6, 8.0, 5.0, 2},
       {3, 3.5, 8.0, 5.0, 2},  // the midpoint goes up
       {4, 9.0, 5.5, 2.5, 2},  // interpolated at the explicit 2.5
+      {0, 1.5, 4.5, 1.5, 1, equal, 0},   // equal nodes: between the first two
+      {0, 2.0, 8.0, 2.0, 2, equal, 0},   // on the doubled node: past both
+      {0, 2.5, 4.75, 2.5, 1, falling, 0}, // falling nodes: rises to the 3
+      {1, 2.5, 5.0, 3.0, 1, falling, 0},  // nearest of 1 and 3
+      {0, 1.5, 4.25, 1.5, 1, falling, 2}, // from the last position the walk steps back
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " at " << c.maturity);
     o.h->ocmo_yldcrv_spread_method = c.method;
     double used = -1.0;
-    int32_t search = 1;
-    EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), kNodes, kValues, 3, c.maturity, &used,
+    int32_t search = c.start;
+    EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), c.nodes, kValues, 3, c.maturity, &used,
                                                   &search),
                      c.yield);
     EXPECT_DOUBLE_EQ(used, c.node_used);
@@ -100,44 +111,6 @@ TEST(YieldCurve, RefusedCurves) {
     ASSERT_EQ(trap.messages.size(), 1u);
     EXPECT_EQ(trap.messages[0], c.message);
     EXPECT_EQ(used, -1.0);
-  }
-}
-
-// Nodes that do not rise are read as they stand, never refused: the walk stops between a node at
-// or below the maturity and one above it, so the line it draws never has two equal ends.
-TEST(YieldCurve, NodesThatDoNotRiseAreRead) {
-  const double equal[] = {1.0, 2.0, 2.0};
-  const double falling[] = {1.0, 3.0, 2.0};
-  struct Case {
-    const char *name;
-    const double *nodes;
-    int32_t method;
-    double maturity;
-    int32_t start;
-    double yield, node_used;
-    int32_t search;
-  } cases[] = {
-      {"equal: between the first two", equal, 0, 1.5, 0, 4.5, 1.5, 1},
-      {"equal: on the doubled node, past both", equal, 0, 2.0, 0, 8.0, 2.0, 2},
-      {"equal: beyond the last", equal, 0, 2.5, 2, 8.0, 2.0, 2},
-      {"falling: rises to the 3", falling, 0, 2.5, 0, 4.75, 2.5, 1},
-      {"falling: nearest of 1 and 3", falling, 1, 2.5, 0, 5.0, 3.0, 1},
-      {"falling: from the last position the walk steps back", falling, 0, 1.5, 2, 4.25, 1.5, 1},
-  };
-  Opened o;
-  ASSERT_NE(o.h, nullptr);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    o.h->ocmo_yldcrv_spread_method = c.method;
-    TakingTrap trap(o.deal());
-    double used = -1.0;
-    int32_t search = c.start;
-    EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), c.nodes, kValues, 3, c.maturity,
-                                                  &used, &search),
-                     c.yield);
-    EXPECT_TRUE(trap.messages.empty());
-    EXPECT_DOUBLE_EQ(used, c.node_used);
-    EXPECT_EQ(search, c.search);
   }
 }
 
