@@ -73,6 +73,8 @@ EXCEPTIONS = {
         'item records take their names through the long-name encoding',
     ('deal/items/pool_membership.cpp', 'parser/front/expr_eval.h'):
         "a subset group's membership is a formula evaluated through the deal's one door",
+    ('clock/block_dates.cpp', 'parser/front/expr_eval.h'):
+        "a block's INTPAY_WHEN condition is evaluated at the period a date walk asks about",
     ('deal/runstate/cashflow_types.cpp', 'clock/block_dates.h'):
         "a floater clamp finds the index-need date of the block's next pay date",
     ('deal/runstate/cashflow_types.cpp', 'clock/deal_clock.h'):

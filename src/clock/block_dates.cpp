@@ -4,6 +4,7 @@
 
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
+#include "parser/front/expr_eval.h"
 #include "util/business_days.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
@@ -33,6 +34,15 @@ int32_t first_pay_per_of(cmop deal, blkp block, stagep s) {
   if (block->blk_base_stage.stage_nextpay > 0)
     return cm_deal_paydate_to_curper(deal, block->blk_base_stage.stage_nextpay);
   return deal->clock.first_pay_per;
+}
+
+// The INTPAY_WHEN condition at a period. The value cached at the start of the current period
+// stands for that period only (re-evaluating it in mid-period could see the period's own
+// payments); any other period is asked of the expression with the clock moved there.
+bool intpay_when_holds(cmop deal, blkp block, int32_t period) {
+  if (!block->blk_intpay_when_expr) return false;
+  if (period == deal->curper) return block->blk_intpay_when_val > kIntpayWhenEpsilon;
+  return cm_force_curper_eval_expr(deal, period, block->blk_intpay_when_expr) > kIntpayWhenEpsilon;
 }
 
 } // namespace
@@ -81,8 +91,7 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
 }
 
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
-  if (block->blk_intpay_when_expr && block->blk_intpay_when_val > kIntpayWhenEpsilon)
-    return 1;
+  if (intpay_when_holds(deal, block, period)) return 1;
   return cm_all_blocks_int_per(deal, period, optredeem_bit);
 }
 

@@ -42,7 +42,7 @@ int32_t cm_get_block_paydd(cmop deal, blkp block, int32_t period);
 int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period);
 
 // 1 when the block pays interest in the period: a nominal pay period, or, unless
-// `nominal_only`, the current period with an interest-pay-when value above 1e-5, a period whose
+// `nominal_only`, a period whose interest-pay-when condition is above 1e-5, a period whose
 // deal pay date has reached the pay-every-period date (99999999: every period) or the
 // closing-case paid-down date, the termination period (as set or as first set), or the
 // optional-redemption period when its flags carry `optredeem_bit`. The interest dates take bit
@@ -51,9 +51,9 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
                                  int32_t optredeem_bit);
 // The part of that test beyond the nominal pay periods: 1 when the interest-pay-when value, the
 // pay-every-period or paid-down date, the termination period or the optional redemption (with
-// `optredeem_bit`) makes the period pay interest. The INTPAY_WHEN condition is evaluated once a
-// period; whatever period is asked about, its value as it holds now counts. The coupon reset grid
-// adds these periods to its own.
+// `optredeem_bit`) makes the period pay interest. For the current period the INTPAY_WHEN value
+// cached at the period's start counts; any other period evaluates the condition at that period
+// (the clock moved there and put back). The coupon reset grid adds these periods to its own.
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
 // The part of it that holds for every block alike: the pay-every-period or paid-down date, the
 // termination period or the optional redemption (with `optredeem_bit`).

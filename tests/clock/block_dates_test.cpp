@@ -7,6 +7,8 @@
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "clock/clock_fixture.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/front/front_fixture.h"
 
 namespace {
 
@@ -111,33 +113,62 @@ TEST(BlockDates, InterestPayDates) {
   EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415)
       << "redemption period with bit value 2";
   c.optredeem_per = 0;
-  char condition[] = "X > 0"; // stands for the handle of an INTPAY_WHEN expression
-  q->blk_intpay_when_expr = condition;
-  q->blk_intpay_when_val = 1.0;
-  t.deal.curper = 4;
-  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415)
-      << "the condition holds this period";
-  struct Forced {
-    int32_t period;
-    const char *reason;
-  } forced[] = {{4, "the current period"},
-                {5, "a later period: the condition as it holds now is read for it too"},
-                {2, "an earlier period"}};
-  for (const Forced &f : forced)
-    EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, f.period, 0, CMO_OPTREDEEM_INT_BIT), 1)
-        << f.reason;
-  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050525, 0), 20050515)
-      << "the next interest date from a later month is that month's";
-  EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, 5, 1, CMO_OPTREDEEM_INT_BIT), 0)
-      << "nominal pay periods only leave the condition out";
-  q->blk_intpay_when_val = 1e-6;
-  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050615)
-      << "a value of 1e-5 or less is false";
-
   EXPECT_EQ(cm_blk_paydate_to_prev_int_paydate(&t.deal, q, 20050615), 20050315);
   EXPECT_EQ(cm_blk_paydate_to_prev_int_paydate(&t.deal, q, 20050315), 20041215)
       << "before the first pay date: one pay period earlier";
   EXPECT_EQ(cm_blk_paydate_to_prev_int_paydate(&t.deal, &t.monthly, 20050325), 20050225);
+}
+
+// The INTPAY_WHEN condition makes a period an interest period of the quarterly block (March, June,
+// September) when it holds at that period: the current period reads the value cached at its
+// start, any other period evaluates the condition there, and the clock is put back.
+TEST(BlockDates, InterestPayWhenHoldsPeriodByPeriod) {
+  BlockClock t;
+  FormulaEnv formulas{t.env, &t.deal.ctx};
+  blkp q = &t.quarterly;
+  q->blk_intpay_when_expr = cm_pars_expr_str(&t.deal, "CURMONTH == 5");
+  ASSERT_NE(q->blk_intpay_when_expr, nullptr);
+  t.deal.curper = 4;
+  t.deal.curdate = 20050425;
+  q->blk_intpay_when_val = 0.0; // the condition as evaluated at the start of period 4
+  struct Case {
+    int32_t period, nominal_only, pays;
+    const char *reason;
+  } cases[] = {
+      {4, 0, 0, "the current period: the cached value, which does not hold"},
+      {5, 0, 1, "a later period where the condition holds"},
+      {5, 1, 0, "nominal pay periods only leave the condition out"},
+      {7, 0, 0, "a later period where it does not"},
+      {2, 0, 0, "an earlier period where it does not"},
+      {6, 0, 1, "a nominal pay period whatever the condition"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, c.period, c.nominal_only,
+                                       CMO_OPTREDEEM_INT_BIT),
+              c.pays)
+        << c.period << ": " << c.reason;
+  struct Next {
+    int32_t from, next;
+    const char *reason;
+  } next[] = {
+      {20050425, 20050515, "from April: May, where the condition holds"},
+      {20050625, 20050615, "from June: its own quarter"},
+      {20050725, 20050915, "from July: past May, the next quarter"},
+  };
+  for (const Next &n : next)
+    EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, n.from, 0), n.next) << n.reason;
+  EXPECT_EQ(t.deal.curper, 4) << "the clock is put back";
+  EXPECT_EQ(t.deal.curdate, 20050425);
+  q->blk_intpay_when_val = 1.0; // held at the start of period 4, whatever it gives now
+  EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, 4, 0, CMO_OPTREDEEM_INT_BIT), 1)
+      << "the cached value stands for the current period";
+  EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, 7, 0, CMO_OPTREDEEM_INT_BIT), 0)
+      << "and for no other: at period 7 the condition does not hold";
+  q->blk_intpay_when_val = 1e-6;
+  EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, 4, 0, CMO_OPTREDEEM_INT_BIT), 0)
+      << "a value of 1e-5 or less is false";
+  free_expr_unlink(q->blk_intpay_when_expr);
+  q->blk_intpay_when_expr = nullptr;
 }
 
 TEST(BlockDates, AccrualStartsAndIndexNeedDates) {

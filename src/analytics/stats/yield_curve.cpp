@@ -13,8 +13,6 @@ constexpr double kFailed = 9999999.0;
 const char kNoValues[] = "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector";
 const char kNoNodes[] = "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_nodes vector";
 const char kEmpty[] = "OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has no nodes (%d)";
-const char kNotIncreasing[] =
-    "OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[%d] (%g) is not above yldcrv_nodes[%d] (%g)";
 const char kUnknownMethod[] = "OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method";
 
 enum class reading : uint8_t { interpolate, nearest, explicit_yield, unknown };
@@ -32,23 +30,16 @@ reading reading_of(int32_t method) {
   }
 }
 
-// Every node above the one before: the walk and the interpolation rely on it.
-bool curve_usable(cmop deal, const double *nodes, const double *values, int32_t n) {
+// Both vectors given. The node order is not checked: the walk stops between a node at or below
+// the maturity and one above it, so the interpolation's two nodes always differ, whatever the
+// curve.
+bool curve_given(cmop deal, const double *nodes, const double *values) {
   if (!values) {
     cm_errdie(deal, 0, nullptr, kNoValues, "", "");
     return false;
   }
   if (!nodes) {
     cm_errdie(deal, 0, nullptr, kNoNodes, "", "");
-    return false;
-  }
-  if (n < 1) {
-    cm_errdief(deal, 0, kEmpty, n);
-    return false;
-  }
-  for (int32_t i = 1; i < n; ++i) {
-    if (nodes[i] > nodes[i - 1]) continue;
-    cm_errdief(deal, 0, kNotIncreasing, i, nodes[i], i - 1, nodes[i - 1]);
     return false;
   }
   return true;
@@ -65,13 +56,18 @@ int32_t first_node_above(const double *nodes, int32_t n, double maturity, int32_
 double yield_by_method(cmop deal, const double *nodes, const double *values, int32_t n,
                        double maturity, int32_t method, double explicit_value,
                        double *node_used, int32_t *search) {
-  if (!curve_usable(deal, nodes, values, n)) return kFailed;
+  if (!curve_given(deal, nodes, values)) return kFailed;
   const reading how = reading_of(method);
   if (how == reading::unknown) {
     cm_errdie(deal, 0, nullptr, kUnknownMethod, "", "");
     return kFailed;
   }
   if (how == reading::explicit_yield) return explicit_value;
+  // A curve without nodes has no position to start from nor a value to give.
+  if (n < 1) {
+    cm_errdief(deal, 0, kEmpty, n);
+    return kFailed;
+  }
   if (method == OCMO_YLDCRV_INTERP_AT_EXPLICIT) maturity = explicit_value;
   int32_t k = first_node_above(nodes, n, maturity, std::clamp(*search, 0, n - 1));
   double yield = 0.0;

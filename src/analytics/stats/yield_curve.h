@@ -1,5 +1,5 @@
-// Reading a yield curve (nodes: maturities in years, increasing; values: yields) at a maturity,
-// the way the handle's spread method asks.
+// Reading a yield curve (nodes: maturities in years, meant to increase; values: yields) at a
+// maturity, the way the handle's spread method asks.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,11 @@ double yldcrv_yield_interp(const double *nodes, const double *values, double x, 
 // at or above the last the last. `node_used` gets the maturity read (or the node taken),
 // `search` the node position, so that rising maturities walk forward from it. Refused: missing
 // vectors ("OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_vals vector", "... missing
-// yldcrv_nodes vector"), a curve without nodes ("OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has
-// no nodes (%d)"), nodes that do not increase ("OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[%d]
-// (%g) is not above yldcrv_nodes[%d] (%g)") and method 6 or above 12
-// ("OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method"); 9999999.0 when a refusal came back.
+// yldcrv_nodes vector"), method 6 or above 12 ("OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread
+// method") and, for a method that reads the curve, a curve without nodes
+// ("OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has no nodes (%d)"); 9999999.0 when a refusal
+// came back. Nodes that do not rise are read as they stand: the walk brackets the maturity by a
+// node at or below it and the next one above it, so no division by zero and no read outside.
 double cmo_yldcrv_yield_at_maturity(cmop deal, const double *nodes, const double *values,
                                     int32_t n, double maturity, double *node_used,
                                     int32_t *search);

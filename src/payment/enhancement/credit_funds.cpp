@@ -17,6 +17,7 @@
 #include "payment/interest/interest_paid.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
+#include "symbols/collateral/credit_values.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 
@@ -122,8 +123,8 @@ void cm_update_cred_claim_buckets_at_period_start(cmop deal, credp credit) {
 void credit_fund_earns_interest(cmop deal, credp credit) {
   work(credit, CMO_CRW_INT_PERIOD) = 0.0;
   if (cm_credit_ignore_for(deal, credit, CMO_CREDIT_FOR_INTEREST)) return;
-  const bool guaranty = credit->cr_kind == CMO_CRED_FINANCIAL_GUARANTY;
-  double &holder = guaranty ? cm_credit_payout_to_date(deal, credit) : cm_credit_balance(deal, credit);
+  double &holder = cm_credit_val(deal, credit, cm_credit_balance(deal, credit),
+                                 cm_credit_payout_to_date(deal, credit));
   const double value = holder;
   if (value < kNoValue) return;
   const blkp pseudo = credit->cr_pseudo_block;

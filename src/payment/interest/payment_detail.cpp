@@ -219,8 +219,12 @@ bool cm_setup_util_vaddl_pmt_info(cmop deal, trp t, int32_t k, int32_t p, const 
   cmo_stats_fields &s = deal->stats;
   if (s.pmtinfo_present && k < static_cast<int32_t>(s.util_pmtinfo.size()))
     s.util_pmtinfo[k] = nullptr;
-  // The reported store holds one entry per period of the deal clock from period 0. Of the
-  // present-value sub-runs only the class one exists (no pool present values are computed).
+  // The reported store is kept by deal period: an update file's reported payments go in at the
+  // period of its date (cm_cdu_date_to_curper), so period p reads entry p, and a period before 0
+  // has none. (Counting from the first history month would index it hist_months + (p -
+  // init_start_uservect_per); this store does not start there.) Neither present-value sub-run
+  // carries detail; of the two only the class one exists here: a pool's present value is computed
+  // on its stream, with no nested projection and so no run mode of its own to test.
   if (p < 0 || p >= deal->clock.startper || deal->run.class_pv_mode == CMO_UTILMB_CLASS_PV_MODE)
     return true;
   const cmo_hist_reported *reported =

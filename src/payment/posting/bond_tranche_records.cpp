@@ -26,6 +26,7 @@
 #include "payment/writedowns/deferred_claims.h"
 #include "payment/writedowns/principal_split.h"
 #include "payment/writedowns/unrealized_writedowns.h"
+#include "symbols/collateral/credit_values.h"
 #include "symbols/functions/definevar_eval.h"
 
 namespace {
@@ -80,13 +81,6 @@ credit_period_amounts credit_amounts(const cmo_credit &c) {
           c.cr_run_work[CMO_CRW_INT_PERIOD]};
 }
 
-// What a credit enhancement stands at: the payout to date of a financial guaranty, the balance
-// of the other kinds.
-double credit_value(cmop deal, const cmo_credit *c) {
-  return c->cr_kind == CMO_CRED_FINANCIAL_GUARANTY ? cm_credit_payout_to_date(deal, c)
-                                                   : cm_credit_balance(deal, c);
-}
-
 // A credit tranche shows the enhancement's net claim of the period as its interest and cash
 // flow, and what the enhancement stands at as its balance. With a balance it stays open as a
 // bond would; without one it is active in a period the enhancement moved money.
@@ -96,7 +90,7 @@ void credit_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
   t->t_int = cm_calc_credit_net_claim(c, a.withdrawn, a.deposited, a.earned);
   t->t_prin = 0.0;
   *cashflow = t->t_int;
-  t->t_bal = credit_value(deal, c);
+  t->t_bal = cmsymbl_credit_val(deal, c);
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   if (t->t_bal >= kPaidDown)
     m.last_int_per = m.last_prin_per = cm_open_until(deal, collat_paiddown);

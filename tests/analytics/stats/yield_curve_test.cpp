@@ -19,11 +19,17 @@ TEST(YieldCurve, ReadingsByMethod) {
   Opened o;
   ASSERT_NE(o.h, nullptr);
   o.h->ocmo_yldcrv_explicit = 2.5;
+  // Nodes that do not rise are read as they stand, never refused: the walk stops between a node
+  // at or below the maturity and one above it, so the line it draws never has two equal ends.
+  static const double equal[] = {1.0, 2.0, 2.0};
+  static const double falling[] = {1.0, 3.0, 2.0};
   struct Case {
     int32_t method;
     double maturity;
     double yield, node_used;
     int32_t search;
+    const double *nodes = kNodes;
+    int32_t start = 1; // the search position handed in
   } cases[] = {
       {0, 3.5, 6.5, 3.5, 2},  // 5.0 + 1.5 x 1.0
       {0, 0.5, 4.0, 1.0, 0},  // below the first node
@@ -34,13 +40,18 @@ TEST(YieldCurve, ReadingsByMethod) {
       {1, 3.6, 8.0, 5.0, 2},
       {3, 3.5, 8.0, 5.0, 2},  // the midpoint goes up
       {4, 9.0, 5.5, 2.5, 2},  // interpolated at the explicit 2.5
+      {0, 1.5, 4.5, 1.5, 1, equal, 0},   // equal nodes: between the first two
+      {0, 2.0, 8.0, 2.0, 2, equal, 0},   // on the doubled node: past both
+      {0, 2.5, 4.75, 2.5, 1, falling, 0}, // falling nodes: rises to the 3
+      {1, 2.5, 5.0, 3.0, 1, falling, 0},  // nearest of 1 and 3
+      {0, 1.5, 4.25, 1.5, 1, falling, 2}, // from the last position the walk steps back
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " at " << c.maturity);
     o.h->ocmo_yldcrv_spread_method = c.method;
     double used = -1.0;
-    int32_t search = 1;
-    EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), kNodes, kValues, 3, c.maturity, &used,
+    int32_t search = c.start;
+    EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), c.nodes, kValues, 3, c.maturity, &used,
                                                   &search),
                      c.yield);
     EXPECT_DOUBLE_EQ(used, c.node_used);
@@ -71,8 +82,6 @@ TEST(YieldCurve, SearchWalksBothWays) {
 }
 
 TEST(YieldCurve, RefusedCurves) {
-  const double equal[] = {1.0, 2.0, 2.0};
-  const double falling[] = {1.0, 3.0, 2.0};
   struct Case {
     const char *name;
     const double *nodes, *values;
@@ -86,10 +95,6 @@ TEST(YieldCurve, RefusedCurves) {
        "OCMO_YLDCRV_YIELD_AT_MATURITY: missing yldcrv_nodes vector"},
       {"no node", kNodes, kValues, 0, 0,
        "OCMO_YLDCRV_YIELD_AT_MATURITY: yield curve has no nodes (0)"},
-      {"equal neighbours", equal, kValues, 3, 0,
-       "OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[2] (2) is not above yldcrv_nodes[1] (2)"},
-      {"falling nodes", falling, kValues, 3, 1,
-       "OCMO_YLDCRV_YIELD_AT_MATURITY: yldcrv_nodes[2] (2) is not above yldcrv_nodes[1] (3)"},
       {"method 6", kNodes, kValues, 3, 6, "OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method"},
       {"method 13", kNodes, kValues, 3, 13, "OCMO_YLDCRV_YIELD_AT_MATURITY: unknown spread method"},
   };
@@ -107,6 +112,20 @@ TEST(YieldCurve, RefusedCurves) {
     EXPECT_EQ(trap.messages[0], c.message);
     EXPECT_EQ(used, -1.0);
   }
+}
+
+// The explicit yield needs no curve: a curve without nodes gives it too.
+TEST(YieldCurve, ExplicitYieldWithoutNodes) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  o.h->ocmo_yldcrv_spread_method = OCMO_YLDCRV_EXPLICIT_YIELD;
+  o.h->ocmo_yldcrv_explicit = 6.25;
+  TakingTrap trap(o.deal());
+  double used = -1.0;
+  int32_t search = 0;
+  EXPECT_DOUBLE_EQ(cmo_yldcrv_yield_at_maturity(o.deal(), kNodes, kValues, 0, 3.0, &used, &search),
+                   6.25);
+  EXPECT_TRUE(trap.messages.empty());
 }
 
 } // namespace

@@ -86,6 +86,34 @@ TEST(PaymentDetail, TwoReportedPaymentsInDateOrder) {
   }
 }
 
+// The reported store is kept by deal period, as the update readers fill it (each update at the
+// period of its date): period 2 reads entry 2 however many history months are kept (counted from
+// the first history month it would be entry 4 of this store, which holds nothing). The class
+// present-value sub-run carries no detail.
+TEST(PaymentDetail, ReportedEntryOfThePeriodItself) {
+  struct Case {
+    int32_t hist_months;
+    uint8_t class_pv_mode;
+    bool detail;
+    const char *why;
+  } cases[] = {
+      {0, 0, true, "no history months"},
+      {2, 0, true, "two history months: still entry 2"},
+      {0, CMO_UTILMB_CLASS_PV_MODE, false, "class present values: no detail"},
+  };
+  for (const Case &c : cases) {
+    ReportedDeal d;
+    d.deal.clock.cdu_hist_months = c.hist_months;
+    d.deal.run.class_pv_mode = c.class_pv_mode;
+    ASSERT_NE(d.make(1), nullptr) << c.why;
+    const ocmotpmt *r = d.deal.stats.util_pmtinfo.size() > 2 ? d.detail(2) : nullptr;
+    EXPECT_EQ(r != nullptr, c.detail) << c.why;
+    if (r) {
+      EXPECT_EQ(r->date, 20240210) << c.why;
+    }
+  }
+}
+
 TEST(PaymentDetail, RecordsAreReusedByTheNextBuild) {
   ReportedDeal d;
   ASSERT_NE(d.make(1), nullptr);
