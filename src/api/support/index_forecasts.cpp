@@ -258,7 +258,8 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fc) {
   cmo_vindex_info *rec = cm_get_cmip(deal, index);
   if (!rec) return;
-  if (fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD && !dated_forecast_usable(deal, rec, fc))
+  if (fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD &&
+      !dated_forecast_usable(deal, rec, fc))
     return;
   cmifcast *f = forecast_of(deal, rec, subname ? subname : kWholeIndex);
   if (!f) return;

@@ -203,9 +203,7 @@ TEST(IndexSet, ZeroRatesOfAKind1Index) {
     fc->inf_vindex_dates = nullptr;
     const cmo_index_vector *v = o.index(2)->fc.ix_vect;
     if (!c.taken) {
-      EXPECT_EQ(o.last_error(),
-                "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
-                "require ocmo_index_fcastp->inf_nindex_rates > 1");
+      EXPECT_EQ(o.last_error(), CMO_MSG_FCAST_NEEDS_TWO_RATES);
       EXPECT_EQ(v, nullptr);
       continue;
     }
