@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clock/deal_clock.h"
+#include "clock/index_inheritance.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/record/deal_vectors.h"
@@ -88,6 +89,8 @@ void cm_setup_idx_info(cmop deal) {
   } else {
     read_idx_file(deal, CMO_IDX_READ_NORMAL);
   }
+  // Own INTERNAL_IDX_INFO history set aside for a child deal's fills what the file left empty.
+  cmo_process_saved_internal_idx_hist(deal);
   check_filled_to_issue(deal);
 }
 

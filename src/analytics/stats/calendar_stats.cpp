@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/calendar_fill.h"
@@ -14,7 +15,6 @@
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
 #include "collateral/calculator/wal_accum.h"
-#include "deal/errors/not_supported.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
@@ -22,6 +22,19 @@
 namespace {
 
 constexpr double kNotComputable = 9999999.0;
+
+// Entry i of the cash flows; one at or below the handle's non-zero cut-off counts as 0.
+double flow_at(cmop deal, const double *cf, int32_t i) {
+  const double flow = cf ? cf[i] : 0.0;
+  const double cutoff = deal->ocmop ? deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
+  return cutoff != 0.0 && !(flow > cutoff) ? 0.0 : flow;
+}
+
+// A compounded discount factor that cannot discount the flow: at or below 0, or too small
+// for it.
+bool factor_unusable(double F, double flow) {
+  return (std::fabs(F) < 1e-9 && std::fabs(flow) >= 1e30 * std::fabs(F)) || F <= 0.0;
+}
 
 // The pay-date walk: the current period's unadjusted date P, its period and the conventions in
 // force for it.
@@ -95,11 +108,16 @@ int32_t adjusted_date(const pay_walk &w) {
   return d;
 }
 
-double year_fraction(const pay_walk &w, int32_t date) {
+// The year fraction between two dates by the walk's day count (and the handle's forced one).
+double year_fraction_from(const pay_walk &w, int32_t from, int32_t date) {
   daycount record;
   record.method = static_cast<uint8_t>(w.dc);
-  return cmo_frac_till_next(w.deal, w.start, date, w.dc ? &record : nullptr,
+  return cmo_frac_till_next(w.deal, from, date, w.dc ? &record : nullptr,
                             w.deal->conv.stats_forced_dc.get());
+}
+
+double year_fraction(const pay_walk &w, int32_t date) {
+  return year_fraction_from(w, w.start, date);
 }
 
 // What one mode adds up; `a` is the per-period base, `c` its log times the frequency. At a
@@ -136,6 +154,9 @@ bool set_up(cmop deal, measure &m, int32_t curve) {
   case CMO_CAL_TIME_PV:
   case CMO_CAL_CONVEX_PV:
     m.c = m.a > 0.0 ? m.freq * std::log(m.a) : 0.0;
+    return true;
+  case CMO_CAL_OPTINT_PV:
+    if (deal->stats.stats_keep_df) cm_stats_aux_put(deal, 0, 0, 1.0);
     return true;
   case CMO_CAL_FILL:
   case CMO_CAL_DISC_MARGIN:
@@ -184,16 +205,6 @@ double finish(measure &m, double sum) {
   return life;
 }
 
-// The modes that are not built yet raise their message; true when the mode is one of them.
-bool unsupported_mode(cmop deal, int32_t mode) {
-  if (mode == CMO_CAL_OPTINT_PV) {
-    cm_not_supported(deal, "Price at the tranche's own coupon (optimal interest)",
-                     "cm_stats_docalc_using_calendar");
-    return true;
-  }
-  return false;
-}
-
 // Mode 5: every period's dates handed to the fill pass; the pay date's period is the walk's own
 // on the tranche path, else the deal period of the date.
 void fill_walk(pay_walk &w, trp t) {
@@ -203,13 +214,6 @@ void fill_walk(pay_walk &w, trp t) {
     fill.period(i, w.P, per, adjusted_date(w), w.dc);
     next_date(w);
   }
-}
-
-double year_fraction_from(const pay_walk &w, int32_t from, int32_t date) {
-  daycount record;
-  record.method = static_cast<uint8_t>(w.dc);
-  return cmo_frac_till_next(w.deal, from, date, w.dc ? &record : nullptr,
-                            w.deal->conv.stats_forced_dc.get());
 }
 
 // Modes 3 and 103: every coupon period discounted at its rate (the index value plus the
@@ -223,15 +227,13 @@ double index_discount_walk(pay_walk &w, trp t, const double *cf, double rate) {
   const int32_t f = idx.freq();
   const cmo_stats_fields &st = w.deal->stats;
   const bool outputs = (st.stats_keep_df && !st.stats_vdf.empty()) || st.stats_keep_index;
-  const double cutoff = w.deal->ocmop ? w.deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
   double sum = 0.0, kept = 1.0, r = 0.0, last_v = 0.0;
   bool recompute = true;
   int32_t from = w.start;
   for (int32_t i = 1; i <= w.n; ++i, next_date(w)) {
     const int32_t per = w.tranche_path ? w.per : cm_deal_paydate_to_curper(w.deal, w.P);
     const int32_t D = adjusted_date(w);
-    double flow = cf ? cf[i] : 0.0;
-    if (cutoff != 0.0 && !(flow > cutoff)) flow = 0.0;
+    const double flow = flow_at(w.deal, cf, i);
     const bool ends = idx.ends(i, per);
     if (!ends && !outputs && flow == 0.0) continue;
     const double v = idx.value(i, w.P, per);
@@ -246,8 +248,7 @@ double index_discount_walk(pay_walk &w, trp t, const double *cf, double rate) {
       recompute = false;
     }
     const double F = kept * (1.0 + r * year_fraction_from(w, from, D));
-    if ((std::fabs(F) < 1e-9 && std::fabs(flow) >= 1e30 * std::fabs(F)) || F <= 0.0)
-      return kNotComputable;
+    if (factor_unusable(F, flow)) return kNotComputable;
     sum += flow / F;
     cm_stats_aux_put(w.deal, 0, i, 1.0 / F);
     if (ends) {
@@ -258,16 +259,132 @@ double index_discount_walk(pay_walk &w, trp t, const double *cf, double rate) {
   return sum;
 }
 
+// Mode 6, the price at the tranche's own coupon (the optimal-interest price). Each coupon
+// period's rate is what the stream's optimal interest (its interest when it keeps none) pays on
+// the balance over the coupon period's year fraction; a flow inside a coupon period earns
+// simple interest from the period's start at that rate, and the factor compounds at coupon
+// dates. Year fractions run from the stored pay dates of the stream.
+class own_coupon_walk {
+ public:
+  own_coupon_walk(pay_walk &w, trp t, const mb *stream)
+      : w_(w), plain_(!t || !w.b), staged_(w.b && cm_stats_block_has_stages(w.b)),
+        stream_(stream), paydates_(w.deal->stats.stats_vpaydates) {}
+
+  double run(const double *cf) {
+    if (!stream_ || !stream_->mb_vbalance ||
+        !(stream_->mb_voptimalinterest || stream_->mb_vinterest))
+      return kNotComputable;
+    int32_t Q = previous_coupon_date();
+    const cmo_stats_fields &st = w_.deal->stats;
+    const bool outputs = st.stats_keep_df && !st.stats_vdf.empty();
+    double sum = 0.0, F = 1.0;
+    for (int32_t i = 1; i <= w_.n; ++i, next_date(w_)) {
+      const int32_t per = period_of_walk();
+      const double flow = flow_at(w_.deal, cf, i);
+      const bool ends = ends_coupon(per) || i == w_.n;
+      if (!ends && !outputs && flow == 0.0) continue;
+      const int32_t j = ends ? i : coupon_end(i, per);
+      if (j >= static_cast<int32_t>(paydates_.size())) return kNotComputable;
+      const double t = year_fraction(w_, paydates_[i]);
+      const double u = coupon_fraction(Q, i, j, t);
+      const double B = stream_->mb_vbalance[j - 1];
+      if (std::fabs(B) >= 1e-9 && u == 0.0) return kNotComputable;
+      const double r = std::fabs(B) < 1e-9 ? 0.0 : interest(j) / B / u;
+      const double kept = F;
+      F *= 1.0 + r * t;
+      if (factor_unusable(F, flow)) return kNotComputable;
+      sum += flow / F;
+      cm_stats_aux_put(w_.deal, 0, i, 1.0 / F);
+      if (sum > 1e20) return kNotComputable;
+      if (ends) {
+        w_.start = Q = paydates_[i];
+      } else {
+        F = kept;
+      }
+    }
+    return sum;
+  }
+
+ private:
+  int32_t period_of_walk() const {
+    return w_.tranche_path ? w_.per : cm_deal_paydate_to_curper(w_.deal, w_.P);
+  }
+
+  // Every period of a plain stream ends a coupon period.
+  bool ends_coupon(int32_t per) const {
+    return plain_ ||
+           cm_block_pays_int_in_per(w_.deal, w_.b, per, 0, CMO_OPTREDEEM_DUE_BIT) != 0;
+  }
+
+  void stage_at(int32_t date) const {
+    if (staged_) cmo_set_current_stagep(w_.deal, w_.b, date, 1);
+  }
+
+  // The coupon date before the walk's first period: one month before it for a plain stream;
+  // else the last coupon period before it, in its month with the block's pay day; 0 when none
+  // lies at or after the block's first pay period.
+  int32_t previous_coupon_date() const {
+    if (plain_) return addmo_yyyymmdd(w_.P, -1);
+    const int32_t first = w_.b->b_first_pay_per;
+    int32_t p = w_.per - 1;
+    int32_t date = addmo_yyyymmdd(w_.P, -1);
+    for (; p >= 0 && p >= first; --p, date = addmo_yyyymmdd(date, -1)) {
+      stage_at(date);
+      if (ends_coupon(p)) break;
+    }
+    stage_at(w_.P);
+    if (p < first) return 0;
+    return date / 100 * 100 + cm_get_block_paydd(w_.deal, w_.b, p);
+  }
+
+  // The period that ends the coupon period of period i: the first later one that ends a coupon
+  // period, else the last.
+  int32_t coupon_end(int32_t i, int32_t per) const {
+    int32_t j = i + 1;
+    int32_t date = addmo_yyyymmdd(w_.P, 1);
+    for (; j < w_.n; ++j, date = addmo_yyyymmdd(date, 1)) {
+      stage_at(date);
+      if (ends_coupon(per + j - i)) break;
+    }
+    stage_at(w_.P);
+    return j;
+  }
+
+  // The coupon period's year fraction: from the block's dated date (after its delay) for the
+  // first coupon period of a block, else from its start Q.
+  double coupon_fraction(int32_t Q, int32_t i, int32_t j, double t) const {
+    if (Q == 0) {
+      int32_t from = w_.b->blk_dated_date;
+      if (w_.b->blk_delay > 0)
+        from = add_yyyymmdd_standard(from, w_.b->blk_delay, 1, 1, nullptr, nullptr, nullptr);
+      return year_fraction_from(w_, from, paydates_[j]);
+    }
+    if (Q != w_.start || j != i) return year_fraction_from(w_, Q, paydates_[j]);
+    return t;
+  }
+
+  double interest(int32_t j) const {
+    return stream_->mb_voptimalinterest ? stream_->mb_voptimalinterest[j]
+                                        : stream_->mb_vinterest[j];
+  }
+
+  pay_walk &w_;
+  bool plain_;
+  bool staged_;
+  const mb *stream_;
+  const std::vector<int32_t> &paydates_;
+};
+
 } // namespace
 
 double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
-                                      int32_t dc, businessday *calendar, const double *cf, mb *,
-                                      double rate, int32_t freq, int32_t delay, int32_t curve) {
+                                      int32_t dc, businessday *calendar, const double *cf,
+                                      mb *block_mb, double rate, int32_t freq, int32_t delay,
+                                      int32_t curve) {
   if (mode != CMO_CAL_PV && mode != CMO_CAL_TIME_PV && mode != CMO_CAL_CONVEX_PV &&
       mode != CMO_CAL_WAL && mode != CMO_CAL_DISC_MARGIN && mode != CMO_CAL_FILL &&
       mode != CMO_CAL_OPTINT_PV && mode != CMO_CAL_HEDGE_LEG)
     return kNotComputable;
-  if (unsupported_mode(deal, mode)) return kNotComputable;
   measure m;
   m.mode = mode;
   m.rate = rate;
@@ -283,13 +400,11 @@ double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t st
   }
   if (mode == CMO_CAL_DISC_MARGIN || mode == CMO_CAL_HEDGE_LEG)
     return index_discount_walk(w, t, cf, rate);
-  const double cutoff = deal->ocmop ? deal->ocmop->ocmo_stats_cf_cutoff : 0.0;
+  if (mode == CMO_CAL_OPTINT_PV) return own_coupon_walk(w, t, block_mb).run(cf);
   double sum = 0.0;
   for (int32_t i = 1; i <= n; ++i) {
     const double t_i = year_fraction(w, adjusted_date(w));
-    double flow = cf ? cf[i] : 0.0;
-    if (cutoff != 0.0 && !(flow > cutoff)) flow = 0.0;
-    if (!add_period(deal, m, sum, i, n, t_i, flow)) return kNotComputable;
+    if (!add_period(deal, m, sum, i, n, t_i, flow_at(deal, cf, i))) return kNotComputable;
     if (sum > 1e20) {
       sum = kNotComputable;
       break;

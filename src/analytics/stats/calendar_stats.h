@@ -17,7 +17,7 @@ enum : int32_t {
   CMO_CAL_DISC_MARGIN = 3,
   CMO_CAL_WAL = 4,        // average life on calendar times
   CMO_CAL_FILL = 5,       // fill pass of the statistics parameter record
-  CMO_CAL_OPTINT_PV = 6,
+  CMO_CAL_OPTINT_PV = 6,  // present value at the tranche's own coupon (optimal interest)
   CMO_CAL_HEDGE_LEG = 103,
 };
 
@@ -36,7 +36,13 @@ enum : int32_t {
 // takes `rate` as a spread over the handle's yield curve: period i's base is
 // 1 + (rate + curve yield at t_i) / (100 freq), the curve interpolated whatever the handle's
 // spread method (restored on return); 9999999.0 also when the curve lookup was refused and came
-// back. Mode 6 is not supported yet and raises its "... is not supported yet".
+// back. Mode 6 prices at the tranche's own coupon: each coupon period's rate is the memory
+// block's optimal interest (its interest when it keeps none) of the period ending the coupon
+// period over the balance before it and the coupon period's year fraction; flows earn simple
+// interest within a coupon period and the factor compounds at coupon dates; its year fractions
+// run from the statistics' stored pay dates (stats_vpaydates), and it returns 9999999.0 also
+// without the block's vectors or stored pay dates, for a coupon period of no length, or for a
+// factor at or below 0.
 double cm_stats_docalc_using_calendar(cmop deal, trp t, int32_t mode, int32_t start, int32_t n,
                                       int32_t dc, businessday *calendar, const double *cf,
                                       mb *block_mb, double rate, int32_t freq, int32_t delay,

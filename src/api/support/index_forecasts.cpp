@@ -130,13 +130,19 @@ void floor_rates(cmop deal, int32_t index, cmifcast *f) {
     if (f->fc_vrates[j] < floor) f->fc_vrates[j] = floor;
 }
 
-bool dated_forecast_usable(cmop deal, const OCMO_INDEX_FCAST *fc) {
+// The index's kind is its use bits: kind 1 is an index that only coupons (of tranches, blocks
+// or pools) use. Such an index accepts a dated forecast of 0 rates, taken by period.
+constexpr uint8_t kCouponOnlyKind = 1;
+bool coupon_only(const cmo_vindex_info *rec) {
+  return rec->use.cmi_referenced_by_flag == kCouponOnlyKind;
+}
+
+bool dated_forecast_usable(cmop deal, const cmo_vindex_info *rec, const OCMO_INDEX_FCAST *fc) {
   if (!fc->inf_vindex_rates || !fc->inf_vindex_dates) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_FCAST_NEEDS_VECTORS, "", "");
     return false;
   }
-  // A count of 0 goes on to the copy, where the index's kind decides what it means.
-  if (fc->inf_nindex_rates != 0 && fc->inf_nindex_rates <= 1) {
+  if (fc->inf_nindex_rates <= 1 && !(fc->inf_nindex_rates == 0 && coupon_only(rec))) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_FCAST_NEEDS_TWO_RATES, "", "");
     return false;
   }
@@ -193,6 +199,16 @@ bool explicit_dates_copy(cmop deal, const OCMO_INDEX_FCAST *fc, forecast_copy &c
   return true;
 }
 
+// An index that takes its current value from the forecast (cell 0 of its forecast serves for
+// every date) gets the forecast's first forecast value, cell 1, as that current value, unless
+// the deal as a whole reads cell 0 of every forecast (USE_VINDEX0): the caller then gives
+// cell 0 as the value it wants.
+void current_value_from_forecast(cmop deal, const cmo_vindex_info *rec, cmifcast *f) {
+  if (!rec->fc.ix_use_vindex0 || deal->use_vindex0 || !f->fc_vect || f->fc_vect->iv_count < 2)
+    return;
+  f->fc_vrates[0] = f->fc_vrates[1];
+}
+
 } // namespace
 
 void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
@@ -203,16 +219,20 @@ void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vinde
   c.rates = fc->inf_vindex_rates;
   c.proxy_ok = n == 0 ? 1 : static_cast<uint8_t>(fc->inf_default_flag & 0xff);
   if (n < 0) return;
-  // Given rates but a count of 0: taken by period for an index of kind 1, refused for the
-  // others. The index record does not carry its kind yet, so neither answer can be given.
-  if (n == 0 && c.rates && fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD) {
-    cm_not_supported(deal, "Index kind", "(a dated index forecast of 0 rates)");
-    return;
+  int32_t method = fc->inf_index_fcast_method;
+  if (n == 0 && c.rates && method != OCMOINDEX_FCAST_BY_PERIOD) {
+    // A dated method has no cells to place 0 rates on: an index of kind 1 takes them by period
+    // (its current value alone); for any other index there is nothing to copy.
+    if (!coupon_only(rec)) {
+      cm_errdie(deal, 0, nullptr, CMO_MSG_FCAST_NEEDS_TWO_RATES, "", "");
+      return;
+    }
+    method = OCMOINDEX_FCAST_BY_PERIOD;
   }
   c.count = n + 1;
   if (c.rates) {
     bool copied = true;
-    switch (fc->inf_index_fcast_method) {
+    switch (method) {
     case OCMOINDEX_FCAST_BY_PERIOD:
       break;
     case OCMOINDEX_FCAST_MONTHLY_ANCHORED:
@@ -231,13 +251,15 @@ void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vinde
   }
   store(deal, rec, buffer, c, n);
   if (c.rates) floor_rates(deal, index, buffer);
+  current_value_from_forecast(deal, rec, buffer);
 }
 
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fc) {
   cmo_vindex_info *rec = cm_get_cmip(deal, index);
   if (!rec) return;
-  if (fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD && !dated_forecast_usable(deal, fc))
+  if (fc->inf_index_fcast_method != OCMOINDEX_FCAST_BY_PERIOD &&
+      !dated_forecast_usable(deal, rec, fc))
     return;
   cmifcast *f = forecast_of(deal, rec, subname ? subname : kWholeIndex);
   if (!f) return;

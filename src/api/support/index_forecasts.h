@@ -24,8 +24,8 @@ extern const char CMO_MSG_FCAST_BAD_METHOD[];     // "bad index_fcastp->inf_inde
 // Stores the record's forecast for the index (and sub-name; NULL: the index as a whole) as the
 // sub-name's forecast, which becomes the index's current forecast (its fc.ix_vect) that the
 // index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; a
-// method other than by-period needs both vectors and at least two rates, or none (see the
-// copy).
+// method other than by-period needs both vectors and at least two rates (0 rates for an index
+// of kind 1, see the copy).
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fcast);
 
@@ -41,15 +41,15 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
 //   marked as holding a copied forecast (items.index_fcast_copied), which makes the coupons
 //   find their index need dates at every pay date;
 // - any other method raises CMO_MSG_FCAST_BAD_METHOD;
-// - given rates with a count of 0 under a method other than by-period are taken by period for
-//   an index of kind 1 and refused for the others; the index record does not keep its kind,
-//   so this raises
-//   "Index kind (a dated index forecast of 0 rates) is not supported yet".
+// - given rates with a count of 0 under a method other than by-period are taken by period (the
+//   current value alone) for an index of kind 1, one that only coupons use (its use bits are
+//   exactly 1), and refused with CMO_MSG_FCAST_NEEDS_TWO_RATES for the others.
 // A refused forecast leaves the buffer empty. Given rates below the index's FLOOR are raised
-// to it unless the handle ignores index caps and floors. Element 0 stays the given current
-// value: the index record has no setting that makes an index take its current value from the
-// forecast's element 1. The vector's proxy mark is the record's inf_default_flag (1 for a
-// forecast of no rates): a proxy index may then serve.
+// to it unless the handle ignores index caps and floors. An index that takes its current value
+// from the forecast (fc.ix_use_vindex0) gets element 1 as element 0 when the forecast has two
+// cells or more, unless the deal's USE_VINDEX0 setting reads every forecast's cell 0 as given.
+// The vector's proxy mark is the record's inf_default_flag (1 for a forecast of no rates): a
+// proxy index may then serve.
 void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
                            const OCMO_INDEX_FCAST *fcast);
 

@@ -43,6 +43,10 @@ struct cmo_vindex_info {
   uint8_t cmi_defined;
   uint8_t cmi_misc_redefined;
   uint8_t ix_when_triggered; // a STICKY WHEN INDEX test on the index held (kept for the run)
+  // Where the index's use comes from: 0 not known yet; a child deal's inheritance keeps the
+  // first known code, and marks 2 when a parent of code 1 takes a child's direct use of code 0.
+  uint8_t cmi_origin;
+  uint8_t cmi_inherited; // the top deal took the index over from a child deal after opening
   cmo_index_fcast_fields fc; // forecast vector and look-up state (deal/record/index_forecast_fields.h)
   // What the handle publishes per index (ocmo_vindex_*): the current sub-series (the first of
   // the use record's list, not owned), two values and a setting of the index.

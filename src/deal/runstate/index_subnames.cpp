@@ -342,6 +342,7 @@ void cm_free_cmi_use(cmop deal, cmi_use *use) {
   while (cmihist *h = use->cmi_histp) {
     use->cmi_histp = h->cmihist_next;
     cmo_release(deal, h->cmihist_vvals);
+    cmo_release(deal, h->cmihist_saved_vvals);
     cmo_free_record(deal, h);
   }
   while (cmifcast *f = use->cmi_fcastp) {

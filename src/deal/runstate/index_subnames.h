@@ -47,7 +47,16 @@ struct cmihist {
   uint8_t cmihist_determ_day;
   std::unique_ptr<businessday> cmihist_determ_bd;
   std::unique_ptr<businessday> cmihist_lookback_bd;
+  // Where the history came from (CMIHIST_SOURCE_INTERNAL: the deal's own INTERNAL_IDX_INFO
+  // records), and that own history as it was set aside when a child deal's history replaced it
+  // (owned; merged back into the gaps once the deal's index file has been read).
+  uint8_t cmihist_source;
+  double *cmihist_saved_vvals;
+  int32_t cmihist_saved_nvals;
+  int32_t cmihist_saved_first_date;
+  int32_t cmihist_saved_last_date;
 };
+constexpr uint8_t CMIHIST_SOURCE_INTERNAL = 2;
 
 // A named forecast: the forecast head (the interface layer's), the link and the name.
 struct cmifcast {

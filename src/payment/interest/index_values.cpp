@@ -36,11 +36,6 @@ bool is_child(cmop deal) { return deal->parent != nullptr; }
 int32_t month_of(int32_t date) { return date / 100 * 100 + 1; }
 bool has_init(const cmo_vindex_info *e) { return e && e->cmi_init_given > 0; }
 
-// Whole months from one date's month to another's.
-int32_t months_from(int32_t from, int32_t to) {
-  return (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
-}
-
 // Puts the need date back on every way out of a look-up.
 struct need_date_guard {
   cmop deal;
@@ -205,8 +200,8 @@ bool before_history(const lookup &q, cmop D, const cmo_vindex_info *E2) {
   if (offset != 1 && X == c.idx_need_date) X = addmo_yyyymmdd(X, offset - 1);
   if (!q.block || E2->fc.ix_first_need_date == 0 ||
       (q.block->blk_creation_date > 0 && !is_child(q.deal)))
-    return X != 0 && months_from(cm_curper_to_deal_paydate(D, 0), X) - q.lag < 1;
-  return months_from(E2->fc.ix_first_need_date, X) - q.lag < 1;
+    return X != 0 && modiff_yyyymmdd(X, cm_curper_to_deal_paydate(D, 0)) - q.lag < 1;
+  return modiff_yyyymmdd(X, E2->fc.ix_first_need_date) - q.lag < 1;
 }
 
 // In a child deal whose top deal has no INITIAL INDEX for the index, the child's own

@@ -216,15 +216,6 @@ double cm_eval_script_expr_or_series(cmop deal, scrhdlp h, scriptnodep node) {
                       : cm_eval_script_expr(deal, h, node->expr);
 }
 
-namespace {
-
-// The month count from one yyyymmdd date's month to another's.
-int32_t months_from(int32_t from, int32_t to) {
-  return (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
-}
-
-} // namespace
-
 double cm_eval_script_series(cmop deal, scrhdlp h, scriptnodep node) {
   scrhdlp top = cm_outermost_script(h);
   if (top->args.empty() || !top->args[0].v.p)
@@ -237,7 +228,7 @@ double cm_eval_script_series(cmop deal, scrhdlp h, scriptnodep node) {
   if (node->series_start >= 1) {
     // A START date counts months from the date to the loan period's deal pay date.
     const int32_t d = addmo_yyyymmdd(deal->clock.coll_per1_paydate, f.w_per - 1);
-    p = months_from(node->series_start, d) + 1;
+    p = modiff_yyyymmdd(d, node->series_start) + 1;
     if (p < 1)
       cm_errdief(deal, 0, "Script: Attempt to fetch value for %ld, but timeseries starts in %ld",
                  static_cast<long>(d), static_cast<long>(node->series_start));

@@ -10,6 +10,7 @@
 #include "analytics/stats/calendar_stats.h"
 #include "analytics/stats_fixture.h"
 #include "support/taking_trap.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -190,22 +191,103 @@ TEST(CalendarModes, OtherModes) {
   };
   EXPECT_EQ(value(7, 0), NC);
   EXPECT_EQ(value(-1, 0), NC);
-  struct Case {
-    int32_t mode, curve;
-    const char *message;
-  } cases[] = {
-      {CMO_CAL_OPTINT_PV, 0,
-       "Price at the tranche's own coupon (optimal interest) cm_stats_docalc_using_calendar is "
-       "not supported yet"},
-  };
-  for (const Case &c : cases) {
-    TakingTrap trap(&d.deal);
-    EXPECT_EQ(value(c.mode, c.curve), NC) << c.mode;
-    EXPECT_TRUE(trap.took(c.message)) << c.mode;
-  }
   TakingTrap trap(&d.deal);
+  EXPECT_EQ(value(CMO_CAL_OPTINT_PV, 0), NC) << "the own coupon needs the stream's block";
   EXPECT_EQ(value(CMO_CAL_FILL, 0), 0.0) << "the fill pass: nothing to fill without a record";
   EXPECT_TRUE(trap.messages.empty());
+}
+
+// The price at the tranche's own coupon: the fixture's block pays monthly on the 25th from
+// period 1, dated 25 December 2023, under 30/360. The stream's interest at 6% on its balance
+// makes each coupon period's rate 6%, so a level stream priced from its dated date is at par,
+// and settled 6 days later it gains the 6 days' interest: 1000 x 1.005 / 1.004.
+struct OwnCoupon : StatsDeal {
+  explicit OwnCoupon(int32_t n) {
+    blk->b_first_pay_per = 1;
+    blk->blk_dated_date = 20231225;
+    for (int32_t i = 0; i <= n + 1; ++i)
+      deal.stats.stats_vpaydates.push_back(addmo_yyyymmdd(20231225, i));
+  }
+  double price(int32_t start, const std::vector<double> &cf, trp t = nullptr, int32_t delay = 0) {
+    return cm_stats_docalc_using_calendar(&deal, t, CMO_CAL_OPTINT_PV, start,
+                                          static_cast<int32_t>(cf.size()) - 1, 0, nullptr,
+                                          cf.data(), &util, 0.0, 12, delay, 0);
+  }
+};
+
+TEST(CalendarModes, PriceAtTheOwnCoupon) {
+  struct Case {
+    const char *why;
+    int32_t start;
+    double optimal_over_interest; // 0: the stream keeps no optimal interest
+    double price;
+  } cases[] = {
+      {"from the dated date: par", 20231225, 0.0, 1000.0},
+      {"settled 6 days into the first coupon period", 20240101, 0.0, 1000.0 * 1.005 / 1.004},
+      // Optimal interest at 7%: the 6% stream discounted at 7/12% a month.
+      {"optimal interest before the interest", 20231225, 7.0 / 6.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    OwnCoupon d(3);
+    d.level_stream(3, 6.0);
+    std::vector<double> optimal;
+    double expected = c.price;
+    if (c.optimal_over_interest != 0.0) {
+      for (double x : d.interest) optimal.push_back(x * c.optimal_over_interest);
+      d.util.mb_voptimalinterest = optimal.data();
+      for (int32_t i = 1; i <= 3; ++i) expected += d.cashflow[i] / std::pow(1.0 + 0.07 / 12, i);
+    }
+    std::vector<double> cf(d.cashflow.begin(), d.cashflow.begin() + 4);
+    EXPECT_NEAR(d.price(c.start, cf, d.tr), expected, 1e-9) << c.why;
+  }
+}
+
+// A quarterly coupon (periods 1 and 4 end coupon periods): a flow inside a coupon period earns
+// simple interest from its start at the coupon period's rate, which the interest of the period
+// ending it gives (three months of 6% on the balance before it); the factor compounds at the
+// coupon date. A balance of 0 gives a rate of 0; a stream without stored pay dates, or a
+// coupon period of no length, cannot be priced.
+TEST(CalendarModes, PriceAtTheOwnCouponWithinACouponPeriod) {
+  struct Case {
+    const char *why;
+    double balance;
+    bool paydates;
+    std::vector<double> factors; // 1 / vdf[i], i = 1..4
+    double price;
+  } cases[] = {
+      {"quarterly at 6%", 1000.0, true,
+       {1.005, 1.005 * 1.005, 1.005 * 1.01, 1.005 * 1.015},
+       100.0 / 1.005 + 100.0 / (1.005 * 1.005) + 100.0 / (1.005 * 1.01) +
+           100.0 / (1.005 * 1.015)},
+      {"paid off: no coupon", 0.0, true, {1.0, 1.0, 1.0, 1.0}, 400.0},
+      {"no stored pay dates", 1000.0, false, {}, NC},
+  };
+  for (const Case &c : cases) {
+    OwnCoupon d(4);
+    d.blk->blk_pay_at_payrule_dates = 0;
+    d.blk->blk_base_stage.stage_payday = 25;
+    d.blk->blk_base_stage.stage_freq = 3;
+    d.stream(c.balance, {0.0, 0.0, 0.0, 0.0}, 6.0);
+    d.interest[4] = c.balance * 0.015;
+    d.interest[2] = d.interest[3] = 0.0;
+    if (!c.paydates) d.deal.stats.stats_vpaydates.clear();
+    const double *vdf = cm_setup_stats_calc_aux_vects(&d.deal, 0, 1);
+    d.deal.stats.stats_keep_df = 1;
+    EXPECT_NEAR(d.price(20231225, {0.0, 100.0, 100.0, 100.0, 100.0}, d.tr), c.price, 1e-9)
+        << c.why;
+    for (size_t i = 0; i < c.factors.size(); ++i)
+      EXPECT_NEAR(1.0 / vdf[i + 1], c.factors[i], 1e-12) << c.why << " period " << i + 1;
+  }
+}
+
+// A stream without tranche is paid 30 days after the start and monthly after; every period ends
+// a coupon period, the first one starting a month before its pay date.
+TEST(CalendarModes, PriceAtTheOwnCouponOfAPlainStream) {
+  OwnCoupon d(3);
+  d.deal.stats.stats_vpaydates.assign({0, 20240215, 20240315, 20240415, 20240515});
+  d.level_stream(3, 6.0);
+  std::vector<double> cf(d.cashflow.begin(), d.cashflow.begin() + 4);
+  EXPECT_NEAR(d.price(20240115, cf, nullptr, 30), 1000.0, 1e-9);
 }
 
 // A stream without tranche, paid 30 days after the start and monthly after (30/360), at a

@@ -137,11 +137,14 @@ TEST(IndexSet, SetForecastRefusals) {
       {"dated of 0 rates without dates", 2, 0, false, 0, 1, 0,
        "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
        "require both ocmo_index_fcastp->inf_vindex_rates and ocmo_index_fcastp->inf_vindex_dates "},
-      // Taken by period for an index of kind 1, refused for the others: the kind is not kept.
+      // 0 rates under a dated method are refused for an index that is not of kind 1 (the
+      // fixture's index 2 is not used by coupons alone); see ZeroRatesOfAKind1Index.
       {"anchored of 0 rates", 1, 0, true, 0, 1, 0,
-       "Index kind (a dated index forecast of 0 rates) is not supported yet"},
+       "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
+       "require ocmo_index_fcastp->inf_nindex_rates > 1"},
       {"dated of 0 rates", 2, 0, true, 0, 1, 0,
-       "Index kind (a dated index forecast of 0 rates) is not supported yet"},
+       "index_fcast_methods OCMOINDEX_FCAST_EXPLICIT_DATES/OCMOINDEX_FCAST_MONTHLY_ANCHORED "
+       "require ocmo_index_fcastp->inf_nindex_rates > 1"},
       {"by period of 0 rates", 0, 0, false, 0, 1, 0, ""},
       {"dated", 2, 2, true, 0, 1, 0, ""},
       {"anchored", 1, 2, true, 0, 1, 0, ""},
@@ -165,6 +168,99 @@ TEST(IndexSet, SetForecastRefusals) {
     fc->inf_vindex_rates = nullptr;
     fc->inf_vindex_dates = nullptr;
     o.h->ocmo_pmt_to_pmt_mode = 0;
+  }
+}
+
+// An index of kind 1 (used by coupons alone) takes a dated forecast of 0 rates by period: one
+// cell, the given current value. An index with any other use refuses it, stored nothing.
+TEST(IndexSet, ZeroRatesOfAKind1Index) {
+  double rates[1] = {4.25};
+  long dates[1] = {0};
+  struct Case {
+    const char *name;
+    int32_t method;
+    uint8_t uses;
+    bool taken;
+  } cases[] = {
+      {"anchored, coupon only", OCMOINDEX_FCAST_MONTHLY_ANCHORED, 1, true},
+      {"explicit dates, coupon only", OCMOINDEX_FCAST_EXPLICIT_DATES, 1, true},
+      {"anchored, coupon and data", OCMOINDEX_FCAST_MONTHLY_ANCHORED, 3, false},
+      {"explicit dates, collateral only", OCMOINDEX_FCAST_EXPLICIT_DATES, 4, false},
+      {"explicit dates, registered without use", OCMOINDEX_FCAST_EXPLICIT_DATES, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    ASSERT_NE(o.h, nullptr);
+    o.index(2)->use.cmi_referenced_by_flag = c.uses;
+    OCMO_INDEX_FCAST *fc = o.h->ocmo_index_fcastp;
+    fc->inf_index_fcast_method = c.method;
+    fc->inf_nindex_rates = 0;
+    fc->inf_vindex_rates = rates;
+    fc->inf_vindex_dates = dates;
+    ocmo_set_index_forecast(o.h, 2);
+    fc->inf_vindex_rates = nullptr;
+    fc->inf_vindex_dates = nullptr;
+    const cmo_index_vector *v = o.index(2)->fc.ix_vect;
+    if (!c.taken) {
+      EXPECT_EQ(o.last_error(), CMO_MSG_FCAST_NEEDS_TWO_RATES);
+      EXPECT_EQ(v, nullptr);
+      continue;
+    }
+    EXPECT_EQ(o.last_error(), "");
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->iv_kind, CMO_INDEX_VECT_SCHEDULE);
+    EXPECT_EQ(v->iv_dates, nullptr);
+    EXPECT_EQ(std::vector<double>(v->iv_values, v->iv_values + v->iv_count),
+              std::vector<double>{4.25});
+    EXPECT_EQ(v->iv_proxy_ok, 1) << "a forecast of 0 rates is the default";
+    EXPECT_EQ(o.deal()->items.index_fcast_copied, 0) << "not kept as a dated schedule";
+  }
+}
+
+// An index that takes its current value from the forecast gets cell 1 as cell 0, whatever the
+// method, once the forecast has two cells; the deal's USE_VINDEX0 setting keeps cell 0 as
+// given, and so does an index without the flag.
+TEST(IndexSet, CurrentValueTakenFromTheForecast) {
+  struct Case {
+    const char *name;
+    uint8_t index_flag, deal_setting;
+    int32_t method, n;
+    std::vector<double> rates;
+    std::vector<long> dates;
+    std::vector<double> cells;
+  } cases[] = {
+      {"by period", 1, 0, OCMOINDEX_FCAST_BY_PERIOD, 2, {3.0, 4.0, 4.5}, {}, {4.0, 4.0, 4.5}},
+      {"explicit dates", 1, 0, OCMOINDEX_FCAST_EXPLICIT_DATES, 3, {3.0, 4.0, 4.5},
+       {0, 20240701, 20240801}, {4.0, 4.0, 4.5}},
+      {"one cell: nothing to take", 1, 0, OCMOINDEX_FCAST_BY_PERIOD, 0, {3.0}, {}, {3.0}},
+      {"the deal reads cell 0", 1, 1, OCMOINDEX_FCAST_BY_PERIOD, 2, {3.0, 4.0, 4.5}, {},
+       {3.0, 4.0, 4.5}},
+      {"index without the flag", 0, 0, OCMOINDEX_FCAST_BY_PERIOD, 2, {3.0, 4.0, 4.5}, {},
+       {3.0, 4.0, 4.5}},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o;
+    ASSERT_NE(o.h, nullptr);
+    o.index(2)->fc.ix_use_vindex0 = c.index_flag;
+    o.deal()->use_vindex0 = c.deal_setting;
+    OCMO_INDEX_FCAST *fc = o.h->ocmo_index_fcastp;
+    fc->inf_index_fcast_method = c.method;
+    fc->inf_nindex_rates = c.n;
+    fc->inf_vindex_rates = c.rates.data();
+    fc->inf_vindex_dates = c.dates.empty() ? nullptr : c.dates.data();
+    ocmo_set_index_forecast(o.h, 2);
+    fc->inf_vindex_rates = nullptr;
+    fc->inf_vindex_dates = nullptr;
+    fc->inf_nindex_rates = 0;
+    ASSERT_EQ(o.last_error(), "");
+    const cmo_index_vector *v = o.index(2)->fc.ix_vect;
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::vector<double>(v->iv_values, v->iv_values + v->iv_count), c.cells);
+    if (v->iv_dates) {
+      EXPECT_EQ(v->iv_dates[0], 0);
+    }
   }
 }
 
