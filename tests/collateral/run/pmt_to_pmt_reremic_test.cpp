@@ -182,6 +182,57 @@ TEST(PmtToPmtReremic, AThreeDealTreePaysAsTheOrdinaryRun) {
   }
 }
 
+// Group 0's principal, interest, cash flow and balance of each month's collateral period, paid
+// month by month at 1 SMM. With a determination day the deal moves pool periods onto collateral
+// periods against that day, `months_before` the pay month.
+std::vector<std::vector<double>> group_months(int32_t determination_day, int32_t months_before) {
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  EXPECT_NE(p.h, nullptr) << p.error();
+  if (!p.h) return {};
+  if (determination_day) {
+    p.deal()->run.pool_to_coll_shift = 1;
+    p.deal()->clock.dci.dci_collat_determination_day = determination_day;
+    p.deal()->clock.dci.dci_determ_months = months_before;
+  }
+  start_months(p.h, 1.0);
+  EXPECT_EQ(handle_last_error(p.h), "");
+  std::vector<std::vector<double>> out;
+  for (int m = 1; m <= 400; ++m) {
+    const int done = ocmo_pay_1period(p.h, m, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(handle_last_error(p.h), "") << "month " << m;
+    const mb &g = p.deal()->v_groups[0]->run.gp_mb;
+    out.push_back({g.mb_vprincipal[m], g.mb_vinterest[m], g.mb_vcashflow[m], g.mb_vbalance[m]});
+    if (done || !handle_last_error(p.h).empty()) break;
+  }
+  return out;
+}
+
+// The parent's collateral and the child tranche pay on the 1st. Determined on the pay date
+// itself, nothing moves. Determined in the month before, each child period falls after the
+// parent's determination date and so into the parent's next collateral period: month 1 then
+// holds no pool period (no flows, the balance the pool starts with), and month m + 1 what month
+// m holds without the shift, to the end of the child's data one month later.
+TEST(PmtToPmtReremic, ShiftedChildPeriodsFallIntoTheNextCollateralPeriod) {
+  const auto plain = group_months(0, 0);
+  ASSERT_GT(plain.size(), 24u);
+  EXPECT_EQ(group_months(1, 0), plain) << "pay dates on the determination date stay";
+  const double start = plain[0][0] + plain[0][3]; // month 1's principal and the balance left
+  for (const int32_t day : {1, 28}) {
+    SCOPED_TRACE(day);
+    const auto shifted = group_months(day, 1);
+    ASSERT_EQ(shifted.size(), plain.size() + 1);
+    EXPECT_EQ(shifted[0][0], 0.0);
+    EXPECT_EQ(shifted[0][1], 0.0);
+    EXPECT_EQ(shifted[0][2], 0.0);
+    EXPECT_TRUE(same(shifted[0][3], start)) << shifted[0][3] << " against " << start;
+    for (size_t m = 1; m < shifted.size(); ++m)
+      for (size_t f = 0; f < 4; ++f)
+        ASSERT_TRUE(same(shifted[m][f], plain[m - 1][f]))
+            << "month " << m + 1 << " field " << f << ": " << shifted[m][f] << " against "
+            << plain[m - 1][f];
+  }
+}
+
 // The forms of a re-securitised period that are not built yet stop the first month by name.
 TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
   struct Case {
@@ -247,7 +298,7 @@ TEST(PmtToPmtReremic, AFailedChildRunIsNotThePoolsEnd) {
       ASSERT_NE(b, nullptr);
       b->mb_vbalance[1] = kUntouched;
       int32_t lo = 0, hi = 0;
-      EXPECT_EQ(cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi),
+      EXPECT_EQ(cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, b, 1, &lo, &hi),
                 CM_REREMIC_FAILED);
       EXPECT_EQ(b->mb_vbalance[1], kUntouched) << "no cell was written";
     }
@@ -287,7 +338,7 @@ TEST(PmtToPmtReremic, ATerminationRedemptionHasThePoolsWorkRecordFilled) {
     mb_work *own = b->mb_workp;
     int32_t lo = 0, hi = 0, got = -2;
     ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
-                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, b, 1, &lo, &hi);
               }),
               0)
         << handle_last_error(p.h);
@@ -356,7 +407,7 @@ TEST(PmtToPmtReremic, CreditTrackingTakesTheChildTranchesLosses) {
       if (per == 2) pip->pi_factor = 0.5;
       int32_t lo = 0, hi = 0, got = -2;
       ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
-                  got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, kid, b, per, &lo, &hi);
+                  got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, kid, b, b, per, &lo, &hi);
                 }),
                 0)
           << handle_last_error(p.h);
@@ -414,7 +465,7 @@ TEST(PmtToPmtReremic, FlaggedPoolsTakeTheirFlows) {
     MarkedRecords records;
     int32_t lo = 0, hi = 0, got = -2;
     ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
-                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, b, 1, &lo, &hi);
               }),
               0)
         << handle_last_error(p.h);
