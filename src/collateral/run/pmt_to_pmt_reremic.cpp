@@ -109,14 +109,11 @@ bool kept(const cmo *child, int32_t code) { return child->tranche_vect_requests[
 bool supported(const reremic_period &s) {
   cmop deal = s.deal;
   const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  const cfassum *cfa = cm_active_cfassump(deal);
   const char *seam = nullptr;
   if (!cm_runs_children_pmt_to_pmt(deal))
     seam = "Whole-run form of a converted run's re-securitised pool of";
   else if (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn)
     seam = "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of";
-  else if (cfa && (cfa->cfa_reremic_cfs_special & kReadPastPaidDown))
-    seam = "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool";
   if (!seam) return true;
   cm_not_supported(deal, seam, s.pip->pi_pnum);
   return false;
@@ -337,8 +334,23 @@ bool fills_before_shift(cmop deal) {
 
 } // namespace
 
+namespace {
+
+// The child period a read of `period` takes: with reads past a paid-down tranche asked for, a
+// tranche that paid down before it is read past the child's run (a record of nothing left).
+int32_t read_period(cmop deal, cmop child, const tranche *ct, int32_t period) {
+  const cfassum *cfa = cm_active_cfassump(deal);
+  if (!cfa || !(cfa->cfa_reremic_cfs_special & kReadPastPaidDown)) return period;
+  const int32_t paid = cm_tranche_marks(child, ct).paiddown_per;
+  if (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid < period) return child->clock.endper + 1;
+  return period;
+}
+
+} // namespace
+
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction) {
+  period = read_period(deal, child, ct, period);
   if (ct->t_combo_comps) {
     cm_not_supported(deal, "Combination child tranche cmo_recalc_combo_tranche of deal",
                      child->deal_name.c_str());

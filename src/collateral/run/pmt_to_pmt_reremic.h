@@ -12,9 +12,8 @@
 // tranche's rates and standing balances of the one before.
 //
 // The whole-run form (a converted run, or a top deal whose handle supplies the override asset
-// cash flows), pools without a parsed child deal, combination child tranches and reads past a
-// paid-down child tranche are left to later services and raise "... is not supported yet"
-// before anything is written.
+// cash flows), pools without a parsed child deal and combination child tranches are left to
+// later services and raise "... is not supported yet" before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +25,10 @@ struct pool;
 struct tranche;
 
 // Leaves the child tranche's record of `period`, scaled by `fraction`, in the child's tranche
-// work record; false after a combination tranche was refused as not supported yet.
+// work record; false after a combination tranche was refused as not supported yet. When the
+// assumptions ask for reads past a paid-down tranche (cfa_reremic_cfs_special 4), a tranche that
+// paid down before `period` gives the record past the child's last period instead: that is a
+// read like any other, not a failure.
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction);
 

@@ -29,6 +29,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -233,29 +234,6 @@ TEST(PmtToPmtReremic, ShiftedChildPeriodsFallIntoTheNextCollateralPeriod) {
   }
 }
 
-// The forms of a re-securitised period that are not built yet stop the first month by name.
-TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
-  struct Case {
-    const char *why;
-    std::function<void(ReremicParent &)> change;
-    const char *message;
-  } cases[] = {
-      {"reads past a paid-down child tranche",
-       [](ReremicParent &p) { p.h->ocmo_cfassum.cfa_reremic_cfs_special |= 4; },
-       "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.why);
-    ReremicParent p("C KIDDEAL FNMA A 300000");
-    ASSERT_NE(p.h, nullptr) << p.error();
-    c.change(p);
-    start_months(p.h, 1.0);
-    ASSERT_EQ(handle_last_error(p.h), "");
-    ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(handle_last_error(p.h).rfind(c.message, 0), 0u) << handle_last_error(p.h);
-  }
-}
-
 pool *child_pool(cmop deal) {
   pool *pip = deal->run.pools;
   while (pip && !pip->pi_cmop) pip = pip->pi_next;
@@ -364,6 +342,47 @@ struct MarkedRecords : ChangedChildServices {
   MarkedRecords()
       : ChangedChildServices([](cm_child_run_services &s) { s.read_tranche = marked_read; }) {}
 };
+
+// Asked to read past a paid-down child tranche, a read of a period after the tranche's paid-down
+// period takes the record past the child's last period; a read of the paid-down period itself,
+// or of any period when the tranche has not paid down or the assumptions do not ask, takes the
+// period asked for. The read succeeds either way.
+TEST(PmtToPmtReremic, ReadsPastAPaidDownChildTranche) {
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  start_months(p.h, 1.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  cmop deal = p.deal();
+  cmop kid = p.kid();
+  const tranche *a = kid->items.cmo_trp_list;
+  while (a && a->t_trno != ocmo_tranchenum(kid->ocmop, "A")) a = a->t_next;
+  ASSERT_NE(a, nullptr);
+  const int32_t past = kid->clock.endper + 1;
+  const struct {
+    const char *why;
+    bool ask;
+    int32_t paid, period, read;
+  } cases[] = {
+      {"paid down in 20, read for 25", true, 20, 25, past},
+      {"paid down in 25, read for 25", true, 25, 25, 25},
+      {"paid down in 30, read for 25", true, 30, 25, 25},
+      {"not paid down", true, CMO_NOT_PAID_DOWN_PER, 25, 25},
+      {"reads past not asked for", false, 20, 25, 25},
+  };
+  MarkedRecords records;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    cfassum &cfa = p.h->ocmo_cfassum;
+    cfa.cfa_reremic_cfs_special = c.ask ? 4 : 0;
+    cm_tranche_marks(kid, a).paiddown_per = c.paid;
+    bool read = false;
+    ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] { read = cm_read_collat_child_tr(deal, kid, a, c.period, 0.5); }), 0)
+        << handle_last_error(p.h);
+    EXPECT_TRUE(read);
+    for (int32_t k : {0, 3, 9})
+      EXPECT_DOUBLE_EQ(kid->store.dskio_rec[k], marked(c.read, k, 0.5)) << "field " << k;
+  }
+}
 
 // With credit tracking a re-securitised period takes the child tranche's losses, recoveries,
 // interest shortfalls and deferred interest at the share the pool holds, its principal share of
