@@ -183,13 +183,22 @@ TEST(PmtToPmtReremic, AThreeDealTreePaysAsTheOrdinaryRun) {
   }
 }
 
+pool *child_pool(cmop deal) {
+  pool *pip = deal->run.pools;
+  while (pip && !pip->pi_cmop) pip = pip->pi_next;
+  return pip;
+}
+
 // Group 0's principal, interest, cash flow and balance of each month's collateral period, paid
-// month by month at 1 SMM. With a determination day the deal moves pool periods onto collateral
-// periods against that day, `months_before` the pay month.
-std::vector<std::vector<double>> group_months(int32_t determination_day, int32_t months_before) {
+// month by month at 1 SMM, the deal holding `pct_principal` of the pool's principal. With a
+// determination day the deal moves pool periods onto collateral periods against that day,
+// `months_before` the pay month.
+std::vector<std::vector<double>> group_months(int32_t determination_day, int32_t months_before,
+                                              double pct_principal = 100.0) {
   ReremicParent p("C KIDDEAL FNMA A 300000");
   EXPECT_NE(p.h, nullptr) << p.error();
   if (!p.h) return {};
+  child_pool(p.deal())->pi_pct = pct_principal;
   if (determination_day) {
     p.deal()->run.pool_to_coll_shift = 1;
     p.deal()->clock.dci.dci_collat_determination_day = determination_day;
@@ -212,15 +221,21 @@ std::vector<std::vector<double>> group_months(int32_t determination_day, int32_t
 // itself, nothing moves. Determined in the month before, each child period falls after the
 // parent's determination date and so into the parent's next collateral period: month 1 then
 // holds no pool period (no flows, the balance the pool starts with), and month m + 1 what month
-// m holds without the shift, to the end of the child's data one month later.
+// m holds without the shift, to the end of the child's data one month later; so also when the
+// deal holds only part of the pool's principal.
 TEST(PmtToPmtReremic, ShiftedChildPeriodsFallIntoTheNextCollateralPeriod) {
-  const auto plain = group_months(0, 0);
-  ASSERT_GT(plain.size(), 24u);
-  EXPECT_EQ(group_months(1, 0), plain) << "pay dates on the determination date stay";
-  const double start = plain[0][0] + plain[0][3]; // month 1's principal and the balance left
-  for (const int32_t day : {1, 28}) {
-    SCOPED_TRACE(day);
-    const auto shifted = group_months(day, 1);
+  const struct {
+    int32_t day;
+    double pct_principal;
+  } cases[] = {{1, 100.0}, {28, 100.0}, {28, 40.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.day);
+    SCOPED_TRACE(c.pct_principal);
+    const auto plain = group_months(0, 0, c.pct_principal);
+    ASSERT_GT(plain.size(), 24u);
+    EXPECT_EQ(group_months(1, 0, c.pct_principal), plain) << "pay dates on the determination date stay";
+    const double start = plain[0][0] + plain[0][3]; // month 1's principal and the balance left
+    const auto shifted = group_months(c.day, 1, c.pct_principal);
     ASSERT_EQ(shifted.size(), plain.size() + 1);
     EXPECT_EQ(shifted[0][0], 0.0);
     EXPECT_EQ(shifted[0][1], 0.0);
@@ -232,12 +247,6 @@ TEST(PmtToPmtReremic, ShiftedChildPeriodsFallIntoTheNextCollateralPeriod) {
             << "month " << m + 1 << " field " << f << ": " << shifted[m][f] << " against "
             << plain[m - 1][f];
   }
-}
-
-pool *child_pool(cmop deal) {
-  pool *pip = deal->run.pools;
-  while (pip && !pip->pi_cmop) pip = pip->pi_next;
-  return pip;
 }
 
 // A child whose run fails (its error taken by a trap, so the call comes back) gives the pool
