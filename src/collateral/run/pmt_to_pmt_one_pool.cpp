@@ -12,12 +12,14 @@
 #include "collateral/run/pmt_to_pmt_one_pool.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/run/child_runs.h"
 #include "collateral/run/deal_run.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
@@ -175,6 +177,10 @@ enum class source_result {
 
 source_result produced(bool cells) { return cells ? source_result::posted : source_result::nothing; }
 
+// A full run converted to payment by payment: its re-securitised pools carry the notional
+// balance their whole-run flows give.
+bool converted(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
+
 // The child deal's period of the pool. The pool earns no rates of its own: its coupon is the
 // child tranche's.
 source_result child_period(pool_period &s) {
@@ -184,7 +190,9 @@ source_result child_period(pool_period &s) {
   if (got == CM_REREMIC_FAILED) return source_result::failed;
   if (got != CM_REREMIC_CELLS) return source_result::nothing;
   s.coupon = s.serv = s.margin = 0.0;
-  s.pip->pi_curbal = s.target->mb_vbalance[s.p];
+  const double *bal = converted(s.deal) && s.target->mb_vnotional ? s.target->mb_vnotional
+                                                                   : s.target->mb_vbalance;
+  s.pip->pi_curbal = bal[s.p];
   return source_result::posted;
 }
 
@@ -245,10 +253,27 @@ void post_redemption(pool_period &s) {
   if (b->mb_vnotional) b->mb_vnotional[s.p] = 0.0;
 }
 
+// A re-securitised pool of a converted run holds its interest share of the notional its flows
+// carry.
+void interest_share_of_notional(pool_period &s) {
+  const double f = s.pip->pi_int_pct * 0.01;
+  if (std::fabs(s.pip->pi_int_pct - 100.0) <= 1e-06) return;
+  if (double *n = s.target->mb_vnotional) {
+    n[s.p] *= f;
+    n[s.p - 1] *= f;
+  }
+  if (double *n = s.shifted ? s.own->mb_vnotional : nullptr)
+    for (int32_t q = s.lo + 1; q <= s.hi; ++q) n[q] *= f;
+}
+
 // An interest-only pool carries its balance times the interest share as notional; an ordinary
 // pool carries none.
 void notional(pool_period &s) {
   mb *b = s.target;
+  if (!s.plain && converted(s.deal)) {
+    interest_share_of_notional(s);
+    return;
+  }
   if (!s.io) {
     cmo_release(s.deal, b->mb_vnotional);
     if (s.shifted) cmo_release(s.deal, s.own->mb_vnotional);

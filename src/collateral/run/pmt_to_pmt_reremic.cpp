@@ -14,6 +14,7 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_reremic_full_run.h"
 #include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
@@ -24,6 +25,7 @@
 #include "deal/items/optredeem.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -82,6 +84,10 @@ struct reremic_period {
   mb *target; // the block on collateral periods (the same block without shifting)
   int32_t p;
   bool shifting = false;
+  bool full = false;        // the whole-run form: the cells come from the pool's whole-run flows
+  const mb *src = nullptr;  // those flows
+  int32_t n = 0;            // the last period they cover
+  bool notional = false;    // the whole-run flows give the pool a notional balance
   const tranche *ct = nullptr; // the child tranche the pool holds a share of
   double frac = 1.0;           // that share
   double prev_frac = 1.0;      // the share in the period before
@@ -105,23 +111,15 @@ bool collateral_kind(const tranche *t) {
 
 bool kept(const cmo *child, int32_t code) { return child->tranche_vect_requests[code] != 0; }
 
-// The forms of the period that later services provide; false after the seam was raised.
-bool supported(const reremic_period &s) {
-  cmop deal = s.deal;
-  const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  const char *seam = nullptr;
-  if (!cm_runs_children_pmt_to_pmt(deal))
-    seam = "Whole-run form of a converted run's re-securitised pool of";
-  else if (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn)
-    seam = "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of";
-  if (!seam) return true;
-  cm_not_supported(deal, seam, s.pip->pi_pnum);
-  return false;
-}
-
 // The child tranche named on the pool's line, the share of it the pool holds, the child period
 // of the collateral period and the pool's principal and interest shares.
 bool prepare(reremic_period &s) {
+  // A pseudo pool stands for the whole child tranche.
+  const bool pseudo = cm_is_pseudo_pool(s.pip);
+  s.ps = pseudo ? 1.0 : s.pip->pi_pct * 0.01;
+  s.is = pseudo ? 1.0 : s.pip->pi_int_pct * 0.01;
+  s.io = s.ps <= 0.0;
+  if (s.full) return true;
   std::string name = s.pip->pi_pooltype_long ? s.pip->pi_pooltype_long : s.pip->pi_pooltype;
   const int32_t trno = get_tranche_int_choice(s.child, name.data());
   s.ct = trno >= 0 ? tranche_no(s.child, trno) : nullptr;
@@ -129,7 +127,6 @@ bool prepare(reremic_period &s) {
     cm_errdief(s.deal, 0, CMO_MSG_TRANCHE_NOT_IN_DEAL, name.c_str(), s.child->deal_name.c_str());
     return false;
   }
-  if (!supported(s)) return false;
   s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct),
                                             cm_child_held_face(s.pip), 1);
   // The share is kept from period to period: the period's opening values are those of the
@@ -138,13 +135,9 @@ bool prepare(reremic_period &s) {
   s.prev_frac = s.p == 1 ? s.frac : e.prev_frac;
   e.prev_frac = s.frac;
   s.c = s.p - 1 + s.deal->clock.startper + cm_diff_curper_runtime(s.deal, s.child);
-  // A pseudo pool stands for the whole child tranche.
-  const bool pseudo = cm_is_pseudo_pool(s.pip);
-  s.ps = pseudo ? 1.0 : s.pip->pi_pct * 0.01;
-  s.is = pseudo ? 1.0 : s.pip->pi_int_pct * 0.01;
   // A notional child tranche (all its blocks notional, or one that carries no principal and so
   // states a notional original balance) pays the pool interest only.
-  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2 || s.ct->t_no_principal;
+  s.io = s.io || s.ct->t_notional_type == 2 || s.ct->t_no_principal;
   return true;
 }
 
@@ -306,12 +299,33 @@ void seed(const reremic_period &s, mb *b, int32_t q, double start) {
   }
 }
 
+// The whole-run form of the carry below: cell h of the whole-run flows.
+void carry_full_run(const reremic_period &s, int32_t h) {
+  const mb *f = s.src;
+  mb *t = s.target;
+  if (h > s.n) return;
+  const auto carry = [&](const double *from, double *to) {
+    if (from && to) to[s.p] = from[h];
+  };
+  carry(f->mb_vdays_accrued, s.b->mb_vdays_accrued);
+  carry(f->mb_vcoupon, t->mb_vcoupon);
+  carry(f->mb_vdefintbal, t->mb_vdefintbal);
+  if (f->mb_vdefintbal && t->mb_vdefintbal && s.p > 0) t->mb_vdefintbal[s.p - 1] = f->mb_vdefintbal[h];
+  carry(f->mb_vpikcurbal, t->mb_vpikcurbal);
+  carry(f->mb_vpikdefbal, t->mb_vpikdefbal);
+  carry(f->mb_vunrealized_writedownaccum, t->mb_vunrealized_writedownaccum);
+}
+
 // A collateral period that no pool period falls in (shifting only) carries the child tranche's
 // rates and standing balances of the last pool period before it: its coupon, accrual days,
 // deferred interest, PIK balance and unrealized writedowns.
 bool carry_into_empty(const reremic_period &s, int32_t lo, int32_t hi) {
   if (!s.shifting || (hi >= s.p && hi >= lo)) return true;
   const int32_t h = hi > 0 ? hi : s.p;
+  if (s.full) {
+    carry_full_run(s, h);
+    return true;
+  }
   const int32_t cq = std::max(s.c - (s.p - h), 0);
   if (cq > cm_collat_run(s.child).payable_thru_per) return true;
   if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, cq, s.p - h < 1 ? s.frac : s.prev_frac))
@@ -370,6 +384,24 @@ struct window_run {
 };
 
 // Pool period q of the window, from the child's period cq; false when a read failed.
+// Pool period q of the window from the whole-run flows: it opens at their cell before it (the
+// pool's balance before the run's first period).
+void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
+  const mb *f = s.src;
+  const double *bal = s.notional && f->mb_vnotional ? f->mb_vnotional : f->mb_vbalance;
+  const double *dib = f->mb_vdefintbal;
+  if (q < 1) {
+    b = s.pip->pi_curbal;
+    s.d = dib ? dib[std::max(q, 0)] : 0.0;
+  } else {
+    b = bal[q - 1];
+    s.d = dib ? dib[lo < 1 ? q - 1 : lo - 1] : 0.0;
+  }
+  cm_copy_reremic_full_run_cell(s.deal, s.pip, f, s.b, q, s.p, s.notional, s.d);
+  apply_shares(s, q);
+  b = s.b->mb_vbalance[q];
+}
+
 bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
   s.d = kUnsetDeferred;
   if (!read_opening(s, cq)) return false;
@@ -389,13 +421,14 @@ bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
 // window that starts past the child's data has nothing.
 window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
   window_run w;
-  const int32_t end = cm_collat_run(s.child).payable_thru_per;
-  const int32_t paid = cm_tranche_marks(s.child, s.ct).paiddown_per;
+  // In whole-run form the child's data are the whole-run flows' cells 1 to n.
+  const int32_t end = s.full ? s.n : cm_collat_run(s.child).payable_thru_per;
+  const int32_t paid = s.full ? 0 : cm_tranche_marks(s.child, s.ct).paiddown_per;
   for (int32_t q = lo; q <= hi; ++q) {
     const bool earlier = w.started;
     seed(s, s.b, q, b);
     w.started = true;
-    const int32_t cq = std::max(q - s.p + s.c, 0);
+    const int32_t cq = s.full ? q : std::max(q - s.p + s.c, 0);
     if (cq > end) {
       hi = q - 1;
       if (q == lo) {
@@ -407,7 +440,9 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
       return w;
     }
     w.last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-    if (!pool_period(s, q, cq, b)) {
+    if (s.full) {
+      full_run_period(s, q, lo, b);
+    } else if (!pool_period(s, q, cq, b)) {
       w.result = CM_REREMIC_FAILED;
       return w;
     }
@@ -429,6 +464,30 @@ void head_of_first_period(const reremic_period &s, int32_t lo, double b) {
   cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, 1, b, s.io ? 1 : 0, 1);
 }
 
+// The whole-run flows of the pool, filled in its first period; false when the period lies past
+// them by more than two periods. A pool interest-only in whole-run form carries the flows'
+// notional balance, in its blocks' notional vectors; any other pool carries none.
+bool full_run_flows(reremic_period &s) {
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
+  if (s.p == 1) {
+    cm_fill_reremic_full_run(s.deal, s.pip, s.child);
+    cm_cleanup_mb_1per(s.deal, s.target, 0);
+    if (s.b != s.target) cm_cleanup_mb_1per(s.deal, s.b, 0);
+  }
+  s.src = e.full_run;
+  s.n = e.full_run_n;
+  if (!s.src || (s.p >= 2 && s.n + 2 < s.p)) return false;
+  s.notional = s.io;
+  const int32_t len = cm_thread_get_matriarch_cmop(s.deal)->vect_len + CMO_VECT_TAIL;
+  for (mb *b : {s.b, s.target}) {
+    if (!s.notional)
+      cmo_release(s.deal, b->mb_vnotional);
+    else if (!b->mb_vnotional)
+      b->mb_vnotional = cmo_alloc_vector<double>(s.deal, len);
+  }
+  return true;
+}
+
 } // namespace
 
 int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, mb *target,
@@ -438,12 +497,15 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
   reremic_period s{deal, pip, child, own, target, p};
   s.shifting = deal->run.pool_to_coll_shift != 0;
   if (!s.shifting) s.b = target;
+  s.full = cm_reremic_full_run(deal);
   if (!prepare(s)) return CM_REREMIC_FAILED;
+  if (s.full && !full_run_flows(s)) return CM_REREMIC_NO_DATA;
   int32_t first = p, last = p;
   window(s, first, last);
   // The child runs as far as the window reaches before its records are read; a child whose run
   // failed has no record of the period to give.
-  if (!cm_run_pmt_to_pmt_child_cf(child, last > p ? s.c + (last - p) : s.c)) return CM_REREMIC_FAILED;
+  if (!s.full && !cm_run_pmt_to_pmt_child_cf(child, last > p ? s.c + (last - p) : s.c))
+    return CM_REREMIC_FAILED;
   const double start = p == 1 ? cm_pool_first_balance(pip) : pip->pi_curbal;
   // The pool's work record rides on the write block for the period (see fill_work_record).
   cm_pool_work_handover carried(s.b, pip);

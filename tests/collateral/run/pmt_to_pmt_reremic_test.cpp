@@ -92,6 +92,12 @@ void expect_same_records(const std::vector<std::vector<double>> &got,
           << got[k][f] << " against " << want[k][f];
 }
 
+pool *child_pool(cmop deal) {
+  pool *pip = deal->run.pools;
+  while (pip && !pip->pi_cmop) pip = pip->pi_next;
+  return pip;
+}
+
 TEST(PmtToPmtReremic, MonthsEqualTheOrdinaryRunsPeriods) {
   struct Case {
     const char *line;
@@ -115,6 +121,59 @@ TEST(PmtToPmtReremic, MonthsEqualTheOrdinaryRunsPeriods) {
     ASSERT_EQ(handle_last_error(pmt.h), "");
     expect_same_records(records(pmt.h->ocmo_cmop), want, pmt.h->ocmo_cmop->items.cmo_ntranches);
     EXPECT_GT(want[1][1], 0.0) << "R earns interest in its first period";
+  }
+}
+
+// A full run converted to payment by payment runs its re-securitised pools in whole-run form:
+// the child's flows of the whole run are filled in the first period and read a period at a
+// time. Every period's tranche records are the ordinary run's, also for a pool that holds only
+// the interest (its notional balance from the child's flows) or part of the interest, and when
+// the child's periods move into the parent's next collateral periods (determined on the 28th of
+// the month before the pay month).
+TEST(PmtToPmtReremic, AConvertedRunTakesTheWholeRunForm) {
+  struct Case {
+    const char *line;
+    double smm;
+    double pct_principal, pct_interest;
+    bool shift;
+    const char *why;
+  } cases[] = {
+      {"C KIDDEAL FNMA A 300000", 0.0, 100.0, 100.0, false, "half of the first tranche, no prepayment"},
+      {"C KIDDEAL FNMA A 300000", 2.0, 100.0, 100.0, false, "half of the first tranche, which pays off early"},
+      {"C KIDDEAL FNMA B 400000", 3.0, 100.0, 100.0, false, "the whole second tranche, paid after the first"},
+      {"C KIDDEAL FNMA A 300000", 1.0, 40.0, 50.0, false, "part of the principal and half the interest"},
+      {"C KIDDEAL FNMA A 300000", 1.0, 0.0, 100.0, false, "the interest only"},
+      {"C KIDDEAL FNMA A 300000", 1.0, 100.0, 100.0, true, "periods moved onto the next collateral period"},
+  };
+  // The tranche records of the case's run, converted when `force` is set, shifted when `shift`.
+  const auto run = [](const Case &c, int32_t force, bool shift) {
+    ReremicParent p(c.line);
+    EXPECT_NE(p.h, nullptr) << p.error();
+    if (!p.h) return std::vector<std::vector<double>>{};
+    pool *pip = child_pool(p.deal());
+    pip->pi_pct = c.pct_principal;
+    pip->pi_int_pct = c.pct_interest;
+    if (shift) {
+      p.deal()->run.pool_to_coll_shift = 1;
+      p.deal()->clock.dci.dci_collat_determination_day = 28;
+      p.deal()->clock.dci.dci_determ_months = 1;
+    }
+    p.h->ocmo_cashflows_force_conv2pmt = force;
+    ordinary_run(p.h, c.smm);
+    EXPECT_EQ(handle_last_error(p.h), "");
+    return records(p.deal());
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto want = run(c, 0, c.shift);
+    ASSERT_FALSE(want.empty());
+    expect_same_records(run(c, 1, c.shift), want, 2);
+    double interest = 0.0;
+    for (const auto &r : want) interest += r[1];
+    EXPECT_GT(interest, 1000.0) << "the deal's tranches earn interest";
+    if (c.shift) {
+      EXPECT_NE(want, run(c, 0, false)) << "the shift moves the flows";
+    }
   }
 }
 
@@ -181,12 +240,6 @@ TEST(PmtToPmtReremic, AThreeDealTreePaysAsTheOrdinaryRun) {
     for (const auto &r : want) paid += r[0];
     EXPECT_GT(paid, 1000.0) << "the deal's tranches are paid principal";
   }
-}
-
-pool *child_pool(cmop deal) {
-  pool *pip = deal->run.pools;
-  while (pip && !pip->pi_cmop) pip = pip->pi_next;
-  return pip;
 }
 
 // Group 0's principal, interest, cash flow and balance of each month's collateral period, paid
