@@ -498,7 +498,7 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
   s.shifting = deal->run.pool_to_coll_shift != 0;
   if (!s.shifting) s.b = target;
   s.full = cm_reremic_full_run(deal);
-  if (!prepare(s)) return CM_REREMIC_FAILED;
+  if (!cm_reremic_host_override_supported(deal, pip) || !prepare(s)) return CM_REREMIC_FAILED;
   if (s.full && !full_run_flows(s)) return CM_REREMIC_NO_DATA;
   int32_t first = p, last = p;
   window(s, first, last);

@@ -11,9 +11,11 @@
 // the block on collateral periods; a collateral period that none falls into carries the child
 // tranche's rates and standing balances of the one before.
 //
-// The whole-run form (a converted run, or a top deal whose handle supplies the override asset
-// cash flows), pools without a parsed child deal and combination child tranches are left to
-// later services and raise "... is not supported yet" before anything is written.
+// A full run converted to payment by payment takes the whole-run form of the pool's flows
+// (collateral/run/pmt_to_pmt_reremic_full_run.h). A top deal whose handle supplies the override
+// asset cash flows to a run paid month by month, pools without a parsed child deal and
+// combination child tranches are left to later services and raise "... is not supported yet"
+// before anything is written.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "collateral/run/deal_curbal.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
@@ -56,9 +57,17 @@ void copy_flagged(cmop deal, const pool *pip, const mb *f, mb *b, int32_t q) {
 
 } // namespace
 
-bool cm_reremic_full_run(cmop deal) {
+bool cm_reremic_full_run(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
+
+bool cm_reremic_host_override_supported(cmop deal, const pool *pip) {
   const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  return !cm_runs_children_pmt_to_pmt(deal) || (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn);
+  if (cm_reremic_full_run(deal) || !(top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn))
+    return true;
+  // The host's flows are those of the whole run, for which the child would have to be run whole
+  // beneath a parent that runs it payment by payment.
+  cm_not_supported(deal, "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of",
+                   pip->pi_pnum);
+  return false;
 }
 
 void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child) {

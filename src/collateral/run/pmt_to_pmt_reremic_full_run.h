@@ -1,7 +1,8 @@
-// The whole-run form of a re-securitised pool paid period by period: in a converted run, or when
-// the top deal's handle supplies the override asset cash flows, the pool's flows of the whole
-// run are filled once, in its first period, by the host's override-asset function or the
-// child's standard flows, and each later period reads its cells from them.
+// The whole-run form of a re-securitised pool paid period by period: in a full run converted to
+// payment by payment, the pool's flows of the whole run are filled once, in its first period, by
+// the top handle's override-asset function or the child's standard flows, and each later period
+// reads its cells from them. A top handle that supplies override asset cash flows to a run paid
+// month by month (whose children run payment by payment too) is left to later services.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,11 @@ struct pool;
 
 // Whether the deal's re-securitised pools take the whole-run form.
 bool cm_reremic_full_run(cmop deal);
+
+// False after "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool
+// of <pool> is not supported yet" was raised for a run paid month by month whose top handle
+// supplies override asset cash flows.
+bool cm_reremic_host_override_supported(cmop deal, const pool *pip);
 
 // Fills the pool's whole-run flows from its child deal into its engine record (its block and
 // the last period they cover): the host's function first when the top handle has one, the

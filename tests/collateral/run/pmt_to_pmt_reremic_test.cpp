@@ -177,6 +177,43 @@ TEST(PmtToPmtReremic, AConvertedRunTakesTheWholeRunForm) {
   }
 }
 
+int g_host_calls = 0;
+int32_t standard_flows_host(OCMO *, void *) {
+  ++g_host_calls;
+  return 0; // the control record keeps asking for the child's standard flows
+}
+
+// The host's override asset cash flows are flows of the whole run: a run paid month by month,
+// whose child runs month by month beneath it, refuses them by name in its first month, before
+// the host is asked; a converted run asks the host once and, asked for the child's standard
+// flows, pays as the ordinary run.
+TEST(PmtToPmtReremic, TheHostsOverrideAsset) {
+  ReremicParent full("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(full.h, nullptr) << full.error();
+  ordinary_run(full.h, 1.0);
+  ASSERT_EQ(handle_last_error(full.h), "");
+  {
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_host_calls = 0;
+    p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&standard_flows_host);
+    pmt_run(p.h, 1.0);
+    EXPECT_EQ(handle_last_error(p.h),
+              "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool "
+              "of KIDDEAL is not supported yet");
+    EXPECT_EQ(g_host_calls, 0);
+  }
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  g_host_calls = 0;
+  p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&standard_flows_host);
+  p.h->ocmo_cashflows_force_conv2pmt = 1;
+  ordinary_run(p.h, 1.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  expect_same_records(records(p.deal()), records(full.deal()), 2);
+  EXPECT_EQ(g_host_calls, 1);
+}
+
 // A deal that pays its collateral's principal to its two tranches in turn, over one collateral
 // line.
 std::string sequential_deal(const char *name, const char *first, double first_bal,
