@@ -281,7 +281,8 @@ void window(const reremic_period &s, int32_t &lo, int32_t &hi) {
   const auto coll = [&s](int32_t q) { return cm_pool_per_to_coll_per(s.deal, s.pip, q, nullptr, 0); };
   int32_t q = s.p;
   while (coll(q) > s.p - 1) --q;
-  lo = q + 1;
+  // No pool period comes before the pool's period 0, whose cell is the first of its block.
+  lo = std::max(q + 1, 0);
   q = s.p;
   while (coll(q) <= s.p) ++q;
   hi = q - 1;
