@@ -13,6 +13,7 @@
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_pmt_freeze.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
@@ -212,6 +213,28 @@ TEST(PmtToPmtReremic, TheHostsOverrideAsset) {
   ASSERT_EQ(handle_last_error(p.h), "");
   expect_same_records(records(p.deal()), records(full.deal()), 2);
   EXPECT_EQ(g_host_calls, 1);
+}
+
+// A snapshot keeps the share of the child tranche that the pool held at the freeze: the month
+// after a thaw opens at that share, not at the one of the months paid since.
+TEST(PmtToPmtReremic, AThawedPoolOpensAtTheShareHeldAtTheFreeze) {
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  start_months(p.h, 1.0);
+  pool *pip = child_pool(p.deal());
+  for (int m = 1; m <= 3; ++m) ocmo_pay_1period(p.h, m, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  const double held = cm_pmt2pmt_engine(p.deal(), pip, false).prev_frac;
+  void *snapshot = ocmo_pmt_to_pmt_freeze(p.h);
+  ASSERT_NE(snapshot, nullptr) << handle_last_error(p.h);
+  pip->pi_factor = 0.5;
+  for (int m = 4; m <= 5; ++m) ocmo_pay_1period(p.h, m, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  ASSERT_NE(cm_pmt2pmt_engine(p.deal(), pip, false).prev_frac, held) << "the share changed";
+  ocmo_pmt_to_pmt_thaw(p.h, snapshot);
+  EXPECT_EQ(handle_last_error(p.h), "");
+  EXPECT_EQ(cm_pmt2pmt_engine(p.deal(), pip, false).prev_frac, held);
+  ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
 // A deal that pays its collateral's principal to its two tranches in turn, over one collateral
