@@ -1,5 +1,5 @@
-// The period loop's run state of a deal copy: the period being paid, the interest phase that
-// symbol evaluation reads, the per-period information callback's date and phase, the saved
+// The period loop's run state of a deal copy: the period being paid, the deal balance of every
+// period kept for a child deal's parents, the interest phase that symbol evaluation reads, the per-period information callback's date and phase, the saved
 // trigger values the period step brackets its trial passes with, the tranches' principal and
 // interest period markers, and the period services the step calls (the interest to blocks, the
 // end-of-period posting, the period's debug report and the rule sections).
@@ -106,6 +106,10 @@ struct cmo_period_run {
   uint8_t replace_buy_collat_running = 0;
   uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
   double cash_after_collection = 0.0;
+  // The deal balance at the start of each period, by period (curper), kept for the parents of a
+  // child deal: a parent reads the child's balance at its own period after the child has run
+  // through all of its periods. Empty: not kept (the deal backs no parent).
+  std::vector<double> deal_bal_v;
   int32_t loanstat_curper = 0;      // period of the groups' last loan-status update
   // Period steps that deal features switch on; no set-up of this engine sets them yet.
   uint8_t stage_prepass = 0;        // the trial stage pass at period start

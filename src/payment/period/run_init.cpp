@@ -251,6 +251,17 @@ void reset_hedges(cmop deal) {
 }
 
 // The ground group: group 0 must exist; the period cash starts at 0.
+// A child deal keeps its deal balance of every period of the run (one spare period for a run
+// that the period step extends by one), which its parents read at their own periods; any other
+// deal keeps none.
+void keep_deal_balance_by_period(cmop deal, cmo_period_run &pr) {
+  const bool backs_parent = deal->parent || !deal->parents.empty();
+  if (backs_parent && deal->clock.endper >= 0)
+    pr.deal_bal_v.assign(static_cast<size_t>(deal->clock.endper) + 2, 0.0);
+  else
+    pr.deal_bal_v.clear();
+}
+
 void check_ground_group(cmop deal) {
   if (deal->top_groupno < 0 || !deal->v_groups || !deal->v_groups[0]) cm_group_errdieno(deal, 0);
   deal->items.rules.run.cmo_deal_cash = 0.0;
@@ -324,6 +335,7 @@ void cm_init_status(cmop deal, int32_t known) {
   cmo_period_run &pr = cm_period_run(deal);
   pr.int_paid_phase = 0;
   pr.lastpay_curper = deal->clock.startper - 1;
+  keep_deal_balance_by_period(deal, pr);
   cm_cleanup_all_grp_intshort(deal, -1);
   if (known) deal->store.last_stored_per = 0;
   cmo_reset_definevar_flags(deal, 1);
