@@ -1,8 +1,9 @@
 // The period loop's run state of a deal copy: the period being paid, the deal balance of every
-// period kept for a child deal's parents, the interest phase that symbol evaluation reads, the per-period information callback's date and phase, the saved
-// trigger values the period step brackets its trial passes with, the tranches' principal and
-// interest period markers, and the period services the step calls (the interest to blocks, the
-// end-of-period posting, the period's debug report and the rule sections).
+// period kept for a child deal's parents, the interest phase that symbol evaluation reads, the
+// per-period information callback's date and phase, the saved trigger values the period step
+// brackets its trial passes with, the tranches' principal and interest period markers, and the
+// period services the step calls (the interest to blocks, the end-of-period posting, the
+// period's debug report and the rule sections).
 //
 // The tranche markers are kept here by tranche number, beside the run's other state, rather
 // than on the tranche records: they are run results that the run initialisation clears and the
