@@ -145,19 +145,13 @@ TEST(TerminationCall, APaymentByPaymentRunSellsItsPoolsAndPaysTheDueAccountBack)
     EXPECT_NEAR(optr.due_acct_bal, 0.0, 1e-6);
     EXPECT_NEAR(m.mb_vprincipal[p], m.mb_vbalance[p - 1] - c.owed, 1e-4)
         << "the month's principal and the sale, less what was paid back";
-    double principal = 0.0, owed_by_bonds = 0.0;
-    for (int32_t t = 1; t <= 3; ++t) {
-      cm_read_tranche_extended(deal, t, per - 1, 1.0, 0);
-      owed_by_bonds += deal->store.dskio_rec[DSKIOFLD_BALANCE];
-      cm_read_tranche_extended(deal, t, per, 1.0, 0);
-      principal += deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
-    }
+    const BondsOfPeriod bonds = bonds_of_period(deal, per);
     if (c.owed == 0.0) {
-      EXPECT_NEAR(principal, owed_by_bonds, 1e-4);
+      EXPECT_NEAR(bonds.principal, bonds.owed, 1e-4);
     } else {
       // The month's cash left over after the bonds' interest makes up part of the shortfall.
-      EXPECT_LT(principal, owed_by_bonds - 1.0) << "the bonds are not retired";
-      EXPECT_GE(principal, owed_by_bonds - c.owed - 1e-4) << "short by no more than was paid back";
+      EXPECT_LT(bonds.principal, bonds.owed - 1.0) << "the bonds are not retired";
+      EXPECT_GE(bonds.principal, bonds.owed - c.owed - 1e-4) << "short by no more than was paid back";
     }
   }
 }
