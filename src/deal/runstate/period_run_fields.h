@@ -117,7 +117,9 @@ struct cmo_period_run {
   uint8_t stage_repass = 0;         // the second stage pass after the redemptions before the rules
   int32_t offfreq_blocks = 0;       // blocks pay interest in non-payment months (CMO_OFFFREQ_*)
   uint8_t wl_bal_check = 0;         // the rules armed the whole-loan balance check
-  uint8_t symvar_import_mode = 0;   // 2 or 3: the EXPORT define-variables keep a value per period
+  // 2 or 3: the EXPORT define-variables keep a value per period; the binding of a parent's
+  // DEFINE IMPORT variables marks the child (2 for a direct parent, 3 for a deeper one).
+  uint8_t symvar_import_mode = 0;
   int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none
   // The last balance reduction measured for interest on reduced balances: the one-shot balance
   // that the next one-shot block earnings take (and clear).

@@ -119,7 +119,6 @@ double child_deal_basis(cmop deal, const pool *pip) {
   return 0.0;
 }
 
-
 } // namespace
 
 double get_capitalized_int(cmop deal, int32_t groupno, int32_t mode) {

@@ -250,7 +250,6 @@ void reset_hedges(cmop deal) {
     }
 }
 
-// The ground group: group 0 must exist; the period cash starts at 0.
 // A child deal keeps its deal balance of every period of the run (one spare period for a run
 // that the period step extends by one), which its parents read at their own periods; any other
 // deal keeps none.
@@ -262,6 +261,7 @@ void keep_deal_balance_by_period(cmop deal, cmo_period_run &pr) {
     pr.deal_bal_v.clear();
 }
 
+// The ground group: group 0 must exist; the period cash starts at 0.
 void check_ground_group(cmop deal) {
   if (deal->top_groupno < 0 || !deal->v_groups || !deal->v_groups[0]) cm_group_errdieno(deal, 0);
   deal->items.rules.run.cmo_deal_cash = 0.0;
