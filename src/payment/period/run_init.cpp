@@ -123,6 +123,23 @@ void restore_blocks(cmop deal) {
   deal->items.rules.run.pay.n_blocks_paying = 0;
 }
 
+// Groups: the loss, liquidation and default totals that the collateral periods accumulate
+// start from the latest update's values (0 in a run from the deal file), so that a second run
+// does not go on from where the first one left them.
+void restore_group_loss_totals(cmop deal) {
+  const bool lu = from_latest_update(deal);
+  for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n) {
+    group *g = deal->v_groups[n];
+    if (!g) continue;
+    g->gp_loss_accum = lu ? g->gp_start_loss_accum : 0.0;
+    g->gp_hazard_loss_accum = lu ? g->gp_start_loss_kind_accum[0] : 0.0;
+    g->gp_bankrupt_loss_accum = lu ? g->gp_start_loss_kind_accum[1] : 0.0;
+    g->gp_fraud_loss_accum = lu ? g->gp_start_loss_kind_accum[2] : 0.0;
+    g->gp_liquidate_accum = lu ? g->gp_start_liquidate_accum : 0.0;
+    g->gp_default_accum = lu ? g->gp_start_default_accum : 0.0;
+  }
+}
+
 // Tranches: the period markers of a run with known periods; the scale fractions of the
 // tranches (TR_SCALE_PCT) are not built yet. A tranche's results run from its first period of
 // cash flows, never before the run's first period: a deal without update files has no settle
@@ -348,6 +365,7 @@ void cm_init_status(cmop deal, int32_t known) {
   reset_hedges(deal);
   check_ground_group(deal);
   restore_blocks(deal);
+  restore_group_loss_totals(deal);
   reset_classes(deal);
   restore_symvars(deal);
   reset_expenses(deal);
