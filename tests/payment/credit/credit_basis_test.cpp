@@ -21,6 +21,7 @@
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/items/student_loan.h"
 #include "payment/credit/basis_amounts.h"
@@ -369,23 +370,33 @@ TEST(CreditBasis, PoolRemicTakesTheChildDealsBalance) {
   kid->items.rules.run.pay.cmo_deal_bal = 750000.0;
   const double factor = pip->pi_factor;
   pool other{};
+  cmpiserv *serv = cm_get_piserv(t.deal(), pip);
+  ASSERT_NE(serv, nullptr);
   struct Case {
     double factor;
-    pool *first_listed; // the reference's first pool
+    pool *first_listed;    // the reference's first pool
+    int32_t non_performing; // the pool's NON_PERFORMING mark
+    uint8_t exclude;        // EXCLUDE_NONPERF_FROM_SUPPORT_BASIS
     double child_part;
     const char *why;
   } cases[] = {
-      {factor, pip, 750000.0, "the child's deal balance"},
-      {0.0, pip, 0.0, "a share that has paid off adds nothing"},
-      {factor, &other, 0.0, "a pool the reference lists after another does not count the child"},
+      {factor, pip, 0, 0, 750000.0, "the child's deal balance"},
+      {0.0, pip, 0, 0, 0.0, "a share that has paid off adds nothing"},
+      {factor, &other, 0, 0, 0.0, "a pool the reference lists after another does not count the child"},
+      {factor, pip, 1, 1, 0.0, "a non-performing pool is left out of the basis when the deal says so"},
+      {factor, pip, 1, 0, 750000.0, "a non-performing pool counts when the deal does not say so"},
   };
   for (const Case &c : cases) {
     pip->pi_factor = c.factor;
     ref->dr_pools[0] = c.first_listed;
+    serv->cmpiserv_non_performing = c.non_performing;
+    t.deal()->settings.exclude_nonperf_from_support_basis = c.exclude;
     EXPECT_NEAR(t.child_part(), c.child_part, kTol) << c.why;
   }
   pip->pi_factor = factor;
   ref->dr_pools[0] = pip;
+  serv->cmpiserv_non_performing = 0;
+  t.deal()->settings.exclude_nonperf_from_support_basis = 0;
   EXPECT_NEAR(get_credit_basis_pool_remic_amt(t.deal(), kOrig), t.deal()->credit_model.cmo_csb_orig,
               kTol)
       << "the original basis is the stored amount";
