@@ -35,5 +35,5 @@ void cm_update_group_delinq_accum_etc(cmop deal, group *g, int32_t remove) {
   if (deal->closing_sched_flag) net_loss += closing_schedule_loss(deal, g, p);
   g->gp_loss_accum += sign * net_loss;
   g->gp_liquidate_accum += sign * loss;
-  if (b.mb_vdefaultamt) g->gp_default_accum += sign * b.mb_vdefaultamt[p];
+  g->gp_default_accum += sign * cell(b.mb_vdefaultamt, p);
 }

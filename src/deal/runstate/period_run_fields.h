@@ -1,8 +1,9 @@
-// The period loop's run state of a deal copy: the period being paid, the interest phase that
-// symbol evaluation reads, the per-period information callback's date and phase, the saved
-// trigger values the period step brackets its trial passes with, the tranches' principal and
-// interest period markers, and the period services the step calls (the interest to blocks, the
-// end-of-period posting, the period's debug report and the rule sections).
+// The period loop's run state of a deal copy: the period being paid, the deal balance of every
+// period kept for a child deal's parents, the interest phase that symbol evaluation reads, the
+// per-period information callback's date and phase, the saved trigger values the period step
+// brackets its trial passes with, the tranches' principal and interest period markers, and the
+// period services the step calls (the interest to blocks, the end-of-period posting, the
+// period's debug report and the rule sections).
 //
 // The tranche markers are kept here by tranche number, beside the run's other state, rather
 // than on the tranche records: they are run results that the run initialisation clears and the
@@ -106,13 +107,19 @@ struct cmo_period_run {
   uint8_t replace_buy_collat_running = 0;
   uint8_t info_suppressed = 0;      // the period's callbacks are suppressed
   double cash_after_collection = 0.0;
+  // The deal balance at the start of each period, by period (curper), kept for the parents of a
+  // child deal: a parent reads the child's balance at its own period after the child has run
+  // through all of its periods. Empty: not kept (the deal backs no parent).
+  std::vector<double> deal_bal_v;
   int32_t loanstat_curper = 0;      // period of the groups' last loan-status update
   // Period steps that deal features switch on; no set-up of this engine sets them yet.
   uint8_t stage_prepass = 0;        // the trial stage pass at period start
   uint8_t stage_repass = 0;         // the second stage pass after the redemptions before the rules
   int32_t offfreq_blocks = 0;       // blocks pay interest in non-payment months (CMO_OFFFREQ_*)
   uint8_t wl_bal_check = 0;         // the rules armed the whole-loan balance check
-  uint8_t symvar_import_mode = 0;   // 2 or 3: the EXPORT define-variables keep a value per period
+  // 2 or 3: the EXPORT define-variables keep a value per period; the binding of a parent's
+  // DEFINE IMPORT variables marks the child (2 for a direct parent, 3 for a deeper one).
+  uint8_t symvar_import_mode = 0;
   int32_t optr_saved_terminate = 0; // terminate date saved by a redemption, plus one; 0 none
   // The last balance reduction measured for interest on reduced balances: the one-shot balance
   // that the next one-shot block earnings take (and clear).

@@ -2,20 +2,29 @@
 // (see payment/credit/basis_amounts.h).
 #include "payment/credit/basis_amounts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "clock/child_updates.h"
 #include "collateral/groups/coll_queries.h"
+#include "collateral/run/child_runs.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
-#include "deal/items/credits.h"
 #include "deal/items/credit_support.h"
+#include "deal/items/credits.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/period_run_fields.h"
+#include "parser/children/child_tranche_lookup.h"
 #include "parser/driver/deal_header.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/writedowns/unrealized_writedowns.h"
 
 namespace {
 
@@ -77,6 +86,37 @@ bool has_student_loan_records(cmop deal, int32_t groupno) {
         cm_group_is_in_groupX(deal, pip->pi_groupno, groupno, 0))
       return true;
   return false;
+}
+
+// The child deal's balance that a pool backed by it adds to the POOL_REMIC basis. Only the first
+// pool that the deal's reference to the child lists counts the child (the others would count it
+// again); under EXCLUDE_NONPERF_FROM_SUPPORT_BASIS a pool marked NON_PERFORMING counts nothing.
+// A child that keeps its balance by period is read at the parent's period moved onto the
+// child's clock, once one of the referenced tranches still had a balance in the period before;
+// a child that keeps none (one run period by period beside its parent) gives its balance now.
+double child_deal_basis(cmop deal, const pool *pip) {
+  cmop child = pip->pi_cmop;
+  const cmo_dealref *ref = cm_find_dealref(deal, child->deal_name.c_str());
+  if (!ref || ref->dr_pools[0] != pip) return 0.0;
+  if (deal->settings.exclude_nonperf_from_support_basis && pip->pi_cmpiservp &&
+      pip->pi_cmpiservp->cmpiserv_non_performing)
+    return 0.0;
+  const std::vector<double> &by_period = cm_period_run(child).deal_bal_v;
+  if (by_period.empty())
+    return pip->pi_origbal * pip->pi_factor >= kMinAmount
+               ? child->items.rules.run.pay.cmo_deal_bal
+               : 0.0;
+  const int32_t t = deal->curper + cm_diff_curper_runtime(deal, child);
+  if (t < 1 || t >= static_cast<int32_t>(by_period.size()) || t > child->clock.endper) return 0.0;
+  // A child paid period by period beside its parent has no balance yet past its own period.
+  if (t > child->curper && cm_runs_children_pmt_to_pmt(deal)) return 0.0;
+  const size_t n = std::min<size_t>(ref->dr_tranches.size(), CMO_DEALREF_N_TRANCHES);
+  for (size_t i = 0; i < n && !ref->dr_tranches[i].empty(); ++i) {
+    const trp tr = cmo_child_trname_to_trp(deal, child, ref->dr_tranches[i].c_str(), 0);
+    if (tr && cm_get_child_dskiofld_amt(child, tr->t_trno, t - 1, DSKIOFLD_BALANCE, 0) >= kMinAmount)
+      return by_period[t];
+  }
+  return 0.0;
 }
 
 } // namespace
@@ -144,12 +184,7 @@ double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int3
 double get_credit_basis_pool_remic_amt(cmop deal, int32_t mode) {
   if (cm_cs_orig_mode(mode)) return deal->credit_model.cmo_csb_orig;
   double sum = 0.0;
-  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
-    if (pip->pi_cmop)
-      return cm_not_supported(deal, "POOL_REMIC basis of a pool backed by a child deal",
-                              "get_credit_basis_pool_remic_amt"),
-             0.0;
-    sum += pip->pi_curbal;
-  }
+  for (const pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    sum += pip->pi_cmop ? child_deal_basis(deal, pip) : pip->pi_curbal;
   return sum;
 }

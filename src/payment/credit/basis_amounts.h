@@ -38,6 +38,8 @@ void cm_validate_standardvar_orig_coll_auw(cmop deal, const definevar *rec, int3
 // SHARE_COLLBAL basis only those covering exactly one class, a child of the root class.
 double cm_get_principal_collection_account_balance(cmop deal, int32_t mode, int32_t groupno);
 
-// The POOL_REMIC basis: the stored original amount in original mode, else the sum of the current
-// balances of the deal's pools in list order.
+// The POOL_REMIC basis: the stored original amount in original mode, else the sum over the
+// deal's pools in list order of a pool's current balance, or, for a pool backed by a child deal,
+// the child's deal balance (counted once per child, at the first pool its reference lists; by
+// period when the child keeps its balance by period).
 double get_credit_basis_pool_remic_amt(cmop deal, int32_t mode);

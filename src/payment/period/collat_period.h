@@ -4,8 +4,10 @@
 // and makes it ready for use: the cash collateral records' cell of the period is cleared. The
 // collateral of an ordinary run is projected for all periods before the loop starts; a deal in
 // payment-to-payment mode advances its collateral here, one period at a time
-// (collateral/run/pmt_to_pmt_collat.h). A deal that tracks credit, whose groups carry loss,
-// liquidation and default accumulations, is not supported yet.
+// (collateral/run/pmt_to_pmt_collat.h). In a deal that tracks credit every group's loss,
+// liquidation and default totals take the period's amounts (collateral/run/group_loss_accums.h),
+// after an accumulated-loss override of the period before, when one is given, has replaced the
+// loss total.
 #pragma once
 
 #include <cstdint>

@@ -438,6 +438,8 @@ void start_period(cmop deal, const cm_period_services &s) {
   pr.info_suppressed = 0;
   pr.optr.due_acct_paid_per = 0.0;
   cm_reset_triggers_curper(deal, 0, nullptr);
+  if (deal->curper >= 0 && static_cast<size_t>(deal->curper) < pr.deal_bal_v.size())
+    pr.deal_bal_v[deal->curper] = deal->items.rules.run.pay.cmo_deal_bal;
   if (!pr.onlycollat) cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_PERIOD);
 }
 

@@ -123,6 +123,23 @@ void restore_blocks(cmop deal) {
   deal->items.rules.run.pay.n_blocks_paying = 0;
 }
 
+// Groups: the loss, liquidation and default totals that the collateral periods accumulate
+// start from the latest update's values (0 in a run from the deal file), so that a second run
+// does not go on from where the first one left them.
+void restore_group_loss_totals(cmop deal) {
+  const bool lu = from_latest_update(deal);
+  for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n) {
+    group *g = deal->v_groups[n];
+    if (!g) continue;
+    g->gp_loss_accum = lu ? g->gp_start_loss_accum : 0.0;
+    g->gp_hazard_loss_accum = lu ? g->gp_start_loss_kind_accum[0] : 0.0;
+    g->gp_bankrupt_loss_accum = lu ? g->gp_start_loss_kind_accum[1] : 0.0;
+    g->gp_fraud_loss_accum = lu ? g->gp_start_loss_kind_accum[2] : 0.0;
+    g->gp_liquidate_accum = lu ? g->gp_start_liquidate_accum : 0.0;
+    g->gp_default_accum = lu ? g->gp_start_default_accum : 0.0;
+  }
+}
+
 // Tranches: the period markers of a run with known periods; the scale fractions of the
 // tranches (TR_SCALE_PCT) are not built yet. A tranche's results run from its first period of
 // cash flows, never before the run's first period: a deal without update files has no settle
@@ -250,6 +267,17 @@ void reset_hedges(cmop deal) {
     }
 }
 
+// A child deal keeps its deal balance of every period of the run (one spare period for a run
+// that the period step extends by one), which its parents read at their own periods; any other
+// deal keeps none.
+void keep_deal_balance_by_period(cmop deal, cmo_period_run &pr) {
+  const bool backs_parent = deal->parent || !deal->parents.empty();
+  if (backs_parent && deal->clock.endper >= 0)
+    pr.deal_bal_v.assign(static_cast<size_t>(deal->clock.endper) + 2, 0.0);
+  else
+    pr.deal_bal_v.clear();
+}
+
 // The ground group: group 0 must exist; the period cash starts at 0.
 void check_ground_group(cmop deal) {
   if (deal->top_groupno < 0 || !deal->v_groups || !deal->v_groups[0]) cm_group_errdieno(deal, 0);
@@ -324,6 +352,7 @@ void cm_init_status(cmop deal, int32_t known) {
   cmo_period_run &pr = cm_period_run(deal);
   pr.int_paid_phase = 0;
   pr.lastpay_curper = deal->clock.startper - 1;
+  keep_deal_balance_by_period(deal, pr);
   cm_cleanup_all_grp_intshort(deal, -1);
   if (known) deal->store.last_stored_per = 0;
   cmo_reset_definevar_flags(deal, 1);
@@ -336,6 +365,7 @@ void cm_init_status(cmop deal, int32_t known) {
   reset_hedges(deal);
   check_ground_group(deal);
   restore_blocks(deal);
+  restore_group_loss_totals(deal);
   reset_classes(deal);
   restore_symvars(deal);
   reset_expenses(deal);

@@ -26,6 +26,7 @@
 #include "payment/period/due_account_payback.h"
 #include "payment/redemption/optredeem_conditions.h"
 #include "payment/redemption/optredeem_distribution.h"
+#include "payment/redemption/pool_termination.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/shortfalls.h"
@@ -182,8 +183,11 @@ bool subgroups_redeemed(cmop deal, optrp o, const group *g) {
   return true;
 }
 
-// Every later collateral period of the redeemed groups is emptied.
+// Every later collateral period of the redeemed groups is emptied, in a run over all periods.
 void empty_later_periods(cmop deal, optrp o, const std::vector<group *> &groups) {
+  // A payment-by-payment run has not reached the later periods yet: what its pools posted
+  // beyond the period (recoveries of earlier defaults) stays.
+  if (deal->pmt2pmt_mode) return;
   const int32_t first = deal->clock.collatper + 1;
   const int32_t last = deal->vect_len;
   if (first > last) return;
@@ -260,13 +264,16 @@ void cm_optredeem_zero_out_collat_symvars(cmop deal, optrp o, int32_t first, int
 double cm_optredeem_group_as_termination(cmop deal, optrp o, group *g, double *accrued) {
   if (accrued) *accrued = 0.0;
   if (!o->as_termination || !g->gp_skip) return 0.0;
-  // The collateral is run group by group, never pool by pool, so the pools cannot be redeemed
-  // one by one here: a termination is priced by the collateral run at the deal's terminate date,
-  // and the group holds nothing more in the period it is exercised in.
+  g->gp_redeemed_as_termination = 1;
+  // A payment-by-payment run keeps every pool's engine from one period to the next, so its
+  // pools are sold one by one here.
+  if (deal->pmt2pmt_mode) return cm_terminate_group_pools(deal, o, g, accrued);
+  // A run over all periods has priced the termination at the deal's terminate date, and the
+  // group holds nothing more in the period it is exercised in; collateral it left outstanding
+  // cannot be sold here, as its pools' engines are gone.
   if (cell(g->run.gp_mb.mb_vbalance, deal->clock.collatper) >= kNothingToRedeem)
     cm_not_supported(deal, "Termination of collateral the collateral run left outstanding",
                      "cm_setup_for_redeem_collat_as_termination");
-  g->gp_redeemed_as_termination = 1;
   return 0.0;
 }
 

@@ -11,15 +11,25 @@
 #include <vector>
 
 #include "api/handle/opened_deal.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "api/ocmo_tranchenum.h"
+#include "clock/child_updates.h"
 #include "deal/threads/thread_access.h"
 #include "deal/items/credits.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/items/student_loan.h"
 #include "payment/credit/basis_amounts.h"
 #include "payment/credit/credsupp_state.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
+#include "support/reremic_parent.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -301,8 +311,7 @@ TEST(CreditBasis, OriginalAuw) {
   d->cmo_standardvars = nullptr;
 }
 
-// A group the deal lacks stops the basis; a pool backed by a child deal and the notional switch
-// are seams of their own.
+// A group the deal lacks stops the basis; the notional switch is a seam of its own.
 TEST(CreditBasis, ErrorsAndSeams) {
   CsBasis t;
   ASSERT_NE(t.h, nullptr) << t.settings.ocmomisc_err_msg1;
@@ -313,23 +322,120 @@ TEST(CreditBasis, ErrorsAndSeams) {
     const char *message;
   } cases[] = {
       {1, 7, "can't find GROUP# 7"},
-      {16, 0, "POOL_REMIC basis of a pool backed by a child deal "
-              "get_credit_basis_pool_remic_amt is not supported yet"},
       {2, 1, "INCLUDE_NOTIONAL_IN_SUPPORT_BASIS credit-support basis cm_get_credit_basis is not "
              "supported yet"},
   };
-  pool *first = d->run.pools;
-  ASSERT_NE(first, nullptr);
   for (const Case &c : cases) {
     t.code(c.code);
-    first->pi_cmop = c.code == 16 ? d : nullptr;
     d->settings.include_notional_in_support_basis = c.code == 2;
     TakingTrap trap(d);
     t.basis(c.group, nullptr, kCurrent);
     EXPECT_TRUE(trap.took(c.message)) << c.message;
   }
-  first->pi_cmop = nullptr;
   d->settings.include_notional_in_support_basis = 0;
+}
+
+// The re-REMIC parent REREMD's pool holds a share of KIDDEAL's tranche A; its other pools add
+// their own balances.
+struct ChildBacked : ReremicParent {
+  ChildBacked() : ReremicParent("C KIDDEAL FNMA A 300000") {}
+  pool *backed() const {
+    for (pool *pip = deal()->run.pools; pip; pip = pip->pi_next)
+      if (pip->pi_cmop == kid()) return pip;
+    return nullptr;
+  }
+  double own_pools() const {
+    double sum = 0.0;
+    for (const pool *pip = deal()->run.pools; pip; pip = pip->pi_next)
+      if (!pip->pi_cmop) sum += pip->pi_curbal;
+    return sum;
+  }
+  double child_part() const {
+    return get_credit_basis_pool_remic_amt(deal(), kCurrent) - own_pools();
+  }
+};
+
+// A child that keeps no balance by period (one that was never run) gives its deal balance as it
+// stands, once per child, and nothing for a share that has paid off.
+TEST(CreditBasis, PoolRemicTakesTheChildDealsBalance) {
+  ChildBacked t;
+  ASSERT_NE(t.h, nullptr) << t.error();
+  cmop kid = t.kid();
+  pool *pip = t.backed();
+  ASSERT_NE(pip, nullptr);
+  cmo_dealref *ref = cm_find_dealref(t.deal(), "KIDDEAL");
+  ASSERT_NE(ref, nullptr);
+  ASSERT_EQ(ref->dr_pools[0], pip);
+  cm_period_run(kid).deal_bal_v.clear();
+  kid->items.rules.run.pay.cmo_deal_bal = 750000.0;
+  const double factor = pip->pi_factor;
+  pool other{};
+  cmpiserv *serv = cm_get_piserv(t.deal(), pip);
+  ASSERT_NE(serv, nullptr);
+  struct Case {
+    double factor;
+    pool *first_listed;    // the reference's first pool
+    int32_t non_performing; // the pool's NON_PERFORMING mark
+    uint8_t exclude;        // EXCLUDE_NONPERF_FROM_SUPPORT_BASIS
+    double child_part;
+    const char *why;
+  } cases[] = {
+      {factor, pip, 0, 0, 750000.0, "the child's deal balance"},
+      {0.0, pip, 0, 0, 0.0, "a share that has paid off adds nothing"},
+      {factor, &other, 0, 0, 0.0, "a pool the reference lists after another does not count the child"},
+      {factor, pip, 1, 1, 0.0, "a non-performing pool is left out of the basis when the deal says so"},
+      {factor, pip, 1, 0, 750000.0, "a non-performing pool counts when the deal does not say so"},
+  };
+  for (const Case &c : cases) {
+    pip->pi_factor = c.factor;
+    ref->dr_pools[0] = c.first_listed;
+    serv->cmpiserv_non_performing = c.non_performing;
+    t.deal()->settings.exclude_nonperf_from_support_basis = c.exclude;
+    EXPECT_NEAR(t.child_part(), c.child_part, kTol) << c.why;
+  }
+  pip->pi_factor = factor;
+  ref->dr_pools[0] = pip;
+  serv->cmpiserv_non_performing = 0;
+  t.deal()->settings.exclude_nonperf_from_support_basis = 0;
+  EXPECT_NEAR(get_credit_basis_pool_remic_amt(t.deal(), kOrig), t.deal()->credit_model.cmo_csb_orig,
+              kTol)
+      << "the original basis is the stored amount";
+}
+
+// After an ordinary run of the parent the child, which ran through all of its periods first,
+// gives its deal balance at the start of the parent's period on the child's clock (the sum of
+// its tranches' balances at the end of the period before) while the tranche the pool holds (A)
+// still had a balance in that period before; once A is paid off, or past the child's end, the
+// pool adds nothing, though B is still outstanding.
+TEST(CreditBasis, PoolRemicReadsTheChildsBalanceOfThePeriod) {
+  ChildBacked t;
+  ASSERT_NE(t.h, nullptr) << t.error();
+  double speeds[2] = {0.0, 2.0};
+  ocmo_cashflows(t.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(handle_last_error(t.h), "");
+  cmop deal = t.deal();
+  cmop kid = t.kid();
+  ASSERT_FALSE(cm_period_run(kid).deal_bal_v.empty()) << "a child keeps its balance by period";
+  const int32_t offset = cm_diff_curper_runtime(deal, kid);
+  const int32_t a = ocmo_tranchenum(kid->ocmop, "A");
+  int32_t while_a = 0, after_a = 0;
+  for (int32_t per = deal->clock.startper + 1; per + offset <= kid->clock.endper; ++per) {
+    deal->curper = per;
+    double tranches = 0.0, a_before = 0.0;
+    for (int32_t tr = 1; tr <= kid->items.cmo_ntranches; ++tr) {
+      cm_read_tranche_extended(kid, tr, per + offset - 1, 1.0, 0);
+      tranches += kid->store.dskio_rec[DSKIOFLD_BALANCE];
+      if (tr == a) a_before = kid->store.dskio_rec[DSKIOFLD_BALANCE];
+    }
+    if (tranches < 1.0) break; // the child is paid down
+    const bool a_out = a_before >= 0.0005;
+    EXPECT_NEAR(t.child_part(), a_out ? tranches : 0.0, 1e-4) << "parent period " << per;
+    ++(a_out ? while_a : after_a);
+  }
+  EXPECT_GT(while_a, 2);
+  EXPECT_GT(after_a, 2) << "B runs on after A is paid off";
+  deal->curper = kid->clock.endper - offset + 1;
+  EXPECT_NEAR(t.child_part(), 0.0, kTol) << "past the child's last period";
 }
 
 } // namespace

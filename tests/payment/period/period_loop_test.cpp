@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock/deal_clock.h"
+#include "collateral/groups/coll_losses.h"
 #include "deal/items/group_record.h"
 #include "deal/items/triggers.h"
 #include "deal/runstate/groups.h"
@@ -210,8 +211,6 @@ TEST(PeriodLoop, UnbuiltPeriodServicesAreRefusedByName) {
   const Case cases[] = {
       {[](cmop deal) { deal->pmt2pmt_mode = 1; },
        "Internal error: payment-to-payment period of pool L1 without a prepayment function"},
-      {[](cmop deal) { deal->run.cmo_credit_deal = 1; },
-       "Credit-tracking collateral period cm_update_group_delinq_accum_etc is not supported yet"},
   };
   for (const Case &c : cases) {
     OpenedDeal d;
@@ -359,6 +358,48 @@ TEST(PeriodLoop, CollateralPeriodOfTheCurrentPeriod) {
   EXPECT_EQ(cash[0], 7.0);
   EXPECT_EQ(cash[3], 7.0);
   g0->gp_cash_pip = nullptr;
+}
+
+// A credit-tracking deal's group takes each collateral period's losses into its running totals
+// as the periods go by; an accumulated-loss override of a period fixes the loss total as it
+// stood at that period's end, and the next period adds its own net loss on top.
+TEST(PeriodLoop, CreditDealGroupsAccumulateLossesPeriodByPeriod) {
+  OpenedDeal d("PNOTEDEAL");
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  deal->run.cmo_credit_deal = 1; // an asset-backed deal's category: the parser does not mark it yet
+  group *g = deal->v_groups[1];
+  ASSERT_NE(g, nullptr);
+  mb &b = g->run.gp_mb;
+  ASSERT_NE(b.mb_vlossprincipal, nullptr);
+  ASSERT_NE(b.mb_vrecovprincipal, nullptr);
+  ASSERT_NE(b.mb_vdefaultamt, nullptr);
+  g->gp_loss_accum = g->gp_liquidate_accum = g->gp_default_accum = 0.0;
+  deal->clock.collatper = 3;
+  cm_set_coll_loss_accum(deal, 1, 500.0);
+  struct Case {
+    double loss, recovered, defaulted;          // the group's cells of the period
+    double loss_accum, liquidated, default_accum; // the totals after the period
+    const char *why;
+  } cases[] = {
+      {100.0, 30.0, 50.0, 70.0, 100.0, 50.0, "period 1: the net loss, the loss, the defaults"},
+      {0.0, 20.0, 0.0, 50.0, 100.0, 50.0, "period 2: a recovery alone lowers the loss total"},
+      {10.0, 0.0, 5.0, 60.0, 110.0, 55.0, "period 3: the override of period 3 is not read yet"},
+      {40.0, 10.0, 0.0, 530.0, 150.0, 55.0, "period 4: the override of period 3 plus the net loss"},
+  };
+  int32_t p = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ++p;
+    b.mb_vlossprincipal[p] = c.loss;
+    b.mb_vrecovprincipal[p] = c.recovered;
+    b.mb_vdefaultamt[p] = c.defaulted;
+    deal->curper = deal->clock.startper + p - 1;
+    ASSERT_EQ(get_collatper(deal), p);
+    EXPECT_DOUBLE_EQ(g->gp_loss_accum, c.loss_accum);
+    EXPECT_DOUBLE_EQ(g->gp_liquidate_accum, c.liquidated);
+    EXPECT_DOUBLE_EQ(g->gp_default_accum, c.default_accum);
+  }
 }
 
 namespace {

@@ -89,19 +89,21 @@ TEST(RunInit, BalancesComeFromTheStartSet) {
 
 // What a run changes besides the balances comes back from the start set the deal's update
 // state selects: the coupons, the paying-down states and first principal dates, the class
-// shortfalls, the crossover, the bond value and what was advanced beyond it, and the symbol
-// variables the rules set.
+// shortfalls, the crossover, the bond value and what was advanced beyond it, the symbol
+// variables the rules set, and the groups' loss, liquidation and default totals.
 TEST(RunInit, RunValuesComeFromTheStartSet) {
   struct Case {
     uint8_t update_applied;
     double coupon, prev_coupon, allocation, wdbalint, interest_short;
     int32_t crossover;
     double symvar;
+    double loss_accum, hazard_accum, liquidated, defaulted;
     const char *why;
   };
   const Case cases[] = {
-      {0, 6.0, 6.25, 0.0, 0.0, 3.0, 0, 30.0, "deal file"},
-      {1, 5.5, 5.75, 100.0, 200.0, 0.0, 20240425, 40.0, "latest update"},
+      {0, 6.0, 6.25, 0.0, 0.0, 3.0, 0, 30.0, 0.0, 0.0, 0.0, 0.0, "deal file"},
+      {1, 5.5, 5.75, 100.0, 200.0, 0.0, 20240425, 40.0, 1100.0, 11.0, 2200.0, 3300.0,
+       "latest update"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -145,7 +147,18 @@ TEST(RunInit, RunValuesComeFromTheStartSet) {
     run.pay.cmo_cleanup_count = -3;
     run.pay.cmo_last_bondval = 1.0;
     ruled->sv_value = kept->sv_value = 99.0;
+    group *g = deal->v_groups[0];
+    g->gp_start_loss_accum = 1100.0;
+    g->gp_start_loss_kind_accum[0] = 11.0;
+    g->gp_start_liquidate_accum = 2200.0;
+    g->gp_start_default_accum = 3300.0;
+    g->gp_loss_accum = g->gp_hazard_loss_accum = g->gp_liquidate_accum = g->gp_default_accum =
+        5e5; // what an earlier run accumulated
     cm_payinit(deal, 0);
+    EXPECT_EQ(g->gp_loss_accum, c.loss_accum);
+    EXPECT_EQ(g->gp_hazard_loss_accum, c.hazard_accum);
+    EXPECT_EQ(g->gp_liquidate_accum, c.liquidated);
+    EXPECT_EQ(g->gp_default_accum, c.defaulted);
     EXPECT_EQ(b->blk_curcpn, c.coupon);
     EXPECT_EQ(b->blk_prev_cpn, c.prev_coupon);
     EXPECT_EQ(b->blk_paydown_state, CMO_PAYDOWN_NOT);

@@ -26,19 +26,33 @@ struct RedemptionDeal : OpenedDeal {
   }
 };
 
+// What tranches 1 to 3 owed before period `per` (their balances at per - 1) and the principal
+// they were paid in it.
+struct BondsOfPeriod {
+  double owed = 0.0;
+  double principal = 0.0;
+};
+inline BondsOfPeriod bonds_of_period(cmop deal, int32_t per) {
+  BondsOfPeriod b;
+  for (int32_t t = 1; t <= 3; ++t) {
+    cm_read_tranche_extended(deal, t, per - 1, 1.0, 0);
+    b.owed += deal->store.dskio_rec[DSKIOFLD_BALANCE];
+    cm_read_tranche_extended(deal, t, per, 1.0, 0);
+    b.principal += deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
+  }
+  return b;
+}
+
 // Checks that the collateral's principal of a terminating period is its whole balance and that it
 // retires tranches 1 to 3: each is left at 0 and together they take what they owed before it.
 inline void expect_bonds_retired_from_collateral(cmop deal, const mb &m, int32_t per) {
   const int32_t p = per - deal->clock.startper + 1;
   EXPECT_EQ(m.mb_vbalance[p], 0.0);
   EXPECT_NEAR(m.mb_vprincipal[p], m.mb_vbalance[p - 1], 1e-4);
-  double principal = 0.0, owed = 0.0;
   for (int32_t t = 1; t <= 3; ++t) {
-    cm_read_tranche_extended(deal, t, per - 1, 1.0, 0);
-    owed += deal->store.dskio_rec[DSKIOFLD_BALANCE];
     cm_read_tranche_extended(deal, t, per, 1.0, 0);
-    principal += deal->store.dskio_rec[DSKIOFLD_PRINCIPAL];
     EXPECT_NEAR(deal->store.dskio_rec[DSKIOFLD_BALANCE], 0.0, 1e-6) << t;
   }
-  EXPECT_NEAR(principal, owed, 1e-4);
+  const BondsOfPeriod b = bonds_of_period(deal, per);
+  EXPECT_NEAR(b.principal, b.owed, 1e-4);
 }

@@ -15,6 +15,7 @@
 #include "clock/deal_clock.h"
 #include "deal/items/triggers.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/period_run_fields.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "parser/tranches/block_hist_stages.h"
@@ -40,11 +41,19 @@ int32_t stages_in(const stage *s) {
   return n;
 }
 
-void check_stage_coupons(const char *name) {
+// `passes`: the period step also makes the trial stage pass at each period's start and the
+// second pass after the redemptions before the rules.
+void check_stage_coupons(const char *name, uint8_t passes = 0) {
   SCOPED_TRACE(name);
+  SCOPED_TRACE(passes ? "with the trial and second stage passes" : "one stage pass");
   OpenedDeal d(name, kStageDirs);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cmo_period_run &pr = cm_period_run(d.deal());
+  pr.stage_prepass = pr.stage_repass = passes;
   ASSERT_NO_FATAL_FAILURE(run_at_cpr(d, 6.0));
   cmop deal = d.deal();
+  EXPECT_EQ(pr.trig_save_made.empty(), passes == 0)
+      << "a trial pass brackets itself with a saved-value record of the triggers";
   double balance = 5'000'000.0;
   int32_t down_month = 0; // yyyymm of the period the WHEN stage started in
   for (int32_t per = deal->clock.startper; per <= deal->clock.endper && balance >= 0.005; ++per) {
@@ -69,10 +78,24 @@ void check_stage_coupons(const char *name) {
   EXPECT_EQ(down->stage_start_date, down_month * 100 + 1);
   EXPECT_EQ(down->stage_template, a->blk_base_stage.stage_next->stage_next);
   EXPECT_EQ(down->stage_fix_rate, 9.0);
+  if (!passes) return;
+  // The trigger stands as the last period computed it, not as a trial left it.
+  const cmo_trigger *t = cm_trigno_p(deal, 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_GT(t->trig_last_per, kDownFrom + 12);
+  EXPECT_EQ(t->trig_testval, t->trig_last_per);
 }
 
 TEST(BlockStageRun, EachPeriodPaysTheCouponOfTheStageInForce) {
   for (const char *name : {"STAGERUN", "STAGETRIG"}) check_stage_coupons(name);
+}
+
+// A trial pass at every period's start, whose WHEN reads the trigger "OC" before the period has
+// computed it, and a second pass after the redemptions change nothing: the trial's trigger
+// values are put back, so the WHEN stage still starts in period 9 and not a period early or
+// late, and the real pass cuts the stages the trial added, so each stage is in the list once.
+TEST(BlockStageRun, TrialAndSecondPassesKeepTheStagesOfTheTrigger) {
+  check_stage_coupons("STAGETRIG", 1);
 }
 
 // Once the WHEN stage has started nothing asks for the trigger any more; the period's end still
