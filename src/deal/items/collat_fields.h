@@ -1,7 +1,8 @@
 // The deal-level facts of the collateral sections: the master record's values, the counters and
-// term maxima the collateral lines raise, the reinvestment pools, the marks that the end of a
-// section tests (replines, phase loans, skipped collateral), the held fractions of a child deal
-// and the references through which a parent deal holds its child deals.
+// term maxima the collateral lines raise, the reinvestment pools, the loans set aside for their
+// main promissory notes, the marks that the end of a section tests (replines, phase loans,
+// skipped collateral), the held fractions of a child deal and the references through which a
+// parent deal holds its child deals.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,10 @@ struct cmo_collat_fields {
   uint8_t cmo_coll_has_rml = 0;   // some loan carries a REVERSE_MORTGAGE record
   uint8_t has_properties = 0;     // some loan has a PROPERTY record
   int32_t n_pnote_assoc = 0;      // promissory notes tied to a tranche (ASSOC_TR)
+  // The loans that their PNOTE_MAIN notes replaced in the pool list (USE_PNOTE_MAIN_AS_COLLAT),
+  // linked by pi_next, the latest first. The list owns them, and through their note lists the
+  // note pools that stand for them in the pool list.
+  pool *setaside_pools = nullptr;
   uint8_t no_index = 0;           // the deal's no-index switch: ARM indexes are not registered
   uint8_t index_used = 0;         // some ARM step registered its index
   // Reinvestment collateral: the list in order, and the vector of the same pools (count + 1

@@ -23,6 +23,9 @@ void cm_free_vpips_reinv_collat(cmop deal) {
 
 void cm_free_collat_pools(cmop deal) {
   cm_free_pool_list(deal, deal->run.pools);
+  // After the pool list: the note pools that stood there for these loans are released with the
+  // loans' note lists, never by the pool list.
+  cm_free_pool_list(deal, deal->coll.setaside_pools);
   cm_free_vpips_reinv_collat(deal);
   cm_free_pip(deal, deal->coll.common_asset_pip); // the DEFINE COMMON_ASSET_VALUES template
 }

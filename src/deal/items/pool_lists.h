@@ -1,5 +1,5 @@
-// Freeing the deal's lists of pools: the pool list of the collateral sections and the
-// reinvestment pools with their vector.
+// Freeing the deal's lists of pools: the pool list of the collateral sections, the loans set
+// aside for their main promissory notes, and the reinvestment pools with their vector.
 #pragma once
 
 #include "deal/items/pools.h"
@@ -9,5 +9,6 @@
 void cm_free_pool_list(cmop deal, pool *&first);
 // Frees the reinvestment vector with its pools and sets the reinvestment count to 0.
 void cm_free_vpips_reinv_collat(cmop deal);
-// Frees the deal's pool list and its reinvestment pools (teardown).
+// Frees the deal's pool list, then its set-aside loans with their notes, and its reinvestment
+// pools (teardown).
 void cm_free_collat_pools(cmop deal);

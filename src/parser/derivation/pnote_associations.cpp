@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "clock/pnote_pools.h"
 #include "clock/tranche_dates.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/lookups.h"
@@ -91,6 +91,48 @@ void walk_groups(cmop deal, pool *pip) {
   }
 }
 
+// The lowest-numbered PNOTE_MAIN group, or NULL.
+const group *first_pnote_main_group(cmop deal) {
+  for (int32_t no = 0; no <= deal->top_groupno; ++no)
+    if (const group *g = cm_group_at(deal, no); g && g->gp_kind == CMO_GROUP_PNOTE_MAIN) return g;
+  return nullptr;
+}
+
+// The note pools that take the place of `p` in the pool list: its notes of the main group in
+// tag order, without those already in the list (a tag named twice, notes that another record of
+// the same loan placed before), so that no pool is linked into the list twice. Empty when the
+// pool has no such notes and stays as it is.
+std::vector<pool *> main_notes_to_place(cmop deal, pool *p, const group &main,
+                                        std::unordered_set<const pool *> &placed) {
+  std::vector<pool *> chain;
+  const std::vector<pool *> notes = cm_group_pnote_pips(deal, p, main);
+  if (notes.empty() || (notes.size() == 1 && notes[0] == p)) return chain;
+  for (pool *n : notes)
+    if (n == p || placed.insert(n).second) chain.push_back(n);
+  return chain;
+}
+
+// Puts the chain in the place of `p` at `slot` and returns the slot after it. The notes are
+// marked as standing in the collateral; `p` goes to the set-aside list, unless it is among its
+// own notes and so stays in the chain. The pool count follows the list.
+pool **replace_in_list(cmop deal, pool **slot, pool *p, const std::vector<pool *> &chain) {
+  pool *after = p->pi_next;
+  bool kept = false;
+  for (pool *n : chain) {
+    *slot = n;
+    slot = &n->pi_next;
+    kept = kept || n == p;
+    if (cmo_pnote *note = own_note(n)) note->used_as_collat = 1;
+  }
+  *slot = after;
+  deal->run.n_pools += static_cast<int32_t>(chain.size()) - (kept ? 0 : 1);
+  if (!kept) {
+    p->pi_next = deal->coll.setaside_pools;
+    deal->coll.setaside_pools = p;
+  }
+  return slot;
+}
+
 } // namespace
 
 void cm_setup_group_pnote_assoc_vtrno(cmop deal, pool *pip) {
@@ -138,14 +180,17 @@ void cm_reconnect_group_pnote_assoc(cmop deal) {
 }
 
 void cm_use_pnote_main_as_collat(cmop deal) {
-  const group *main = nullptr;
-  for (int32_t no = 0; !main && no <= deal->top_groupno; ++no)
-    if (const group *g = cm_group_at(deal, no); g && g->gp_kind == CMO_GROUP_PNOTE_MAIN) main = g;
+  const group *main = first_pnote_main_group(deal);
   if (!main) return;
-  for (pool *p = deal->run.pools; p; p = p->pi_next) {
-    const std::vector<pool *> notes = cm_group_pnote_pips(deal, p, *main);
-    if (notes.empty() || (notes.size() == 1 && notes[0] == p)) continue;
-    cm_not_supported(deal, "Main promissory notes as collateral", "cm_use_pnote_main_as_collat");
-    return;
+  std::unordered_set<const pool *> placed;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) placed.insert(p);
+  pool **slot = &deal->run.pools;
+  while (pool *p = *slot) {
+    const std::vector<pool *> chain = main_notes_to_place(deal, p, *main, placed);
+    if (chain.empty()) {
+      slot = &p->pi_next;
+      continue;
+    }
+    slot = replace_in_list(deal, slot, p, chain);
   }
 }

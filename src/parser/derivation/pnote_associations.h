@@ -2,7 +2,8 @@
 // notes in the group add the tranche they back (ASSOC_TR) to the group's association list, a
 // note without one drops the group's association, and at the issue update a note's balance must
 // match its tranche's. When the pool list is replaced the tranches are linked to the new list's
-// notes again and the lists counted again.
+// notes again and the lists counted again. A deal may also run its main notes as collateral in
+// place of their loans.
 #pragma once
 
 #include "deal/items/group_record.h"
@@ -28,8 +29,10 @@ void cm_mark_pnote_assoc_tranches(cmop deal);
 // whose count is not positive: its length when every listed tranche found its note, else 0. A
 // positive count marks the deal as having fully associated note groups.
 void cm_reconnect_group_pnote_assoc(cmop deal);
-// With USE_PNOTE_MAIN_AS_COLLAT, each loan would give its place in the collateral list to its
-// notes of the first PNOTE_MAIN group. The deal keeps no list yet for the loans so set aside:
-// a deal with such a loan stops with "Main promissory notes as collateral
-// cm_use_pnote_main_as_collat is not supported yet"; without one nothing changes.
+// With USE_PNOTE_MAIN_AS_COLLAT: each pool of the collateral list that has notes of the
+// lowest-numbered PNOTE_MAIN group gives its place to the chain of those note pools, in the
+// group's tag order, each note marked used_as_collat; the loan goes to the deal's set-aside list
+// (coll.setaside_pools), which owns it and so its notes. A loan among its own notes stays in its
+// chain; a note pool is never linked into the list twice. Without a PNOTE_MAIN group nothing
+// changes.
 void cm_use_pnote_main_as_collat(cmop deal);

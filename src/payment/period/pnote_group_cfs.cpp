@@ -4,7 +4,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/run/group_loss_accums.h"
-#include "deal/errors/not_supported.h"
+#include "collateral/run/pool_handover.h"
 #include "deal/items/blocks.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -19,6 +19,8 @@ namespace {
 
 // The public tranche-vector code whose kept flag lets the record carry the days accrued.
 constexpr int32_t kTvDaysAccrued = 37;
+// The hand-over status word the hook copies for the host: a note group's period.
+constexpr int32_t kStageNoteGroup = 2;
 
 void set(double *v, int32_t q, double value) {
   if (v) v[q] = value;
@@ -70,7 +72,19 @@ bool has_note_items(const group *g) {
          static_cast<size_t>(g->gp_pnote_assoc_mode) <= g->gp_pnote_assoc.size();
 }
 
-// One note's period(s): in collateral period 1 the settlement period first.
+// Whether the caller's pool cash-flow hook is handed the note's period from here. The hook
+// takes the pool cash flows of every deal of the top deal's family once the top deal has it.
+// A tranche listed by several note groups is handed over by the group whose number it carries,
+// so once; a note that stands in the collateral list is handed over by the collateral run.
+bool hook_takes_note(cmop deal, const group *g, const tranche *t) {
+  if (!cm_collat_run(deal).ovrd.ipool_cf_fcn) return false;
+  if (!cm_collat_run(cm_thread_get_matriarch_cmop(deal)).ovrd.ipool_cf_fcn) return false;
+  return t->t_pnote_group == g->gp_no + 1 && !t->t_pnote->used_as_collat;
+}
+
+// One note's period(s): in collateral period 1 the settlement period first. The current period
+// then goes to the caller's hook as the note pool's (pool number 0: the note is no line of the
+// pool list), at hand-over stage 2.
 void post_note(cmop deal, mb *work, group *g, const tranche *t) {
   pool *note = t->t_pnote ? t->t_pnote->pip : nullptr;
   if (!note) return;
@@ -81,6 +95,9 @@ void post_note(cmop deal, mb *work, group *g, const tranche *t) {
   }
   cm_create_pool_mb_cf_from_trp(deal, work, t, 0);
   cm_pool_to_coll_1per(deal, p, note, work, work, g, 1, 0, 0);
+  if (!hook_takes_note(deal, g, t)) return;
+  cm_collat_run(deal).ovrd.poolcf_stage = kStageNoteGroup;
+  cm_provide_pool_cashflows(deal, note, work, 0, p, p, 0);
 }
 
 void rebuild_group(cmop deal, mb *work, group *g) {
@@ -109,11 +126,6 @@ void cm_create_pool_mb_cf_from_trp(cmop deal, mb *block, const tranche *t, int32
 }
 
 void cm_update_pnote_group_cfs(cmop deal) {
-  if (cm_collat_run(deal).ovrd.ipool_cf_fcn) {
-    cm_not_supported(deal, "Pool cash-flow hook of promissory-note pools for deal",
-                     deal->deal_name.c_str());
-    return;
-  }
   mb *work = cm_thread_get_pool_mbp(deal);
   for (int32_t n = 0; work && deal->v_groups && n <= deal->top_groupno; ++n)
     if (group *g = deal->v_groups[n]; has_note_items(g)) rebuild_group(deal, work, g);

@@ -3,7 +3,8 @@
 // period, what those tranches were paid. At the end of each period the group's cells of the
 // period are built again from the tranches' stored period records, one note pool per tranche,
 // so that what reads the group after the rules (credit support, reports, the next period's
-// formulas) sees the notes as the tranches paid them.
+// formulas) sees the notes as the tranches paid them; a caller's pool cash-flow hook sees each
+// note's period as well.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,10 @@ struct tranche;
 
 // Rebuilds the current collateral period of every note group from its tranches (in collateral
 // period 1 also period 0, the tranches' balances at settlement), the group's loss totals kept
-// in step; credit support is then computed again. A deal whose pool cash-flow hook is installed
-// stops with "Pool cash-flow hook of promissory-note pools for deal <name> is not supported yet".
+// in step; credit support is then computed again. With the caller's pool cash-flow hook
+// installed (on the deal and its top deal), each note's current period is handed to it from
+// the work block, as pool number 0, once per tranche (by the group the tranche carries the
+// number of) and not for a note that stands in the collateral list.
 void cm_update_pnote_group_cfs(cmop deal);
 
 // Fills collateral period collatper - k of the block from the tranche's stored record of period

@@ -2,33 +2,48 @@
 // deals: PNOTEDEAL (one loan split into notes "NA" and "NB" backing tranches A and B) opens with
 // both tranches in its note group's list; PNOTEBAD (a note backing no tranche) stops at them with
 // its message. PNOTEMAIN and PNOTEMAINNO declare the group PNOTE_MAIN and answer
-// USE_PNOTE_MAIN_AS_COLLAT yes and no.
+// USE_PNOTE_MAIN_AS_COLLAT yes and no. Then the main notes taking their loans' places in a parsed
+// collateral list, whose teardown releases every loan and note once.
 #include "parser/derivation/pnote_associations.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "api/handle/open_fixture.h"
-#include "deal/items/group_record.h"
-#include "deal/items/lookups.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pool_lists.h"
+#include "parser/collateral/collat_fixture.h"
 
 namespace {
+
+// The names of the pools of a list linked by pi_next, in order.
+std::string names_of(const pool *first) {
+  std::string out;
+  for (const pool *p = first; p; p = p->pi_next)
+    out += (out.empty() ? "" : " ") + std::string(p->pi_pnum);
+  return out;
+}
 
 TEST(PnoteAssociations, TheOpeningGetsPastWellAssociatedNotesOnly) {
   struct Case {
     const char *deal;
     const char *message; // NULL: the deal opens
+    const char *pools;   // the collateral list once open
+    const char *set_aside;
   };
   const Case cases[] = {
-      {"PNOTEDEAL", nullptr},
+      {"PNOTEDEAL", nullptr, "L1 L2", ""},
       {"PNOTEBAD",
-       "fully associated PNOTE group \"GROUP 3\" contains a pnote N2(NB) that is not associated"},
-      // A PNOTE_MAIN group's notes would replace their loan in the collateral list.
-      {"PNOTEMAIN",
-       "Main promissory notes as collateral cm_use_pnote_main_as_collat is not supported yet"},
-      {"PNOTEMAINNO", nullptr},
+       "fully associated PNOTE group \"GROUP 3\" contains a pnote N2(NB) that is not associated",
+       nullptr, nullptr},
+      // The PNOTE_MAIN group's notes take their loan's place in the collateral list.
+      {"PNOTEMAIN", nullptr, "N1 N2 L2", "L1"},
+      {"PNOTEMAINNO", nullptr, "L1 L2", ""},
   };
   OpenSlots slots;
   for (const Case &c : cases) {
@@ -41,16 +56,97 @@ TEST(PnoteAssociations, TheOpeningGetsPastWellAssociatedNotesOnly) {
       EXPECT_NE(got.find(c.message), std::string::npos) << got;
     } else {
       ASSERT_NE(h, nullptr) << got;
-      const group *notes = cm_group_at(h->ocmo_cmop, 3);
+      cmop deal = h->ocmo_cmop;
+      const group *notes = cm_group_at(deal, 3);
       ASSERT_NE(notes, nullptr);
       ASSERT_EQ(notes->gp_pnote_assoc_mode, 2) << "both tranches, each with its note";
       EXPECT_EQ(notes->gp_pnote_assoc[0]->t_trno, 1) << "A";
       EXPECT_EQ(notes->gp_pnote_assoc[1]->t_trno, 2) << "B";
       EXPECT_EQ(notes->gp_pnote_assoc[0]->t_pnote_group, 4) << "the group's number plus 1";
-      EXPECT_STREQ(h->ocmo_cmop->run.pools->pi_pnum, "L1") << "the loan stays in the collateral";
+      EXPECT_EQ(names_of(deal->run.pools), c.pools);
+      EXPECT_EQ(names_of(deal->coll.setaside_pools), c.set_aside);
     }
     ocmo_free(&h);
     ocmo_settings_clear_error_area(&s);
+  }
+}
+
+// Note-group names set on a group of the deal for a test's length (the group teardown would
+// release them as the deal's own).
+struct GroupNames {
+  group *g;
+  std::vector<char *> names;
+  GroupNames(group *grp, uint8_t kind, const std::vector<const char *> &tags) : g(grp) {
+    for (const char *t : tags) names.push_back(const_cast<char *>(t));
+    g->gp_kind = kind;
+    g->gp_pnote_names = names.data();
+    g->gp_npnote_names = static_cast<int32_t>(names.size());
+  }
+  ~GroupNames() {
+    g->gp_pnote_names = nullptr;
+    g->gp_npnote_names = 0;
+  }
+  GroupNames(const GroupNames &) = delete;
+  GroupNames &operator=(const GroupNames &) = delete;
+};
+
+// Loan L1 split into notes NA (pool N1) and NB (pool N2), loan L2 with note NC (pool N3), loan L3
+// without notes. Group 3 names the tags; group 2, when given, is a second note group numbered
+// lower. The deal's teardown (under the sanitizers) then releases each loan and each note once.
+TEST(PnoteAssociations, MainNotesTakeTheirLoansPlaces) {
+  struct Case {
+    uint8_t kind3;
+    std::vector<const char *> tags3;
+    std::vector<const char *> tags2; // a PNOTE_MAIN group 2 when not empty
+    const char *pools;
+    const char *set_aside; // the latest first
+    const char *used;      // the notes marked used as collateral
+    const char *why;
+  };
+  const Case cases[] = {
+      {CMO_GROUP_PNOTE_MAIN, {"NA", "NB", "NC"}, {}, "N1 N2 N3 L3", "L2 L1", "NA NB NC",
+       "each loan gives its place to its notes"},
+      {CMO_GROUP_PNOTE_MAIN, {"NB", "NA"}, {}, "N2 N1 L2 L3", "L1", "NA NB",
+       "the notes follow the group's tag order; L2's note is not named"},
+      {CMO_GROUP_PNOTE_MAIN, {"NA", "NB", "NA"}, {}, "N1 N2 L2 L3", "L1", "NA NB",
+       "a tag named twice links its note once, so the list stays a list"},
+      {CMO_GROUP_PNOTE_MAIN, {"NX"}, {}, "L1 L2 L3", "", "", "no note has the tag"},
+      {CMO_GROUP_PNOTE, {"NA", "NB"}, {}, "L1 L2 L3", "", "", "a PNOTE group is no main group"},
+      {CMO_GROUP_PNOTE_MAIN, {"NA"}, {"NB"}, "N2 L2 L3", "L1", "NB",
+       "the lowest-numbered main group decides"},
+  };
+  const std::string line = " FNMA 00 6.5 1 1000 0.25 0.25 300 290\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    CollatDeal d;
+    ASSERT_EQ(d.parse("COLLATERAL\nGNMA 20200101 1 0\nM L1" + line + "PNOTE \"NA\" N1" + line +
+                      "PNOTE \"NB\" N2" + line + "M L2" + line + "PNOTE \"NC\" N3" + line +
+                      "M L3" + line),
+              0)
+        << d.msg();
+    d.deal.run.n_pools = 3;
+    std::vector<cmo_pnote *> notes;
+    for (const pool *p = d.deal.run.pools; p; p = p->pi_next)
+      for (cmo_pnote *n = p->pi_loanattrp ? p->pi_loanattrp->la_pnote_list : nullptr; n;
+           n = n->next)
+        notes.push_back(n);
+    ASSERT_EQ(notes.size(), 3u);
+    GroupNames g3(cm_setup_group(&d.deal, 3), c.kind3, c.tags3);
+    const uint8_t kind2 = c.tags2.empty() ? CMO_GROUP_PNOTE : CMO_GROUP_PNOTE_MAIN;
+    GroupNames g2(cm_setup_group(&d.deal, 2), kind2, c.tags2);
+    cm_use_pnote_main_as_collat(&d.deal);
+    EXPECT_EQ(names_of(d.deal.run.pools), c.pools);
+    EXPECT_EQ(names_of(d.deal.coll.setaside_pools), c.set_aside);
+    std::string used;
+    for (const cmo_pnote *n : notes)
+      if (n->used_as_collat) used += (used.empty() ? "" : " ") + std::string(n->tag);
+    EXPECT_EQ(used, c.used);
+    int32_t count = 0;
+    for (const pool *p = d.deal.run.pools; p; p = p->pi_next) ++count;
+    EXPECT_EQ(d.deal.run.n_pools, count) << "the pool count follows the list";
+    cm_free_collat_pools(&d.deal);
+    EXPECT_EQ(d.deal.run.pools, nullptr);
+    EXPECT_EQ(d.deal.coll.setaside_pools, nullptr);
   }
 }
 

@@ -1,10 +1,14 @@
 // The note group of PNOTEDEAL through a whole run: loan L1 (10,000,000 at 6.5 %) is split into
 // notes NA and NB, which back tranches A (6,000,000 at 7 %) and B (4,000,000 at 8 %); group 3 names
 // the two notes. At the end of every period the group holds what the two tranches were paid,
-// while group 1 keeps the loan's own flows.
+// while group 1 keeps the loan's own flows. PNOTEMAIN runs the same notes as its collateral in
+// place of L1 (NB with 300 months left where L1 has 360). A caller's pool cash-flow hook is
+// handed each note's period.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "api/handle/period_watch.h"
@@ -15,7 +19,6 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/period/pnote_group_cfs.h"
-#include "support/taking_trap.h"
 
 namespace {
 
@@ -46,42 +49,143 @@ double both_tranches(cmop deal, int32_t period, int32_t f) {
   return sum;
 }
 
+// The note group holds its tranches' flows whether the loan or its notes are the collateral.
 TEST(PnoteGroupCfs, TheNoteGroupHoldsWhatItsTranchesWerePaid) {
-  OpenedDeal d("PNOTEDEAL");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  std::vector<Cells> seen;
-  run_watching_periods(d, 6.0, [&](cmop deal, int32_t period) { seen.push_back(cells_of(deal, period)); });
-  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
-  cmop deal = d.deal();
-  ASSERT_GT(seen.size(), 12u);
-  // By hand, the first period: a month of each tranche's coupon on its whole balance.
-  EXPECT_NEAR(seen[0].interest, 6'000'000 * 0.07 / 12 + 4'000'000 * 0.08 / 12, 0.005);
-  for (const Cells &c : seen) {
-    SCOPED_TRACE(c.period);
-    EXPECT_NEAR(c.balance, both_tranches(deal, c.period, DSKIOFLD_BALANCE), 1e-6);
-    EXPECT_NEAR(c.principal, both_tranches(deal, c.period, DSKIOFLD_PRINCIPAL), 1e-6);
-    EXPECT_NEAR(c.interest, both_tranches(deal, c.period, DSKIOFLD_INTEREST), 1e-6);
-    if (c.balance > 1.0) {
-      EXPECT_GT(std::fabs(c.loan_balance - c.balance), 1.0) << "group 1 keeps the loan's flows";
+  for (const char *name : {"PNOTEDEAL", "PNOTEMAIN"}) {
+    SCOPED_TRACE(name);
+    OpenedDeal d(name);
+    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+    std::vector<Cells> seen;
+    run_watching_periods(d, 6.0, [&](cmop deal, int32_t period) {
+      seen.push_back(cells_of(deal, period));
+    });
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    cmop deal = d.deal();
+    ASSERT_GT(seen.size(), 12u);
+    // By hand, the first period: a month of each tranche's coupon on its whole balance.
+    EXPECT_NEAR(seen[0].interest, 6'000'000 * 0.07 / 12 + 4'000'000 * 0.08 / 12, 0.005);
+    for (const Cells &c : seen) {
+      SCOPED_TRACE(c.period);
+      EXPECT_NEAR(c.balance, both_tranches(deal, c.period, DSKIOFLD_BALANCE), 1e-6);
+      EXPECT_NEAR(c.principal, both_tranches(deal, c.period, DSKIOFLD_PRINCIPAL), 1e-6);
+      EXPECT_NEAR(c.interest, both_tranches(deal, c.period, DSKIOFLD_INTEREST), 1e-6);
+      if (c.balance > 1.0) {
+        EXPECT_GT(std::fabs(c.loan_balance - c.balance), 1.0) << "group 1 keeps its own flows";
+      }
     }
+    EXPECT_NEAR(cm_group_at(deal, kNoteGroup)->run.gp_mb.mb_vbalance[0], 10'000'000.0, 1e-6)
+        << "period 0 holds the tranches' balances at settlement, once";
   }
-  EXPECT_NEAR(cm_group_at(deal, kNoteGroup)->run.gp_mb.mb_vbalance[0], 10'000'000.0, 1e-6)
-      << "period 0 holds the tranches' balances at settlement, once";
 }
 
-int32_t hook(OCMO *, mb *, int32_t, pool *, int32_t, int32_t) { return 0; }
+// Group balances of a run by period (period 0 the settlement).
+using GroupBalances = std::map<int32_t, double>;
 
-// A caller's pool cash-flow hook would be handed the note pools too: not built yet.
-TEST(PnoteGroupCfs, APoolCashFlowHookIsRefusedByName) {
-  OpenedDeal d("PNOTEDEAL");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  cmop deal = d.deal();
-  cm_collat_run(deal).ovrd.ipool_cf_fcn = &hook;
-  TakingTrap trap(deal);
-  cm_update_pnote_group_cfs(deal);
-  EXPECT_TRUE(trap.took(
-      "Pool cash-flow hook of promissory-note pools for deal PNOTEDEAL is not supported yet"));
-  cm_collat_run(deal).ovrd.ipool_cf_fcn = nullptr;
+GroupBalances run_group_balances(const char *name, int32_t groupno) {
+  OpenedDeal d(name);
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  GroupBalances out;
+  if (!d.h) return out;
+  run_watching_periods(d, 6.0, [&](cmop deal, int32_t period) {
+    out[period] = cm_group_at(deal, groupno)->run.gp_mb.mb_vbalance[deal->clock.collatper];
+  });
+  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  out[0] = cm_group_at(d.deal(), groupno)->run.gp_mb.mb_vbalance[0];
+  return out;
+}
+
+// With its main notes as collateral the deal runs NA and NB in place of L1: group 1 starts from
+// the same 10,000,000, then pays down faster, NB amortising over 300 months where L1 takes 360;
+// group 2 (L2, untouched) runs as before.
+TEST(PnoteGroupCfs, MainNotesRunAsCollateralInPlaceOfTheirLoan) {
+  const GroupBalances loan = run_group_balances("PNOTEDEAL", kLoanGroup);
+  const GroupBalances notes = run_group_balances("PNOTEMAIN", kLoanGroup);
+  ASSERT_GT(notes.size(), 12u);
+  EXPECT_NEAR(notes.at(0), 10'000'000.0, 1e-6);
+  EXPECT_NEAR(loan.at(0), 10'000'000.0, 1e-6);
+  for (int32_t period = 1; period <= 12; ++period) {
+    SCOPED_TRACE(period);
+    EXPECT_LT(notes.at(period), loan.at(period) - 1.0);
+  }
+  const GroupBalances other_loan = run_group_balances("PNOTEDEAL", 2);
+  const GroupBalances other_notes = run_group_balances("PNOTEMAIN", 2);
+  ASSERT_EQ(other_loan.size(), other_notes.size());
+  for (const auto &[period, balance] : other_loan)
+    EXPECT_NEAR(other_notes.at(period), balance, 1e-6) << period;
+}
+
+// One call of the caller's pool cash-flow hook.
+struct Handed {
+  std::string pool;
+  int32_t pool_no, period, stage;
+  int32_t collatper, curper; // the deal's clock at the call
+  double balance, principal, interest;
+};
+
+std::vector<Handed> &handed() {
+  static std::vector<Handed> calls;
+  return calls;
+}
+
+int32_t recording_hook(OCMO *h, mb *block, int32_t pool_no, pool *pip, int32_t period, int32_t) {
+  cmop deal = h->ocmo_cmop;
+  handed().push_back({pip->pi_pnum, pool_no, period, cm_collat_run(deal).ovrd.poolcf_stage,
+                      deal->clock.collatper, deal->curper, block->mb_vbalance[period],
+                      block->mb_vprincipal[period], block->mb_vinterest[period]});
+  return 0;
+}
+
+// Field `f` of the tranche's stored record of the period.
+double tranche_field(cmop deal, int32_t trno, int32_t period, int32_t f) {
+  cm_read_tranche_extended(deal, trno, period, 1.0, 0);
+  return deal->store.dskio_rec[f];
+}
+
+// The hook is handed each note's current period from the note group's rebuild (pool number 0,
+// stage 2), with the tranche's amounts of the period; a note that stands in the collateral list
+// (PNOTEMAIN) is handed over by the collateral run instead, and not again from the note group.
+TEST(PnoteGroupCfs, ThePoolCashFlowHookIsHandedEachNotesPeriod) {
+  struct Case {
+    const char *deal;
+    bool from_note_group;
+  } cases[] = {{"PNOTEDEAL", true}, {"PNOTEMAIN", false}};
+  const std::map<std::string, int32_t> tranche_of = {{"N1", 1}, {"N2", 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.deal);
+    OpenedDeal d(c.deal);
+    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+    cmop deal = d.deal();
+    handed().clear();
+    cm_collat_run(deal).ovrd.ipool_cf_fcn = &recording_hook;
+    int32_t periods = 0;
+    run_watching_periods(d, 6.0, [&](cmop, int32_t) { ++periods; });
+    cm_collat_run(deal).ovrd.ipool_cf_fcn = nullptr;
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    ASSERT_GT(periods, 12);
+    std::map<std::string, int32_t> from_group, from_run; // hand-overs by note pool
+    for (const Handed &h : handed()) {
+      if (!tranche_of.count(h.pool)) continue;
+      if (h.pool_no != 0) {
+        ++from_run[h.pool];
+        continue;
+      }
+      SCOPED_TRACE(h.pool + " period " + std::to_string(h.period));
+      ++from_group[h.pool];
+      EXPECT_EQ(h.stage, 2);
+      EXPECT_EQ(h.period, h.collatper) << "the current collateral period";
+      EXPECT_EQ(h.period, from_group[h.pool]) << "every period once, in order";
+      const int32_t trno = tranche_of.at(h.pool);
+      EXPECT_NEAR(h.balance, tranche_field(deal, trno, h.curper, DSKIOFLD_BALANCE), 1e-6);
+      EXPECT_NEAR(h.principal, tranche_field(deal, trno, h.curper, DSKIOFLD_PRINCIPAL), 1e-6);
+      EXPECT_NEAR(h.interest, tranche_field(deal, trno, h.curper, DSKIOFLD_INTEREST), 1e-6);
+    }
+    for (const auto &[note, trno] : tranche_of) {
+      SCOPED_TRACE(note);
+      EXPECT_EQ(from_group[note], c.from_note_group ? periods : 0);
+      EXPECT_EQ(from_run[note] > 0, !c.from_note_group) << "a note of the collateral list";
+    }
+    handed().clear();
+  }
 }
 
 } // namespace
