@@ -6,6 +6,11 @@
 // calculator within twice the loop's time.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
+#include "deal/input/record_reader.h"
+#include "deal/items/pool_side_records.h"
+#include "parser/features/pik_info.h"
 #include "support/level_pay_portfolio.h"
 
 namespace {
@@ -17,17 +22,23 @@ const std::vector<loan> &loans() {
   return all;
 }
 
-void BM_LoanCalculator(benchmark::State &state) {
-  engine e;
+// Runs the portfolio through the engine in every iteration, with the per-period loan callback
+// when `callback` is set.
+void run_portfolio(benchmark::State &state, engine &e, bool callback) {
   for (auto _ : state) {
     double total = 0;
     for (const loan &l : loans()) {
-      e.run(l);
+      e.run(l, callback);
       total += e.block->mb_vprincipal[kTerm];
     }
     benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations() * loans().size() * kTerm);
+}
+
+void BM_LoanCalculator(benchmark::State &state) {
+  engine e;
+  run_portfolio(state, e, false);
 }
 BENCHMARK(BM_LoanCalculator)->Unit(benchmark::kMillisecond);
 
@@ -36,15 +47,7 @@ BENCHMARK(BM_LoanCalculator)->Unit(benchmark::kMillisecond);
 // features run.
 void BM_LoanCalculatorWithCallback(benchmark::State &state) {
   engine e;
-  for (auto _ : state) {
-    double total = 0;
-    for (const loan &l : loans()) {
-      e.run(l, true);
-      total += e.block->mb_vprincipal[kTerm];
-    }
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetItemsProcessed(state.iterations() * loans().size() * kTerm);
+  run_portfolio(state, e, true);
 }
 BENCHMARK(BM_LoanCalculatorWithCallback)->Unit(benchmark::kMillisecond);
 
@@ -61,6 +64,24 @@ void BM_HandLoop(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * loans().size() * kTerm);
 }
 BENCHMARK(BM_HandLoop)->Unit(benchmark::kMillisecond);
+
+// The same loans paying part of their interest in kind: each period the callback gives the
+// fraction of the PIK rate (code 19), a fixed 2 % (argument 0) or a per-loan formula of the
+// same value (argument 1), read from the line's PIK keyword.
+void BM_LoanCalculatorPik(benchmark::State &state) {
+  engine e;
+  const char *text =
+      state.range(0) ? "( (2 + 0 * CURMONTH) STARTBAL 1000 )" : "( 2 STARTBAL 1000 )";
+  std::snprintf(e.d.deal->rec_buf, CMO_REC_MAXLEN + 1, "%s", text);
+  e.d.deal->rec_cursor = e.d.deal->rec_buf;
+  if (e.d.run([&] { cm_pars_pik_info(e.d.deal, &e.p); }) != 0) {
+    state.SkipWithError("the PIK keyword was refused");
+    return;
+  }
+  run_portfolio(state, e, true);
+  cm_free_cmpiserv(e.d.deal, e.p.pi_cmpiservp);
+}
+BENCHMARK(BM_LoanCalculatorPik)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -23,8 +23,9 @@ void cmbs_hand_state_to_model(mb_work *w) {
   m->wad_pipe_bal = f.w_swap_flag == 1 ? 0.0
                                         : f.w_pipe_def + f.w_pipe_def2 +
                                               (forb_out ? f.w_cb_amt[2] + f.w_cb_def[2] : 0.0);
-  for (int k = 0; k < 3; ++k) m->wad_forb_amt[k] = f.w_cb_on[k] ? f.w_cb_amt[k] : 0.0;
-  m->wad_forb_total = m->wad_forb_amt[0];
+  // The forbearance total at the period's beginning, while forbearance is on (the first
+  // switch is the forbearance mode itself).
+  m->wad_prev_forb_accum = f.w_cb_on[0] ? f.w_cb_amt[0] : 0.0;
   m->wad_perf_frac = f.w_perf_frac;
   m->wad_first_reset = f.w_rate_reset_per == 1 && f.w_arm_first_flag ? 1 : 0;
   // The period's adjustment amounts start afresh; the forborne base of the recoveries follows

@@ -28,8 +28,7 @@ void cmbs_def_cleanup_for_no_hist(mb_work *w, mb *block, int32_t per) {
   if (wad *m = w->w_wadp) {
     m->wad_prevbal = f.w_balance;
     m->wad_pipe_bal = 0;
-    std::fill(std::begin(m->wad_forb_amt), std::end(m->wad_forb_amt), 0.0);
-    m->wad_forb_total = 0;
+    m->wad_prev_forb_accum = 0;
     m->wad_perf_frac = f.w_perf_frac;
   }
   if (cmbs_losses_on(block))

@@ -40,10 +40,10 @@ double basis_amount(const mb_work_fixed &f, int32_t basis) {
 // The recovery takes at most the forborne balance and never adds to it.
 double forb_recovery(wad &m, double f) {
   if (f <= kRebaseMark) {
-    m.wad_adj_base = m.wad_forb_total;
+    m.wad_adj_base = m.wad_prev_forb_accum;
     f += kRebaseShift;
   }
-  return std::clamp(f * m.wad_adj_base, -m.wad_forb_total, 0.0);
+  return std::clamp(f * m.wad_adj_base, -m.wad_prev_forb_accum, 0.0);
 }
 
 // At most `avail` of a positive amount (none when nothing is available).

@@ -130,7 +130,8 @@ void draws(loan_call &c) {
   } else if (s && s->cmpiserv_expr_draw) {
     f.w_draw_factor = eval(c, s->cmpiserv_expr_draw);
     // A MAX_DRAW PCT formula (the second draw kind) gives a percent of the original balance.
-    if (s->cmpiserv_flags & CMO_SERV_DRAW_KIND2) f.w_draw_factor *= c.pip->pi_origbal / 100.0;
+    if (s->cmpiserv_flags & CMO_SERV_DRAW_PCT_ORIGBAL)
+      f.w_draw_factor *= c.pip->pi_origbal / 100.0;
   }
 }
 

@@ -99,14 +99,19 @@ int32_t cm_loan_cb_coupon_calc(loan_call &c) {
 }
 
 // Code 19: the fraction of the PIK rate by the PIK record's own day count and business days.
+// The rate is the PIKRATE formula's value of the period when the line gives one (evaluated as
+// the coupon formula is), else the rate written on the line.
 int32_t cm_loan_cb_pik_rate_frac(loan_call &c) {
   const cmo_pik *pik = c.pip ? cm_pool_pik(c.pip->pi_cmpiservp) : nullptr;
   if (!pik) return 0;
   mb_work_fixed &f = c.w->fx;
+  const double rate = pik->pik_rate_expr
+                          ? cm_eval_pool_expr_collatper(c.deal, c.pip, c.w, pik->pik_rate_expr, -1)
+                          : pik->pik_rate;
   f.w_rate_frac_amt = cmo_calc_mb_rate_fracper(
       c.deal, c.deal->curdate, c.age, pik->pik_daycount.get(), pik->pik_busday.get(), c.payday,
-      c.adays, accrual_lag(c.pip), pik->pik_rate, kPercentPerMonth, &f.w_accr_days,
-      &f.w_basis_days, cm_loan_cb_stub(c.w));
+      c.adays, accrual_lag(c.pip), rate, kPercentPerMonth, &f.w_accr_days, &f.w_basis_days,
+      cm_loan_cb_stub(c.w));
   return 0;
 }
 

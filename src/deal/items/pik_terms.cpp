@@ -14,6 +14,7 @@ cmo_pik *cm_make_pik(cmop deal, cmpiserv *s) {
 
 void cm_free_pik(cmop deal, cmpiserv *s) {
   cmo_pik *p = cm_pool_pik(s);
+  if (p) free_expr_slot(p->pik_rate_expr);
   cmo_free_record(deal, p);
   s->cmpiserv_pikp = nullptr;
 }

@@ -253,7 +253,8 @@ struct cmpiserv {
   pi_cdsinfo *serv_cdsinfo;
 };
 // Bits of cmpiserv_flags.
-constexpr uint32_t CMO_SERV_DRAW_KIND2 = 0x2;       // the draw formula is of the second kind
+// The draw formula (MAX_DRAW PCT) gives a percent of ORIGBAL: the period start scales it.
+constexpr uint32_t CMO_SERV_DRAW_PCT_ORIGBAL = 0x2;
 constexpr uint32_t CMO_SERV_INFO = 0x4;             // the record holds servicing information
 constexpr uint32_t CMO_SERV_MIN_ORIGTERM = CMO_SERV_INFO; // MIN_ORIGTERM stores servicing data
 constexpr uint32_t CMO_SERV_VAR_SCHEDCF = 0x8;      // the scheduled cash flow is recomputed

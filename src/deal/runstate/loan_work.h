@@ -72,8 +72,7 @@ struct wad {
   double wad_prevbal;         // the period's beginning (performing) balance
   double wad_prev_nonpbal;    // the non-principal (defaulted) balance at the period's beginning
   double wad_pipe_bal;        // pipeline, delinquent principal and forbearance out of the balance
-  double wad_forb_amt[3];     // the three forbearance amounts
-  double wad_forb_total;      // a copy of their total
+  double wad_prev_forb_accum; // the forbearance total at the beginning (0 without forbearance)
   double wad_perf_frac;       // the performing fraction: share of the loan surviving so far
   uint8_t wad_first_reset;    // the first coupon reset of an adjustable loan comes next period
   double wad_sched_bal;       // the balance after scheduled principal (before code 20)
@@ -88,7 +87,6 @@ struct wad {
   double wad_liq_lost_int;    // interest lost until the liquidation
   double wad_liq_serv;        // servicing lost until the liquidation
   // The period's amounts that the loan symbols read (the loan-level models fill them).
-  double wad_open_forb_accum;   // opening accumulated forbearance
   double wad_addl_balred;       // additional balance reduction
   double wad_addl_balred_forb;  // the part of it deducted under AS_LOSS forbearance
   double wad_pmt_delinq_bal;    // payment-delinquent balance, interest, principal and the
@@ -436,7 +434,11 @@ struct mb_work_fixed {
   uint8_t w_pi_recast;        // the period's payment was recast
   uint8_t w_stop_code;        // 3: the loan's run ends (the transfer model passed its term)
   // The loan's state that the loan symbols and the loan rate read (the calculator and the
-  // loan-level models keep them); the performing balance they read is `w_balance`.
+  // loan-level models keep them); the performing balance they read is `w_balance`. The symbols
+  // read the rest from the calculator's own fields: the forbearance carried as a non-principal
+  // balance from w_cb_amt[2] and w_cb_def[2], the draw line from w_draw_mode, w_draw_factor and
+  // w_limit_factor, the balloon-extension fee from w_exit_fee_amt, the payment-delinquency
+  // counts from w_curve_vlen and w_curve_n, and the additional-amount steps from w_cb_flags.
   double w_def_bal[2];        // the two defaulted-balance amounts
   uint8_t w_def_leave_out;    // 1: the defaulted amounts are left out of the balance
   uint8_t w_forb_method;      // forbearance method of the loan: 0 none, 1 AS_LOSS, 2 AS_NONPBAL
@@ -446,13 +448,7 @@ struct mb_work_fixed {
   // payment rules, and the severity method of forborne amounts (cfa_loss_severity_forb_method).
   uint8_t w_forb_loss_in_rules;
   uint8_t w_forb_severity_method;
-  double w_forb_nonpbal[2];   // the two accumulated AS_NONPBAL forbearance amounts
   uint8_t w_non_performing;
-  uint8_t w_draw_line;        // the loan has a draw line
-  double w_draw_limit[2];     // their product is the loan's current maximum draw
-  double w_blnext_fee;        // balloon-extension fee
-  int16_t w_pmt_delinq_mos[2]; // the two payment-delinquency counts
-  uint8_t w_addl_flags;       // bit 1 additional balance reduction, bit 2 additional payment
   double w_unit_factor;       // survival factor: share of the original loan still outstanding
   int16_t w_prefund_pers;     // prefunding periods
   int16_t w_age_since_issue;

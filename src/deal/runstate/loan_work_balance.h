@@ -1,7 +1,9 @@
 // The non-principal parts of a loan's balance as its work record carries them: the two
 // defaulted-balance amounts (unless the record leaves them out of the balance) and, for a loan
-// whose forbearance is a non-principal balance, the two accumulated forbearance amounts. The
-// loan symbols add them to the performing balance, the redemption of a pool to the current one.
+// whose forbearance is a non-principal balance, the forborne amount carried outside the balance
+// with its defaulted part (the calculator's third forbearance amount, w_cb_amt[2] and
+// w_cb_def[2]). The loan symbols add them to the performing balance, the redemption of a pool
+// to the current one.
 #pragma once
 
 #include "deal/runstate/loan_work.h"
@@ -9,6 +11,6 @@
 inline double cm_work_nonpbal(const mb_work_fixed &w) {
   double v = 0.0;
   if (w.w_def_leave_out != 1) v += w.w_def_bal[0] + w.w_def_bal[1];
-  if (w.w_forb_as_nonpbal) v += w.w_forb_nonpbal[0] + w.w_forb_nonpbal[1];
+  if (w.w_forb_as_nonpbal) v += w.w_cb_amt[2] + w.w_cb_def[2];
   return v;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "expr/parseval.h"
@@ -136,19 +136,33 @@ void keep_curpmt_text(cmop deal, cmpiserv &serv, const std::string &text) {
   serv.cmpiserv_amortp->curpmt_text = cmo_copy_text(deal, text.c_str());
 }
 
+// A PIKRATE formula lives in the payment-in-kind record (made when missing) of the record that
+// keeps formulas, in place of an earlier one. It neither marks the servicing record as holding
+// formulas nor makes the schedule variable: only the rate fraction of each period (code 19)
+// reads it. Returns its starting value: INIT when given, else the formula evaluated now.
+double keep_pik_formula(cmop deal, pool *pip, pi_arm *arm, owned_expr &f, bool has_init,
+                        double init) {
+  cmpiserv *serv = keeping_record(deal, pip, arm);
+  cmo_pik *pik = serv ? cm_make_pik(deal, serv) : nullptr;
+  if (!pik) return has_init ? init : 0.0;
+  free_expr_slot(pik->pik_rate_expr);
+  pik->pik_rate_expr = f.release();
+  cm_check_loan_formula_refs(deal, pik->pik_rate_expr, kKinds[CMO_PIEXPR_PIKRATE].name, pip,
+                             CMO_BARRED_ALL);
+  if (has_init) return init;
+  return cm_eval_pool_expr_collatper(deal, pip, nullptr, pik->pik_rate_expr, -1);
+}
+
 // Keeps a run-time formula (written as `text`); returns its starting value.
 double keep_formula(cmop deal, pool *pip, pi_arm *arm, int32_t kind, owned_expr &f,
                     const std::string &text, bool has_init, double init) {
   const kind_rule &k = kKinds[kind];
-  if (kind == CMO_PIEXPR_PIKRATE) {
-    cm_not_supported(deal, "PIKRATE formula of loan", pip->pi_pnum);
-    return has_init ? init : 0.0;
-  }
+  if (kind == CMO_PIEXPR_PIKRATE) return keep_pik_formula(deal, pip, arm, f, has_init, init);
   cmpiserv *serv = keeping_record(deal, pip, arm);
   if (!serv) return has_init ? init : 0.0;
   if (kind == CMO_PIEXPR_CURPMT && !curpmt_rules(deal, pip, *serv)) return has_init ? init : 0.0;
-  if (kind == CMO_PIEXPR_DRAW_ADDITIONAL) serv->cmpiserv_flags |= CMO_SERV_DRAW_KIND2;
-  if (kind == CMO_PIEXPR_DRAW) serv->cmpiserv_flags &= ~CMO_SERV_DRAW_KIND2;
+  if (kind == CMO_PIEXPR_DRAW_ADDITIONAL) serv->cmpiserv_flags |= CMO_SERV_DRAW_PCT_ORIGBAL;
+  if (kind == CMO_PIEXPR_DRAW) serv->cmpiserv_flags &= ~CMO_SERV_DRAW_PCT_ORIGBAL;
   char *&slot = serv->*k.field;
   free_expr_unlink(slot);
   slot = f.release();

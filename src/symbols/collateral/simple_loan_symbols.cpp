@@ -30,6 +30,7 @@ constexpr int32_t kSimpleEnd = 58;
 constexpr int8_t kPseudoCategory = 13;
 constexpr int32_t kAgencyCds = 91, kAgencyTrs = 93;
 constexpr int8_t kForRefOnly = 1, kShort = 2;
+// The steps the loan-level set-up arms for the additional amounts (w_cb_flags).
 constexpr uint8_t kAddlBalred = 1, kAddlPmt = 2;
 constexpr uint8_t kForbAsLoss = 1;
 
@@ -127,8 +128,10 @@ double loss_vector(const loan_ctx &c, double *mb::*vec, double h) {
   return scaled(c, cm_loansym_finish(c.deal, (c.block->*vec)[c.e], h));
 }
 
+// The payment-delinquency amounts count while the loan's delinquency model is on: both of its
+// counts, the entries of the transition-rate vector and of the transition curve, positive.
 double pmt_delinq(const loan_ctx &c, double wad::*amount) {
-  if (!c.run || c.w->fx.w_pmt_delinq_mos[0] <= 0 || c.w->fx.w_pmt_delinq_mos[1] <= 0) return 0.0;
+  if (!c.run || c.w->fx.w_curve_vlen <= 0 || c.w->fx.w_curve_n <= 0) return 0.0;
   return c.d->*amount;
 }
 
@@ -186,7 +189,8 @@ double drawavail_row(const loan_ctx &c) {
   double v = 0.0;
   if (c.run) {
     const mb_work_fixed &w = c.w->fx;
-    if (w.w_draw_line) v = w.w_draw_limit[0] * w.w_draw_limit[1] - w.w_balance;
+    // The credit line (MAX_DRAW or the draw formula's value) times the share of it still open.
+    if (w.w_draw_mode) v = w.w_draw_factor * w.w_limit_factor - w.w_balance;
   } else if (c.pip->pi_loanattrp) {
     v = c.pip->pi_loanattrp->la_max_draw - parsed_curbal(c.pip);
   }
@@ -243,7 +247,7 @@ double forb_row(const loan_ctx &c) {
   mb *b = c.block;
   if (c.code == 39) {
     sw(c);
-    double v = c.d->wad_open_forb_accum;
+    double v = c.d->wad_prev_forb_accum;
     if (c.deal->syms.settings_mode && b->mb_vforb_accum && c.e > 0) v = b->mb_vforb_accum[c.e - 1];
     return scaled(c, v);
   }
@@ -320,7 +324,7 @@ double row_value(const loan_ctx &c) {
       rw(c);
       return 0.0;
     }
-    return cm_loansym_finish(c.deal, c.w->fx.w_blnext_fee, kFlowFinish);
+    return cm_loansym_finish(c.deal, c.w->fx.w_exit_fee_amt, kFlowFinish);
   case 29: case 30: case 31: case 32: return pik_row(c);
   case 33:
     if (!c.run) {
@@ -350,12 +354,12 @@ double row_value(const loan_ctx &c) {
     if (!c.run || c.pip->pi_cmop) return 0.0;
     const mb_work_fixed &w = c.w->fx;
     double v = 0.0;
-    if (c.code == 43 && (w.w_addl_flags & kAddlBalred)) {
+    if (c.code == 43 && (w.w_cb_flags & kAddlBalred)) {
       v = c.d->wad_addl_balred;
       if (w.w_forb_method == kForbAsLoss && c.d->wad_addl_balred_forb > 0)
         v -= c.d->wad_addl_balred_forb;
     }
-    if (c.code == 44 && (w.w_addl_flags & kAddlPmt)) v = c.d->wad_addl_pmt;
+    if (c.code == 44 && (w.w_cb_flags & kAddlPmt)) v = c.d->wad_addl_pmt;
     return cm_loansym_finish(c.deal, v, kFlowFinish);
   }
   case 45: case 46: case 47: return intshort_row(c);

@@ -22,6 +22,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/opened_deal.h"
 #include "loan_fixture.h"
+#include "symbols/collateral/simple_loan_symbols.h"
 
 namespace {
 
@@ -245,10 +246,16 @@ TEST(DelinquencyTransition, CallbackCodesAndRefusal) {
 }
 
 // The model record's six delinquency amounts as code 22 finds them, by period.
+// With them, what the loan symbols PMT_DELINQ_BAL, PMT_DELINQ_PRINC, PMT_DELINQ_INT,
+// PMT_DELINQ_PRINC_REC and PMT_DELINQ_INT_REC of a deal read of the loan at that point.
 struct DelinquencyHeard {
   wad record{};
   std::vector<std::vector<double>> at;
+  std::vector<std::vector<double>> symbols;
+  OpenedDeal reader;
+  pool loan{};
 };
+constexpr int32_t kPmtDelinqSymbols[] = {48, 34, 51, 50, 49};
 
 int32_t hear(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
   auto *h = reinterpret_cast<DelinquencyHeard *>(deal);
@@ -259,12 +266,17 @@ int32_t hear(cmop deal, pool *, mb *block, int32_t code, double *, int32_t) {
   h->at[per] = {m.wad_pmt_delinq_bal,      m.wad_pmt_delinq_princ,
                 m.wad_pmt_delinq_int,      m.wad_pmt_delinq_princ_rec,
                 m.wad_pmt_delinq_int_rec,  m.wad_pmt_delinq_other};
+  if (h->symbols.size() <= per) h->symbols.resize(per + 1);
+  for (int32_t sym : kPmtDelinqSymbols)
+    h->symbols[per].push_back(
+        cmo_eval_simple_pool_symnames(h->reader.deal, sym, 0, &h->loan, block));
   return 0;
 }
 
 // Code 22 finds the period's delinquency in the model record: v times the balance, the
 // delinquent principal and interest, the cures of month 0 and, with the marker -2, the
-// principal capitalised into the balance (none in the last period, where it defaults).
+// principal capitalised into the balance (none in the last period, where it defaults); the
+// payment-delinquency symbols read the same amounts.
 TEST(DelinquencyTransition, ModelRecordHearsThePeriodsDelinquency) {
   for (const double marker : {0.0, -2.0}) {
     SCOPED_TRACE(marker);
@@ -286,6 +298,11 @@ TEST(DelinquencyTransition, ModelRecordHearsThePeriodsDelinquency) {
         EXPECT_TRUE(near(h.at[p][k], expected[k]))
             << "period " << p << ", amount " << k + 1 << ": " << h.at[p][k] << " vs "
             << expected[k];
+      // The loan's delinquency model is on (its rate vector and curve have entries), so the
+      // symbols read the first five amounts.
+      ASSERT_EQ(h.symbols[p].size(), 5u) << "period " << p;
+      for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(h.symbols[p][k], h.at[p][k]) << "period " << p << ", symbol " << k + 1;
     }
     if (marker != 0) EXPECT_GT(h.at[2][5], 0.0) << "the marker capitalises";
   }

@@ -81,7 +81,7 @@ TEST(CashFlowAdjustments, PeriodAmountsAndTheBalanceReduction) {
 TEST(CashFlowAdjustments, ForbearanceAdjustments) {
   AdjDeal d;
   d.adjust(OCMOCFADJ_ADDL_FORB, -1000.5, 1);
-  d.m().wad_forb_total = 200;
+  d.m().wad_prev_forb_accum = 200;
   ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_PRINC_ADJ, 3), 0) << d.msg();
   EXPECT_DOUBLE_EQ(d.m().wad_adj_base, 200);
   EXPECT_DOUBLE_EQ(d.m().wad_cfadj[OCMOCFADJ_ADDL_FORB], -100);
@@ -89,7 +89,7 @@ TEST(CashFlowAdjustments, ForbearanceAdjustments) {
   ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_PRINC_ADJ, 4), 0) << d.msg();
   EXPECT_DOUBLE_EQ(d.m().wad_cfadj[OCMOCFADJ_ADDL_FORB], -50);
   d.fracs.back()[1] = -3.0;
-  d.m().wad_forb_total = d.m().wad_adj_base = 100;
+  d.m().wad_prev_forb_accum = d.m().wad_adj_base = 100;
   ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_PRINC_ADJ, 5), 0) << d.msg();
   EXPECT_DOUBLE_EQ(d.m().wad_cfadj[OCMOCFADJ_ADDL_FORB], -100);
   EXPECT_DOUBLE_EQ(d.m().wad_liq_add, 0) << "a recovery reduces nothing";

@@ -249,9 +249,10 @@ TEST(PeriodStart, DrawFormulaSetsTheCreditLine) {
   } cases[] = {
       {"an amount", 0, 999, 30, 1},
       {"an amount on a record with servicing information", CMO_SERV_INFO, 999, 30, 1},
-      {"a percent of the original balance", CMO_SERV_DRAW_KIND2, 999, 60000, 1},
-      {"a percent, with servicing information", CMO_SERV_DRAW_KIND2 | CMO_SERV_INFO, 999, 60000, 1},
-      {"past the draw term", CMO_SERV_DRAW_KIND2, -1, 5, 0},
+      {"a percent of the original balance", CMO_SERV_DRAW_PCT_ORIGBAL, 999, 60000, 1},
+      {"a percent, with servicing information", CMO_SERV_DRAW_PCT_ORIGBAL | CMO_SERV_INFO, 999,
+       60000, 1},
+      {"past the draw term", CMO_SERV_DRAW_PCT_ORIGBAL, -1, 5, 0},
   };
   for (const Case &t : cases) {
     SCOPED_TRACE(t.what);

@@ -89,7 +89,7 @@ TEST(PrefundKeywords, MaximumDrawFormula) {
     const cmpiserv *s = l.pip->pi_cmpiservp;
     const bool kept = s && s->cmpiserv_expr_draw;
     EXPECT_EQ(kept, c.kept) << c.text;
-    if (kept) EXPECT_EQ((s->cmpiserv_flags & CMO_SERV_DRAW_KIND2) != 0, c.pct_kind) << c.text;
+    if (kept) EXPECT_EQ((s->cmpiserv_flags & CMO_SERV_DRAW_PCT_ORIGBAL) != 0, c.pct_kind) << c.text;
     EXPECT_GE(l.pip->pi_loanattrp->la_max_draw, c.least_max_draw) << c.text;
     EXPECT_EQ(l.deal.coll.draw_marks, c.marks) << c.text;
   }

@@ -231,10 +231,10 @@ TEST(LoanValues, CurrentPaymentText) {
 TEST(LoanValues, DrawKinds) {
   ValueLine l("(CURMONTH+1)");
   l.run(CMO_PIEXPR_DRAW_ADDITIONAL);
-  EXPECT_TRUE(l.pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_DRAW_KIND2);
+  EXPECT_TRUE(l.pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_DRAW_PCT_ORIGBAL);
   l.set("(CURMONTH+2)");
   l.run(CMO_PIEXPR_DRAW);
-  EXPECT_FALSE(l.pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_DRAW_KIND2);
+  EXPECT_FALSE(l.pip->pi_cmpiservp->cmpiserv_flags & CMO_SERV_DRAW_PCT_ORIGBAL);
   EXPECT_NE(l.kept(&cmpiserv::cmpiserv_expr_draw), nullptr);
 }
 
@@ -285,17 +285,10 @@ TEST(LoanValues, LineValuePassesTheNWord) {
 }
 
 TEST(LoanValues, Refusals) {
-  {
-    ValueLine l("1");
-    l.run(CMO_PIEXPR_NKINDS);
-    EXPECT_NE(l.last_jump, 0);
-    EXPECT_EQ(l.head(), "For deal D loan L1  Bad PISERV exprtype.");
-  }
-  {
-    ValueLine l("(CURMONTH+1)");
-    l.run(CMO_PIEXPR_PIKRATE);
-    EXPECT_EQ(l.head(), "PIKRATE formula of loan L1 is not supported yet");
-  }
+  ValueLine l("1");
+  l.run(CMO_PIEXPR_NKINDS);
+  EXPECT_NE(l.last_jump, 0);
+  EXPECT_EQ(l.head(), "For deal D loan L1  Bad PISERV exprtype.");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "deal/items/pik_terms.h"
 #include "parser/collateral/pool_keywords.h"
 #include "parser/features/loan_feature_fixture.h"
+#include "parser/front/expr_eval.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -91,4 +92,43 @@ TEST(PikInfo, BrokenFormsStop) {
     const cmpiserv *s = l.pip->pi_cmpiservp;
     EXPECT_FALSE(s && (s->cmpiserv_flags & CMO_SERV_PAYS_IN_KIND)) << c.text;
   }
+}
+
+// A PIKRATE formula stays with the line's PIK record, to be evaluated in every period; the rate
+// read now is its INIT value, else its value now. A constant formula is only its value. It marks
+// the servicing record as holding servicing information, but neither as holding formulas nor
+// as having a varying schedule (only the PIK rate fraction reads it), and a second PIK keyword
+// on the line replaces the first formula.
+TEST(PikInfo, RateFormulas) {
+  struct Case {
+    const char *text;
+    bool kept;
+    double init; // the rate read now when it is not the formula's value now; 0: no INIT
+  } cases[] = {
+      {"PIK ( (CURMONTH + 2) STARTBAL 10 )", true, 0},
+      {"PIK ( (CURMONTH + 2) INIT 3.5 )", true, 3.5},
+      {"PIK ( (2 * 3) )", false, 6},
+      {"PIK ( (CURMONTH + 2) ) PIK ( (CURMONTH + 4) STARTBAL 5 )", true, 0},
+  };
+  for (const Case &c : cases) {
+    PikLine l(c.text);
+    ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();
+    const cmo_pik *p = l.pik();
+    ASSERT_NE(p, nullptr) << c.text;
+    ASSERT_EQ(p->pik_rate_expr != nullptr, c.kept) << c.text;
+    const double now =
+        c.kept ? cm_eval_pool_expr_collatper(&l.deal, l.pip, nullptr, p->pik_rate_expr, -1) : 0;
+    EXPECT_DOUBLE_EQ(p->pik_rate, c.init != 0 ? c.init : now) << c.text;
+    const uint32_t flags = l.pip->pi_cmpiservp->cmpiserv_flags;
+    EXPECT_TRUE(flags & CMO_SERV_PAYS_IN_KIND) << c.text;
+    EXPECT_EQ((flags & CMO_SERV_INFO) != 0, c.kept) << c.text;
+    EXPECT_FALSE(flags & (CMO_SERV_HAS_FORMULA | CMO_SERV_VAR_SCHEDCF)) << c.text;
+  }
+  // The second formula of the last line is the one kept: two more than the first.
+  PikLine two(cases[3].text);
+  ASSERT_EQ(two.run(), 0) << two.msg();
+  PikLine one(cases[0].text);
+  ASSERT_EQ(one.run(), 0) << one.msg();
+  EXPECT_DOUBLE_EQ(two.pik()->pik_rate, one.pik()->pik_rate + 2);
+  EXPECT_DOUBLE_EQ(two.pik()->pik_startbal, 5);
 }

@@ -34,21 +34,21 @@ struct ProjectedLoan : LoanDeal {
     w.w_def_bal[0] = 30;
     w.w_def_bal[1] = 20;
     w.w_forb_as_nonpbal = 1;
-    w.w_forb_nonpbal[0] = 5;
-    w.w_forb_nonpbal[1] = 3;
+    w.w_cb_amt[2] = 5; // forborne outside the balance, and its defaulted part
+    w.w_cb_def[2] = 3;
     w.w_gross_mrate = 0.01;
     w.w_unit_factor = 0.8;
-    w.w_draw_line = 1;
-    w.w_draw_limit[0] = 2;
-    w.w_draw_limit[1] = 600;
-    w.w_blnext_fee = 7;
-    w.w_pmt_delinq_mos[0] = 1;
-    w.w_pmt_delinq_mos[1] = 2;
-    w.w_addl_flags = 3;
+    w.w_draw_mode = 1;
+    w.w_draw_factor = 1500; // a credit line of 1500 of which 80 % is still open
+    w.w_limit_factor = 0.8;
+    w.w_exit_fee_amt = 7;
+    w.w_curve_vlen = 1; // the payment-delinquency model is on
+    w.w_curve_n = 2;
+    w.w_cb_flags = 3; // the additional balance reduction and payment steps
     w.w_forb_method = 1;
     d.wad_prevbal = 1100;
     d.wad_prev_nonpbal = 40;
-    d.wad_open_forb_accum = 9;
+    d.wad_prev_forb_accum = 9;
     d.wad_perf_frac = 0.5;
     d.wad_sched_princ = 60;
     d.wad_prep_amt = 40;
@@ -205,6 +205,33 @@ TEST(SimpleLoanSymbols, EdgesOfThePeriodAndTheDrawLine) {
   l.as_parsed();
   l.pip->pi_loanattrp = nullptr;
   EXPECT_EQ(l.sym(24), 0);
+}
+
+// The run items that depend on a feature of the loan read 0 while the feature is off: the
+// payment-delinquency amounts without either count of the delinquency model, DRAWAVAIL without
+// draws, ADDL_BALRED and ADDL_PMT without their step, and CURBAL leaves the forbearance out
+// when it is not carried as a non-principal balance.
+TEST(SimpleLoanSymbols, FeatureItemsFollowTheirSwitches) {
+  struct Case {
+    const char *why;
+    void (*off)(mb_work_fixed &);
+    int32_t code;
+    double value;
+  } cases[] = {
+      {"no delinquency rates", [](mb_work_fixed &w) { w.w_curve_vlen = 0; }, 48, 0},
+      {"no delinquency curve", [](mb_work_fixed &w) { w.w_curve_n = 0; }, 34, 0},
+      {"no draws", [](mb_work_fixed &w) { w.w_draw_mode = 0; }, 24, 0},
+      {"the line half closed", [](mb_work_fixed &w) { w.w_limit_factor = 0.4; }, 24, 0},
+      {"no balance-reduction step", [](mb_work_fixed &w) { w.w_cb_flags = 2; }, 43, 0},
+      {"no additional-payment step", [](mb_work_fixed &w) { w.w_cb_flags = 1; }, 44, 0},
+      {"the other step only", [](mb_work_fixed &w) { w.w_cb_flags = 1; }, 43, 10},
+      {"forbearance in the balance", [](mb_work_fixed &w) { w.w_forb_as_nonpbal = 0; }, 4, 1050},
+  };
+  for (const Case &c : cases) {
+    ProjectedLoan l;
+    c.off(l.work.fx);
+    EXPECT_DOUBLE_EQ(l.sym(c.code), c.value) << c.why;
+  }
 }
 
 TEST(SimpleLoanSymbols, StaticOptintAsksTheRunForOptimalInterest) {

@@ -1,0 +1,144 @@
+// LOAN() items of whole loans run end to end through the public cash-flow run, read through
+// collateral variables (DEFINE COLLAT SUM of one item) whose period values the loans add into:
+// the opening forbearance and the balance of a loan that forbears outside its balance, the
+// available draw of a fixed and of a percent-of-ORIGBAL credit line, the additional payment of
+// a formula, the fee of a balloon extension, and the units of a student loan.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "api/handle/loss_assumptions.h"
+#include "api/handle/opened_deal.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_cfassum.h"
+#include "api/ocmo_speeds.h"
+#include "deal/items/definevar.h"
+#include "deal/items/group_record.h"
+#include "deal/items/symvar_table.h"
+#include "deal/record/deal.h"
+
+namespace {
+
+const std::string kDir = std::string(OCMO_TEST_DATA) + "/symbols/collateral";
+constexpr int kPeriods = 24;
+constexpr int32_t kStlUnits = 7; // N_UNITS among the group's student-loan vectors
+
+// A deal of this folder, run at no prepayments (with the standard loss assumptions when asked).
+struct LoanRun {
+  OpenedDeal d;
+  LossAssumptions losses;
+  explicit LoanRun(const char *name, bool with_losses = false,
+                   const cfa_balloonext *extension = nullptr, double cpr = 0.0)
+      : d{name, kDir + " " + kDir} {
+    if (!d.h) return;
+    if (with_losses) losses.apply(d.h);
+    if (extension) d.h->ocmo_cfassum.cfa_vballoon_extensions[0] = *extension;
+    double speeds[2] = {0.0, cpr};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    if (with_losses) {
+      cfassum &a = d.h->ocmo_cfassum;
+      a.cfa_loss_vdefaults = a.cfa_loss_vseverity = nullptr;
+    }
+  }
+  bool ran() const { return d.h && d.h->ocmo_run_stage == 4; }
+  std::string why() const {
+    if (!d.h) return d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "not opened";
+    return d.last_error();
+  }
+  // The period values of the collateral variable `name` (written with its "#").
+  const double *var(const char *name) const {
+    for (const definevar *dv = d.deal()->definevars; dv; dv = dv->next) {
+      const char *shown = dv->kind == CMO_DEFVAR_COLLAT ? cm_show_varname(d.deal(), dv->symvar_slot)
+                                                        : nullptr;
+      if (shown && (std::strcmp(shown, name) == 0 || std::strcmp(shown, name + 1) == 0))
+        return dv->vvals;
+    }
+    return nullptr;
+  }
+  const mb &group_block(int32_t g) const { return d.deal()->v_groups[g]->run.gp_mb; }
+};
+
+// SYMFORB at 12 % CDR: the monthly default rate d = 1 - 0.88^(1/12) takes d of the forborne
+// 10,000 each period into its defaulted part, so the forbearance the loan opens period p with
+// is 10,000 x (1 - d)^(p - 1). Its balance (CURBAL) carries the whole forbearance outside the
+// performing balance, the forborne amount with its defaulted part: 10,000 until the first
+// liquidation in period 13.
+TEST(LoanSymbolsRun, OpeningForbearanceAndTheBalanceThatCarriesIt) {
+  LoanRun r("SYMFORB", true);
+  ASSERT_TRUE(r.ran()) << r.why();
+  const double *prev = r.var("#PREV_FORB"), *curbal = r.var("#CURBAL");
+  ASSERT_NE(prev, nullptr);
+  ASSERT_NE(curbal, nullptr);
+  const double mdr = 1.0 - std::pow(0.88, 1.0 / 12.0);
+  const double *performing = r.group_block(0).mb_vperforming_bal;
+  ASSERT_NE(performing, nullptr);
+  for (int p = 1; p <= kPeriods; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(prev[p], 10'000 * std::pow(1 - mdr, p - 1), 1e-6);
+    if (p <= 12) EXPECT_NEAR(curbal[p] - performing[p], 10'000, 1e-6);
+  }
+}
+
+// SYMDRAW: without draw rates nothing is drawn and the lines stay open in full, so each loan
+// may still draw its line less its balance: 1,200,000 for D1, and 150 % of 600,000 = 900,000
+// for D2 (the formula's percent of ORIGBAL). D1's additional payment is its formula's 100 in
+// every period; D2 has none.
+TEST(LoanSymbolsRun, AvailableDrawAndAdditionalPayment) {
+  LoanRun r("SYMDRAW");
+  ASSERT_TRUE(r.ran()) << r.why();
+  const double *avail1 = r.var("#AVAIL1"), *avail2 = r.var("#AVAIL2");
+  const double *addl1 = r.var("#ADDL1"), *addl2 = r.var("#ADDL2");
+  ASSERT_TRUE(avail1 && avail2 && addl1 && addl2);
+  const mb &g1 = r.group_block(1), &g2 = r.group_block(2);
+  for (int p = 1; p <= kPeriods; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(avail1[p], 1'200'000 - g1.mb_vbalance[p], 1e-6);
+    EXPECT_NEAR(avail2[p], 900'000 - g2.mb_vbalance[p], 1e-6);
+    EXPECT_NEAR(addl1[p], 100, 1e-9);
+    EXPECT_EQ(addl2[p], 0);
+  }
+  EXPECT_GT(avail2[1], 300'000) << "the percent applies to the original balance";
+}
+
+// SYMSTLUNITS at 6 CPR: the student-loan model keeps the share of the loan still outstanding
+// in the unit factor, by which it reports its 3 student-loan units (the group's N_UNITS
+// vector); N_UNITS of the loan reads the same factor for its 5 loan units.
+TEST(LoanSymbolsRun, StudentLoanUnitsFollowTheUnitFactor) {
+  LoanRun r("SYMSTLUNITS", false, nullptr, 6.0);
+  ASSERT_TRUE(r.ran()) << r.why();
+  const double *units = r.var("#UNITS");
+  ASSERT_NE(units, nullptr);
+  const double *stl_units = r.d.deal()->v_groups[0]->run.GP_vstl[kStlUnits];
+  ASSERT_NE(stl_units, nullptr);
+  for (int p = 1; p <= kPeriods; ++p)
+    EXPECT_NEAR(units[p], stl_units[p] * 5 / 3, 1e-9) << "period " << p;
+  EXPECT_LT(units[kPeriods], units[1]) << "the loan prepays";
+  EXPECT_LT(units[1], 5);
+}
+
+// SYMBLNEXT extended by 6 months at its balloon in period 12 for a fee of 1 % of the balance,
+// charged in the extension period itself (fee option 1) or in the period after it (option 0).
+// The level payment is 600,000 x 0.005 / (1 - 1.005^-360) = 3,597.303151 and the balance
+// after k payments 600,000 x 1.005^k - 3,597.303151 x (1.005^k - 1) / 0.005: 593,262.918286
+// after 11, 592,631.929726 after 12. BLNEXTFEE is the fee in its period and 0 in the others.
+TEST(LoanSymbolsRun, BalloonExtensionFeeInItsPeriod) {
+  struct Case {
+    int32_t fee_apply;
+    int fee_per;
+    double fee;
+  } cases[] = {{1, 12, 5'932.62918286}, {0, 13, 5'926.31929726}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fee_apply);
+    const cfa_balloonext extension{6, 99, 100.0, 0.0, 1.0, c.fee_apply, -1, 0}; // own schedule
+    LoanRun r("SYMBLNEXT", false, &extension);
+    ASSERT_TRUE(r.ran()) << r.why();
+    const double *fee = r.var("#BLNEXT");
+    ASSERT_NE(fee, nullptr);
+    for (int p = 1; p <= kPeriods; ++p)
+      EXPECT_NEAR(fee[p], p == c.fee_per ? c.fee : 0.0, 1e-6) << "period " << p;
+  }
+}
+
+} // namespace
