@@ -4,7 +4,8 @@
 // workers, run after run at changing speeds: every variable's values and weights, its ranked
 // values and keys and its STSUM entries, the highest accumulated period, and every loan's LOANVAL
 // value and the store's rows of each period have the bits of the run on one thread. A loan that
-// has LOANVAL values in one run and none in the next reads 0 in the second.
+// has LOANVAL values in one run and none in the next reads 0 in the second, and a run that failed
+// in a worker leaves nothing of its values to the next run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -157,6 +158,29 @@ TEST(WorkerDefinevars, EveryKindHasTheBitsOfTheRunOnOneThread) {
       EXPECT_TRUE(definevar_bits(w.deal()) == expected[i]);
     }
   }
+}
+
+// An error in the worker that runs the 100th pool: the run fails without waiting for shares that
+// never come, the shares of the pools after it are never added, and the next run starts the
+// copies and the order afresh, with the bits of the run on one thread.
+TEST(WorkerDefinevars, ARunThatFailedInAWorkerLeavesNothingToTheNext) {
+  Bits expected;
+  {
+    Workvars one(0);
+    ASSERT_NE(one.h, nullptr) << one.open_error();
+    ASSERT_TRUE(one.run(kRuns[0]));
+    expected = definevar_bits(one.deal());
+  }
+  Workvars w(4);
+  ASSERT_NE(w.h, nullptr) << w.open_error();
+  pool *bad = w.deal()->run.pools;
+  for (int i = 1; i < 100; ++i) bad = bad->pi_next;
+  bad->pi_cmop_override = 1;
+  EXPECT_FALSE(w.run(kRuns[0]));
+  bad->pi_cmop_override = 0;
+  ASSERT_TRUE(w.run(kRuns[0]));
+  EXPECT_TRUE(w.workers_ran());
+  EXPECT_TRUE(definevar_bits(w.deal()) == expected);
 }
 
 } // namespace
