@@ -11,6 +11,7 @@
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/run/collat_definevars.h"
 #include "collateral/run/deal_run.h"
 #include "collateral/run/run_losses.h"
 #include "collateral/run/run_speeds.h"
@@ -202,14 +203,50 @@ void abort_order(cmo_pool_order *order) {
   for (const auto &waiter : order->room_waiting) waiter.second->notify_one();
 }
 
+// Hands the pool's define-variable shares over; unless another thread is adding, this one adds
+// every record from the first one not added yet while the next is there, outside the mutex. The
+// adding thread looks for the next record and clears its mark under the mutex that records are
+// handed over under, so no record is left behind.
+void hand_definevars(cmo_pool_order &o, int32_t ordinal, std::unique_ptr<cmo_pool_definevars> part) {
+  std::unique_lock<std::mutex> lock(o.dv_mutex);
+  if (ordinal >= static_cast<int32_t>(o.dv_handed.size())) return;
+  o.dv_handed[ordinal] = std::move(part);
+  if (o.dv_adding) return;
+  o.dv_adding = true;
+  while (!o.aborted && o.dv_next < static_cast<int32_t>(o.dv_handed.size()) &&
+         o.dv_handed[o.dv_next]) {
+    const std::unique_ptr<cmo_pool_definevars> next = std::move(o.dv_handed[o.dv_next]);
+    lock.unlock();
+    try {
+      cm_add_pool_definevars(o.deal, *next);
+    } catch (...) {
+      lock.lock();
+      o.dv_adding = false;
+      throw;
+    }
+    lock.lock();
+    ++o.dv_next;
+  }
+  o.dv_adding = false;
+}
+
+// The define-variable shares of the pool the copy has just run.
+void hand_pool_definevars(cmop copy, const std::vector<cmo_definevar_pair> &pairs,
+                          cmo_pool_order &o, int32_t ordinal) {
+  auto part = std::make_unique<cmo_pool_definevars>();
+  cm_take_pool_definevars(o.deal, copy, pairs, *part);
+  hand_definevars(o, ordinal, std::move(part));
+}
+
 // One pool of the worker's loop; an error stops the posting of every worker.
 int32_t run_pool(cmop copy, cmo_pool_speed_fcn fcn, pool *pip, int32_t ordinal, mb *block,
-                 int32_t largest) {
+                 int32_t largest, const std::vector<cmo_definevar_pair> &pairs) {
   cmo_pool_order *order = copy->th.worker_parent->pw.order;
   t_turn = worker_turn{order, ordinal, false, false};
   int32_t n = 0;
   try {
     n = cmo_collat_cf_1pool(copy, fcn, ordinal, pip, block, 1, largest);
+    if (!pairs.empty()) hand_pool_definevars(copy, pairs, *order, ordinal);
   } catch (...) {
     abort_order(order);
     t_turn = worker_turn{};
@@ -362,12 +399,16 @@ void finish(worker_run &r) {
     rec->state = CMO_POOLSCF_COLLECTED;
 }
 
-// A copy whose period capacity is below the deal's grows its vectors to it.
+// A copy whose period capacity is below the deal's grows its vectors to it. Every copy's
+// define-variables start the run reset, as the deal's do: its COLLAT cells, which each pool's
+// shares are taken from, and its loans' LOANVAL rows of the run before.
 void size_copies(cmop deal) {
   for (cmo_poolscf *p = deal->pw.copies; p; p = p->next) {
-    if (p->copy->vect_len >= deal->vect_len) continue;
-    p->copy->vect_len = deal->vect_len;
-    cm_alloc_collat_vects(p->copy);
+    if (p->copy->vect_len < deal->vect_len) {
+      p->copy->vect_len = deal->vect_len;
+      cm_alloc_collat_vects(p->copy);
+    }
+    cm_init_definevar(p->copy);
   }
 }
 
@@ -481,6 +522,7 @@ int32_t cm_thread_run_all_poolscf(cmop deal, cmo_pool_speed_fcn speed_fcn, int32
   cmo_pool_order order;
   order.deal = deal;
   order.handed.resize(pool_count(deal) + 1);
+  if (cm_has_collat_definevars(deal)) order.dv_handed.resize(order.handed.size());
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
     if (group *gp = deal->v_groups[g]) order.groups.push_back(gp);
   order.group_next.assign(order.groups.size(), 1);
@@ -538,6 +580,7 @@ int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t s
   mb *block = cm_thread_get_pool_mbp(copy);
   cmop owner = copy->th.worker_parent;
   const cmoth_ctrl *ctrl = copy->thctrl;
+  const std::vector<cmo_definevar_pair> pairs = cm_worker_definevar_pairs(owner, copy);
   int32_t largest = 0;
   pool *first = nullptr, *last = nullptr;
   int32_t ordinal = 0;
@@ -546,7 +589,7 @@ int32_t cm_thread_run_poolscf(cmop copy, cmo_pool_speed_fcn speed_fcn, int32_t s
     if (!last) continue; // only pools backed by child deals were left
     for (pool *pip = first; pip; pip = pip->pi_next) {
       if (!child_backed(pip)) {
-        const int32_t n = run_pool(copy, speed_fcn, pip, ++ordinal, block, largest);
+        const int32_t n = run_pool(copy, speed_fcn, pip, ++ordinal, block, largest, pairs);
         if (n > largest && !cm_is_pseudo_pool(pip)) largest = n;
         if (ordinal % kProgressEvery == 0 && progress_fcn(owner)) wake_driver(owner);
       }

@@ -2,6 +2,11 @@
 // with an environment slot of its own, taking pools from one queue in the order of the deal's
 // pool list and projecting them in its copy.
 //
+// The pools' loans add into the COLLAT define-variables of the worker's copy; each pool's values
+// are taken out of the copy into a record of its shares (collateral/run/worker_definevars.h),
+// which the deal adds into its own variables in pool-list order, whichever worker hands the
+// record over that completes the next pools.
+//
 // The results do not depend on which worker ran which pool: each pool is posted into the deal's
 // collateral groups in pool-list order, as the run on one thread posts them. A worker that has
 // projected a pool works out the pool's posting into a record (collateral/groups/
@@ -24,6 +29,7 @@
 
 #include "collateral/groups/pool_post_record.h"
 #include "collateral/run/one_pool_run.h"
+#include "collateral/run/worker_definevars.h"
 #include "deal/record/deal.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_control.h"
@@ -65,6 +71,13 @@ struct cmo_pool_order {
   int32_t next = 1;
   int32_t pool_max = 0;
   std::atomic<bool> aborted{false}; // a worker failed: the others stop waiting for their turn
+  // The pools' COLLAT define-variable shares by ordinal (entry 0 unused), added into the deal in
+  // pool-list order by one thread at a time, under their own mutex: `dv_next` is the first pool
+  // whose shares are not added yet, `dv_adding` whether a thread is adding.
+  std::mutex dv_mutex;
+  std::vector<std::unique_ptr<cmo_pool_definevars>> dv_handed;
+  int32_t dv_next = 1;
+  bool dv_adding = false;
 };
 
 // Whether the collateral run of the deal hands its pools to the workers: the run allows threads,

@@ -5,7 +5,6 @@
 
 #include "api/ocmo.h"
 #include "collateral/groups/group_associations.h"
-#include "collateral/run/collat_definevars.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "deal/record/tranche_store_fields.h"
@@ -34,9 +33,6 @@ int cm_thread_turn_off_thread(cmop deal) {
   const int32_t count = std::max(ctrl->n_cf_threads, ctrl->n_pool_workers);
   if (count < 1) return 1;
   if (deal->ocmop && deal->ocmop->ocmo_override_asset_cf_fcn) return 1;
-  // Each loan adds into the deal's COLLAT define-variables in pool order; worker copies would
-  // keep their loans' values to themselves, and their collection into the deal is not built.
-  if (cm_has_collat_definevars(deal)) return 1;
   if (!ctrl->not_forced) return 0;
   if (count == 1) return 1;
   const cmo_dealref *head = cm_first_child_dealref(deal);

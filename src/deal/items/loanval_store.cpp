@@ -9,6 +9,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/pool_worker_list.h"
 
 const char CMO_MSG_LOANVAL_OVERFLOW[] =
     "CM_ACCESS_COLLAT_LOANVAL_DEFINEVAR: collatper overflow %d >= %d";
@@ -60,6 +61,14 @@ double in_row(cmop deal, cm_loanval_anchor &a, double *row, int32_t id, const do
   return v;
 }
 
+// Frees the anchor's rows of the period and forgets its current row; true when it had rows.
+bool free_rows(cm_loanval_anchor &a, int32_t period) {
+  a.current = nullptr;
+  if (period >= a.nperiods || !a.chains[static_cast<size_t>(period)]) return false;
+  a.chains[static_cast<size_t>(period)].reset();
+  return true;
+}
+
 } // namespace
 
 cm_loanval_anchor *cm_new_loanval_anchor(cmop deal, int32_t count, int32_t nperiods) {
@@ -86,17 +95,20 @@ int32_t cm_free_loanval_list(cmop deal, int32_t period) {
   cm_loanval_anchor *a = deal->define.definevar_loanval_anchor;
   if (!a) return 0;
   if (period < 0) {
-    for (int32_t p = period == -2 ? 0 : 1; p < a->nperiods; ++p) cm_free_loanval_list(deal, p);
+    int32_t n = a->nperiods;
+    for (const cmo_poolscf *w = deal->pw.copies; w; w = w->next)
+      if (const cm_loanval_anchor *c = w->copy->define.definevar_loanval_anchor)
+        n = std::max(n, c->nperiods);
+    for (int32_t p = period == -2 ? 0 : 1; p < n; ++p) cm_free_loanval_list(deal, p);
     return 0;
   }
-  bool released = false;
-  if (period < a->nperiods && a->chains[static_cast<size_t>(period)]) {
-    a->chains[static_cast<size_t>(period)].reset();
-    released = true;
-  }
-  a->current = nullptr;
   // Without loan links there is nothing to clear in the loans.
-  if (!deal->define.has_loan_collat_loanvals) released = false;
+  bool released = free_rows(*a, period) && deal->define.has_loan_collat_loanvals;
+  // The pool workers' copies keep the rows of the deal's loans they ran: those loans link to
+  // them, whichever copy's flag tells of it.
+  for (const cmo_poolscf *w = deal->pw.copies; w; w = w->next)
+    if (cm_loanval_anchor *c = w->copy->define.definevar_loanval_anchor)
+      if (free_rows(*c, period)) released = true;
   for (cmop child : deal->children)
     if (cm_free_loanval_list(child, period) == 1) released = true;
   if (!released) return 0;

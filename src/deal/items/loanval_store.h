@@ -47,9 +47,10 @@ void cm_free_loanval_anchors(cmop deal);
 // Frees the loan rows a servicing record points at.
 void cm_free_loan_loanvals(cmop deal, cmpiserv *s);
 // Frees the COLLAT rows of a period (-2: of every period; -1 or another negative value: of every
-// period from 1) in the deal and in its child deals, and forgets the current row. The loans'
-// links to the freed rows are cleared. Returns 1 when rows were freed that loans were linked to
-// (in the deal or in a child), else 0; 0 for a deal without a COLLAT store or for a negative
+// period from 1) in the deal, in its pool workers' copies (whose stores hold the rows of the
+// deal's loans they ran) and in its child deals, and forgets the current rows. The loans' links
+// to the freed rows are cleared. Returns 1 when rows were freed that loans were linked to (in
+// the deal, a copy or a child), else 0; 0 for a deal without a COLLAT store or for a negative
 // period.
 int32_t cm_free_loanval_list(cmop deal, int32_t period);
 

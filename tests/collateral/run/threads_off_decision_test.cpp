@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deal/items/dealrefs.h"
+#include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/tranche_store_fields.h"
 #include "deal/threads/threaded_deal.h"
@@ -80,6 +81,25 @@ TEST(CmThreadTurnOffThread, RulesInOrder) {
     deal->run.pools = saved_pools;
     if (ref) ref->dr_child = nullptr;
     deal->ocmop = saved_handle;
+  }
+}
+
+// The pool workers add their loans' COLLAT define-variable values into the deal in pool order,
+// so such variables keep the threads of a deal that would have them without.
+TEST(CmThreadTurnOffThread, CollatDefineVariablesKeepTheThreads) {
+  for (const int32_t count : {10004, 4}) {
+    SCOPED_TRACE(count);
+    ThreadedDeal t{0, 0, count, count};
+    cmop deal = t.d.deal;
+    ASSERT_NE(deal->thctrl, nullptr);
+    deal->thctrl->pool_copies_ready = 1;
+    definevar collat{};
+    collat.kind = CMO_DEFVAR_COLLAT;
+    collat.subkind = CMO_COLLAT_SUM;
+    collat.next = deal->definevars;
+    deal->definevars = &collat;
+    EXPECT_EQ(cm_thread_turn_off_thread(deal), 0);
+    deal->definevars = collat.next;
   }
 }
 

@@ -130,9 +130,7 @@ TEST(WorkersCashflows, EveryResultHasTheBitsOfTheRunWithoutThreads) {
       ASSERT_NE(o.h, nullptr) << o.open_error();
       for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(o.run()) << o.error().first;
-        // The loans of a deal with COLLAT define-variables add into them in pool order on the
-        // caller's thread.
-        EXPECT_EQ(o.workers_ran(), std::string(name) == "WORKDEAL");
+        EXPECT_TRUE(o.workers_ran());
         EXPECT_TRUE(results(o) == expected) << "round " << round;
         EXPECT_EQ(o.threads_left(), "") << "round " << round;
       }

@@ -1,12 +1,14 @@
 // Freeing the COLLAT loan-value rows of a period: the period's rows and the loans' links to them
 // go (other periods stay), all periods from 1 or from 0 for the negative codes, the deal's child
-// deals are freed alike, and the result tells whether loans had been linked to freed rows.
+// deals and its pool workers' copies (whose stores hold rows of the deal's loans) are freed
+// alike, and the result tells whether loans had been linked to freed rows.
 #include <gtest/gtest.h>
 
 #include "deal/items/loanval_store.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
+#include "deal/threads/pool_worker_list.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct LoanvalListFree : RunFixture {
     kid.deal->run.pools = &kid_loan;
   }
   void TearDown() override {
+    deal->pw.copies = nullptr;
     deal->run.pools = nullptr;
     kid.deal->run.pools = nullptr;
     deal->children.clear();
@@ -91,6 +94,29 @@ TEST_F(LoanvalListFree, ChildDealsAreFreedAndCountForTheResult) {
   put(kid.deal, kid_loan, 5, 4.0);
   cm_free_loanval_list(deal, -1);
   EXPECT_EQ(get(kid.deal, kid_loan, 5), 0.0) << "the all-period form reaches the child too";
+}
+
+// A worker copy ran loan a: the row is in the copy's store, the link in the deal's loan, and only
+// the copy knows of links. The copy's store may reach further than the deal's.
+TEST_F(LoanvalListFree, AWorkerCopysRowsOfTheDealsLoansGoWithTheirLinks) {
+  cmo_poolscf worker;
+  worker.copy = kid.deal;
+  deal->pw.copies = &worker;
+  kid.deal->define.definevar_loanval_anchor->nperiods = 14;
+  kid.deal->define.definevar_loanval_anchor->chains.resize(14);
+  put(kid.deal, a, 3, 7.0);
+  put(kid.deal, a, 4, 8.0);
+  put(kid.deal, b, 12, 9.0);
+  ASSERT_EQ(get(deal, a, 3), 7.0) << "the deal reads the copy's row through its loan";
+  EXPECT_EQ(cm_free_loanval_list(deal, 3), 1);
+  EXPECT_EQ(get(deal, a, 3), 0.0);
+  EXPECT_EQ(anchor(kid.deal).chains[3], nullptr);
+  EXPECT_EQ(get(deal, a, 4), 8.0) << "another period keeps its rows";
+  cm_free_loanval_list(deal, -1);
+  for (int32_t p : {4, 12}) {
+    EXPECT_EQ(anchor(kid.deal).chains[p], nullptr) << p;
+    EXPECT_EQ(get(deal, p == 4 ? a : b, p), 0.0) << p;
+  }
 }
 
 TEST_F(LoanvalListFree, RowsNoLoanLinksToAreFreedWithoutTellingSo) {
