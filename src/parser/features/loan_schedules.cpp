@@ -13,6 +13,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/credit/amendment_records.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/prefunding.h"
@@ -420,10 +421,12 @@ bool pars_rows(cmop deal, sched_block &b) {
   }
 }
 
-// A TBA loan bought during the reinvestment period must still be paying after it ends. While
-// collateral is being bought the first such message is kept and the block is left unfinished.
+// A TBA loan bought during the reinvestment period must still be paying after it ends (an
+// AMENDED_REINV_END_DATE in force is that end already, though the amendments apply after the
+// parse). While collateral is being bought the first such message is kept and the block is left
+// unfinished.
 bool tba_outlasts_reinvestment(cmop deal, const sched_block &b) {
-  const int32_t reinv_end = deal->clock.reinv_end_date;
+  const int32_t reinv_end = cm_deal_amended_reinv_end_date(deal, deal->clock.reinv_end_date);
   if (!b.tba || b.kind != CMO_LOAN_SCHED_AMORT || b.last_date <= 0 || reinv_end <= 0 ||
       b.last_date > reinv_end)
     return true;
