@@ -1,11 +1,25 @@
 #include "collateral/conversion/collateral_services.h"
 
+#include "collateral/calculator/root_solver.h"
 #include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/pool_rate.h"
 #include "collateral/conversion/deferint_roll.h"
+#include "collateral/groups/coll_fees.h"
 #include "collateral/groups/query_slots.h"
 #include "collateral/groups/subgroup_collection.h"
 #include "collateral/run/pmt_to_pmt_engine_snapshot.h"
 #include "deal/runstate/engine_services.h"
+
+namespace {
+
+bool solve_pool_rate(cmop deal, double origbal, int32_t origterm, double payment, double *rate) {
+  const double r = cm_calc_pool_rate(deal, origbal, origterm, payment);
+  if (r == MBS_NEWTON_FAIL) return false;
+  *rate = r;
+  return true;
+}
+
+} // namespace
 
 void cm_install_collateral_services() {
   cm_engine_services &s = cm_engine_services_table();
@@ -13,6 +27,8 @@ void cm_install_collateral_services() {
   s.cluster_collat = cm_cluster_collat;
   s.group_reset = cm_resetg_default;
   s.group_collect = cm_collect_from_subgroup;
+  s.masttrust_fee = cm_coll_masttrust_fee;
+  s.solve_pool_rate = solve_pool_rate;
   cm_install_group_query_slots();
   cm_install_pmt2pmt_engine_snapshots();
 }

@@ -370,6 +370,8 @@ struct loanattr {
   pi_loandata_value *la_attr2;    // the second attribute list (owned chain), or NULL
   cmo_property *la_property_list; // the loan's properties (owned)
   cmo_pnote *la_pnote_list;       // the loan's notes (owned); of a note pool, its own note
+  uint8_t la_fee_kind;            // coupon fee kind: 1 ADDON, 2 UP_FRONT_FEE; 0 none
+  double la_fee_rate;             // the coupon stated with ADDON or UP_FRONT_FEE, percent
 };
 constexpr double CMO_ACCRUAL_DAYS_FROM_START_DATE = 3;
 

@@ -70,6 +70,14 @@ struct cm_engine_services {
   // What a credit enhancement can still pay as of the as-of flags (cm_credit_available of
   // payment/enhancement/credit_availability.h), which the waterfall report's set-up asks.
   double (*credit_available)(cmop deal, const cmo_credit *credit, int32_t flags) = nullptr;
+  // A collateral group's master servicing (kind 1) or trustee (kind 0) fee rate, or with
+  // `amount` the period's amount (cm_coll_masttrust_fee of collateral/groups/coll_fees.h).
+  double (*masttrust_fee)(cmop deal, int32_t groupno, int32_t amount, int32_t kind) = nullptr;
+  // The monthly rate at which `payment` retires `origbal` in `origterm` level payments into
+  // *rate, false when no rate solves (cm_calc_pool_rate of collateral/clustering/pool_rate.h,
+  // which reports a bad balance, term or payment itself).
+  bool (*solve_pool_rate)(cmop deal, double origbal, int32_t origterm, double payment,
+                          double *rate) = nullptr;
   // The payment layer's services that a child deal's run for its parents pays with and the
   // parent's pools read the child's tranches with (collateral/run/child_runs.h).
   const cm_child_run_services *child_run = nullptr;

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/pool_cash_services.h"
 #include "parser/driver/deal_header.h"
+#include "parser/features/addon_fee.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/bd_combinations.h"
 #include "parser/features/daycount_rates.h"
@@ -56,26 +56,19 @@ void current_ltv(pool *pip) {
       static_cast<float>(static_cast<double>(pip->pi_ltv) * pip->pi_curbal / pip->pi_origbal);
 }
 
-// An unset rate takes its formula's value, else 0.
-double rate_or_formula(cmop deal, pool *pip, double pool::*rate, exprp cmpiserv::*formula) {
-  if (!cm_complete_rate_by_formula(deal, pip, rate, formula) && pip->*rate == CMO_PI_UNSET_DBL)
-    pip->*rate = 0.0;
-  return pip->*rate;
-}
-
 // From here on pi_wac is net of the servicing fee.
 void net_coupon(cmop deal, pool *pip) {
   if (pip->pi_coupon_type == 0) return;
   const double coupon =
-      rate_or_formula(deal, pip, &pool::pi_wac, &cmpiserv::cmpiserv_expr_grossrate);
+      cm_rate_or_formula(deal, pip, &pool::pi_wac, &cmpiserv::cmpiserv_expr_grossrate);
   const double fee =
-      rate_or_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee);
+      cm_rate_or_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee);
   pip->pi_wac = coupon - fee;
 }
 
+// The loan's additional servicing fees move from its coupon to its servicing fees.
 void addon_fee(cmop deal, pool *pip) {
-  if (cm_addl_serv_fee(deal, pip) != 0.0)
-    cm_not_supported(deal, "Add-on fee adjustment of loan", pip->pi_pnum);
+  cm_pars_adjust_pi_addonfee(deal, pip, cm_addl_serv_fee(deal, pip), CMO_ADDONFEE_APPLY);
 }
 
 void varying_frequency(cmop deal, pool *pip) {

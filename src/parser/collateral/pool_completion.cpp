@@ -128,10 +128,8 @@ void derived_terms(pool *pip) {
 // The servicing of a U line.
 void u_line_servicing(cmop deal, cm_pool_completion &c, pool *pip) {
   c.cftype_flags |= 1;
-  const bool by_formula =
-      cm_complete_rate_by_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee);
-  if (!by_formula && pip->pi_servfee == CMO_PI_UNSET_DBL) pip->pi_servfee = 0.0;
-  pip->pi_gdi_servfee = pip->pi_servfee;
+  pip->pi_gdi_servfee =
+      cm_rate_or_formula(deal, pip, &pool::pi_servfee, &cmpiserv::cmpiserv_expr_servfee);
   cm_adjust_gtpm_term(deal, pip);
 }
 
@@ -153,6 +151,12 @@ bool cm_complete_rate_by_formula(cmop deal, pool *pip, double pool::*rate,
   pip->*rate = 0.0;
   pip->*rate = cm_eval_pool_expr_collatper(deal, pip, nullptr, s->*formula, -1);
   return true;
+}
+
+double cm_rate_or_formula(cmop deal, pool *pip, double pool::*rate, exprp cmpiserv::*formula) {
+  if (!cm_complete_rate_by_formula(deal, pip, rate, formula) && pip->*rate == CMO_PI_UNSET_DBL)
+    pip->*rate = 0.0;
+  return pip->*rate;
 }
 
 int32_t cm_collat_deal_age(const cmo *deal) {

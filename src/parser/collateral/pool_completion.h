@@ -95,6 +95,8 @@ int32_t cm_collat_deal_age(const cmo *deal);
 // runs); true when it did.
 bool cm_complete_rate_by_formula(cmop deal, pool *pip, double pool::*rate,
                                  exprp cmpiserv::*formula);
+// The same, and a rate still unset without formula becomes 0; returns the rate.
+double cm_rate_or_formula(cmop deal, pool *pip, double pool::*rate, exprp cmpiserv::*formula);
 
 // The completion, in its order.
 void cm_complete_pool_record(cmop deal, cm_pool_completion &c);

@@ -1,6 +1,7 @@
 // Positional fields of M, R, T and B lines (see parser/collateral/positional_fields.h).
 #include "parser/collateral/positional_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +16,12 @@
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
+#include "parser/features/coupon_fee_kinds.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/prefunding.h"
 #include "parser/records/loan_location.h"
 #include "deal/items/pool_bond.h"
+#include "util/calendar.h"
 
 const char CMO_MSG_WAC_AS_POOL_TYPE[] =
     "For deal %.200s pool %s WAC is not allowed as Pool Type (use 00 for generic)";
@@ -35,6 +38,8 @@ constexpr int32_t kBvRemtermKind = 5;
 constexpr int32_t kStructuringKeepsZeroTerm = 2;
 constexpr int32_t kNoPrefundKeyword = 2; // prefund_kind while neither PREFUND nor XPREFUND is seen
 constexpr uint8_t kGtpmPrefunded = 4;   // pi_gtpm_kind of a prefunded loan
+constexpr int8_t kCouponAddon = 2;      // pi_coupon_type of ADDON
+constexpr int8_t kCouponUpFrontFee = 3; // pi_coupon_type of UP_FRONT_FEE
 
 void origterm_zero(cmop deal, const pool *pip);
 // pi_coupon_type_list without its entry 0 (none).
@@ -103,10 +108,7 @@ bool fhlmc_short_remterm(cmop deal) {
 }
 
 // Whole months from one yyyymmdd date to a later one; 0 when the second is not later.
-int32_t months_after(int32_t from, int32_t to) {
-  const int32_t months = (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
-  return months > 0 ? months : 0;
-}
+int32_t months_after(int32_t from, int32_t to) { return std::max(modiff_yyyymmdd(to, from), 0); }
 
 // A child of an AGENCY_FNM deal under an AGENCY_FNM top deal ages from its ISSUE_CDU_DATE to the
 // update being read.
@@ -200,8 +202,6 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
   a.line_wala = line_wala;
   a.line_age = line_age;
   pip->pi_wala = pip->pi_pars_wala;
-  if (pip->pi_coupon_type >= 2)
-    cm_not_supported(deal, pip->pi_coupon_type == 2 ? "ADDON coupon of loan"
-                                                    : "UP_FRONT_FEE coupon of loan",
-                     pip->pi_pnum);
+  if (pip->pi_coupon_type == kCouponAddon) cm_setup_addon_wac(deal, pip);
+  if (pip->pi_coupon_type == kCouponUpFrontFee) cm_setup_up_front_fee(deal, pip);
 }

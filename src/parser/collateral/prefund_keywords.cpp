@@ -13,6 +13,7 @@
 #include "parser/records/loan_location.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/loan_values.h"
+#include "parser/credit/amendment_records.h"
 
 const char CMO_MSG_TBA_MUST_BE_BOUGHT[] =
     "TBA loan (%s) in normal collateral section must be labeled: TBA BOUGHT";
@@ -50,13 +51,13 @@ void raise_to(int32_t &max, int32_t value) { max = std::max(max, value); }
 // deal has given by now. Only with a first pay date: a set-up without an anchor would mark the
 // clock set, so that the parse's own set-ups that follow would not run and the pay-rule
 // frequencies would stay those of a partial header. A deal that gives no first pay date meets
-// the clock's own error. The reinvestment end date may still be 0 here (an amendment sets it
-// after the parse); the conversion needs the anchor all the same.
+// the clock's own error. The amendments are applied after the parse, but an AMENDED_REINV_END_DATE
+// in force is the end the loan is bought until: it counts here already.
 int32_t reinv_end_period(cmop deal) {
   const cmo_clock &c = deal->clock;
   if (c.curper_anchor_date == 0 && cm_deal_clock_first_paydate(deal) > 0)
     cm_setup_deal_abs_clock_info(deal, 0);
-  return cm_deal_paydate_to_curper(deal, c.reinv_end_date);
+  return cm_deal_paydate_to_curper(deal, cm_deal_amended_reinv_end_date(deal, c.reinv_end_date));
 }
 
 // The deal's maximum pool terms (remaining terms, the reinvestment collateral's remaining term,

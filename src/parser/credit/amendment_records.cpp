@@ -364,6 +364,9 @@ void apply_param(apply_call &c, int32_t code, cmo_amend_param *p) {
   }
 }
 
+// An amendment is in force from its CDU date on: at a cut-off on or after that date.
+bool in_force(const cmo_amendment *m, int32_t cutoff) { return m->da_cdu_date <= cutoff; }
+
 } // namespace
 
 void cm_apply_deal_amends(cmop deal) {
@@ -376,7 +379,7 @@ void cm_apply_deal_amends(cmop deal) {
   const int32_t cutoff = deal->clock.latest_cdu_date;
   a->n_applied = a->max_actions = a->max_params = 0;
   for (cmo_amendment *m = a->list; m; m = m->da_next) {
-    if (m->da_cdu_date > cutoff) continue;
+    if (!in_force(m, cutoff)) continue;
     m->da_applied = 1;
     ++a->n_applied;
     int32_t n_actions = 0;
@@ -398,4 +401,19 @@ bool cm_deal_amends_reinv_end_date(const cmo *deal) {
     for (const cmo_amend_action *act = m->da_actions; act; act = act->dac_next)
       if (act->dac_code == CMO_AMEND_REINV_END_DATE) return true;
   return false;
+}
+
+int32_t cm_deal_amended_reinv_end_date(const cmo *deal, int32_t unamended) {
+  const cmo_amendments *a = deal->items.records.amends;
+  if (!a || deal->run.makecdu_mode) return unamended;
+  int32_t date = unamended;
+  for (const cmo_amendment *m = a->list; m; m = m->da_next) {
+    if (!in_force(m, deal->clock.latest_cdu_date)) continue;
+    for (const cmo_amend_action *act = m->da_actions; act; act = act->dac_next) {
+      if (act->dac_code != CMO_AMEND_REINV_END_DATE) continue;
+      for (const cmo_amend_param *p = act->dac_params; p; p = p->dap_next)
+        if (p->dap_index == 1 && p->dap_value) date = p->dap_value->dav_int;
+    }
+  }
+  return date;
 }

@@ -35,3 +35,9 @@ int cm_pars_deal_related_record(cmop deal, int32_t unused);
 void cm_apply_deal_amends(cmop deal);
 // True when a section read so far carries AMENDED_REINV_END_DATE (applied or not).
 bool cm_deal_amends_reinv_end_date(const cmo *deal);
+// The reinvestment end date in force at the deal's latest update-file date after the sections
+// read so far: the last AMENDED_REINV_END_DATE of the amendments in force, in file order, or
+// `unamended` when none gives one (and in a make-CDU run, whose cut-off is not known here). The
+// collateral reads it before the amendments are applied, so that a TBA loan's term maxima reach
+// the amended end.
+int32_t cm_deal_amended_reinv_end_date(const cmo *deal, int32_t unamended);

@@ -12,7 +12,6 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/threads/thread_access.h"
@@ -26,8 +25,8 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
 #include "parser/validation/schedule_refs.h"
-#include "parser/validation/schedule_refs.h"
 #include "parser/features/loan_dates.h"
+#include "parser/features/loan_schedules.h"
 
 const char *const pool_amort_namelist[] = {
     "REGULAR",       "xxRULE78",     "NONE",    "SCHEDULE", "MINPMT",
@@ -405,12 +404,11 @@ double closing_balance(const pool *pip) {
 }
 
 bool is_tba(const pool *pip) { return pip->pi_loanattrp && pip->pi_loanattrp->la_tba == kTba; }
-bool user_deal(const cmo *deal) { return deal->hdr.deal_name_kind == CMO_NAME_KIND_USER; }
 
 // SCHEDULE and PMT_SCHEDULE: a reference to a deal schedule, or ";" and a SCHEDULE AMORT block.
 void pars_schedule(cmop deal, clause &c, int32_t type) {
   pool *pip = c.pip;
-  if (type == CMO_AMORT_PMT_SCHEDULE && (is_tba(pip) || user_deal(deal)) &&
+  if (type == CMO_AMORT_PMT_SCHEDULE && (is_tba(pip) || cm_user_instrument_deal(deal)) &&
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_AMORT_PMT_SCHED_TBA, pnum(c)) == 0)
     return;
   drop_maturity(deal, c);
@@ -419,7 +417,7 @@ void pars_schedule(cmop deal, clause &c, int32_t type) {
                       pnum(c));
   pars_skip_blanks(deal);
   if (pars_maybe_char(deal, ';')) {
-    if (user_deal(deal)) {
+    if (cm_user_instrument_deal(deal)) {
       cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_AMORT_USER_SCHED_INLINE);
       return;
     }
@@ -430,8 +428,8 @@ void pars_schedule(cmop deal, clause &c, int32_t type) {
     if (pip->pi_noamort_mos > 0) pip->pi_amort_type = CMO_AMORT_NONE;
     return;
   }
-  if (user_deal(deal)) {
-    cm_not_supported(deal, "Inline AMORT SCHEDULE of loan", pnum(c));
+  if (cm_user_instrument_deal(deal)) {
+    cm_pars_loan_schedule(deal, pip, c.strict);
     return;
   }
   const int32_t no = pars_schedno(deal);
@@ -662,6 +660,10 @@ void cm_pars_loan_balloonext(cmop deal, int32_t index, cm_balloonext *table) {
   }
   if (pars_maybe_word(deal, "EXTFEE_PCT")) e.be_extfee_pct = pars_dbl(deal);
   if (pars_maybe_word(deal, "NOLAG")) e.be_nolag = 1;
+}
+
+bool cm_user_instrument_deal(const cmo *deal) {
+  return deal->hdr.deal_name_kind == CMO_NAME_KIND_USER;
 }
 
 void cm_pars_loan_amort(cmop deal, pool *pip, int strict, int keep_text) {

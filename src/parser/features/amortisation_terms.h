@@ -46,6 +46,9 @@ extern const char CMO_MSG_AMORT_USER_SCHED_INLINE[]; // "For USER# instruments: 
 // The last loan month a stage vector may reach.
 constexpr int32_t CMO_AMORT_MAX_MONTHS = 1200;
 
+// True in a deal of USER# generic debt instruments, whose AMORT SCHEDULE gives its rows inline.
+bool cm_user_instrument_deal(const cmo *deal);
+
 // The type word at the cursor: LEVEL_PMT is REGULAR; otherwise the first table entry the text
 // begins with (the rest of the word skipped). No match: -1, or with `must` "Not a valid keyword".
 // REGULAR and LEVEL_PRINC take "( FREQ f )" into `info` when given; PCT_PER_ANNUM takes its

@@ -13,6 +13,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/credit/amendment_records.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/prefunding.h"
@@ -22,6 +23,7 @@
 #include "parser/lexer/parse_cursor.h"
 #include "parser/features/pay_intervals.h"
 #include "util/calendar.h"
+#include "util/deal_daycount.h"
 
 const char *const cmo_loan_sched_kinds[] = {"AMORT", "INTEREST", "contr_cf", "DEFERINT_REPAY",
                                             nullptr};
@@ -58,6 +60,8 @@ const char CMO_MSG_SCHED_NOT_INCREASING[] =
 const char CMO_MSG_SCHED_AFTER_LAST[] =
     "%s SCHEDULE date (%ld) after last paydate (%ld) for loan (%s)";
 const char CMO_MSG_SCHED_NOT_PAYDATE[] = "%s SCHEDULE date (%ld) is not a paydate for loan (%s)";
+const char CMO_MSG_SCHED_MONTH_ORDER[] =
+    "%s SCHEDULE month (%d) must increase from previous month (%d) for loan (%s)";
 const char CMO_MSG_SCHED_TBA_REINV_END[] =
     "For TBA loan (%s) last date in amort SCHEDULE (%ld) should be later than REINV_END_DATE (%ld)";
 const char CMO_MSG_SCHED_FRACTION_TOTAL[] =
@@ -77,6 +81,7 @@ constexpr double kTolerance = 1.0;
 constexpr double kTbaTolerance = 1e-6;
 constexpr double kFractionTolerance = 1e-6;
 constexpr double kScaleEpsilon = 1e-9;
+constexpr int32_t kUserBondAge = 30; // the age of a USER# BOND instrument that gives none
 
 int32_t or_zero(int32_t v) { return v == CMO_PI_UNSET_INT ? 0 : v; }
 
@@ -110,6 +115,7 @@ struct sched_block {
   int32_t last_date = 0;  // the date of the last dated row; 0 for positional rows
   bool any_row = false;
   bool next_current = false; // the record that ended the rows is the current record
+  bool user = false;         // a USER# instrument: rows inline on the line's record
   const char *name() const { return kKindNames[kind]; }
 };
 
@@ -183,6 +189,14 @@ int32_t &length_slot(sched_block &b) {
                                         : b.serv->serv_amort_vect_len;
 }
 
+// The loan's age the schedule counts from (unset: 0). A USER# instrument with a BOND day count
+// and no age is taken as 30 months old.
+int32_t schedule_age(const sched_block &b) {
+  const daycount *dc = b.serv->cmpiserv_daycount.get();
+  if (b.user && b.pip->pi_wala == CMO_PI_UNSET_INT && dc && dc->bond == 1) return kUserBondAge;
+  return or_zero(b.pip->pi_wala);
+}
+
 // The balance, tolerance, length, frequency and first pay month; the vector (re)allocated.
 bool set_up_vector(cmop deal, sched_block &b, int strict) {
   pool *pip = b.pip;
@@ -201,7 +215,7 @@ bool set_up_vector(cmop deal, sched_block &b, int strict) {
   double *&slot = vector_slot(b);
   if (slot && strict)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_TWICE, b.name(), pip->pi_pnum);
-  b.age = or_zero(pip->pi_wala);
+  b.age = schedule_age(b);
   b.remterm = or_zero(pip->pi_remterm);
   // The vector is sized by the loan's months: a term past the deal limit is refused before it
   // can size one.
@@ -284,7 +298,7 @@ bool pars_positional_row(cmop deal, sched_block &b, int32_t month) {
 int32_t dated_row_month(cmop deal, sched_block &b) {
   const char *pnum = b.pip->pi_pnum;
   int32_t date = pars_date_chk_errlevel(deal, CMO_ERRCHK_FATAL);
-  if (date % 100 != b.payday && !termloan_maturity(b, date)) {
+  if (!b.user && date % 100 != b.payday && !termloan_maturity(b, date)) {
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_PAY_DD, b.name(), pnum);
     date = conv_to_valid_yyyymmdd(date / 100 * 100 + b.payday);
   }
@@ -337,6 +351,51 @@ bool pars_dated_row(cmop deal, sched_block &b) {
   return true;
 }
 
+// A block without rows: reported, and the loan's AMORT SCHEDULE mark flipped.
+void no_rows(cmop deal, sched_block &b) {
+  cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_NO_VALUES, b.pip->pi_pnum, b.name());
+  b.serv->cmpiserv_flags ^= CMO_SERV_AMORT_SCHEDULE;
+}
+
+// The form of the rows, decided by the first: a date as its first token gives dated rows.
+bool dated_rows(cmop deal, const sched_block &b) {
+  char *row = deal->rec_cursor;
+  const bool dated = pars_typint(deal) == CMO_TYPINT_DATE;
+  deal->rec_cursor = row;
+  check_tba_row_form(deal, b, dated);
+  return dated;
+}
+
+// A USER# row "month value": the loan month it falls in, after the month before it, within the
+// schedule (beyond it only with an excess target); false when the block stopped.
+bool pars_user_month_row(cmop deal, sched_block &b) {
+  const int32_t month = pars_longint(deal);
+  if (month <= b.last_month || month < 1) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_SCHED_MONTH_ORDER, b.name(), month, b.last_month,
+               b.pip->pi_pnum);
+    return false;
+  }
+  return pars_positional_row(deal, b, month);
+}
+
+// The rows of a USER# instrument, inline after the header on the line's own record, separated by
+// ";": "month value" or "date value". A row that no ";" and no further row follows is the last;
+// the rest of the record stays for the line's other keywords. False when the block stopped.
+bool pars_user_rows(cmop deal, sched_block &b) {
+  pars_skip_blanks(deal);
+  if (!pars_data_remains(deal) || !row_record(deal)) {
+    no_rows(deal, b);
+    return false;
+  }
+  const bool dated = dated_rows(deal, b);
+  for (;;) {
+    if (!(dated ? pars_dated_row(deal, b) : pars_user_month_row(deal, b))) return false;
+    b.any_row = true;
+    pars_skip_blanks(deal);
+    if (!pars_maybe_char(deal, ';') || !pars_data_remains(deal) || !row_record(deal)) return true;
+  }
+}
+
 // The rows, one record each, up to the end of the input, a record without data or a record that
 // holds no row (which stays current: b.next_current). The first row decides their form: a date
 // as its first token gives dated rows, else each row is the next pay month from the loan's first
@@ -349,17 +408,10 @@ bool pars_rows(cmop deal, sched_block &b) {
     b.next_current = read && pars_data_remains(deal) && !row_record(deal);
     if (!read || !pars_data_remains(deal) || b.next_current) {
       if (!first) return true;
-      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_SCHED_NO_VALUES, b.pip->pi_pnum,
-                        b.name());
-      b.serv->cmpiserv_flags ^= CMO_SERV_AMORT_SCHEDULE;
+      no_rows(deal, b);
       return false;
     }
-    if (first) {
-      char *row = deal->rec_cursor;
-      dated = pars_typint(deal) == CMO_TYPINT_DATE;
-      deal->rec_cursor = row;
-      check_tba_row_form(deal, b, dated);
-    }
+    if (first) dated = dated_rows(deal, b);
     if (!(dated ? pars_dated_row(deal, b) : pars_positional_row(deal, b, month))) return false;
     b.any_row = true;
     month += b.freq;
@@ -369,10 +421,12 @@ bool pars_rows(cmop deal, sched_block &b) {
   }
 }
 
-// A TBA loan bought during the reinvestment period must still be paying after it ends. While
-// collateral is being bought the first such message is kept and the block is left unfinished.
+// A TBA loan bought during the reinvestment period must still be paying after it ends (an
+// AMENDED_REINV_END_DATE in force is that end already, though the amendments apply after the
+// parse). While collateral is being bought the first such message is kept and the block is left
+// unfinished.
 bool tba_outlasts_reinvestment(cmop deal, const sched_block &b) {
-  const int32_t reinv_end = deal->clock.reinv_end_date;
+  const int32_t reinv_end = cm_deal_amended_reinv_end_date(deal, deal->clock.reinv_end_date);
   if (!b.tba || b.kind != CMO_LOAN_SCHED_AMORT || b.last_date <= 0 || reinv_end <= 0 ||
       b.last_date > reinv_end)
     return true;
@@ -479,12 +533,16 @@ int cm_pars_loan_schedule(cmop deal, pool *pip, int strict) {
     cm_not_supported(deal, "Scenario cash-flow schedule of loan", pip->pi_pnum);
     return 0;
   }
-  pars_skip_blanks(deal);
-  pars_exact_word(deal, "SCHEDULE");
   sched_block b;
   b.pip = pip;
-  b.kind = pars_ith_name_from_list2(deal, cmo_loan_sched_kinds, 0, 1, kWholeWord, -1);
-  if (b.kind < 0) return 0;
+  b.user = cm_user_instrument_deal(deal);
+  // A USER# instrument's schedule is the AMORT SCHEDULE of its line: no header words of its own.
+  if (!b.user) {
+    pars_skip_blanks(deal);
+    pars_exact_word(deal, "SCHEDULE");
+    b.kind = pars_ith_name_from_list2(deal, cmo_loan_sched_kinds, 0, 1, kWholeWord, -1);
+    if (b.kind < 0) return 0;
+  }
   if (b.kind == CMO_LOAN_SCHED_CONTR_CF) {
     cm_not_supported(deal, "Scenario cash-flow schedule of loan", pip->pi_pnum);
     return 0;
@@ -495,6 +553,6 @@ int cm_pars_loan_schedule(cmop deal, pool *pip, int strict) {
   if (!b.serv) return 0;
   b.serv->cmpiserv_flags2 &= ~CMO_SERV_AVERAGED;
   if (!kind_fits_loan(deal, b) || !set_up_vector(deal, b, strict)) return 0;
-  if (pars_rows(deal, b)) finish_block(deal, b);
+  if (b.user ? pars_user_rows(deal, b) : pars_rows(deal, b)) finish_block(deal, b);
   return b.next_current ? 1 : 0;
 }

@@ -39,6 +39,7 @@ extern const char CMO_MSG_SCHED_IN_PREFUND[];     // "amort SCHEDULE date (%ld) 
 extern const char CMO_MSG_SCHED_NOT_INCREASING[]; // "%s SCHEDULE date (%ld) must increase from ..."
 extern const char CMO_MSG_SCHED_AFTER_LAST[];     // "%s SCHEDULE date (%ld) after last paydate ..."
 extern const char CMO_MSG_SCHED_NOT_PAYDATE[];    // "%s SCHEDULE date (%ld) is not a paydate ..."
+extern const char CMO_MSG_SCHED_MONTH_ORDER[];    // "%s SCHEDULE month (%d) must increase ..."
 extern const char CMO_MSG_SCHED_TBA_REINV_END[];  // "For TBA loan (%s) last date in amort SCHEDULE ..."
 extern const char CMO_MSG_SCHED_FRACTION_TOTAL[]; // "amort FRACTION SCHEDULE total fractions ..."
 extern const char CMO_MSG_SCHED_TOTAL[];          // "amort SCHEDULE total $%.2f does not match ..."
@@ -60,5 +61,8 @@ void cm_convert_to_curbal_frac_sched(cmop deal, int32_t length, double *vect);
 // [BALLOON+ n] [EXCESS_TO target]") and its rows, read record by record up to the end of the
 // input, a record without data or a record that holds no row. `pip` is the loan of the last
 // loan line (NULL: none). Returns 1 when the record that ended the rows is the current record
-// (the caller reads it next), else 0.
+// (the caller reads it next), else 0. In a deal of USER# instruments the block is the inline
+// AMORT SCHEDULE of the line: an AMORT schedule whose kind is not written (the options may
+// follow) and whose rows ("month value" or "date value", separated by ";") follow on the same
+// record; it returns 0.
 int cm_pars_loan_schedule(cmop deal, pool *pip, int strict);

@@ -71,6 +71,19 @@ TEST(AttributeCompletion, Amounts) {
          ASSERT_EQ(a.pip->pi_wac, CMO_PI_UNSET_DBL);
        },
        [](const pool &p) { EXPECT_DOUBLE_EQ(p.pi_wac, 7.25); }, "the coupon of its formula"},
+      {[](Attributes &a) {
+         a.pip->pi_coupon_type = 1;
+         a.pip->pi_gdi_servfee = 0.25;
+         cmpiserv *s = cm_malloc_piservp(&a.deal, a.pip);
+         s->cmpiserv_master_serv = 0.125;
+         s->cmpiserv_trustee = 0.0625;
+       },
+       [](const pool &p) {
+         EXPECT_DOUBLE_EQ(p.pi_wac, 6.75 - 0.1875);
+         EXPECT_DOUBLE_EQ(p.pi_servfee, 0.25 + 0.1875);
+         EXPECT_DOUBLE_EQ(p.pi_gdi_servfee, 0.25 + 0.1875);
+       },
+       "the loan's MASTER_SERV and TRUSTEE fees move from the net coupon to the servicing fees"},
   };
   for (const Case &c : cases) {
     Attributes a;

@@ -62,11 +62,13 @@ TEST(LoanKeywordSection, PoolRecordsByHand) {
   EXPECT_EQ(p->pi_pnum[7], '@');
   EXPECT_STREQ(p->pi_pnum + 8, "31371KAB7");
   EXPECT_EQ(p->pi_agency, 1);
-  EXPECT_DOUBLE_EQ(p->pi_wac, 6.25) << "WAC is the gross coupon: 6.5 net of the 0.25 fee";
+  // WAC is the gross coupon: 6.5 net of the 0.25 fee and of the loan's MASTER_SERV and TRUSTEE
+  // fees, which join its servicing fee.
+  EXPECT_DOUBLE_EQ(p->pi_wac, 6.5 - 0.25 - 0.03);
   EXPECT_DOUBLE_EQ(p->pi_factor, 0.5);
   EXPECT_DOUBLE_EQ(p->pi_origbal, 1000000.0);
   EXPECT_DOUBLE_EQ(p->pi_curbal, 500000.0);
-  EXPECT_DOUBLE_EQ(p->pi_servfee, 0.25);
+  EXPECT_DOUBLE_EQ(p->pi_servfee, 0.25 + 0.03);
   EXPECT_EQ(p->pi_serv_daycount, DC_ACTUAL360);
   EXPECT_EQ(p->pi_remterm, 357);
   EXPECT_EQ(p->pi_origterm, 360);

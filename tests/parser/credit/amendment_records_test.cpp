@@ -12,6 +12,8 @@
 #include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/teardown.h"
+#include "parser/collateral/line_pool.h"
+#include "parser/collateral/pool_keywords.h"
 #include "parser/credit/credit_fixture.h"
 #include "support/taking_trap.h"
 
@@ -96,6 +98,69 @@ TEST(Amendments, RelatedDealsGiveTheirPairs) {
   ASSERT_EQ(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0) << d.msg();
   ASSERT_EQ(d.amends()->n_replaced_by, 1);
   EXPECT_EQ(d.amends()->replaced_by[0], replaced);
+}
+
+// The reinvestment end date in force for the collateral read: the last AMENDED_REINV_END_DATE of
+// the amendments in force at the latest update-file date, in file order; the deal's own date
+// when none is (or in a make-CDU run, whose cut-off is not known while parsing).
+TEST(Amendments, ReinvestmentEndInForceForTheCollateral) {
+  const char *sections = "DEAL_AMENDED_ON 20200101 CDU_DATE 20200201\n"
+                         "AMENDED_REINV_END_DATE 20260125\n"
+                         "DEAL_AMENDED_ON 20210101 CDU_DATE 20210201\n"
+                         "AMENDED_TERMINATE 20400101\n"
+                         "DEAL_AMENDED_ON 20220101 CDU_DATE 20220201\n"
+                         "AMENDED_REINV_END_DATE 20270125\n";
+  struct Case {
+    int32_t latest_cdu_date;
+    uint8_t makecdu;
+    int32_t expected;
+    const char *why;
+  } cases[] = {
+      {20200101, 0, 20250125, "no amendment in force yet: the deal's own date"},
+      {20200201, 0, 20260125, "the first is in force from its CDU date"},
+      {20210601, 0, 20260125, "an amendment without the date keeps the earlier one"},
+      {20220201, 0, 20270125, "the later amendment wins"},
+      {20220201, 1, 20250125, "a make-CDU run leaves the date to the application"},
+  };
+  for (const Case &c : cases) {
+    AmendDeal d;
+    ASSERT_EQ(d.dispatch(sections), 0) << d.msg();
+    d.deal.clock.latest_cdu_date = c.latest_cdu_date;
+    d.deal.run.makecdu_mode = c.makecdu;
+    EXPECT_EQ(cm_deal_amended_reinv_end_date(&d.deal, 20250125), c.expected) << c.why;
+  }
+}
+
+// A TBA loan read under an amended reinvestment end raises the deal's term maxima by the
+// amended end's period, not by the period of the deal's own (here: no) end date.
+TEST(Amendments, TbaLoanMaximaReachTheAmendedReinvestmentEnd) {
+  AmendDeal d;
+  ASSERT_EQ(d.dispatch("DEAL_AMENDED_ON 20240101 CDU_DATE 20240201\n"
+                       "AMENDED_REINV_END_DATE 20260125\n"),
+            0)
+      << d.msg();
+  d.deal.clock.latest_cdu_date = 20240301;
+  d.deal.clock.curper_anchor_date = 20240125;
+  d.deal.clock.reinv_end_date = 0;
+  d.deal.coll.reading_reinv = 1;
+  pool *pip = new_line_pool(&d.deal, "TBA1");
+  pip->pi_remterm = pip->pi_bv_remterm = 360;
+  pip->pi_balloon = 120;
+  pip->pi_wala = pip->pi_bv_wala = 0;
+  d.set("TBA");
+  int32_t prefund_kind = 2;
+  EXPECT_EQ(d.land([&] {
+    cm_pars_pool_keywords(&d.deal, &pip, 0, 1, nullptr, 'M', nullptr, nullptr, nullptr,
+                          &prefund_kind, CMO_PK_MODE_PLAIN);
+  }),
+            0)
+      << d.msg();
+  const int32_t p = 25; // 20260125 is 24 months after the anchor month: period 25
+  EXPECT_EQ(d.deal.coll.max_remterm, 360 + p);
+  EXPECT_EQ(d.deal.coll.max_reinv_remterm, 360 + p);
+  EXPECT_EQ(d.deal.coll.max_balloon, 120 + p);
+  EXPECT_EQ(d.deal.clock.reinv_end_date, 0) << "the amendment itself applies after the parse";
+  cm_free_pip(&d.deal, pip);
 }
 
 // The first four records are the deal-language document's example.

@@ -12,6 +12,7 @@
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/keyword_line_fixture.h"
 #include "parser/collateral/pool_keyword_lists.h"
+#include "parser/driver/deal_header_fields.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -274,6 +275,56 @@ TEST(AmortisationTerms, ScheduleReference) {
     else
       EXPECT_EQ(l.msg(), "") << c.text;
     EXPECT_EQ(l.pip->pi_noamort_mos, c.noamort) << c.text;
+  }
+}
+
+// In a deal of USER# instruments the AMORT SCHEDULE rows follow inline, "month value" or "date
+// value" separated by ";", on a loan of 1000 with 12 months to run (month 1 is February 2024).
+TEST(AmortisationTerms, UserInstrumentInlineSchedule) {
+  struct Case {
+    const char *text;
+    std::vector<double> sched; // months 1 to the schedule's length
+    const char *message;       // nullptr: accepted without a message
+    const char *why;
+  } cases[] = {
+      {"AMORT SCHEDULE 1 400; 2 600", {400, 600}, nullptr, "month rows"},
+      {"AMORT SCHEDULE 1 400; 3 600", {400, 0, 600}, nullptr, "a month without a row is 0"},
+      {"AMORT SCHEDULE FRACTION 1 0.25; 2 0.75", {250, 750}, nullptr, "fractions of the balance"},
+      {"AMORT SCHEDULE 20240201 400; 20240315 600", {400, 600}, nullptr,
+       "dated rows; the pay day is not checked"},
+      {"AMORT SCHEDULE 1 400; 2 500", {400, 600},
+       "amort SCHEDULE total $900.00 does not match loan balance $1000.00 for loan (P1)",
+       "the last month takes the difference"},
+      {"AMORT SCHEDULE 2 400; 1 600", {}, "amort SCHEDULE month (1) must increase from previous "
+                                          "month (2) for loan (P1)",
+       "months must increase"},
+      {"AMORT SCHEDULE 0 400", {}, "amort SCHEDULE month (0) must increase from previous month "
+                                   "(0) for loan (P1)",
+       "no month before the first"},
+      {"AMORT SCHEDULE 1 400; 13 600", {}, "amort SCHEDULE too long, (13) passed remterm (12) for "
+                                           "loan (P1)",
+       "no month past the term"},
+      {"AMORT SCHEDULE", {}, "Asset P1, schedule \"amort\" has no schedule values", "no rows"},
+  };
+  for (const Case &c : cases) {
+    AmortLine l(c.text, 10);
+    l.deal.hdr.deal_name_kind = CMO_NAME_KIND_USER;
+    l.deal.hdr.deal_file_settle_date = 20240101;
+    l.pip->pi_origbal = 1000.0;
+    l.pip->pi_factor = 1.0;
+    l.pip->pi_remterm = l.pip->pi_origterm = 12;
+    l.pip->pi_pars_wala = 0;
+    l.skip_non_fatal();
+    l.run(CMO_PK_MODE_PLAIN);
+    if (c.message)
+      EXPECT_NE(l.msg().find(c.message), std::string::npos) << c.why << ": " << l.msg();
+    else
+      EXPECT_EQ(l.msg(), "") << c.why;
+    if (c.sched.empty()) continue;
+    const cmpiserv &s = l.serv();
+    ASSERT_EQ(s.serv_amort_sched_len, static_cast<int32_t>(c.sched.size())) << c.why;
+    for (size_t m = 0; m < c.sched.size(); ++m)
+      EXPECT_NEAR(s.serv_amort_sched[m + 1], c.sched[m], 1e-9) << c.why << " month " << m + 1;
   }
 }
 

@@ -12,7 +12,10 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/collat_fixture.h"
+#include "deal/items/item_records.h"
+#include "parser/credit/amendment_records.h"
 #include "parser/features/amortisation_terms.h"
+#include "parser/lexer/parse_cursor.h"
 #include "support/random_pick.h"
 #include "support/taking_trap.h"
 
@@ -205,6 +208,34 @@ TEST(LoanSchedules, TbaScheduleEndsAfterReinvestment) {
   later.deal.clock.reinv_end_date = 20240201;
   ASSERT_EQ(later.run(), 0) << later.msg();
   EXPECT_EQ(later.pip->pi_cmpiservp->serv_amort_sched_len, 2);
+}
+
+// The reinvestment end of that check is the one an AMENDED_REINV_END_DATE in force gives, read
+// before the collateral though the amendments apply after the parse.
+TEST(LoanSchedules, TbaScheduleEndsAfterAmendedReinvestment) {
+  const DatedCase in{"DEAL_AMENDED_ON 20231201 CDU_DATE 20240101\n"
+                     "AMENDED_REINV_END_DATE 20240301\n"
+                     "SCHEDULE AMORT FRACTION\n20240201 0.5\n20240301 0.5\n\n",
+                     0, 12, false, 1};
+  ScheduleBlock b(in.text);
+  struct Amendments {
+    cmo *deal;
+    ~Amendments() { cm_free_item_records(deal); }
+  } amendments{&b.deal};
+  set_up_dated(b, in);
+  b.deal.clock.reinv_end_date = 20240201;
+  b.deal.clock.latest_cdu_date = 20240101;
+  ASSERT_EQ(b.land([&] {
+    pars_exact_word(&b.deal, "DEAL_AMENDED_ON");
+    cm_pars_deal_amended(&b.deal, 0);
+  }),
+            0)
+      << b.msg();
+  EXPECT_NE(b.run(), 0);
+  EXPECT_NE(b.msg().find("For TBA loan (L1) last date in amort SCHEDULE (20240301) should be "
+                         "later than REINV_END_DATE (20240301)"),
+            std::string::npos)
+      << b.msg();
 }
 
 TEST(LoanSchedules, Messages) {
