@@ -33,6 +33,8 @@
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/derivation/abs_summary_list.h"
+#include "parser/derivation/child_credit_support_check.h"
+#include "parser/derivation/exchange_no_writedown.h"
 #include "parser/derivation/subset_membership.h"
 #include "parser/derivation/asset_exprs.h"
 #include "parser/derivation/max_pool_terms.h"
@@ -347,8 +349,10 @@ void cm_pars_process_deal_info(cmop deal) {
   cm_refresh_deal_class_trees(deal, CMO_REFRESH_POST_PARSE);
   if (deal->items.cmo_root_classp) cm_validate_combine_class_bal(deal, 1);
   setup_import_symvars(deal);
-  if (deal->blocks.cmo_has_cs_from_child) pending(deal, "child credit support check");
-  if (deal->blocks.cmo_has_exchange) pending(deal, "propagate_no_writedown_flags");
+  if (deal->blocks.cmo_has_cs_from_child) cm_validate_credit_support_from_child(deal);
+  if (deal->blocks.cmo_has_exchange || deal->pseudo.cmo_exchange_list)
+    propagate_no_writedown_flags(deal);
+  if (deal->blocks.cmo_has_exchange) pending(deal, "cm_validate_exchanges");
   if (deal->items.records.n_optredeems > 0) cm_validate_optredeems(deal);
   check_no_neg_mode(deal);
   default_currency(deal);

@@ -87,7 +87,9 @@ void cm_drive_pass_thru_reremic(cmop deal) {
 }
 
 // The levels again (the pass-through handling may have changed the tree), then the credit
-// support that tranches take from child deals, which is not built.
+// support that tranches take from child deals. Its recomputation for the deals that child links
+// marked (`credsupp_recalc`), ending in the initial group set-up of a recomputed child, has no
+// steps of its own yet: a tree with such credit support stops, naming the first deal with it.
 void cm_drive_tree_sublevels(cmop deal) {
   if (!tree_has_child_deals(deal)) return;
   cm_calc_dealtree_sublevels(deal);

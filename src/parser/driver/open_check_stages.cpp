@@ -5,6 +5,7 @@
 #include "parser/driver/deal_drive.h"
 #include "parser/driver/drive_slots.h"
 #include "parser/tax/tax_services.h"
+#include "parser/validation/tranche_writedown_marks.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ void cm_drive_orig_notional_bals(cmop deal) {
 
 void cm_drive_release_date_check(cmop) {}
 
-void cm_drive_nowritedown_refresh(cmop) {}
+void cm_drive_nowritedown_refresh(cmop deal) {
+  if (deal->blocks.cmo_blk_no_wd_changed) cm_refresh_t_no_writedown(deal);
+}
 
 void cm_drive_validate_portfolio(cmop deal) {
   if (!deal->portfolio.empty()) refuse(deal, CM_STAGE_VALIDATE_PORTFOLIO);

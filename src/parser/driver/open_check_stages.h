@@ -15,8 +15,8 @@ void cm_drive_info_only_check(cmop deal);
 void cm_drive_orig_notional_bals(cmop deal);
 // RELEASE_DATE_CHECK: no tranche keyword gives a release date yet, so there is none to check.
 void cm_drive_release_date_check(cmop deal);
-// NOWRITEDOWN_REFRESH: the tranches' no-writedown state after the exchanges' propagation, which
-// the deal-information driver refuses before it changes a block.
+// NOWRITEDOWN_REFRESH: when the exchanges' propagation changed a block's no-writedown mark, the
+// tranches' marks are refreshed from their blocks (for a credit deal).
 void cm_drive_nowritedown_refresh(cmop deal);
 // VALIDATE_PORTFOLIO: the portfolio string's entries checked.
 void cm_drive_validate_portfolio(cmop deal);

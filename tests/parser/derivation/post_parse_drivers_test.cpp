@@ -18,6 +18,8 @@
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/hedges.h"
@@ -325,6 +327,89 @@ TEST(ProcessDealInfo, ACurrencyNamedWithoutDealCurrencyIsRefused) {
   EXPECT_EQ(r.deal.run.cmo_ncurrencies[0], 0);
 }
 
+// A deal whose tranche takes credit support from a child deal is checked against the child, and a
+// deal with exchanges carries the no-writedown mark across them before the exchange validation
+// (which waits for its part).
+TEST(ProcessDealInfo, ChildCreditSupportAndExchangeSteps) {
+  InfoDeal r(CMO_ERRCHK_EXTENDED);
+  TestDeal child("SERIES");
+  TakingTrap trap(&r.deal, true);
+  r.deal.deal_name = "DRV";
+  r.deal.settle_date = 20240115;
+  child.deal.errp = r.deal.errp;
+  tranche a1, a2;
+  std::snprintf(a1.t_name.text, sizeof a1.t_name.text, "A1");
+  std::snprintf(a2.t_name.text, sizeof a2.t_name.text, "A2");
+  a1.t_trno = 1;
+  a2.t_trno = 2;
+  a1.t_next = &a2;
+  a1.t_kind = CMO_TK_CLASS;
+  a1.t_no_writedown = 2;
+  tranche s1;
+  std::snprintf(s1.t_name.text, sizeof s1.t_name.text, "S1");
+  s1.t_trno = 1;
+  child.deal.items.cmo_trp_list = &s1;
+  cmo_dealref ref;
+  ref.dr_child = &child.deal;
+  char s1_name[] = "S1";
+  a1.t_cs_childref = &ref;
+  a1.t_cs_childref_trname = s1_name;
+  cmo_exchange x;
+  x.xd_vright = {1};
+  x.xd_vleft = {2};
+  cmo_exchange *v[] = {&x, nullptr};
+  r.deal.pseudo.cmo_vexchanges = v;
+  r.deal.items.cmo_trp_list = &a1;
+  r.deal.blocks.cmo_has_cs_from_child = 1;
+  r.deal.blocks.cmo_has_exchange = 1;
+  cm_pars_process_deal_info(&r.deal);
+  r.deal.items.cmo_trp_list = child.deal.items.cmo_trp_list = nullptr;
+  r.deal.pseudo.cmo_vexchanges = nullptr;
+  a1.t_next = nullptr;
+  a1.t_cs_childref = nullptr;
+  a1.t_cs_childref_trname = nullptr;
+  EXPECT_TRUE(trap.took(
+      "In deal, DRV, class A1: classes can't have CREDIT_SUPPORT_FROM_CHILD_DEAL applied to it"));
+  EXPECT_EQ(a2.t_no_writedown, 1) << "the exchange tranche of an exempt original";
+  EXPECT_TRUE(trap.took("Post-parse step cm_validate_exchanges is not supported yet"));
+}
+
+// The no-writedown mark crosses the exchanges of DEFINE EXCHANGE as well as those of EXCHANGE
+// tranches; only an EXCHANGE tranche waits for the exchange validation here.
+TEST(ProcessDealInfo, DefinedExchangesCarryTheNoWritedownMark) {
+  struct Case {
+    uint8_t exchange_tranche;
+    bool defined;
+    int expected;
+  } cases[] = {{0, true, 1}, {1, false, 1}, {0, false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.exchange_tranche + 2 * c.defined);
+    InfoDeal r(CMO_ERRCHK_EXTENDED);
+    TakingTrap trap(&r.deal);
+    r.deal.settle_date = 20240115;
+    tranche a1, a2;
+    a1.t_trno = 1;
+    a2.t_trno = 2;
+    a1.t_next = &a2;
+    a1.t_no_writedown = 2;
+    cmo_exchange x;
+    x.xd_vright = {1};
+    x.xd_vleft = {2};
+    cmo_exchange *v[] = {&x, nullptr};
+    r.deal.pseudo.cmo_vexchanges = v;
+    r.deal.pseudo.cmo_exchange_list = c.defined ? &x : nullptr;
+    r.deal.blocks.cmo_has_exchange = c.exchange_tranche;
+    r.deal.items.cmo_trp_list = &a1;
+    cm_pars_process_deal_info(&r.deal);
+    r.deal.items.cmo_trp_list = nullptr;
+    r.deal.pseudo.cmo_vexchanges = nullptr;
+    r.deal.pseudo.cmo_exchange_list = nullptr;
+    a1.t_next = nullptr;
+    EXPECT_EQ(a2.t_no_writedown, c.expected);
+    EXPECT_EQ(trap.took("cm_validate_exchanges is not supported yet"), c.exchange_tranche != 0);
+  }
+}
+
 // The later steps that wait for parts not built yet name themselves, each only in a deal with
 // something of its kind.
 TEST(ProcessDealInfo, LaterWaitingStepsNameThemselves) {
@@ -332,8 +417,7 @@ TEST(ProcessDealInfo, LaterWaitingStepsNameThemselves) {
     const char *step;
     void (*set)(cmo &deal);
   } cases[] = {
-      {"child credit support check", [](cmo &d) { d.blocks.cmo_has_cs_from_child = 1; }},
-      {"propagate_no_writedown_flags", [](cmo &d) { d.blocks.cmo_has_exchange = 1; }},
+      {"cm_validate_exchanges", [](cmo &d) { d.blocks.cmo_has_exchange = 1; }},
       {"PREPAY SCRIPT reference check", [](cmo &d) { d.run.has_prepay_script = 1; }},
   };
   for (const Case &c : cases) {

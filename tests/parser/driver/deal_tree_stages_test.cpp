@@ -89,6 +89,24 @@ TEST(DealTreeStages, NestingLevelsFollowTheDeepestPath) {
   EXPECT_EQ(t.b.deal.sub_level, 1) << "only TOP reaches B now";
 }
 
+// The credit support that tranches take from child deals is not recomputed yet: a tree with it
+// stops at the levels' stage, naming the first deal of the chain that declares it; a tree
+// without it passes with its levels set.
+TEST(DealTreeStages, CreditSupportFromChildDealsStopsTheTree) {
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared);
+    HandTree t;
+    t.b.deal.blocks.cmo_has_cs_from_child = declared ? 1 : 0;
+    t.c.deal.blocks.cmo_has_cs_from_child = declared ? 1 : 0;
+    EXPECT_EQ(t.top.land([&] { cm_drive_tree_sublevels(&t.top.deal); }) != 0, declared);
+    EXPECT_EQ(t.b.deal.sub_level, 2);
+    if (declared)
+      EXPECT_NE(t.top.msg().find("Credit support from child deals of B is not supported yet"),
+                std::string::npos)
+          << t.top.msg();
+  }
+}
+
 // Every reference keeps its child's period offset; a chained child that no reference reaches
 // stops the reprocessing.
 TEST(DealTreeStages, ReprocessingFindsEveryChildReached) {
