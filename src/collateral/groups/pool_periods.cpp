@@ -2,6 +2,7 @@
 // one pool period's vectors into the shifted block.
 #include "collateral/groups/pool_periods.h"
 
+#include <algorithm>
 #include <array>
 
 #include "clock/deal_clock.h"
@@ -130,7 +131,11 @@ shift_range range_of(cmop deal, const pool *pip, int32_t p, bool final, const in
   r.cb = at_least_one(cm_pool_per_to_coll_per(deal, pip, p - 1, v, last), p - 1);
   r.first = r.cp;
   r.last = r.cn - 1;
-  if (p == 1) {
+  // Paid period by period, a call writes no collateral period past its own: the ones after it
+  // are written when their own calls come.
+  if (deal->pmt2pmt_mode) {
+    r.last = std::min(r.last, r.first);
+  } else if (p == 1) {
     r.first = 1;
     if (r.last == 0) {
       r.last = 1;
@@ -213,6 +218,10 @@ int32_t cm_shift_poolmb_cf(cmop deal, const pool *pip, const mb *src, mb *dst, i
   for (int32_t i = 0; i < CMO_MB_NADDLVECTS; ++i)
     move_vector(deal, src->mb_vaddl[i], dst->mb_vaddl[i],
                 i == kForbAccumAddl ? move::carried : move::summed, p, final != 0, earlier, r);
+  // Paid period by period, the deferred-interest balance the collateral period opens with is
+  // the pool period's before.
+  if (deal->pmt2pmt_mode && src->mb_vdefintbal && dst->mb_vdefintbal && r.cp >= 1 && p >= 1)
+    dst->mb_vdefintbal[r.cp - 1] = src->mb_vdefintbal[p - 1];
   const bool range_left = !final || r.last0 + 1 <= r.last;
   // Collateral define-variables read the work-record state of each shifted period, which the
   // shift would move with the cash; that move is not built yet.

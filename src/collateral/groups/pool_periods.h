@@ -35,6 +35,9 @@ int32_t cm_pool_per_to_coll_per(cmop deal, const pool *pip, int32_t p, const int
 // pool period with `final` 1, which carries the balances to the end of the last collateral
 // period and leaves the flows alone. `earlier` is 1 when pool periods were shifted into `dst`
 // before pool period 1 in this run. A missing destination vector whose source exists is made.
-// Returns 1 when pool period p + 1 falls into a later collateral period than p.
+// In payment-by-payment mode a call writes no collateral period past p's own (the later ones are
+// written in their own periods), and the deferred-interest balance before p's collateral period
+// is the pool's before p. Returns 1 when pool period p + 1 falls into a later collateral period
+// than p.
 int32_t cm_shift_poolmb_cf(cmop deal, const pool *pip, const mb *src, mb *dst, int32_t p,
                            int32_t final, int32_t earlier, const int32_t *vpaydates, int32_t last);

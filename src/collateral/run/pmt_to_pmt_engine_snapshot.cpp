@@ -10,10 +10,12 @@
 #include "deal/runstate/snapshots.h"
 
 // One pool's engine state at the freeze: a deep copy of its block (NULL when the pool had none
-// yet) and its end period.
+// yet), its end period, and a re-securitised pool's share of its child tranche, which the period
+// after the freeze opens at.
 struct cmcpy_engine_copy {
   mb *block = nullptr;
   int32_t end_per = -1;
+  double prev_frac = 0.0;
 };
 
 namespace {
@@ -31,6 +33,7 @@ cmcpy_engine_copy *freeze_engine(cmop deal, const pool *pip, cmcpy_engine_copy *
   const cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   copy_block(deal, copy->block, e.block);
   copy->end_per = e.end_per;
+  copy->prev_frac = e.prev_frac;
   return copy;
 }
 
@@ -38,6 +41,7 @@ void thaw_engine(cmop deal, const pool *pip, const cmcpy_engine_copy *copy) {
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   copy_block(deal, e.block, copy->block);
   e.end_per = copy->end_per;
+  e.prev_frac = copy->prev_frac;
 }
 
 void release_engine(cmop deal, cmcpy_engine_copy **copy) {

@@ -21,7 +21,10 @@ struct cmo_pmt2pmt_engines {
   cmop deal;
   std::map<const pool *, cmo_pmt2pmt_engine> pools;
   ~cmo_pmt2pmt_engines() {
-    for (auto &entry : pools) cmo_mb_free_record(deal, &entry.second.block);
+    for (auto &entry : pools) {
+      cmo_mb_free_record(deal, &entry.second.block);
+      cmo_mb_free_record(deal, &entry.second.full_run);
+    }
   }
 };
 
@@ -35,8 +38,10 @@ cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
   cmo_pmt2pmt_engine &e = owner->pools[pip];
   if (!fresh) return e;
   cmo_mb_free_record(deal, &e.block);
+  cmo_mb_free_record(deal, &e.full_run);
   e.end_per = -1;
   e.prev_frac = 0.0;
+  e.full_run_n = 0;
   mb *shape = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   e.block = cm_cpymalloc_mbp(deal, nullptr, shape);
   return e;

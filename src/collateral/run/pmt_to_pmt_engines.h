@@ -19,6 +19,10 @@ struct cmo_pmt2pmt_engine {
   // A re-securitised pool's share of its child tranche in the period before, which its opening
   // values of a period are read at.
   double prev_frac = 0.0;
+  // A re-securitised pool run in whole-run form: the child's flows of the whole run, filled in
+  // the first period (owned), and the last period they cover.
+  mb *full_run = nullptr;
+  int32_t full_run_n = 0;
 };
 
 // The pool's engine state; `fresh` drops what an earlier run left and makes a block shaped after

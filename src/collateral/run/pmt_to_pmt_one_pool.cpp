@@ -5,18 +5,21 @@
 // a child deal's tranche take the child's period (collateral/run/pmt_to_pmt_reremic.h); pools
 // without a balance pay a negative one back in period 1; the deal's termination sells the pools in
 // its period. Pseudo and override-asset pools without a child deal, contributed cash flows, cash
-// collateral, periods moved onto collateral periods, the host's pool hook and accrued interest
-// rolled from the assets are left to later services and raise "... is not supported yet" before
-// anything is posted.
+// collateral, the host's pool hook and accrued interest rolled from the assets are left to later
+// services and raise "... is not supported yet" before anything is posted. When the deal moves
+// pool periods onto collateral periods, the pool's periods are run in its own block and moved
+// into the deal's block on collateral periods, from which the period is posted.
 #include "collateral/run/pmt_to_pmt_one_pool.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/run/child_runs.h"
 #include "collateral/run/deal_run.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
@@ -35,6 +38,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "deal/threads/thread_access.h"
 #include "parser/collateral/cur_age_at_pars.h"
 #include "symbols/functions/stdvar_eval.h"
 
@@ -52,6 +56,7 @@ struct pool_period {
   group *g = nullptr;
   mb *own = nullptr;     // the pool's own block
   mb *target = nullptr;  // the block on collateral periods (the own block: no shifting)
+  bool shifted = false;  // the two blocks differ
   double start = 0.0;    // the pool's balance before the period
   bool io = false;
   bool plain = true;      // the pool is not backed by a child deal
@@ -87,11 +92,20 @@ bool in_window(pool_period &s) {
   return !(g->gp_stl_per > 0 && g->gp_stl_per < s.p && !(h && h->ocmo_run_asset_cf_till_end));
 }
 
+// The pool's own block (made afresh in the run's first period) and the block on collateral
+// periods: the deal's shifted block when the deal moves pool periods, else the own block.
+void take_blocks(pool_period &s, bool fresh) {
+  s.own = cm_pmt2pmt_engine(s.deal, s.pip, fresh).block;
+  s.shifted = s.deal->run.pool_to_coll_shift != 0;
+  s.target = s.shifted ? cm_thread_get_shifted_pool_mbp(s.deal) : s.own;
+}
+
 // Period 1: the pool's balance from its face and factor; a child-backed pool's factor counts
 // by the child rule.
 void first_balance(pool_period &s) {
   s.pip->pi_curbal = cm_pool_first_balance(s.pip);
   cm_cleanup_mb_1per(s.deal, s.target, 0);
+  if (s.shifted) cm_cleanup_mb_1per(s.deal, s.own, 0);
 }
 
 // The pool sources and features that later services provide; false after the seam was raised.
@@ -108,8 +122,6 @@ bool source_supported(pool_period &s) {
     seam = "Saved child schedules of a payment-by-payment period of pool";
   else if (pip->pi_category == CMO_POOL_CAT_CASH && pip->pi_origbal > 0.0)
     seam = "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool";
-  else if (deal->run.pool_to_coll_shift)
-    seam = "Pool-to-collateral shift of a payment-by-payment period cm_shift_poolmb_cf of pool";
   else if (cm_collat_run(deal).ovrd.ipool_cf_fcn)
     seam = "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool";
   else if (deal->blocks.cmo_roll_from_assets)
@@ -165,16 +177,22 @@ enum class source_result {
 
 source_result produced(bool cells) { return cells ? source_result::posted : source_result::nothing; }
 
+// A full run converted to payment by payment: its re-securitised pools carry the notional
+// balance their whole-run flows give.
+bool converted(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
+
 // The child deal's period of the pool. The pool earns no rates of its own: its coupon is the
 // child tranche's.
 source_result child_period(pool_period &s) {
   s.plain = false;
-  const int32_t got = cm_pmt_to_pmt_pip_cf_reremic(s.deal, s.pip, s.pip->pi_cmop, s.own, s.p,
-                                                   &s.lo, &s.hi);
+  const int32_t got = cm_pmt_to_pmt_pip_cf_reremic(s.deal, s.pip, s.pip->pi_cmop, s.own, s.target,
+                                                   s.p, &s.lo, &s.hi);
   if (got == CM_REREMIC_FAILED) return source_result::failed;
   if (got != CM_REREMIC_CELLS) return source_result::nothing;
   s.coupon = s.serv = s.margin = 0.0;
-  s.pip->pi_curbal = s.target->mb_vbalance[s.p];
+  const double *bal = converted(s.deal) && s.target->mb_vnotional ? s.target->mb_vnotional
+                                                                   : s.target->mb_vbalance;
+  s.pip->pi_curbal = bal[s.p];
   return source_result::posted;
 }
 
@@ -235,12 +253,30 @@ void post_redemption(pool_period &s) {
   if (b->mb_vnotional) b->mb_vnotional[s.p] = 0.0;
 }
 
+// A re-securitised pool of a converted run holds its interest share of the notional its flows
+// carry.
+void interest_share_of_notional(pool_period &s) {
+  const double f = s.pip->pi_int_pct * 0.01;
+  if (std::fabs(s.pip->pi_int_pct - 100.0) <= 1e-06) return;
+  if (double *n = s.target->mb_vnotional) {
+    n[s.p] *= f;
+    n[s.p - 1] *= f;
+  }
+  if (double *n = s.shifted ? s.own->mb_vnotional : nullptr)
+    for (int32_t q = s.lo + 1; q <= s.hi; ++q) n[q] *= f;
+}
+
 // An interest-only pool carries its balance times the interest share as notional; an ordinary
 // pool carries none.
 void notional(pool_period &s) {
   mb *b = s.target;
+  if (!s.plain && converted(s.deal)) {
+    interest_share_of_notional(s);
+    return;
+  }
   if (!s.io) {
     cmo_release(s.deal, b->mb_vnotional);
+    if (s.shifted) cmo_release(s.deal, s.own->mb_vnotional);
     return;
   }
   const double f = s.pip->pi_int_pct * 0.01;
@@ -260,6 +296,12 @@ void balance_share(pool_period &s) {
   if (double *perf = b->mb_vperforming_bal) {
     perf[s.p] *= d;
     if (s.p == 1) perf[0] *= d;
+  }
+  // The pool periods in the own block hold the share too.
+  if (!s.shifted) return;
+  for (int32_t q = s.lo + 1; q <= s.hi; ++q) {
+    s.own->mb_vbalance[q] *= d;
+    if (s.own->mb_vperforming_bal) s.own->mb_vperforming_bal[q] *= d;
   }
 }
 
@@ -299,7 +341,7 @@ void post(pool_period &s) {
 source_result from_source(pool_period &s) {
   if (!source_supported(s)) return source_result::failed;
   s.start = s.pip->pi_curbal;
-  s.target = s.own = cm_pmt2pmt_engine(s.deal, s.pip, false).block;
+  take_blocks(s, false);
   // The engine is made in the run's first period: a pool that joined the run later has none.
   if (!s.own) {
     cm_not_supported(s.deal, "Joining a payment-by-payment run after its first period, pool",
@@ -328,7 +370,7 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   // The balance is taken before a skipped group's pool drops its child reference: the child
   // rule still reads its factor.
   if (p == 1) {
-    s.target = cm_pmt2pmt_engine(deal, pip, true).block;
+    take_blocks(s, true);
     first_balance(s);
   }
   int32_t pure_io = s.io ? 1 : 0;

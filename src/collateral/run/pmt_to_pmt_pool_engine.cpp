@@ -137,11 +137,17 @@ void set_up_work(engine_call &c) {
 // The standing balance of the period, which the group posting adds when no engine period
 // fills the cell. The cell is emptied only once the loan has ended, as a whole run empties the
 // cells after its pay-off: while it runs, the calculator has already put the recoveries of
-// earlier defaults into the cells of their later periods.
+// earlier defaults into the cells of their later periods. A block on collateral periods apart
+// from the pool's own is filled afresh by the shift, so its cell is emptied every period, and in
+// period 1 its period 0 opens at the same balance.
 void standing_balances(engine_call &c, const mb_work &w, bool ended) {
-  if (ended) cm_cleanup_mb_1per(c.deal, c.smbp, c.period);
-  c.smbp->mb_vbalance[c.period] = w.fx.w_balance;
-  if (c.smbp->mb_vperforming_bal) c.smbp->mb_vperforming_bal[c.period] = w.fx.w_balance;
+  const bool apart = c.smbp != c.mbp;
+  for (int32_t q : {c.period, 0}) {
+    if (q == 0 && !(apart && c.period == 1)) break;
+    if (ended || apart) cm_cleanup_mb_1per(c.deal, c.smbp, q);
+    c.smbp->mb_vbalance[q] = w.fx.w_balance;
+    if (c.smbp->mb_vperforming_bal) c.smbp->mb_vperforming_bal[q] = w.fx.w_balance;
+  }
 }
 
 // The calendar month of pool period `next`, which lies `next - period` months from the deal's
@@ -300,6 +306,11 @@ bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, m
     w.fx.w_per = static_cast<int16_t>(cur);
     e.end_per = cur;
     *last = ended_at = cur;
+    // The pool's last period closes its shift: the balances carry to its collateral period's end.
+    if (deal->run.pool_to_coll_shift && cur != *first) {
+      cm_pool_work_handover h(mbp, pip);
+      cm_shift_poolmb_cf(deal, pip, mbp, smbp, cur, 1, 0, nullptr, 0);
+    }
     break;
   }
   if (!ran) no_engine_period(c);

@@ -8,11 +8,13 @@
 #include "clock/child_updates.h"
 #include "clock/clock_setup.h"
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
+#include "collateral/run/pmt_to_pmt_reremic_full_run.h"
 #include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
@@ -21,7 +23,9 @@
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -76,8 +80,14 @@ struct reremic_period {
   cmop deal;
   pool *pip;
   cmop child;
-  mb *b;
+  mb *b;      // the block the pool periods are written in (the pool's own block when shifting)
+  mb *target; // the block on collateral periods (the same block without shifting)
   int32_t p;
+  bool shifting = false;
+  bool full = false;        // the whole-run form: the cells come from the pool's whole-run flows
+  const mb *src = nullptr;  // those flows
+  int32_t n = 0;            // the last period they cover
+  bool notional = false;    // the whole-run flows give the pool a notional balance
   const tranche *ct = nullptr; // the child tranche the pool holds a share of
   double frac = 1.0;           // that share
   double prev_frac = 1.0;      // the share in the period before
@@ -101,26 +111,15 @@ bool collateral_kind(const tranche *t) {
 
 bool kept(const cmo *child, int32_t code) { return child->tranche_vect_requests[code] != 0; }
 
-// The forms of the period that later services provide; false after the seam was raised.
-bool supported(const reremic_period &s) {
-  cmop deal = s.deal;
-  const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  const cfassum *cfa = cm_active_cfassump(deal);
-  const char *seam = nullptr;
-  if (!cm_runs_children_pmt_to_pmt(deal))
-    seam = "Whole-run form of a converted run's re-securitised pool of";
-  else if (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn)
-    seam = "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of";
-  else if (cfa && (cfa->cfa_reremic_cfs_special & kReadPastPaidDown))
-    seam = "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool";
-  if (!seam) return true;
-  cm_not_supported(deal, seam, s.pip->pi_pnum);
-  return false;
-}
-
 // The child tranche named on the pool's line, the share of it the pool holds, the child period
 // of the collateral period and the pool's principal and interest shares.
 bool prepare(reremic_period &s) {
+  // A pseudo pool stands for the whole child tranche.
+  const bool pseudo = cm_is_pseudo_pool(s.pip);
+  s.ps = pseudo ? 1.0 : s.pip->pi_pct * 0.01;
+  s.is = pseudo ? 1.0 : s.pip->pi_int_pct * 0.01;
+  s.io = s.ps <= 0.0;
+  if (s.full) return true;
   std::string name = s.pip->pi_pooltype_long ? s.pip->pi_pooltype_long : s.pip->pi_pooltype;
   const int32_t trno = get_tranche_int_choice(s.child, name.data());
   s.ct = trno >= 0 ? tranche_no(s.child, trno) : nullptr;
@@ -128,7 +127,6 @@ bool prepare(reremic_period &s) {
     cm_errdief(s.deal, 0, CMO_MSG_TRANCHE_NOT_IN_DEAL, name.c_str(), s.child->deal_name.c_str());
     return false;
   }
-  if (!supported(s)) return false;
   s.frac = cm_child_services().face_to_frac(s.child, const_cast<tranche *>(s.ct),
                                             cm_child_held_face(s.pip), 1);
   // The share is kept from period to period: the period's opening values are those of the
@@ -137,13 +135,9 @@ bool prepare(reremic_period &s) {
   s.prev_frac = s.p == 1 ? s.frac : e.prev_frac;
   e.prev_frac = s.frac;
   s.c = s.p - 1 + s.deal->clock.startper + cm_diff_curper_runtime(s.deal, s.child);
-  // A pseudo pool stands for the whole child tranche.
-  const bool pseudo = cm_is_pseudo_pool(s.pip);
-  s.ps = pseudo ? 1.0 : s.pip->pi_pct * 0.01;
-  s.is = pseudo ? 1.0 : s.pip->pi_int_pct * 0.01;
   // A notional child tranche (all its blocks notional, or one that carries no principal and so
   // states a notional original balance) pays the pool interest only.
-  s.io = s.ps <= 0.0 || s.ct->t_notional_type == 2 || s.ct->t_no_principal;
+  s.io = s.io || s.ct->t_notional_type == 2 || s.ct->t_no_principal;
   return true;
 }
 
@@ -274,15 +268,104 @@ bool redeems_as_termination(const cmo *deal) {
 void fill_work_record(const reremic_period &s, double start) {
   const int32_t notional = s.io ? 1 : 0;
   if (cm_has_collat_definevars(s.deal))
-    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.b, s.p, start, notional, 1);
+    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.target, s.p, start, notional, 1);
   else if (redeems_as_termination(s.deal))
-    cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, s.b->mb_workp, s.p, start, notional, 0);
+    cm_fill_reremic_collat_wp(s.deal, s.pip, s.target, s.b->mb_workp, s.p, start, notional, 0);
+}
+
+// The pool periods of collateral period p: those after the last one that falls before it, up to
+// the last one that falls in it (p alone without shifting; an empty window when none falls in).
+void window(const reremic_period &s, int32_t &lo, int32_t &hi) {
+  lo = hi = s.p;
+  if (!s.shifting) return;
+  const auto coll = [&s](int32_t q) { return cm_pool_per_to_coll_per(s.deal, s.pip, q, nullptr, 0); };
+  int32_t q = s.p;
+  while (coll(q) > s.p - 1) --q;
+  // No pool period comes before the pool's period 0, whose cell is the first of its block.
+  lo = std::max(q + 1, 0);
+  q = s.p;
+  while (coll(q) <= s.p) ++q;
+  hi = q - 1;
+}
+
+// Cell q of block b opens at balance `start`: emptied, its balance (and performing balance with
+// credit tracking) the start, a PIK or pseudo pool's PIK balances 0.
+void seed(const reremic_period &s, mb *b, int32_t q, double start) {
+  cm_cleanup_mb_1per(s.deal, b, q);
+  b->mb_vbalance[q] = start;
+  if (s.deal->losses_flag && b->mb_vperforming_bal) b->mb_vperforming_bal[q] = start;
+  if (cm_is_pseudo_pool(s.pip) || (cm_override_serv_flags(s.pip, false) & CMO_OVRD_SERV_PIK)) {
+    put(b->mb_vpikcurbal, q, 0.0);
+    put(b->mb_vpikdefbal, q, 0.0);
+  }
+}
+
+// The whole-run form of the carry below: cell h of the whole-run flows.
+void carry_full_run(const reremic_period &s, int32_t h) {
+  const mb *f = s.src;
+  mb *t = s.target;
+  if (h > s.n) return;
+  const auto carry = [&](const double *from, double *to) {
+    if (from && to) to[s.p] = from[h];
+  };
+  carry(f->mb_vdays_accrued, s.b->mb_vdays_accrued);
+  carry(f->mb_vcoupon, t->mb_vcoupon);
+  carry(f->mb_vdefintbal, t->mb_vdefintbal);
+  if (f->mb_vdefintbal && t->mb_vdefintbal && s.p > 0) t->mb_vdefintbal[s.p - 1] = f->mb_vdefintbal[h];
+  carry(f->mb_vpikcurbal, t->mb_vpikcurbal);
+  carry(f->mb_vpikdefbal, t->mb_vpikdefbal);
+  carry(f->mb_vunrealized_writedownaccum, t->mb_vunrealized_writedownaccum);
+}
+
+// A collateral period that no pool period falls in (shifting only) carries the child tranche's
+// rates and standing balances of the last pool period before it: its coupon, accrual days,
+// deferred interest, PIK balance and unrealized writedowns.
+bool carry_into_empty(const reremic_period &s, int32_t lo, int32_t hi) {
+  if (!s.shifting || (hi >= s.p && hi >= lo)) return true;
+  const int32_t h = hi > 0 ? hi : s.p;
+  if (s.full) {
+    carry_full_run(s, h);
+    return true;
+  }
+  const int32_t cq = std::max(s.c - (s.p - h), 0);
+  if (cq > cm_collat_run(s.child).payable_thru_per) return true;
+  if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, cq, s.p - h < 1 ? s.frac : s.prev_frac))
+    return false;
+  const double *r = s.child->store.dskio_rec;
+  mb *t = s.target;
+  if (s.b->mb_vdays_accrued && kept(s.child, kTvDaysAccrued)) s.b->mb_vdays_accrued[s.p] = r[R_DAYS_ACCRUED];
+  if (t->mb_vcoupon && kept(s.child, kTvCoupon)) t->mb_vcoupon[s.p] = r[R_COUPON];
+  put(t->mb_vdefintbal, s.p, r[R_INTSHORTACCUM]);
+  put(t->mb_vpikcurbal, s.p, r[R_PIKCURBAL]);
+  put(t->mb_vunrealized_writedownaccum, s.p, r[R_UNREALIZED_WRITEDOWNACCUM]);
+  return true;
+}
+
+// Whether the pool period's work record is filled before it is shifted: the collateral
+// define-variables read it, and so does an AS_TERMINATION redemption.
+bool fills_before_shift(cmop deal) {
+  return cm_has_collat_definevars(deal) || redeems_as_termination(deal);
+}
+
+} // namespace
+
+namespace {
+
+// The child period a read of `period` takes: with reads past a paid-down tranche asked for, a
+// tranche that paid down before it is read past the child's run (a record of nothing left).
+int32_t read_period(cmop deal, cmop child, const tranche *ct, int32_t period) {
+  const cfassum *cfa = cm_active_cfassump(deal);
+  if (!cfa || !(cfa->cfa_reremic_cfs_special & kReadPastPaidDown)) return period;
+  const int32_t paid = cm_tranche_marks(child, ct).paiddown_per;
+  if (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid < period) return child->clock.endper + 1;
+  return period;
 }
 
 } // namespace
 
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction) {
+  period = read_period(deal, child, ct, period);
   if (ct->t_combo_comps) {
     cm_not_supported(deal, "Combination child tranche cmo_recalc_combo_tranche of deal",
                      child->deal_name.c_str());
@@ -292,38 +375,153 @@ bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t p
   return true;
 }
 
-int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
-                                     int32_t *lo, int32_t *hi) {
+namespace {
+
+// How the pool periods of a window went.
+struct window_run {
+  int32_t result = CM_REREMIC_CELLS;
+  bool started = false; // a pool period was written
+  bool last = false;    // the child's data end within the window
+};
+
+// Pool period q of the window, from the child's period cq; false when a read failed.
+// Pool period q of the window from the whole-run flows: it opens at their cell before it (the
+// pool's balance before the run's first period).
+void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
+  const mb *f = s.src;
+  const double *bal = s.notional && f->mb_vnotional ? f->mb_vnotional : f->mb_vbalance;
+  const double *dib = f->mb_vdefintbal;
+  if (q < 1) {
+    b = s.pip->pi_curbal;
+    s.d = dib ? dib[std::max(q, 0)] : 0.0;
+  } else {
+    b = bal[q - 1];
+    s.d = dib ? dib[lo < 1 ? q - 1 : lo - 1] : 0.0;
+  }
+  cm_copy_reremic_full_run_cell(s.deal, s.pip, f, s.b, q, s.p, s.notional, s.d);
+  apply_shares(s, q);
+  b = s.b->mb_vbalance[q];
+}
+
+bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
+  s.d = kUnsetDeferred;
+  if (!read_opening(s, cq)) return false;
+  if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, cq, s.frac)) return false;
+  const double *r = s.child->store.dskio_rec;
+  if (s.d == kUnsetDeferred) s.d = r[R_INTSHORTACCUM];
+  copy_period(s, r, q);
+  copy_losses(s, r, q);
+  copy_features(s, r, q);
+  apply_shares(s, q);
+  b = s.b->mb_vbalance[q];
+  return true;
+}
+
+// The pool periods lo .. hi of the window, each shifted onto its collateral period when
+// shifting. The child's last period, or the period its tranche paid down in, ends the pool; a
+// window that starts past the child's data has nothing.
+window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
+  window_run w;
+  // In whole-run form the child's data are the whole-run flows' cells 1 to n.
+  const int32_t end = s.full ? s.n : cm_collat_run(s.child).payable_thru_per;
+  const int32_t paid = s.full ? 0 : cm_tranche_marks(s.child, s.ct).paiddown_per;
+  for (int32_t q = lo; q <= hi; ++q) {
+    const bool earlier = w.started;
+    seed(s, s.b, q, b);
+    w.started = true;
+    const int32_t cq = s.full ? q : std::max(q - s.p + s.c, 0);
+    if (cq > end) {
+      hi = q - 1;
+      if (q == lo) {
+        w.result = CM_REREMIC_NO_DATA;
+        return w;
+      }
+      w.last = true;
+      if (s.shifting) cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q - 1, 1, earlier, nullptr, 0);
+      return w;
+    }
+    w.last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
+    if (s.full) {
+      full_run_period(s, q, lo, b);
+    } else if (!pool_period(s, q, cq, b)) {
+      w.result = CM_REREMIC_FAILED;
+      return w;
+    }
+    if (!s.shifting) continue;
+    if (fills_before_shift(s.deal))
+      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, b, s.io ? 1 : 0, 1);
+    cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q, 0, earlier, nullptr, 0);
+  }
+  return w;
+}
+
+// Collateral period 1 of a pool whose first pool period falls later, when the pool is its own
+// swap reference: pool period 1 of its block opens at the start balance and its work record
+// closes the swap period.
+void head_of_first_period(const reremic_period &s, int32_t lo, double b) {
+  const cmpiserv *serv = s.pip->pi_cmpiservp;
+  if (!s.shifting || s.p != 1 || lo <= 1 || !serv || serv->serv_ref_pip != s.pip) return;
+  seed(s, s.b, 1, b);
+  cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, 1, b, s.io ? 1 : 0, 1);
+}
+
+// The whole-run flows of the pool, filled in its first period; false when the period lies past
+// them by more than two periods. A pool interest-only in whole-run form carries the flows'
+// notional balance, in its blocks' notional vectors; any other pool carries none.
+bool full_run_flows(reremic_period &s) {
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
+  if (s.p == 1) {
+    cm_fill_reremic_full_run(s.deal, s.pip, s.child);
+    cm_cleanup_mb_1per(s.deal, s.target, 0);
+    if (s.b != s.target) cm_cleanup_mb_1per(s.deal, s.b, 0);
+  }
+  s.src = e.full_run;
+  s.n = e.full_run_n;
+  if (!s.src || (s.p >= 2 && s.n + 2 < s.p)) return false;
+  s.notional = s.io;
+  const int32_t len = cm_thread_get_matriarch_cmop(s.deal)->vect_len + CMO_VECT_TAIL;
+  for (mb *b : {s.b, s.target}) {
+    if (!s.notional)
+      cmo_release(s.deal, b->mb_vnotional);
+    else if (!b->mb_vnotional)
+      b->mb_vnotional = cmo_alloc_vector<double>(s.deal, len);
+  }
+  return true;
+}
+
+} // namespace
+
+int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, mb *target,
+                                     int32_t p, int32_t *lo, int32_t *hi) {
   *lo = p - 1;
   *hi = p;
-  reremic_period s{deal, pip, child, block, p};
-  if (!prepare(s)) return CM_REREMIC_FAILED;
-  // The child runs as far as the pool's period reaches before its record is read; a child whose
-  // run failed has no record of the period to give.
-  if (!cm_run_pmt_to_pmt_child_cf(child, s.c)) return CM_REREMIC_FAILED;
+  reremic_period s{deal, pip, child, own, target, p};
+  s.shifting = deal->run.pool_to_coll_shift != 0;
+  if (!s.shifting) s.b = target;
+  s.full = cm_reremic_full_run(deal);
+  if (!cm_reremic_host_override_supported(deal, pip) || !prepare(s)) return CM_REREMIC_FAILED;
+  if (s.full && !full_run_flows(s)) return CM_REREMIC_NO_DATA;
+  int32_t first = p, last = p;
+  window(s, first, last);
+  // The child runs as far as the window reaches before its records are read; a child whose run
+  // failed has no record of the period to give.
+  if (!s.full && !cm_run_pmt_to_pmt_child_cf(child, last > p ? s.c + (last - p) : s.c))
+    return CM_REREMIC_FAILED;
   const double start = p == 1 ? cm_pool_first_balance(pip) : pip->pi_curbal;
-  // The pool's work record rides on the block for the period (see fill_work_record).
-  cm_pool_work_handover carried(block, pip);
-  cm_cleanup_mb_1per(deal, block, p);
-  block->mb_vbalance[p] = start;
-  const int32_t cq = std::max(s.c, 0);
-  const int32_t end = cm_collat_run(child).payable_thru_per;
-  if (cq > end) {
-    *hi = p - 1;
-    return CM_REREMIC_NO_DATA;
+  // The pool's work record rides on the write block for the period (see fill_work_record).
+  cm_pool_work_handover carried(s.b, pip);
+  seed(s, target, p, start);
+  if (p == 1) {
+    seed(s, target, 0, start);
+    if (s.b != target) seed(s, s.b, 0, start);
   }
-  // The child's last period, or the period its tranche paid down in, ends the pool.
-  const int32_t paid = cm_tranche_marks(child, s.ct).paiddown_per;
-  const bool last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-  if (!read_opening(s, cq)) return CM_REREMIC_FAILED;
-  if (!cm_read_collat_child_tr(deal, child, s.ct, cq, s.frac)) return CM_REREMIC_FAILED;
-  const double *r = child->store.dskio_rec;
-  if (s.d == kUnsetDeferred) s.d = r[R_INTSHORTACCUM];
-  copy_period(s, r, p);
-  copy_losses(s, r, p);
-  copy_features(s, r, p);
-  apply_shares(s, p);
-  if (!last) keep_group_running(s);
-  fill_work_record(s, start);
+  if (!carry_into_empty(s, first, last)) return CM_REREMIC_FAILED;
+  head_of_first_period(s, first, start);
+  const window_run w = run_window(s, first, last, start);
+  *lo = first - 1;
+  *hi = last;
+  if (w.result != CM_REREMIC_CELLS) return w.result;
+  if (!w.last) keep_group_running(s);
+  if (!s.shifting || !w.started) fill_work_record(s, start);
   return CM_REREMIC_CELLS;
 }

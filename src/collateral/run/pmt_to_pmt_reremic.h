@@ -6,11 +6,16 @@
 // with read from the child's period before at the share held then; a PIK, writedown or
 // coupon-cap pool takes the tranche's PIK, writedown or coupon-cap shortfall flows.
 //
-// The whole-run form (a converted run, or a top deal whose handle supplies the override asset
-// cash flows), pools without a parsed child deal, combination child tranches and reads past a
-// paid-down child tranche are left to later services and raise "... is not supported yet"
-// before anything is written; so are periods moved onto collateral periods, which the pool's
-// period refuses before it comes here.
+// When the deal moves pool periods onto collateral periods, the pool periods that fall into the
+// collateral period (none, one or more) are written in the pool's own block, each moved on into
+// the block on collateral periods; a collateral period that none falls into carries the child
+// tranche's rates and standing balances of the one before.
+//
+// A full run converted to payment by payment takes the whole-run form of the pool's flows
+// (collateral/run/pmt_to_pmt_reremic_full_run.h). A top deal whose handle supplies the override
+// asset cash flows to a run paid month by month, pools without a parsed child deal and
+// combination child tranches are left to later services and raise "... is not supported yet"
+// before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +27,10 @@ struct pool;
 struct tranche;
 
 // Leaves the child tranche's record of `period`, scaled by `fraction`, in the child's tranche
-// work record; false after a combination tranche was refused as not supported yet.
+// work record; false after a combination tranche was refused as not supported yet. When the
+// assumptions ask for reads past a paid-down tranche (cfa_reremic_cfs_special 4), a tranche that
+// paid down before `period` gives the record past the child's last period instead: that is a
+// read like any other, not a failure.
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction);
 
@@ -33,11 +41,12 @@ constexpr int32_t CM_REREMIC_NO_DATA = 1; // the child's data end before the per
 // read failed, and nothing was written. Kept apart from the pool's end, which is no error.
 constexpr int32_t CM_REREMIC_FAILED = -1;
 
-// Produces collateral period `p` of the pool backed by `child` in `block` (the pool's block; the
-// deal does not move pool periods onto collateral periods here). On return `lo` holds the last
-// pool period before the collateral period and `hi` the last in it. Returns one of the results
-// above. While the child has periods beyond this one the pool's group is kept running one
-// period further. The pool's work record rides on the block meanwhile; the deal's collateral
-// define-variables, or else an AS_TERMINATION redemption, have it filled from the period.
-int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *block, int32_t p,
-                                     int32_t *lo, int32_t *hi);
+// Produces collateral period `p` of the pool backed by `child` in `target` (the block on
+// collateral periods; the pool's pool periods go through `own` first when the deal shifts them,
+// else `own` is not written). On return `lo` holds the last pool period before the collateral
+// period and `hi` the last in it. Returns one of the results above. While the child has periods
+// beyond this one the pool's group is kept running one period further. The pool's work record
+// rides on the write block meanwhile; the deal's collateral define-variables, or else an
+// AS_TERMINATION redemption, have it filled from the period.
+int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, mb *target,
+                                     int32_t p, int32_t *lo, int32_t *hi);

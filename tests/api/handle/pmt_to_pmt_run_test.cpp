@@ -456,9 +456,10 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
       {"cash collateral", [](cmop deal) { deal->run.pools->pi_category = CMO_POOL_CAT_CASH; },
        "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool L1 is "
        "not supported yet"},
-      {"periods shifted onto collateral periods", [](cmop deal) { deal->run.pool_to_coll_shift = 1; },
-       "Pool-to-collateral shift of a payment-by-payment period cm_shift_poolmb_cf of pool L1 is "
-       "not supported yet"},
+      {"a loan's periods shifted onto collateral periods, which its loan callback moves",
+       [](cmop deal) { deal->run.pool_to_coll_shift = 1; },
+       "Pool-to-collateral shift of a loan period of the per-period loan callback is not "
+       "supported yet"},
       {"component pool", [](cmop deal) { deal->run.pools->pi_component = 1; },
        "Component pool cm_mb_calc_components_intrate of pool L1 is not supported yet"},
       {"override asset", [](cmop deal) { deal->run.pools->pi_cmop_override = 1; },

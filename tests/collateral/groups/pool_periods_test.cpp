@@ -178,6 +178,25 @@ TEST_F(ShiftedBlocks, FirstPoolPeriodMovedPastTwoPeriods) {
   deal->clock.terminate_per = deal->clock.terminate_date = 0;
 }
 
+// Paid period by period, the same pool periods write no collateral period past their own:
+// collateral period 2, which no pool period reaches, is left to its own call (the whole run
+// carries pool period 2's balance into it). The deferred-interest balance before each pool
+// period's collateral period is the pool's before that pool period.
+TEST_F(ShiftedBlocks, PaidPeriodByPeriodNoPeriodPastItsOwn) {
+  deal->pmt2pmt_mode = 1;
+  ASSERT_NE(src->mb_vdefintbal, nullptr);
+  for (int32_t per = 0; per <= 4; ++per) src->mb_vdefintbal[per] = per == 0 ? 1.0 : 5.0 * per;
+  const std::vector<int32_t> v = {20240120, 20240220, 20240225, 20240420, 20240520};
+  EXPECT_EQ(shift(4, v), (std::vector<int32_t>{0, 1, 1, 1}));
+  deal->pmt2pmt_mode = 0;
+  const double principal[] = {0, 30, 0, 30, 40, 0};
+  const double balance[] = {100, 98, 0, 97, 96, 0};
+  expect_cells(principal, balance);
+  const double defintbal[] = {5, 10, 10, 15, 20, 0};
+  ASSERT_NE(dst.mb_vdefintbal, nullptr);
+  for (int32_t q = 0; q < 6; ++q) EXPECT_EQ(dst.mb_vdefintbal[q], defintbal[q]) << q;
+}
+
 // Collateral define-variables would need the work-record state moved with the cash.
 TEST_F(ShiftedBlocks, CollateralDefineVariablesAreRefused) {
   definevar dv{};

@@ -13,6 +13,7 @@
 
 #include "api/handle/open_fixture.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_pmt_freeze.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
@@ -29,6 +30,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -91,6 +93,12 @@ void expect_same_records(const std::vector<std::vector<double>> &got,
           << got[k][f] << " against " << want[k][f];
 }
 
+pool *child_pool(cmop deal) {
+  pool *pip = deal->run.pools;
+  while (pip && !pip->pi_cmop) pip = pip->pi_next;
+  return pip;
+}
+
 TEST(PmtToPmtReremic, MonthsEqualTheOrdinaryRunsPeriods) {
   struct Case {
     const char *line;
@@ -115,6 +123,118 @@ TEST(PmtToPmtReremic, MonthsEqualTheOrdinaryRunsPeriods) {
     expect_same_records(records(pmt.h->ocmo_cmop), want, pmt.h->ocmo_cmop->items.cmo_ntranches);
     EXPECT_GT(want[1][1], 0.0) << "R earns interest in its first period";
   }
+}
+
+// A full run converted to payment by payment runs its re-securitised pools in whole-run form:
+// the child's flows of the whole run are filled in the first period and read a period at a
+// time. Every period's tranche records are the ordinary run's, also for a pool that holds only
+// the interest (its notional balance from the child's flows) or part of the interest, and when
+// the child's periods move into the parent's next collateral periods (determined on the 28th of
+// the month before the pay month).
+TEST(PmtToPmtReremic, AConvertedRunTakesTheWholeRunForm) {
+  struct Case {
+    const char *line;
+    double smm;
+    double pct_principal, pct_interest;
+    bool shift;
+    const char *why;
+  } cases[] = {
+      {"C KIDDEAL FNMA A 300000", 0.0, 100.0, 100.0, false, "half of the first tranche, no prepayment"},
+      {"C KIDDEAL FNMA A 300000", 2.0, 100.0, 100.0, false, "half of the first tranche, which pays off early"},
+      {"C KIDDEAL FNMA B 400000", 3.0, 100.0, 100.0, false, "the whole second tranche, paid after the first"},
+      {"C KIDDEAL FNMA A 300000", 1.0, 40.0, 50.0, false, "part of the principal and half the interest"},
+      {"C KIDDEAL FNMA A 300000", 1.0, 0.0, 100.0, false, "the interest only"},
+      {"C KIDDEAL FNMA A 300000", 1.0, 100.0, 100.0, true, "periods moved onto the next collateral period"},
+  };
+  // The tranche records of the case's run, converted when `force` is set, shifted when `shift`.
+  const auto run = [](const Case &c, int32_t force, bool shift) {
+    ReremicParent p(c.line);
+    EXPECT_NE(p.h, nullptr) << p.error();
+    if (!p.h) return std::vector<std::vector<double>>{};
+    pool *pip = child_pool(p.deal());
+    pip->pi_pct = c.pct_principal;
+    pip->pi_int_pct = c.pct_interest;
+    if (shift) {
+      p.deal()->run.pool_to_coll_shift = 1;
+      p.deal()->clock.dci.dci_collat_determination_day = 28;
+      p.deal()->clock.dci.dci_determ_months = 1;
+    }
+    p.h->ocmo_cashflows_force_conv2pmt = force;
+    ordinary_run(p.h, c.smm);
+    EXPECT_EQ(handle_last_error(p.h), "");
+    return records(p.deal());
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto want = run(c, 0, c.shift);
+    ASSERT_FALSE(want.empty());
+    expect_same_records(run(c, 1, c.shift), want, 2);
+    double interest = 0.0;
+    for (const auto &r : want) interest += r[1];
+    EXPECT_GT(interest, 1000.0) << "the deal's tranches earn interest";
+    if (c.shift) {
+      EXPECT_NE(want, run(c, 0, false)) << "the shift moves the flows";
+    }
+  }
+}
+
+int g_host_calls = 0;
+int32_t standard_flows_host(OCMO *, void *) {
+  ++g_host_calls;
+  return 0; // the control record keeps asking for the child's standard flows
+}
+
+// The host's override asset cash flows are flows of the whole run: a run paid month by month,
+// whose child runs month by month beneath it, refuses them by name in its first month, before
+// the host is asked; a converted run asks the host once and, asked for the child's standard
+// flows, pays as the ordinary run.
+TEST(PmtToPmtReremic, TheHostsOverrideAsset) {
+  ReremicParent full("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(full.h, nullptr) << full.error();
+  ordinary_run(full.h, 1.0);
+  ASSERT_EQ(handle_last_error(full.h), "");
+  {
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    g_host_calls = 0;
+    p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&standard_flows_host);
+    pmt_run(p.h, 1.0);
+    EXPECT_EQ(handle_last_error(p.h),
+              "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool "
+              "of KIDDEAL is not supported yet");
+    EXPECT_EQ(g_host_calls, 0);
+  }
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  g_host_calls = 0;
+  p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&standard_flows_host);
+  p.h->ocmo_cashflows_force_conv2pmt = 1;
+  ordinary_run(p.h, 1.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  expect_same_records(records(p.deal()), records(full.deal()), 2);
+  EXPECT_EQ(g_host_calls, 1);
+}
+
+// A snapshot keeps the share of the child tranche that the pool held at the freeze: the month
+// after a thaw opens at that share, not at the one of the months paid since.
+TEST(PmtToPmtReremic, AThawedPoolOpensAtTheShareHeldAtTheFreeze) {
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  start_months(p.h, 1.0);
+  pool *pip = child_pool(p.deal());
+  for (int m = 1; m <= 3; ++m) ocmo_pay_1period(p.h, m, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  const double held = cm_pmt2pmt_engine(p.deal(), pip, false).prev_frac;
+  void *snapshot = ocmo_pmt_to_pmt_freeze(p.h);
+  ASSERT_NE(snapshot, nullptr) << handle_last_error(p.h);
+  pip->pi_factor = 0.5;
+  for (int m = 4; m <= 5; ++m) ocmo_pay_1period(p.h, m, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  ASSERT_NE(cm_pmt2pmt_engine(p.deal(), pip, false).prev_frac, held) << "the share changed";
+  ocmo_pmt_to_pmt_thaw(p.h, snapshot);
+  EXPECT_EQ(handle_last_error(p.h), "");
+  EXPECT_EQ(cm_pmt2pmt_engine(p.deal(), pip, false).prev_frac, held);
+  ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
 // A deal that pays its collateral's principal to its two tranches in turn, over one collateral
@@ -182,33 +302,64 @@ TEST(PmtToPmtReremic, AThreeDealTreePaysAsTheOrdinaryRun) {
   }
 }
 
-// The forms of a re-securitised period that are not built yet stop the first month by name.
-TEST(PmtToPmtReremic, FormsNotBuiltYetAreRefusedByName) {
-  struct Case {
-    const char *why;
-    std::function<void(ReremicParent &)> change;
-    const char *message;
-  } cases[] = {
-      {"reads past a paid-down child tranche",
-       [](ReremicParent &p) { p.h->ocmo_cfassum.cfa_reremic_cfs_special |= 4; },
-       "Reads past a paid-down child tranche (cfa_reremic_cfs_special 4) of pool"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.why);
-    ReremicParent p("C KIDDEAL FNMA A 300000");
-    ASSERT_NE(p.h, nullptr) << p.error();
-    c.change(p);
-    start_months(p.h, 1.0);
-    ASSERT_EQ(handle_last_error(p.h), "");
-    ocmo_pay_1period(p.h, 1, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(handle_last_error(p.h).rfind(c.message, 0), 0u) << handle_last_error(p.h);
+// Group 0's principal, interest, cash flow and balance of each month's collateral period, paid
+// month by month at 1 SMM, the deal holding `pct_principal` of the pool's principal. With a
+// determination day the deal moves pool periods onto collateral periods against that day,
+// `months_before` the pay month.
+std::vector<std::vector<double>> group_months(int32_t determination_day, int32_t months_before,
+                                              double pct_principal = 100.0) {
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  EXPECT_NE(p.h, nullptr) << p.error();
+  if (!p.h) return {};
+  child_pool(p.deal())->pi_pct = pct_principal;
+  if (determination_day) {
+    p.deal()->run.pool_to_coll_shift = 1;
+    p.deal()->clock.dci.dci_collat_determination_day = determination_day;
+    p.deal()->clock.dci.dci_determ_months = months_before;
   }
+  start_months(p.h, 1.0);
+  EXPECT_EQ(handle_last_error(p.h), "");
+  std::vector<std::vector<double>> out;
+  for (int m = 1; m <= 400; ++m) {
+    const int done = ocmo_pay_1period(p.h, m, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(handle_last_error(p.h), "") << "month " << m;
+    const mb &g = p.deal()->v_groups[0]->run.gp_mb;
+    out.push_back({g.mb_vprincipal[m], g.mb_vinterest[m], g.mb_vcashflow[m], g.mb_vbalance[m]});
+    if (done || !handle_last_error(p.h).empty()) break;
+  }
+  return out;
 }
 
-pool *child_pool(cmop deal) {
-  pool *pip = deal->run.pools;
-  while (pip && !pip->pi_cmop) pip = pip->pi_next;
-  return pip;
+// The parent's collateral and the child tranche pay on the 1st. Determined on the pay date
+// itself, nothing moves. Determined in the month before, each child period falls after the
+// parent's determination date and so into the parent's next collateral period: month 1 then
+// holds no pool period (no flows, the balance the pool starts with), and month m + 1 what month
+// m holds without the shift, to the end of the child's data one month later; so also when the
+// deal holds only part of the pool's principal.
+TEST(PmtToPmtReremic, ShiftedChildPeriodsFallIntoTheNextCollateralPeriod) {
+  const struct {
+    int32_t day;
+    double pct_principal;
+  } cases[] = {{1, 100.0}, {28, 100.0}, {28, 40.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.day);
+    SCOPED_TRACE(c.pct_principal);
+    const auto plain = group_months(0, 0, c.pct_principal);
+    ASSERT_GT(plain.size(), 24u);
+    EXPECT_EQ(group_months(1, 0, c.pct_principal), plain) << "pay dates on the determination date stay";
+    const double start = plain[0][0] + plain[0][3]; // month 1's principal and the balance left
+    const auto shifted = group_months(c.day, 1, c.pct_principal);
+    ASSERT_EQ(shifted.size(), plain.size() + 1);
+    EXPECT_EQ(shifted[0][0], 0.0);
+    EXPECT_EQ(shifted[0][1], 0.0);
+    EXPECT_EQ(shifted[0][2], 0.0);
+    EXPECT_TRUE(same(shifted[0][3], start)) << shifted[0][3] << " against " << start;
+    for (size_t m = 1; m < shifted.size(); ++m)
+      for (size_t f = 0; f < 4; ++f)
+        ASSERT_TRUE(same(shifted[m][f], plain[m - 1][f]))
+            << "month " << m + 1 << " field " << f << ": " << shifted[m][f] << " against "
+            << plain[m - 1][f];
+  }
 }
 
 // A child whose run fails (its error taken by a trap, so the call comes back) gives the pool
@@ -247,7 +398,7 @@ TEST(PmtToPmtReremic, AFailedChildRunIsNotThePoolsEnd) {
       ASSERT_NE(b, nullptr);
       b->mb_vbalance[1] = kUntouched;
       int32_t lo = 0, hi = 0;
-      EXPECT_EQ(cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi),
+      EXPECT_EQ(cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, b, 1, &lo, &hi),
                 CM_REREMIC_FAILED);
       EXPECT_EQ(b->mb_vbalance[1], kUntouched) << "no cell was written";
     }
@@ -287,7 +438,7 @@ TEST(PmtToPmtReremic, ATerminationRedemptionHasThePoolsWorkRecordFilled) {
     mb_work *own = b->mb_workp;
     int32_t lo = 0, hi = 0, got = -2;
     ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
-                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, b, 1, &lo, &hi);
               }),
               0)
         << handle_last_error(p.h);
@@ -313,6 +464,47 @@ struct MarkedRecords : ChangedChildServices {
   MarkedRecords()
       : ChangedChildServices([](cm_child_run_services &s) { s.read_tranche = marked_read; }) {}
 };
+
+// Asked to read past a paid-down child tranche, a read of a period after the tranche's paid-down
+// period takes the record past the child's last period; a read of the paid-down period itself,
+// or of any period when the tranche has not paid down or the assumptions do not ask, takes the
+// period asked for. The read succeeds either way.
+TEST(PmtToPmtReremic, ReadsPastAPaidDownChildTranche) {
+  ReremicParent p("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  start_months(p.h, 1.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  cmop deal = p.deal();
+  cmop kid = p.kid();
+  const tranche *a = kid->items.cmo_trp_list;
+  while (a && a->t_trno != ocmo_tranchenum(kid->ocmop, "A")) a = a->t_next;
+  ASSERT_NE(a, nullptr);
+  const int32_t past = kid->clock.endper + 1;
+  const struct {
+    const char *why;
+    bool ask;
+    int32_t paid, period, read;
+  } cases[] = {
+      {"paid down in 20, read for 25", true, 20, 25, past},
+      {"paid down in 25, read for 25", true, 25, 25, 25},
+      {"paid down in 30, read for 25", true, 30, 25, 25},
+      {"not paid down", true, CMO_NOT_PAID_DOWN_PER, 25, 25},
+      {"reads past not asked for", false, 20, 25, 25},
+  };
+  MarkedRecords records;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    cfassum &cfa = p.h->ocmo_cfassum;
+    cfa.cfa_reremic_cfs_special = c.ask ? 4 : 0;
+    cm_tranche_marks(kid, a).paiddown_per = c.paid;
+    bool read = false;
+    ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] { read = cm_read_collat_child_tr(deal, kid, a, c.period, 0.5); }), 0)
+        << handle_last_error(p.h);
+    EXPECT_TRUE(read);
+    for (int32_t k : {0, 3, 9})
+      EXPECT_DOUBLE_EQ(kid->store.dskio_rec[k], marked(c.read, k, 0.5)) << "field " << k;
+  }
+}
 
 // With credit tracking a re-securitised period takes the child tranche's losses, recoveries,
 // interest shortfalls and deferred interest at the share the pool holds, its principal share of
@@ -356,7 +548,7 @@ TEST(PmtToPmtReremic, CreditTrackingTakesTheChildTranchesLosses) {
       if (per == 2) pip->pi_factor = 0.5;
       int32_t lo = 0, hi = 0, got = -2;
       ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
-                  got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, kid, b, per, &lo, &hi);
+                  got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, kid, b, b, per, &lo, &hi);
                 }),
                 0)
           << handle_last_error(p.h);
@@ -414,7 +606,7 @@ TEST(PmtToPmtReremic, FlaggedPoolsTakeTheirFlows) {
     MarkedRecords records;
     int32_t lo = 0, hi = 0, got = -2;
     ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
-                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, 1, &lo, &hi);
+                got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), b, b, 1, &lo, &hi);
               }),
               0)
         << handle_last_error(p.h);

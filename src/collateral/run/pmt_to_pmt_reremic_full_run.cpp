@@ -1,0 +1,114 @@
+// The whole-run form of a re-securitised pool paid period by period (see
+// pmt_to_pmt_reremic_full_run.h).
+#include "collateral/run/pmt_to_pmt_reremic_full_run.h"
+
+#include "collateral/groups/pool_terms.h"
+#include "collateral/run/child_runs.h"
+#include "collateral/run/deal_curbal.h"
+#include "collateral/run/override_assets.h"
+#include "collateral/run/pmt_to_pmt_engines.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
+
+namespace {
+
+constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols
+
+void copy_cell(const double *src, double *dst, int32_t q) {
+  if (src && dst) dst[q] = src[q];
+}
+
+// The vectors copied whenever both blocks have them.
+constexpr double *mb::*kAlways[] = {&mb::mb_vschedprincipal, &mb::mb_voptimalinterest,
+                                    &mb::mb_vdays_accrued,   &mb::mb_vcoupon,
+                                    &mb::mb_vcds_notional_bal, &mb::mb_vcds_notional_amort};
+
+void copy_credit(cmop deal, const mb *f, mb *b, int32_t q, double d) {
+  for (double *mb::*v : {&mb::mb_vlossprincipal, &mb::mb_vrecovprincipal, &mb::mb_vdefaultamt,
+                         &mb::mb_vlossinterest, &mb::mb_vnsintshort, &mb::mb_vintrecov})
+    copy_cell(f->*v, b->*v, q);
+  if (f->mb_vdefintbal && b->mb_vdefintbal) {
+    b->mb_vdefintbal[q] = f->mb_vdefintbal[q];
+    if (q > 0) b->mb_vdefintbal[q - 1] = d;
+  }
+  for (int32_t i = 0; i < CMO_MB_NADDLVECTS; ++i)
+    if (deal->tranche_vect_requests[ocmo_addlvect_ocmotv_list[i]])
+      copy_cell(f->mb_vaddl[i], b->mb_vaddl[i], q);
+}
+
+void copy_flagged(cmop deal, const pool *pip, const mb *f, mb *b, int32_t q) {
+  const bool pseudo = cm_is_pseudo_pool(pip);
+  const uint32_t serv = cm_override_serv_flags(pip, false);
+  if (pseudo || (serv & CMO_OVRD_SERV_PIK))
+    for (double *mb::*v : {&mb::mb_vpikcurbal, &mb::mb_vpikcurpmt, &mb::mb_vpikcuramt,
+                           &mb::mb_vpikdefbal})
+      copy_cell(f->*v, b->*v, q);
+  if (pseudo || (serv & CMO_OVRD_SERV_WRITEDOWN))
+    for (double *mb::*v : {&mb::mb_vunrealized_writedownaccum, &mb::mb_vimplied_writedown})
+      copy_cell(f->*v, b->*v, q);
+  if ((deal->items.coll_need_flags & kCouponCapShortSyms) &&
+      (cm_override_serv_flags(pip, true) & CMO_OVRD_SERV2_COUPONCAP))
+    for (double *mb::*v : {&mb::mb_vcouponcapshort, &mb::mb_vpaybackcpcapshort})
+      copy_cell(f->*v, b->*v, q);
+}
+
+} // namespace
+
+bool cm_reremic_full_run(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
+
+bool cm_reremic_host_override_supported(cmop deal, const pool *pip) {
+  const cmo *top = cm_thread_get_matriarch_cmop(deal);
+  if (cm_reremic_full_run(deal) || !(top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn))
+    return true;
+  // The host's flows are those of the whole run, for which the child would have to be run whole
+  // beneath a parent that runs it payment by payment.
+  cm_not_supported(deal, "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of",
+                   pip->pi_pnum);
+  return false;
+}
+
+void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child) {
+  cmo_collat_run &crun = cm_collat_run(child);
+  crun.running_for_parent = 1;
+  int32_t zero = 0;
+  if (crun.known_cf_per == 0) {
+    zero = 1;
+    cm_zero_deal_vcurbal(child);
+  }
+  cm_setup_for_run_child_deal_cf(child);
+  const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  int32_t standard = 1;
+  {
+    cm_internal_child_run mark(child);
+    if (!cm_is_pseudo_pool(pip) && h && h->ocmo_override_asset_cf_fcn)
+      standard = cm_call_override_asset_cf_fcn(deal, pip, cm_callbk_ocmo_override_asset_cf_fcn,
+                                               h->ocmo_override_asset_cf_userp, 0);
+    if (standard) cmoi_standard_override_child_cf(deal, pip, zero);
+  }
+  crun.running_for_parent = 0;
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
+  cmo_mb_free_record(deal, &e.full_run);
+  e.full_run = cm_cpymalloc_mbp(deal, nullptr, cm_get_override_asset_mbp(deal, pip));
+  e.full_run_n = cm_collat_run(deal).ovrd.ovrd_cf_n_vals;
+}
+
+void cm_copy_reremic_full_run_cell(cmop deal, const pool *pip, const mb *f, mb *b, int32_t q,
+                                   int32_t p, bool notional, double d) {
+  for (double *mb::*v : {&mb::mb_vprincipal, &mb::mb_vinterest, &mb::mb_vcashflow, &mb::mb_vbalance})
+    (b->*v)[q] = (f->*v)[q];
+  for (double *mb::*v : kAlways) copy_cell(f->*v, b->*v, q);
+  if (b->mb_voptimalinterest_premod && f->mb_voptimalinterest)
+    b->mb_voptimalinterest_premod[q] = f->mb_voptimalinterest[q];
+  if (p == 1) copy_cell(f->mb_vperforming_bal, b->mb_vperforming_bal, 0);
+  if (notional && f->mb_vnotional && b->mb_vnotional) {
+    b->mb_vnotional[q] = f->mb_vnotional[q];
+    if (q > 0) b->mb_vnotional[q - 1] = f->mb_vnotional[q - 1];
+  }
+  if (b->mb_vperforming_bal) b->mb_vperforming_bal[q] = b->mb_vbalance[q];
+  if (deal->settings.deal_has_prepay_penalties) copy_cell(f->mb_vprepaypenalty, b->mb_vprepaypenalty, q);
+  if (deal->losses_flag) copy_credit(deal, f, b, q, d);
+  copy_flagged(deal, pip, f, b, q);
+}

@@ -1,0 +1,34 @@
+// The whole-run form of a re-securitised pool paid period by period: in a full run converted to
+// payment by payment, the pool's flows of the whole run are filled once, in its first period, by
+// the top handle's override-asset function or the child's standard flows, and each later period
+// reads its cells from them. A top handle that supplies override asset cash flows to a run paid
+// month by month (whose children run payment by payment too) is left to later services.
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+
+struct mb;
+struct pool;
+
+// Whether the deal's re-securitised pools take the whole-run form.
+bool cm_reremic_full_run(cmop deal);
+
+// False after "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool
+// of <pool> is not supported yet" was raised for a run paid month by month whose top handle
+// supplies override asset cash flows.
+bool cm_reremic_host_override_supported(cmop deal, const pool *pip);
+
+// Fills the pool's whole-run flows from its child deal into its engine record (its block and
+// the last period they cover): the host's function first when the top handle has one, the
+// child's standard flows when there is none or it asks for them.
+void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child);
+
+// Cell q of the whole-run flows `src` into the write block `b`: the flows, balances and rates,
+// the notional cells q and q - 1 in notional mode, the performing balance of cell 0 in period 1,
+// with credit tracking the losses, the deferred-interest balance (`d` the one the period opens
+// with, into cell q - 1) and the additional vectors the deal keeps, and the PIK (the second PIK
+// balance with them), writedown and coupon-cap vectors of a pool flagged for them.
+void cm_copy_reremic_full_run_cell(cmop deal, const pool *pip, const mb *src, mb *b, int32_t q,
+                                   int32_t p, bool notional, double d);
