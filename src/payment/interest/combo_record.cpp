@@ -58,11 +58,11 @@ void cmo_recalc_combo_tranche(cmop deal, const tranche *t, int32_t period, int32
   std::fill(rec, rec + CMO_DSKIO_NFLDS, 0.0);
   const bool single_read = position < 0 && period >= 1;
   const bool own_weights = position == 0 || period == 0;
-  if (single_read) {
-    cm_read_tranche_extended(deal, t->t_trno, period - 1, scale, kExtend);
-    *prev_bal = deal->store.dskio_rec[DSKIOFLD_BALANCE];
-    *prev_notional = deal->store.dskio_rec[DSKIOFLD_NOTIONAL_BAL];
-  }
+  // A single read's weight totals are the sums of the components' weights, not the
+  // combination's own stored record of the period before: that record counts each component's
+  // notional at its principal share, the weights at its interest share, and a coupon averaged
+  // by the one over the total of the other is no average.
+  if (single_read) *prev_bal = *prev_notional = 0.0;
   const size_t n = count_components(t);
   if (bal_vect.size() < n) bal_vect.resize(n, 0.0);
   if (notional_vect.size() < n) notional_vect.resize(n, 0.0);
@@ -76,6 +76,8 @@ void cmo_recalc_combo_tranche(cmop deal, const tranche *t, int32_t period, int32
       read_component(deal, c, f, period - 1, scale, kExtend, r);
       bal_vect[j] = r[DSKIOFLD_BALANCE];
       notional_vect[j] = r[DSKIOFLD_NOTIONAL_BAL];
+      *prev_bal += bal_vect[j];
+      *prev_notional += notional_vect[j];
     }
     read_component(deal, c, f, period, scale, 0, r);
     if (own_weights) {

@@ -16,8 +16,8 @@
 // period before, kept per component in `bal_vect` and `notional_vect` (grown to one cell per
 // component when shorter), with their totals in `prev_bal` and `prev_notional`: a caller that
 // walks periods in order (positions 0, 1, ...) keeps the four between calls and every call leaves
-// them at this period's values; a read of one period (position -1) takes them from the records
-// of the period before. At position 0 and at period 0 the period's own balances are the weights.
+// them at this period's values; a read of one period (position -1) takes them from the
+// components' records of the period before. At position 0 and at period 0 the period's own balances are the weights.
 void cmo_recalc_combo_tranche(cmop deal, const tranche *t, int32_t period, int32_t position,
                               double scale, double *prev_bal, double *prev_notional,
                               std::vector<double> &bal_vect, std::vector<double> &notional_vect,

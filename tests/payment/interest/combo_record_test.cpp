@@ -21,8 +21,8 @@ struct Stored {
 
 // Tranche 1 "A" a bond, tranche 2 "IO" of notional blocks only (its balance is its notional),
 // tranche 3 the combination "AIO" of both, mixing notional and other blocks. Periods 1 and 2
-// of the components are stored, and the combination's own period 1 (its balance half of A's,
-// its notional the whole of both).
+// of the components are stored, and the combination's own period 1, its balance and notional
+// counting each component at its principal share (half of A, none of IO).
 struct ComboDeal : StoreDeal {
   cmo_combo_comp comps[2];
 
@@ -38,7 +38,8 @@ struct ComboDeal : StoreDeal {
     store(1, 2, {100, 5, 900, 900, 6, 30, 10, 4, 0});
     store(2, 1, {0, 0, 2000, 2000, 4, 31, 0, 0, 0});
     store(2, 2, {0, 8, 1000, 1000, 4, 31, 20, 8, 1});
-    store(3, 1, {0, 0, 500, 3000, 0, 0, 0, 0, 0});
+    // As the posting keeps it: the notional at each component's principal share.
+    store(3, 1, {0, 0, 500, 500, 0, 0, 0, 0, 0});
   }
   ~ComboDeal() { tranches[3].t_combo_comps = nullptr; }
 
@@ -83,8 +84,9 @@ struct Reads {
 // Period 2 of COMBO AIO = PCT 50 100 OF A + PCT 0 100 OF IO, worked by hand. Stripped, A gives
 // principal 50, interest 5, balance 450 and notional 900 (its whole notional: all its interest),
 // IO interest 8, no balance (a notional tranche in a mixed combination) and notional 1000. The
-// coupon and days are averaged by the notionals: of period 1 (1000 and 2000, total 3000 from the
-// combination's own record) for a single read and for a window's second entry; of period 2
+// coupon and days are averaged by the notionals: of period 1 (1000 and 2000, total 3000; not
+// the combination's own record's 500, which would make the coupon 28%) for a single read and
+// for a window's second entry; of period 2
 // itself (900 and 1000) for a window's first entry. A window of periods 1 and 2 carries period
 // 1's weights into period 2 and ends as the single read of period 2.
 TEST(ComboRecord, TheComponentsStrippedAddedAndAveraged) {
