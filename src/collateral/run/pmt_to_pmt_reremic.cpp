@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "clock/child_updates.h"
 #include "clock/clock_setup.h"
@@ -19,7 +20,6 @@
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
@@ -366,12 +366,18 @@ int32_t read_period(cmop deal, cmop child, const tranche *ct, int32_t period) {
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction) {
   period = read_period(deal, child, ct, period);
-  if (ct->t_combo_comps) {
-    cm_not_supported(deal, "Combination child tranche cmo_recalc_combo_tranche of deal",
-                     child->deal_name.c_str());
-    return false;
+  if (!ct->t_combo_comps) {
+    cm_child_services().read_tranche(child, ct->t_trno, period, fraction, 0);
+    return true;
   }
-  cm_child_services().read_tranche(child, ct->t_trno, period, fraction, 0);
+  // A combination is read on its own: its weights come from its components' records of the
+  // period before.
+  std::vector<double> bal, notional;
+  double prev_bal = 0.0, prev_notional = 0.0;
+  double rec[CMO_DSKIO_NFLDS];
+  cm_child_services().recalc_combo(child, ct, period, -1, fraction, &prev_bal, &prev_notional,
+                                   bal, notional, rec);
+  std::copy(std::begin(rec), std::end(rec), child->store.dskio_rec);
   return true;
 }
 
