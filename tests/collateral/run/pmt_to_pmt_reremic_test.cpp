@@ -178,6 +178,38 @@ TEST(PmtToPmtReremic, AConvertedRunTakesTheWholeRunForm) {
   }
 }
 
+// An interest-only pool of a converted run, its periods moved onto the next collateral
+// periods: its group's notional balance is the ordinary run's in every collateral period, also
+// the first, which no pool period falls in and which opens at the pool's notional.
+TEST(PmtToPmtReremic, AShiftedInterestOnlyPoolCarriesItsNotional) {
+  const auto notionals = [](int32_t force) {
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    EXPECT_NE(p.h, nullptr) << p.error();
+    std::vector<double> out;
+    if (!p.h) return out;
+    pool *pip = child_pool(p.deal());
+    pip->pi_pct = 0.0;
+    p.deal()->run.pool_to_coll_shift = 1;
+    p.deal()->clock.dci.dci_collat_determination_day = 28;
+    p.deal()->clock.dci.dci_determ_months = 1;
+    p.h->ocmo_cashflows_force_conv2pmt = force;
+    ordinary_run(p.h, 1.0);
+    EXPECT_EQ(handle_last_error(p.h), "");
+    const group *g = cm_resolve_groupno(p.deal(), pip->pi_groupno);
+    EXPECT_NE(g, nullptr);
+    if (!g || !g->run.gp_mb.mb_vnotional) return out;
+    for (int32_t q = 0; q <= p.deal()->clock.endper; ++q) out.push_back(g->run.gp_mb.mb_vnotional[q]);
+    return out;
+  };
+  const auto want = notionals(0);
+  const auto got = notionals(1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_GT(want[1], 0.0) << "the first collateral period holds the pool's notional";
+  for (size_t q = 0; q < want.size(); ++q)
+    EXPECT_TRUE(same(got[q], want[q])) << "period " << q << ": " << got[q] << " against " << want[q];
+}
+
 int g_host_calls = 0;
 int32_t standard_flows_host(OCMO *, void *) {
   ++g_host_calls;
