@@ -1,7 +1,7 @@
-// A re-REMIC parent REREMD over the child deal KIDDEAL (support/kid_deal.h), opened through the
-// public interface from deal files in a scratch directory: its one collateral line, given by the
-// test, holds a share of a child tranche, and its rule pays the collateral's principal to its
-// tranches R (200,000 at 5%) and S (100,000 at 5%) in turn.
+// A re-REMIC parent REREMD over the child deal KIDDEAL (support/kid_deal.h, or another text the
+// test gives), opened through the public interface from deal files in a scratch directory: its
+// one collateral line, given by the test, holds a share of a child tranche, and its rule pays
+// the collateral's principal to its tranches R (200,000 at 5%) and S (100,000 at 5%) in turn.
 #pragma once
 
 #include <string>
@@ -29,8 +29,8 @@ struct ReremicParent {
   TempDir dir{"reremic_parent"};
   QuietSettings s;
   OCMO *h = nullptr;
-  explicit ReremicParent(const std::string &line) {
-    dir.put("kiddeal.cdi", kid_deal::kText);
+  explicit ReremicParent(const std::string &line, const std::string &kid_text = kid_deal::kText) {
+    dir.put("kiddeal.cdi", kid_text);
     dir.put("reremd.cdi", reremic_parent_text(line));
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);

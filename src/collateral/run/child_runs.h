@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "collateral/run/override_assets.h"
 #include "deal/record/deal.h"
@@ -51,6 +52,11 @@ struct cm_child_run_services {
                        int32_t extend) = nullptr;
   // The share of a tranche that a face amount stands for.
   double (*face_to_frac)(cmop deal, trp t, double face, int32_t use_orig) = nullptr;
+  // A combination tranche's record of a period rebuilt from its components' stored records.
+  void (*recalc_combo)(cmop deal, const tranche *t, int32_t period, int32_t position,
+                       double scale, double *prev_bal, double *prev_notional,
+                       std::vector<double> &bal_vect, std::vector<double> &notional_vect,
+                       double *rec) = nullptr;
 };
 // The installed services; every slot is empty until the library starts.
 const cm_child_run_services &cm_child_services();

@@ -25,6 +25,7 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 #include "collateral/run/pmt_to_pmt_reremic.h"
+#include "collateral/run/redeemed_share.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/skip_group_run.h"
 #include "deal/errors/entity_errors.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-constexpr double kWholeShare = 99.999999; // a principal percentage below it scales the pool
 constexpr double kPayBackTol = -0.01;     // a negative balance of a cent or more is paid back
 
 // What one call works with; the pool's fields it sets aside come back at the end.
@@ -230,8 +230,7 @@ void redeem(pool_period &s) {
   cm_redeem_collat(s.deal, s.pip, b, b->mb_vbalance, s.p, price(s), kind, 0, &s.work);
   // The balances are the whole pool's until the principal share is taken: the deal sells only
   // what it holds, and the sale is linear in the balances.
-  if (s.pip->pi_pct < kWholeShare) {
-    const double d = s.pip->pi_pct * 0.01;
+  if (const double d = cm_principal_share(s.pip); d < 1.0) {
     b->mb_redemption_value *= d;
     s.work.def_bal *= d;
     s.work.def_proceeds *= d;
@@ -289,8 +288,8 @@ void notional(pool_period &s) {
 void balance_share(pool_period &s) {
   mb *b = s.target;
   b->mb_vbalance[s.p - 1] = s.start;
-  if (s.pip->pi_pct >= kWholeShare) return;
-  const double d = s.pip->pi_pct * 0.01;
+  const double d = cm_principal_share(s.pip);
+  if (d >= 1.0) return;
   b->mb_vbalance[s.p] *= d;
   b->mb_vbalance[s.p - 1] *= d;
   if (double *perf = b->mb_vperforming_bal) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "clock/child_updates.h"
 #include "clock/clock_setup.h"
@@ -19,7 +20,6 @@
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
@@ -262,14 +262,17 @@ bool redeems_as_termination(const cmo *deal) {
   return false;
 }
 
-// The pool's work record of the period: with the collateral define-variables it is filled and
-// the loan period closed; otherwise a deal that redeems AS_TERMINATION still has it filled, as
-// its termination values the pool from it.
-void fill_work_record(const reremic_period &s, double start) {
-  const int32_t notional = s.io ? 1 : 0;
-  if (cm_has_collat_definevars(s.deal))
-    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.target, s.p, start, notional, 1);
-  else if (redeems_as_termination(s.deal))
+// The pool's work record of the period, when no pool period was shifted into it (or the deal
+// does not shift): the collateral define-variables have it filled and the loan period closed
+// (the swap period too, when a pool period was written); a deal that redeems AS_TERMINATION
+// has it filled as well, as its termination values the pool from it. Without shifting the
+// define-variables' fill already serves the termination.
+void fill_work_record(const reremic_period &s, double start, bool started) {
+  const int32_t notional = s.notional ? 1 : 0;
+  const bool definevars = cm_has_collat_definevars(s.deal);
+  if (definevars)
+    cm_fill_reremic_collat_definevars(s.deal, s.pip, s.target, s.p, start, notional, started ? 1 : 0);
+  if (redeems_as_termination(s.deal) && (s.shifting || !definevars))
     cm_fill_reremic_collat_wp(s.deal, s.pip, s.target, s.b->mb_workp, s.p, start, notional, 0);
 }
 
@@ -320,8 +323,11 @@ void carry_full_run(const reremic_period &s, int32_t h) {
 // A collateral period that no pool period falls in (shifting only) carries the child tranche's
 // rates and standing balances of the last pool period before it: its coupon, accrual days,
 // deferred interest, PIK balance and unrealized writedowns.
-bool carry_into_empty(const reremic_period &s, int32_t lo, int32_t hi) {
-  if (!s.shifting || (hi >= s.p && hi >= lo)) return true;
+bool carry_into_empty(const reremic_period &s, int32_t lo, int32_t hi, double start) {
+  if (!s.shifting) return true;
+  // An interest-only pool in whole-run form opens every collateral period at its notional.
+  if (s.notional && s.target->mb_vnotional) s.target->mb_vnotional[s.p] = start;
+  if (hi >= s.p && hi >= lo) return true;
   const int32_t h = hi > 0 ? hi : s.p;
   if (s.full) {
     carry_full_run(s, h);
@@ -366,12 +372,18 @@ int32_t read_period(cmop deal, cmop child, const tranche *ct, int32_t period) {
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction) {
   period = read_period(deal, child, ct, period);
-  if (ct->t_combo_comps) {
-    cm_not_supported(deal, "Combination child tranche cmo_recalc_combo_tranche of deal",
-                     child->deal_name.c_str());
-    return false;
+  if (!ct->t_combo_comps) {
+    cm_child_services().read_tranche(child, ct->t_trno, period, fraction, 0);
+    return true;
   }
-  cm_child_services().read_tranche(child, ct->t_trno, period, fraction, 0);
+  // A combination is read on its own: its weights come from its components' records of the
+  // period before.
+  std::vector<double> bal, notional;
+  double prev_bal = 0.0, prev_notional = 0.0;
+  double rec[CMO_DSKIO_NFLDS];
+  cm_child_services().recalc_combo(child, ct, period, -1, fraction, &prev_bal, &prev_notional,
+                                   bal, notional, rec);
+  std::copy(std::begin(rec), std::end(rec), child->store.dskio_rec);
   return true;
 }
 
@@ -400,7 +412,8 @@ void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
   }
   cm_copy_reremic_full_run_cell(s.deal, s.pip, f, s.b, q, s.p, s.notional, s.d);
   apply_shares(s, q);
-  b = s.b->mb_vbalance[q];
+  // In notional mode the period's balance is the notional.
+  b = (s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance)[q];
 }
 
 bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
@@ -449,7 +462,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
     }
     if (!s.shifting) continue;
     if (fills_before_shift(s.deal))
-      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, b, s.io ? 1 : 0, 1);
+      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, b, s.notional ? 1 : 0, 1);
     cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q, 0, earlier, nullptr, 0);
   }
   return w;
@@ -515,13 +528,13 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
     seed(s, target, 0, start);
     if (s.b != target) seed(s, s.b, 0, start);
   }
-  if (!carry_into_empty(s, first, last)) return CM_REREMIC_FAILED;
+  if (!carry_into_empty(s, first, last, start)) return CM_REREMIC_FAILED;
   head_of_first_period(s, first, start);
   const window_run w = run_window(s, first, last, start);
   *lo = first - 1;
   *hi = last;
   if (w.result != CM_REREMIC_CELLS) return w.result;
   if (!w.last) keep_group_running(s);
-  if (!s.shifting || !w.started) fill_work_record(s, start);
+  if (!s.shifting || !w.started) fill_work_record(s, start, w.started);
   return CM_REREMIC_CELLS;
 }

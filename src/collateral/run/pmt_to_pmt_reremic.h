@@ -27,10 +27,10 @@ struct pool;
 struct tranche;
 
 // Leaves the child tranche's record of `period`, scaled by `fraction`, in the child's tranche
-// work record; false after a combination tranche was refused as not supported yet. When the
-// assumptions ask for reads past a paid-down tranche (cfa_reremic_cfs_special 4), a tranche that
-// paid down before `period` gives the record past the child's last period instead: that is a
-// read like any other, not a failure.
+// work record, a combination tranche's rebuilt from its components' records; true once the
+// record is in place. When the assumptions ask for reads past a paid-down tranche
+// (cfa_reremic_cfs_special 4), a tranche that paid down before `period` gives the record past
+// the child's last period instead: that is a read like any other, not a failure.
 bool cm_read_collat_child_tr(cmop deal, cmop child, const tranche *ct, int32_t period,
                              double fraction);
 

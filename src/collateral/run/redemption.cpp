@@ -193,18 +193,6 @@ void post(cmop deal, mb *block, int32_t p, int32_t kind, double value, const cm_
   if (block->mb_vrec_prevloss) block->mb_vrec_prevloss[p] = 0.0;
 }
 
-// A whole-loan pool sold with its accrued interest (its servicing flag, or the caller's
-// terminate-info switch) receives the interest accrued to the termination date.
-void post_accrued_interest(cmop deal, pool *pip, mb *block, int32_t p) {
-  if (!deal->items.cmo_whole_loan) return;
-  if (!(serv_flags(pip) & CMO_SERV_REDEEM_ACCRUEDINT) && !deal->clock.ocmodti_redeem_with_accruedint)
-    return;
-  const double a = cm_compute_redeem_with_accruedint(deal, pip, p, deal->clock.terminate_date);
-  block->mb_vinterest[p] += a;
-  block->mb_vcashflow[p] += a;
-  if (block->mb_vaccrued_unpaid_int) block->mb_vaccrued_unpaid_int[p] = 0.0;
-}
-
 } // namespace
 
 double cm_redeem_collat(cmop deal, pool *pip, mb *block, double *balance, int32_t p,
@@ -225,8 +213,20 @@ double cm_redeem_collat(cmop deal, pool *pip, mb *block, double *balance, int32_
   post(deal, block, p, kind, value, *work);
   balance[p] = 0.0;
   if (block->mb_vperforming_bal) block->mb_vperforming_bal[p] = 0.0;
-  post_accrued_interest(deal, pip, block, p);
+  cm_post_redeem_accrued_interest(deal, pip, block, p, deal->clock.terminate_date, 1.0);
   cmo_collat_run &run = cm_collat_run(deal);
   if (run.first_redeem_per == 0) run.first_redeem_per = deal->clock.startper - 1 + p;
   return value;
+}
+
+double cm_post_redeem_accrued_interest(cmop deal, pool *pip, mb *block, int32_t p, int32_t date,
+                                       double share) {
+  if (!deal->items.cmo_whole_loan) return 0.0;
+  if (!(serv_flags(pip) & CMO_SERV_REDEEM_ACCRUEDINT) && !deal->clock.ocmodti_redeem_with_accruedint)
+    return 0.0;
+  const double a = cm_compute_redeem_with_accruedint(deal, pip, p, date) * share;
+  block->mb_vinterest[p] += a;
+  block->mb_vcashflow[p] += a;
+  if (block->mb_vaccrued_unpaid_int) block->mb_vaccrued_unpaid_int[p] = 0.0;
+  return a;
 }

@@ -39,3 +39,10 @@ struct cm_redeem_work {
 // `balance`[p]. Returns the value.
 double cm_redeem_collat(cmop deal, pool *pip, mb *block, double *balance, int32_t p,
                         double price, int32_t kind, int32_t apply, cm_redeem_work *work);
+
+// A pool sold with its accrued interest (its servicing flag, or the caller's terminate-info
+// switch) in a whole-loan deal receives into cell `p` of `block` the interest accrued to `date`,
+// times `share` (the part of the pool the deal sells); its accrued unpaid interest of the cell is
+// then settled. Returns the interest posted (0 when the pool is not sold with it).
+double cm_post_redeem_accrued_interest(cmop deal, pool *pip, mb *block, int32_t p, int32_t date,
+                                       double share);

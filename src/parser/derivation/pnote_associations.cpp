@@ -114,7 +114,8 @@ std::vector<pool *> main_notes_to_place(cmop deal, pool *p, const group &main,
 
 // Puts the chain in the place of `p` at `slot` and returns the slot after it. The notes are
 // marked as standing in the collateral; `p` goes to the set-aside list, unless it is among its
-// own notes and so stays in the chain. The pool count follows the list.
+// own notes and so stays in the chain. The chain takes one place, that of `p`, so the pool count
+// grows by the chain less one, whether `p` is in it or not.
 pool **replace_in_list(cmop deal, pool **slot, pool *p, const std::vector<pool *> &chain) {
   pool *after = p->pi_next;
   bool kept = false;
@@ -125,7 +126,7 @@ pool **replace_in_list(cmop deal, pool **slot, pool *p, const std::vector<pool *
     if (cmo_pnote *note = own_note(n)) note->used_as_collat = 1;
   }
   *slot = after;
-  deal->run.n_pools += static_cast<int32_t>(chain.size()) - (kept ? 0 : 1);
+  deal->run.n_pools += static_cast<int32_t>(chain.size()) - 1;
   if (!kept) {
     p->pi_next = deal->coll.setaside_pools;
     deal->coll.setaside_pools = p;

@@ -17,6 +17,7 @@
 #include "deal/runstate/forex.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
+#include "payment/interest/combo_record.h"
 #include "payment/interest/face_fraction.h"
 #include "payment/interest/payment_detail.h"
 #include "payment/interest/record_strip.h"
@@ -62,6 +63,10 @@ struct utilmb_build {
   mb *m = nullptr;
   scen_dskio *scen = nullptr;
   std::vector<double> *kept[CMO_DSKIO_NFLDS] = {}; // the scenario's real per-field vectors
+  // A combination's record of the period, and the weights its next period is averaged by.
+  double combo_rec[CMO_DSKIO_NFLDS] = {};
+  double combo_prev_bal = 0.0, combo_prev_notional = 0.0;
+  std::vector<double> combo_bal{}, combo_notional{};
 };
 
 bool has(const utilmb_build &b, int32_t flag) { return (b.flags & flag) != 0; }
@@ -279,15 +284,22 @@ bool read_period(utilmb_build &b, int32_t p, int32_t k, bool own_cf) {
   cmop deal = b.deal;
   mb *m = b.m;
   b.scale = exchange_scale(b, p, k);
-  cm_read_tranche_extended(deal, b.t->t_trno, p, b.scale, 0);
   double *rec = deal->store.dskio_rec;
   // A whole-tranche request sees history records at the balance of their own time.
   // A reduction without an EFFECT date is paid with the period's payment.
   double adjustment = 0.0;
   int32_t adjustment_date = deal->stats.stats_vpaydates[k];
-  if (b.t->t_pbbr_kind == 1 && has(b, CMO_UTILMB_WHOLE))
-    cm_read_tr_unscale_pbbr_frac(deal, b.t, rec, p, k == 0 ? 0.0 : m->mb_vbalance[k - 1],
-                                 &adjustment, &adjustment_date);
+  if (b.t->t_combo_comps) {
+    // A combination is its components at their shares, period by period of the window.
+    rec = b.combo_rec;
+    cmo_recalc_combo_tranche(deal, b.t, p, k, b.scale, &b.combo_prev_bal,
+                             &b.combo_prev_notional, b.combo_bal, b.combo_notional, rec);
+  } else {
+    cm_read_tranche_extended(deal, b.t->t_trno, p, b.scale, 0);
+    if (b.t->t_pbbr_kind == 1 && has(b, CMO_UTILMB_WHOLE))
+      cm_read_tr_unscale_pbbr_frac(deal, b.t, rec, p, k == 0 ? 0.0 : m->mb_vbalance[k - 1],
+                                   &adjustment, &adjustment_date);
+  }
   if (k == 0) cm_cpy_action_cfs(deal, b.t, rec, nullptr, 0);
   m->mb_vprincipal[k] = rec[DSKIOFLD_PRINCIPAL] * b.pf;
   m->mb_vinterest[k] = rec[DSKIOFLD_INTEREST] * b.inf;

@@ -12,6 +12,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/xrs_bands.h"
 #include "collateral/run/collat_definevars.h"
+#include "collateral/run/redeemed_share.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
 #include "deal/items/entity_names.h"
@@ -36,8 +37,6 @@ namespace {
 
 // The class-tree refresh after the shortfalls are recomputed: current balances and shortfalls.
 constexpr int32_t kRefreshShortfalls = 34;
-// A group's balance below which a termination has nothing to redeem.
-constexpr double kNothingToRedeem = 0.0005;
 // The deal file names the group (gp_referenced), and the parse settings' bits that ignore
 // subset and band groups it does not name.
 constexpr int8_t kNamedByDealFile = 1;

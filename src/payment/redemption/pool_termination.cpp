@@ -4,7 +4,8 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
-#include "collateral/run/redeem_accrued_interest.h"
+#include "collateral/run/redeemed_share.h"
+#include "collateral/run/redemption.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -16,11 +17,6 @@
 
 namespace {
 
-// A pool's work balance below which it has nothing to redeem.
-constexpr double kNothingToRedeem = 0.0005;
-// A principal percentage below it: the deal holds only that share of the pool.
-constexpr double kWholeShare = 99.999999;
-
 double work_balance(const mb_work &w) { return w.fx.w_balance + cm_work_nonpbal(w.fx); }
 
 // The fraction of par the pool sells at: the deal's termination-price variable (in percent)
@@ -29,16 +25,6 @@ double price_fraction(cmop deal, pool *pip, int32_t flag, int32_t p) {
   if (flag) return 0.0;
   const int32_t var = cm_collat_run(deal).redeem_price_stdvar;
   return var > 0 ? cm_eval_stdvar(deal, var, p, pip) / 100.0 : 1.0;
-}
-
-// The deal's share of what the pool's work record holds for the whole pool.
-double deal_share(const pool *pip) { return pip->pi_pct < kWholeShare ? pip->pi_pct * 0.01 : 1.0; }
-
-// Whether the pool's sale brings in the interest accrued on it.
-bool sold_with_accrued_interest(cmop deal, const pool *pip) {
-  const cmpiserv *serv = pip->pi_cmpiservp;
-  return (serv && (serv->cmpiserv_flags & CMO_SERV_REDEEM_ACCRUEDINT)) ||
-         deal->clock.ocmodti_redeem_with_accruedint;
 }
 
 // The sold pool's period in its own block: nothing but the sale (as principal), with the
@@ -53,13 +39,9 @@ double post_sale(cmop deal, optrp o, pool *pip, mb *block, int32_t p, double val
   if (!deal->losses_flag) return 0.0;
   if (block->mb_vlossprincipal) block->mb_vlossprincipal[p] += rec.def_bal;
   if (block->mb_vrecovprincipal) block->mb_vrecovprincipal[p] += rec.def_proceeds;
-  if (!want_accrued || !sold_with_accrued_interest(deal, pip)) return 0.0;
-  const double a =
-      cm_compute_redeem_with_accruedint(deal, pip, p, o->first_exec_date) * deal_share(pip);
-  block->mb_vinterest[p] += a;
-  block->mb_vcashflow[p] += a;
-  if (block->mb_vaccrued_unpaid_int) block->mb_vaccrued_unpaid_int[p] = 0.0;
-  return a;
+  if (!want_accrued) return 0.0;
+  return cm_post_redeem_accrued_interest(deal, pip, block, p, o->first_exec_date,
+                                         cm_principal_share(pip));
 }
 
 // One pool sold: its value (the deal's share), posted into its block and its group. The engine
@@ -70,7 +52,7 @@ double terminate_pool(cmop deal, optrp o, pool *pip, group *g, double *accrued) 
   if (cm_setup_for_redeem_collat_as_termination(deal, pip, &flag, &rec)) return 0.0;
   const int32_t p = deal->clock.collatper;
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
-  const double share = deal_share(pip);
+  const double share = cm_principal_share(pip);
   const double value = share * cm_redeem_collat(deal, pip, nullptr, nullptr, p,
                                                 price_fraction(deal, pip, flag, p),
                                                 CMO_REDEEM_AT_END, 0, &rec);

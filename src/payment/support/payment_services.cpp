@@ -8,6 +8,7 @@
 #include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
+#include "payment/interest/combo_record.h"
 #include "payment/interest/face_fraction.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/interest/index_values.h"
@@ -30,7 +31,8 @@ void cm_install_payment_services() {
                                            .payloop = cm_payloop,
                                            .payfini = cm_payfini,
                                            .read_tranche = cm_read_tranche_extended,
-                                           .face_to_frac = cmo_face_to_frac_of_tranche};
+                                           .face_to_frac = cmo_face_to_frac_of_tranche,
+                                           .recalc_combo = cmo_recalc_combo_tranche};
   cm_engine_services_table().child_run = &child;
   cm_install_index_values();
   cm_install_block_coupons();

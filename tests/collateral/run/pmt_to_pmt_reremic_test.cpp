@@ -178,6 +178,38 @@ TEST(PmtToPmtReremic, AConvertedRunTakesTheWholeRunForm) {
   }
 }
 
+// An interest-only pool of a converted run, its periods moved onto the next collateral
+// periods: its group's notional balance is the ordinary run's in every collateral period, also
+// the first, which no pool period falls in and which opens at the pool's notional.
+TEST(PmtToPmtReremic, AShiftedInterestOnlyPoolCarriesItsNotional) {
+  const auto notionals = [](int32_t force) {
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    EXPECT_NE(p.h, nullptr) << p.error();
+    std::vector<double> out;
+    if (!p.h) return out;
+    pool *pip = child_pool(p.deal());
+    pip->pi_pct = 0.0;
+    p.deal()->run.pool_to_coll_shift = 1;
+    p.deal()->clock.dci.dci_collat_determination_day = 28;
+    p.deal()->clock.dci.dci_determ_months = 1;
+    p.h->ocmo_cashflows_force_conv2pmt = force;
+    ordinary_run(p.h, 1.0);
+    EXPECT_EQ(handle_last_error(p.h), "");
+    const group *g = cm_resolve_groupno(p.deal(), pip->pi_groupno);
+    EXPECT_NE(g, nullptr);
+    if (!g || !g->run.gp_mb.mb_vnotional) return out;
+    for (int32_t q = 0; q <= p.deal()->clock.endper; ++q) out.push_back(g->run.gp_mb.mb_vnotional[q]);
+    return out;
+  };
+  const auto want = notionals(0);
+  const auto got = notionals(1);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_GT(want[1], 0.0) << "the first collateral period holds the pool's notional";
+  for (size_t q = 0; q < want.size(); ++q)
+    EXPECT_TRUE(same(got[q], want[q])) << "period " << q << ": " << got[q] << " against " << want[q];
+}
+
 int g_host_calls = 0;
 int32_t standard_flows_host(OCMO *, void *) {
   ++g_host_calls;
@@ -328,6 +360,63 @@ std::vector<std::vector<double>> group_months(int32_t determination_day, int32_t
     if (done || !handle_last_error(p.h).empty()) break;
   }
   return out;
+}
+
+// KIDDEAL with the combination AB of half of A's principal with all of A's interest, and all of B.
+std::string combo_kid_text() {
+  std::string text = kid_deal::kText;
+  text.insert(text.find("GROUP 0"), "DEFINE PSEUDO_TRANCHE COMBO AB = PCT 50 100 OF A + B\n");
+  return text;
+}
+
+const tranche *kid_tranche(cmop kid, const char *name) {
+  const tranche *t = kid->items.cmo_trp_list;
+  while (t && t->t_trno != ocmo_tranchenum(kid->ocmop, name)) t = t->t_next;
+  return t;
+}
+
+// A pool holding half of the combination AB pays month by month as the ordinary run does, and a
+// month's read of AB is half of its components at their shares: half of A's principal and
+// balance and all of its interest, all of B's, its cash flow their sum. (The child keeps no
+// coupon or notional fields here; their averaging has its own tests beside the record's code.)
+TEST(PmtToPmtReremic, ACombinationChildTrancheIsItsComponentsAtTheirShares) {
+  const char *line = "C KIDDEAL FNMA AB 350000";
+  ReremicParent full(line, combo_kid_text());
+  ASSERT_NE(full.h, nullptr) << full.error();
+  ordinary_run(full.h, 1.0);
+  ASSERT_EQ(handle_last_error(full.h), "");
+  ReremicParent pmt(line, combo_kid_text());
+  ASSERT_NE(pmt.h, nullptr) << pmt.error();
+  pmt_run(pmt.h, 1.0);
+  ASSERT_EQ(handle_last_error(pmt.h), "");
+  const auto want = records(full.h->ocmo_cmop);
+  expect_same_records(records(pmt.h->ocmo_cmop), want, pmt.h->ocmo_cmop->items.cmo_ntranches);
+
+  cmop kid = pmt.kid();
+  const tranche *a = kid_tranche(kid, "A"), *b = kid_tranche(kid, "B"), *ab = kid_tranche(kid, "AB");
+  ASSERT_TRUE(a && b && ab && ab->t_combo_comps);
+  auto rec = [&](const tranche *t, int32_t per) {
+    cm_read_tranche_extended(kid, t->t_trno, per, 1.0, 0);
+    return std::vector<double>(std::begin(kid->store.dskio_rec), std::end(kid->store.dskio_rec));
+  };
+  for (int32_t per : {1, 2, 12}) {
+    SCOPED_TRACE(per);
+    const auto ra = rec(a, per), rb = rec(b, per);
+    std::vector<double> got;
+    ASSERT_EQ(ocmo_entry(pmt.h, "OCMO_TEST", [&] {
+                EXPECT_TRUE(cm_read_collat_child_tr(pmt.deal(), kid, ab, per, 0.5));
+                got.assign(std::begin(kid->store.dskio_rec), std::end(kid->store.dskio_rec));
+              }),
+              0)
+        << handle_last_error(pmt.h);
+    EXPECT_NEAR(got[DSKIOFLD_PRINCIPAL],
+                0.5 * (0.5 * ra[DSKIOFLD_PRINCIPAL] + rb[DSKIOFLD_PRINCIPAL]), 1e-6);
+    EXPECT_NEAR(got[DSKIOFLD_INTEREST], 0.5 * (ra[DSKIOFLD_INTEREST] + rb[DSKIOFLD_INTEREST]),
+                1e-6);
+    EXPECT_NEAR(got[DSKIOFLD_CASHFLOW], got[DSKIOFLD_PRINCIPAL] + got[DSKIOFLD_INTEREST], 1e-6);
+    EXPECT_NEAR(got[DSKIOFLD_BALANCE], 0.5 * (0.5 * ra[DSKIOFLD_BALANCE] + rb[DSKIOFLD_BALANCE]),
+                1e-6);
+  }
 }
 
 // The parent's collateral and the child tranche pay on the 1st. Determined on the pay date
