@@ -113,6 +113,8 @@ EXCEPTIONS = {
         "the post-parse pass adds each pool's parse-time values into the COLLAT define-variables",
     ('parser/derivation/tranche_index_dependencies.cpp', 'collateral/groups/group_associations.h'):
         "a group's indexes reach the tranches whose blocks lie in groups not independent of it",
+    ('parser/validation/exchange_checks.cpp', 'collateral/groups/group_associations.h'):
+        "an exchange tranche must lie in a group not independent of a group of its originals",
     ('parser/define/define_prepay.cpp', 'symbols/scripts/prepay_deal_scripts.h'):
         "a DEFINE PREPAY SCRIPT definition keeps its parsed script on the deal",
     ('deal/record/teardown.cpp', 'symbols/scripts/prepay_deal_scripts.h'):

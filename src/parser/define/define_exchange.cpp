@@ -7,6 +7,7 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/items/blocks.h"
 #include "deal/items/exchange_list.h"
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
@@ -128,6 +129,7 @@ void cm_label_refi_tranches(cmop deal, cmo_exchange *x, int32_t side) {
 }
 
 void cm_pars_exchange_define(cmop deal) {
+  deal->blocks.cmo_has_exchange = 1;
   cmo_exchange *x = cm_append_exchange(deal);
   if (!x) return;
   cm_pars_exchange_tr_list(deal, x->xd_vleft, x->xd_vleft_share);

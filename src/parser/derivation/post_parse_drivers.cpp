@@ -44,6 +44,7 @@
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/keywords.h"
 #include "parser/validation/class_tree_checks.h"
+#include "parser/validation/exchange_checks.h"
 #include "parser/validation/expense_checks.h"
 #include "parser/validation/group_tree.h"
 #include "parser/validation/optredeem_checks.h"
@@ -352,7 +353,7 @@ void cm_pars_process_deal_info(cmop deal) {
   if (deal->blocks.cmo_has_cs_from_child) cm_validate_credit_support_from_child(deal);
   if (deal->blocks.cmo_has_exchange || deal->pseudo.cmo_exchange_list)
     propagate_no_writedown_flags(deal);
-  if (deal->blocks.cmo_has_exchange) pending(deal, "cm_validate_exchanges");
+  if (deal->blocks.cmo_has_exchange) cm_validate_exchanges(deal);
   if (deal->items.records.n_optredeems > 0) cm_validate_optredeems(deal);
   check_no_neg_mode(deal);
   default_currency(deal);

@@ -8,12 +8,14 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
 #include "deal/items/tranche_id_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/lexer/deal_age.h"
+#include "parser/children/child_tranche_lookup.h"
 #include "parser/lexer/item_names.h"
 #include "parser/tranches/credit_marks.h"
 #include "parser/tranches/credit_support_basis.h"
@@ -38,6 +40,8 @@ const char CMO_MSG_MACR_UNKNOWN[] = "Unknown relation between classes %s and %s 
 const char CMO_MSG_MACR_MIXED[] =
     "Mixed subordination types on right hand side of MACR exchange defined by class %s.  Remodel "
     "in terms of higher level classes if necessary. ";
+const char CMO_MSG_CS_SOURCE_MISSING[] =
+    "Improper reference to tranche in credit support calculation";
 
 namespace {
 
@@ -191,9 +195,28 @@ int32_t class_tranche_code(cmop deal, trp t, int32_t code) {
 }
 
 // The settings a tranche takes from its source tranche.
+// The tranche a tranche takes its credit-support settings from: a tranche of its own deal by
+// number, or, with CREDIT_SUPPORT_FROM_CHILD_DEAL, one of the child deal, found by name the first
+// time and kept by number. NULL when there is none (a child not parsed has none yet).
+const tranche *support_source(cmop deal, trp t) {
+  if (!t->t_cs_childref)
+    return t->t_cs_src_trancheno ? cmo_trancheno_p(deal, t->t_cs_src_trancheno) : nullptr;
+  const cmop child = t->t_cs_childref->dr_child;
+  if (!child) return nullptr;
+  if (t->t_cs_src_trancheno != 0) return cmo_trancheno_p(child, t->t_cs_src_trancheno);
+  const tranche *s = t->t_cs_childref_trname
+                         ? cmo_child_trname_to_trp(deal, child, t->t_cs_childref_trname, 0)
+                         : nullptr;
+  if (!s || s->t_trno < 1) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_CS_SOURCE_MISSING);
+    return nullptr;
+  }
+  t->t_cs_src_trancheno = s->t_trno;
+  return s;
+}
+
 void take_from_source(cmop deal, trp t) {
-  if (t->t_cs_src_trancheno == 0) return;
-  const tranche *s = cmo_trancheno_p(deal, t->t_cs_src_trancheno);
+  const tranche *s = support_source(deal, t);
   if (!s) return;
   t->t_cs_flags |= s->t_cs_flags & kTrFromSource;
   t->t_cs_block_flags |= s->t_cs_block_flags;

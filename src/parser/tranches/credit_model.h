@@ -16,6 +16,7 @@ extern const char CMO_MSG_SUPPORT_GROUP_INCONSISTENT[]; // group, tranche
 extern const char CMO_MSG_MACR_ORDER[];   // MACR class
 extern const char CMO_MSG_MACR_UNKNOWN[]; // two classes, MACR class
 extern const char CMO_MSG_MACR_MIXED[];   // MACR class
+extern const char CMO_MSG_CS_SOURCE_MISSING[]; // "Improper reference to tranche in credit ..."
 
 // The tranche pass of the model: each tranche's credit-support records take the support group
 // code of its credit-bearing blocks (999 none, -1 mixed), crossed tranches get their crossed

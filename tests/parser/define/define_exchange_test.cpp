@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "parser/define/define_fixture.h"
 
@@ -51,6 +52,7 @@ TEST(DefineExchange, SidesAndFractions) {
     EXPECT_EQ(x.xd_kind, CMO_EXCHANGE_PLAIN) << c.reason;
     EXPECT_EQ(x.xd_ocmop, d.deal.ocmop) << c.reason;
     EXPECT_EQ(d.deal.define.exchange_defined, 1) << c.reason;
+    EXPECT_EQ(d.deal.blocks.cmo_has_exchange, 1) << c.reason << ": the exchanges are validated";
   }
 }
 

@@ -328,8 +328,7 @@ TEST(ProcessDealInfo, ACurrencyNamedWithoutDealCurrencyIsRefused) {
 }
 
 // A deal whose tranche takes credit support from a child deal is checked against the child, and a
-// deal with exchanges carries the no-writedown mark across them before the exchange validation
-// (which waits for its part).
+// deal with exchanges carries the no-writedown mark across them before the exchange validation.
 TEST(ProcessDealInfo, ChildCreditSupportAndExchangeSteps) {
   InfoDeal r(CMO_ERRCHK_EXTENDED);
   TestDeal child("SERIES");
@@ -371,11 +370,12 @@ TEST(ProcessDealInfo, ChildCreditSupportAndExchangeSteps) {
   EXPECT_TRUE(trap.took(
       "In deal, DRV, class A1: classes can't have CREDIT_SUPPORT_FROM_CHILD_DEAL applied to it"));
   EXPECT_EQ(a2.t_no_writedown, 1) << "the exchange tranche of an exempt original";
-  EXPECT_TRUE(trap.took("Post-parse step cm_validate_exchanges is not supported yet"));
+  EXPECT_FALSE(trap.took("is not supported yet"));
 }
 
 // The no-writedown mark crosses the exchanges of DEFINE EXCHANGE as well as those of EXCHANGE
-// tranches; only an EXCHANGE tranche waits for the exchange validation here.
+// tranches, and both kinds of deal then have their DEFINE EXCHANGE statements validated (here the
+// statement's exchange side is an ordinary tranche).
 TEST(ProcessDealInfo, DefinedExchangesCarryTheNoWritedownMark) {
   struct Case {
     uint8_t exchange_tranche;
@@ -398,7 +398,7 @@ TEST(ProcessDealInfo, DefinedExchangesCarryTheNoWritedownMark) {
     cmo_exchange *v[] = {&x, nullptr};
     r.deal.pseudo.cmo_vexchanges = v;
     r.deal.pseudo.cmo_exchange_list = c.defined ? &x : nullptr;
-    r.deal.blocks.cmo_has_exchange = c.exchange_tranche;
+    r.deal.blocks.cmo_has_exchange = c.exchange_tranche || c.defined; // as the parser marks it
     r.deal.items.cmo_trp_list = &a1;
     cm_pars_process_deal_info(&r.deal);
     r.deal.items.cmo_trp_list = nullptr;
@@ -406,7 +406,8 @@ TEST(ProcessDealInfo, DefinedExchangesCarryTheNoWritedownMark) {
     r.deal.pseudo.cmo_exchange_list = nullptr;
     a1.t_next = nullptr;
     EXPECT_EQ(a2.t_no_writedown, c.expected);
-    EXPECT_EQ(trap.took("cm_validate_exchanges is not supported yet"), c.exchange_tranche != 0);
+    EXPECT_EQ(trap.took("defined in EXCHANGE, but tranche type is not EXCHANGE"), c.defined);
+    EXPECT_FALSE(trap.took("is not supported yet"));
   }
 }
 
@@ -417,7 +418,6 @@ TEST(ProcessDealInfo, LaterWaitingStepsNameThemselves) {
     const char *step;
     void (*set)(cmo &deal);
   } cases[] = {
-      {"cm_validate_exchanges", [](cmo &d) { d.blocks.cmo_has_exchange = 1; }},
       {"PREPAY SCRIPT reference check", [](cmo &d) { d.run.has_prepay_script = 1; }},
   };
   for (const Case &c : cases) {

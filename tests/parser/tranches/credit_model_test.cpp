@@ -12,6 +12,7 @@
 #include "deal/items/class_relations.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credits.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/exchanges.h"
@@ -745,6 +746,52 @@ TEST(CreditModelTranchePass, ClassTranchesAndSources) {
   EXPECT_EQ(d.t->t_cs_flags & 0x97, 0x97);
   EXPECT_EQ(d.t->t_cs_flags & 0x8, 0) << "only the 0x97 bits are lent";
   EXPECT_EQ(c->class_flags & 0x97, 0x97) << "the class takes the tranche's flags";
+}
+
+// A tranche with CREDIT_SUPPORT_FROM_CHILD_DEAL takes its settings from the child deal's tranche:
+// found by name the first time, its number kept; a kept number is looked up in the child. A name
+// the child lacks (or a tranche numbered below 1) is fatal; a child not parsed lends nothing.
+TEST(CreditModelTranchePass, SourceTrancheInTheChildDeal) {
+  struct Case {
+    const char *name;
+    int16_t kept_no; // t_cs_src_trancheno before the pass
+    bool child_parsed;
+    int16_t source_no; // after the pass
+    uint16_t flags;    // the 0x97 bits lent
+    bool improper;
+    const char *reason;
+  } cases[] = {
+      {"S2", 0, true, 2, 0x90, false, "found by name, number kept"},
+      {"S2", 1, true, 1, 0x07, false, "a kept number names the child's tranche"},
+      {"S9", 0, true, 0, 0, true, "a name the child lacks"},
+      {"S0", 0, true, 0, 0, true, "a child tranche numbered 0"},
+      {nullptr, 0, true, 0, 0, true, "no name"},
+      {"S2", 0, false, 0, 0, false, "the child deal is not parsed yet"},
+  };
+  for (const Case &c : cases) {
+    PassDeal d;
+    ItemModel child;
+    child.add_tranche(1, "S1", 1)->t_cs_flags = 0x07;
+    child.add_tranche(2, "S2", 1)->t_cs_flags = 0x90 | 0x8;
+    child.add_tranche(0, "S0", 1)->t_cs_flags = 0x97;
+    trp own = d.add_tranche(2, "S2", 1);
+    own->t_cs_flags = 0x97; // the deal's own tranche of that number and name lends nothing
+    cmo_dealref ref;
+    ref.dr_child = c.child_parsed ? &child.deal : nullptr;
+    std::string name = c.name ? c.name : "";
+    d.t->t_cs_childref = &ref;
+    d.t->t_cs_childref_trname = c.name ? name.data() : nullptr;
+    d.t->t_cs_src_trancheno = c.kept_no;
+    TakingTrap trap(&d.deal);
+    ASSERT_EQ(d.run(), 0) << c.reason << d.msg();
+    d.t->t_cs_childref = nullptr;
+    d.t->t_cs_childref_trname = nullptr;
+    EXPECT_EQ(d.t->t_cs_src_trancheno, c.source_no) << c.reason;
+    EXPECT_EQ(d.t->t_cs_flags & 0x97, c.flags | 0x3) << c.reason << " (0x3: in no class)";
+    EXPECT_EQ(trap.took("Improper reference to tranche in credit support calculation"),
+              c.improper)
+        << c.reason;
+  }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The exchange check run end to end: the sequential deal EXCHRUN (A, B and C of 5,000,000 at 5,
-// 3,000,000 at 5.25 and 2,000,000 at 5.5) with four MACR exchanges, opened with
+// The exchange check run end to end: the deal EXCHRUN (the EXCHANGE tranches A and B of
+// 5,000,000 at 5 and 3,000,000 at 5.25, which receive no principal, and C of 2,000,000 at 5.5,
+// which receives all of it) with four MACR exchanges, opened with
 // "#_DO_EXCHANGE_QA" and run at error-check level 10 through ocmo_cashflows. The caller's error
 // function keeps every mismatch with the period's date and declines it, so the run goes on. The
 // first period's interest is each tranche's face times its coupon over 1200.
