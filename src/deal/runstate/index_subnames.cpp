@@ -181,6 +181,12 @@ cmo_vindex_info *set_index_used(cmop deal, int32_t index, const char *subname,
       }
     }
   }
+  // An index that the deal's files never registered, first used once the deal is parsed (no
+  // record being read, or the parse over), has no history of the deal's own: cell 0 of its
+  // forecast is its value for every date.
+  if (used_on_entry == 0 && u.cmi_used != 0 &&
+      (!deal->rec_fname || deal->rec_file_kind == CMO_PARSED))
+    rec->fc.ix_use_vindex0 = 1;
   cmihist *result = nullptr;
   bool search = true;
   if (name.empty() || name == kNoName) {
@@ -347,7 +353,8 @@ void cm_free_cmi_use(cmop deal, cmi_use *use) {
   }
   while (cmifcast *f = use->cmi_fcastp) {
     use->cmi_fcastp = f->cmifcast_next;
-    cmo_release(deal, f->fc_vrates);
+    for (int32_t k = 0; k < f->fc_nslots; ++k) cmo_release(deal, f->fc_slots[k].fs_block);
+    cmo_release(deal, f->fc_slots);
     cmo_release(deal, f);
   }
   use->cmi_nhist = 0;
