@@ -50,22 +50,6 @@ cmifcast *forecast_of(cmop deal, cmo_vindex_info *rec, const char *name) {
   return f;
 }
 
-// The index (or a child deal's index) has no current forecast.
-void clear_current(cmo_index_fcast_fields &fx) {
-  fx.ix_vect = nullptr;
-  fx.ix_vect_len = 0;
-  fx.ix_sched_pos = 0;
-  fx.ix_filled = 0;
-}
-
-// A named forecast shows no current forecast.
-void let_go(cmifcast &f) {
-  f.fc_vect = nullptr;
-  f.fc_vrates = nullptr;
-  f.fc_n = 0;
-  f.fc_filled = 0;
-}
-
 // The scenario slot a store fills: the scenario the deal runs.
 int32_t run_slot(cmop deal) {
   const int32_t s = cm_run_scenario(deal);
@@ -93,29 +77,14 @@ bool ensure_slot(cmop deal, cmo_vindex_info *rec, int32_t slot) {
   return grow_slots(deal, rec, std::max({slot + 1, deal->store.n_scen_dskiop, 1}));
 }
 
-// Deals below `deal` in its tree that were handed one of its forecast vectors let go of it
-// before the vector's block is released.
-void release_from_children(cmop deal, const cmo_index_vector *v) {
-  for (cmop d = deal->next_in_tree; d; d = d->next_in_tree) {
-    if (d == deal || !d->vindex_info) continue;
-    for (int32_t i = 0; i <= d->cmo_nindex_info; ++i) {
-      cmo_vindex_info *rec = d->vindex_info[i];
-      if (!rec) continue;
-      if (rec->fc.ix_vect == v) clear_current(rec->fc);
-      for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next)
-        if (f->fc_vect == v) let_go(*f);
-    }
-  }
-}
-
 // Releases one scenario's forecast of a sub-name, with the vector record the look-up reads: the
 // index, the sub-name's current forecast and child deals handed the vector let go of it.
 void drop(cmop deal, cmo_vindex_info *rec, cmifcast *f, int32_t slot) {
   if (slot >= f->fc_nslots || !f->fc_slots[slot].fs_block) return;
   cmifcast_slot &sl = f->fc_slots[slot];
-  if (rec->fc.ix_vect == sl.fs_vect) clear_current(rec->fc);
-  if (f->fc_vect == sl.fs_vect) let_go(*f);
-  release_from_children(deal, sl.fs_vect);
+  if (rec->fc.ix_vect == sl.fs_vect) cm_index_forecast_let_go(rec->fc);
+  if (f->fc_vect == sl.fs_vect) cm_named_forecast_let_go(*f);
+  cm_children_let_go_of_index_vector(deal, sl.fs_vect);
   cmo_release(deal, sl.fs_block);
   sl = cmifcast_slot{};
 }
@@ -130,7 +99,7 @@ void make_current(cmo_vindex_info *rec, int32_t slot) {
     const bool held = sl && sl->fs_block;
     if (held && (!latest || sl->fs_stamp > latest->fs_stamp)) latest = sl;
     if (f->fc_vect == (held ? sl->fs_vect : nullptr)) continue;
-    let_go(*f);
+    cm_named_forecast_let_go(*f);
     if (!held) continue;
     f->fc_vrates = sl->fs_block;
     f->fc_vect = sl->fs_vect;
@@ -140,7 +109,7 @@ void make_current(cmo_vindex_info *rec, int32_t slot) {
     f->fc_filled = f->fc_n;
   }
   if (rec->fc.ix_vect == (latest ? latest->fs_vect : nullptr)) return;
-  clear_current(rec->fc);
+  cm_index_forecast_let_go(rec->fc);
   if (!latest) return;
   rec->fc.ix_vect = latest->fs_vect;
   rec->fc.ix_filled = latest->fs_n;

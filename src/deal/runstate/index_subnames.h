@@ -96,5 +96,12 @@ cmifcast *cm_subname_to_cmifcast(cmop deal, int32_t index, const char *name);
 int cmo_index_has_subname(cmop deal, int32_t index, const char *name);
 int32_t cmo_index_subname_to_no(cmop deal, int32_t index, const char *name);
 const char *cmo_index_no_to_subname(cmop deal, int32_t index, int32_t number);
-// Frees an index's sub-series and forecasts.
+// Frees an index's sub-series and forecasts; child deals handed one of the forecasts let go of
+// it first.
 void cm_free_cmi_use(cmop deal, cmi_use *use);
+// The index (its current forecast fields) or the named forecast shows no current forecast.
+void cm_index_forecast_let_go(cmo_index_fcast_fields &fx);
+void cm_named_forecast_let_go(cmifcast &f);
+// The deals below `deal` in its tree that were handed the forecast vector `v` (their index's or
+// a sub-name's current forecast) let go of it, before `deal` releases it.
+void cm_children_let_go_of_index_vector(cmop deal, const cmo_index_vector *v);
