@@ -1,6 +1,7 @@
 // The stored-scenario selection.
 #include "api/handle/cashflows_scenarios.h"
 
+#include "api/support/index_forecasts.h"
 #include "api/support/results_store.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/threads/thread_access.h"
@@ -31,5 +32,7 @@ int32_t ocmo_memstore_ith_scenario(OCMO *h, int32_t) {
   if (!cmoi_check_ith_scenario(deal, k)) return 1;
   const bool found = has_stored_set(deal, k);
   cmoi_ith_scenario(deal, k, nullptr);
+  // The scenario's results were made with its own index forecasts; later reads see those.
+  if (found) cm_select_index_forecasts(deal, k);
   return found ? 0 : 1;
 }

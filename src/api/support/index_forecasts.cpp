@@ -7,7 +7,9 @@
 #include <new>
 #include <type_traits>
 
+#include "api/handle/cashflows_scenarios.h"
 #include "api/ocmo_index_set.h"
+#include "api/support/results_store.h"
 #include "clock/index_cells.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -48,16 +50,86 @@ cmifcast *forecast_of(cmop deal, cmo_vindex_info *rec, const char *name) {
   return f;
 }
 
-// Releases a named forecast's rates, and with them the vector record the look-up reads; the
-// index's current forecast lets go of it too.
-void drop(cmop deal, cmo_vindex_info *rec, cmifcast *f) {
-  if (f->fc_vect && rec->fc.ix_vect == f->fc_vect) {
-    rec->fc.ix_vect = nullptr;
-    rec->fc.ix_filled = 0;
+// The scenario slot a store fills: the scenario the deal runs.
+int32_t run_slot(cmop deal) {
+  const int32_t s = cm_run_scenario(deal);
+  return s >= 0 && s < OCMO_SET_ITH_SCENARIO_BASE ? s : 0;
+}
+
+// Every named forecast of the index gets at least `count` slots: the slots of all sub-names
+// grow together, so that a scenario number means the same slot in each.
+bool grow_slots(cmop deal, cmo_vindex_info *rec, int32_t count) {
+  for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next) {
+    if (f->fc_nslots >= count) continue;
+    cmifcast_slot *grown = cmo_alloc_vector<cmifcast_slot>(deal, count);
+    if (!grown) return false;
+    std::copy(f->fc_slots, f->fc_slots + f->fc_nslots, grown);
+    std::fill(grown + f->fc_nslots, grown + count, cmifcast_slot{});
+    cmo_release(deal, f->fc_slots);
+    f->fc_slots = grown;
+    f->fc_nslots = count;
   }
-  f->fc_vect = nullptr;
-  cmo_release(deal, f->fc_vrates);
-  f->fc_n = 0;
+  return true;
+}
+
+// Slots for scenario `slot`: at least the deal's stored scenarios, and never fewer than one.
+bool ensure_slot(cmop deal, cmo_vindex_info *rec, int32_t slot) {
+  return grow_slots(deal, rec, std::max({slot + 1, deal->store.n_scen_dskiop, 1}));
+}
+
+// Releases one scenario's forecast of a sub-name, with the vector record the look-up reads: the
+// index, the sub-name's current forecast and child deals handed the vector let go of it.
+void drop(cmop deal, cmo_vindex_info *rec, cmifcast *f, int32_t slot) {
+  if (slot >= f->fc_nslots || !f->fc_slots[slot].fs_block) return;
+  cmifcast_slot &sl = f->fc_slots[slot];
+  if (rec->fc.ix_vect == sl.fs_vect) cm_index_forecast_let_go(rec->fc);
+  if (f->fc_vect == sl.fs_vect) cm_named_forecast_let_go(*f);
+  cm_children_let_go_of_index_vector(deal, sl.fs_vect);
+  cmo_release(deal, sl.fs_block);
+  sl = cmifcast_slot{};
+}
+
+// Scenario `slot`'s forecasts become the current ones of every sub-name; the index's own is the
+// one stored last for the scenario (none when nothing is stored for it). A forecast that is
+// current already keeps its use state (the cells a callback has filled so far).
+void make_current(cmo_vindex_info *rec, int32_t slot) {
+  const cmifcast_slot *latest = nullptr;
+  for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next) {
+    const cmifcast_slot *sl = slot < f->fc_nslots ? &f->fc_slots[slot] : nullptr;
+    const bool held = sl && sl->fs_block;
+    if (held && (!latest || sl->fs_stamp > latest->fs_stamp)) latest = sl;
+    if (f->fc_vect == (held ? sl->fs_vect : nullptr)) continue;
+    cm_named_forecast_let_go(*f);
+    if (!held) continue;
+    f->fc_vrates = sl->fs_block;
+    f->fc_vect = sl->fs_vect;
+    f->fc_n = sl->fs_n;
+    f->fc_vect_len = 0;
+    f->fc_sched_pos = 0;
+    f->fc_filled = f->fc_n;
+  }
+  if (rec->fc.ix_vect == (latest ? latest->fs_vect : nullptr)) return;
+  cm_index_forecast_let_go(rec->fc);
+  if (!latest) return;
+  rec->fc.ix_vect = latest->fs_vect;
+  rec->fc.ix_filled = latest->fs_n;
+}
+
+// The index keeps forecasts for the scenario (its sub-names' slots grow together; one appended
+// since has none).
+bool keeps_slot(const cmo_vindex_info &rec, int32_t slot) {
+  for (const cmifcast *f = rec.use.cmi_fcastp; f; f = f->cmifcast_next)
+    if (slot >= 0 && slot < f->fc_nslots) return true;
+  return false;
+}
+
+// The next store order of scenario `slot` within the index.
+uint32_t next_stamp(const cmo_vindex_info *rec, int32_t slot) {
+  uint32_t top = 0;
+  for (const cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next)
+    if (slot < f->fc_nslots && f->fc_slots[slot].fs_block)
+      top = std::max(top, f->fc_slots[slot].fs_stamp);
+  return top + 1;
 }
 
 // Cells of the rates block that hold the vector record placed after the rates.
@@ -86,36 +158,30 @@ double anchored_rate(const forecast_copy &c, int32_t n, int32_t j) {
   return c.rates[std::min(j - c.lead + c.shift, n - 1)];
 }
 
-// Stores the copy as the named forecast's rates and, in the same block after them, the vector
-// record that the index look-up and the ARM conversion read (and a schedule's dates after
-// that). One block keeps one owner: the rates, which the index's teardown releases. The record
-// becomes the sub-name's forecast and the index's current forecast.
-void store(cmop deal, cmo_vindex_info *rec, cmifcast *f, const forecast_copy &c, int32_t n) {
+// Stores the copy as scenario `slot`'s forecast of the sub-name: its rates and, in the same
+// block after them, the vector record that the index look-up and the ARM conversion read (and a
+// schedule's dates after that). One block keeps one owner: the slot, which the index's teardown
+// releases. The scenario's forecasts become current, this one the index's own.
+void store(cmop deal, cmo_vindex_info *rec, cmifcast *f, int32_t slot, const forecast_copy &c,
+           int32_t n) {
   const int64_t cells = c.count;
   const int64_t date_cells = c.dates ? (cells + 1) / 2 : 0;
-  f->fc_vrates = cmo_alloc_vector<double>(deal, cells + kRecordCells + date_cells);
-  if (!f->fc_vrates) return;
+  double *block = cmo_alloc_vector<double>(deal, cells + kRecordCells + date_cells);
+  if (!block) return;
   for (int32_t j = 0; c.rates && j < c.count; ++j)
-    f->fc_vrates[j] = c.anchored ? anchored_rate(c, n, j) : c.rates[j];
-  f->fc_n = c.count - 1;
-  auto *v = new (f->fc_vrates + cells) cmo_index_vector();
-  v->iv_values = f->fc_vrates;
+    block[j] = c.anchored ? anchored_rate(c, n, j) : c.rates[j];
+  auto *v = new (block + cells) cmo_index_vector();
+  v->iv_values = block;
   v->iv_count = c.count;
   v->iv_proxy_ok = c.proxy_ok;
   if (c.dates) {
-    v->iv_dates = reinterpret_cast<int32_t *>(f->fc_vrates + cells + kRecordCells);
+    v->iv_dates = reinterpret_cast<int32_t *>(block + cells + kRecordCells);
     v->iv_dates[0] = 0;
     for (int32_t j = 1; j < c.count; ++j) v->iv_dates[j] = static_cast<int32_t>(c.dates[j]);
     v->iv_kind = CMO_INDEX_VECT_SCHEDULE;
   }
-  f->fc_vect = v;
-  f->fc_vect_len = 0;
-  f->fc_sched_pos = 0;
-  f->fc_filled = f->fc_n;
-  rec->fc.ix_vect = v;
-  rec->fc.ix_vect_len = 0;
-  rec->fc.ix_sched_pos = 0;
-  rec->fc.ix_filled = f->fc_n;
+  f->fc_slots[slot] = cmifcast_slot{block, v, c.count - 1, next_stamp(rec, slot)};
+  make_current(rec, slot);
 }
 
 // A stored rate below the index's FLOOR is raised to it, unless the deal ignores index caps
@@ -213,7 +279,10 @@ void current_value_from_forecast(cmop deal, const cmo_vindex_info *rec, cmifcast
 
 void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
                            const OCMO_INDEX_FCAST *fc) {
-  drop(deal, rec, buffer);
+  const int32_t slot = run_slot(deal);
+  if (!ensure_slot(deal, rec, slot)) return;
+  drop(deal, rec, buffer, slot);
+  make_current(rec, slot);
   const int32_t n = fc->inf_nindex_rates;
   forecast_copy c;
   c.rates = fc->inf_vindex_rates;
@@ -249,7 +318,7 @@ void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vinde
     }
     if (!copied) return;
   }
-  store(deal, rec, buffer, c, n);
+  store(deal, rec, buffer, slot, c, n);
   if (c.rates) floor_rates(deal, index, buffer);
   current_value_from_forecast(deal, rec, buffer);
 }
@@ -269,7 +338,16 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
 void cm_clear_index_forecasts(cmop deal, int32_t index) {
   cmo_vindex_info *rec = cm_get_cmip(deal, index);
   if (!rec) return;
-  for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next) drop(deal, rec, f);
+  const int32_t slot = run_slot(deal);
+  for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next) drop(deal, rec, f, slot);
+  make_current(rec, slot);
+}
+
+void cm_select_index_forecasts(cmop deal, int32_t scenario) {
+  for (int32_t i = 0; deal->vindex_info && i <= deal->cmo_nindex_info; ++i) {
+    cmo_vindex_info *rec = deal->vindex_info[i];
+    if (rec && keeps_slot(*rec, scenario)) make_current(rec, scenario);
+  }
 }
 
 bool cm_index_forecast_stored(cmop deal, int32_t index) {

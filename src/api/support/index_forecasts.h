@@ -1,8 +1,9 @@
 // The deal's store of index forecasts, as far as a run's index set-up needs it: one forecast
-// per index and sub-name (a monthly vector or a dated schedule), kept in the index's named
-// forecasts (their vectors belong to the deal and leave with the index's use record).
-// Forecasts are not kept per scenario yet: each run's set-up stores them again for its
-// scenario.
+// per index, sub-name and scenario (a monthly vector or a dated schedule), kept in the slots of
+// the index's named forecasts (their vectors belong to the deal and leave with the index's use
+// record). A store fills the slot of the scenario the deal runs (slot 0 unless it keeps
+// scenarios) and makes that scenario's forecasts current; selecting a stored scenario makes its
+// slot current again.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +23,16 @@ extern const char CMO_MSG_FCAST_DATES_INCREASE[]; // "Index forecast dates shoul
 extern const char CMO_MSG_FCAST_BAD_METHOD[];     // "bad index_fcastp->inf_index_forecast_method"
 
 // Stores the record's forecast for the index (and sub-name; NULL: the index as a whole) as the
-// sub-name's forecast, which becomes the index's current forecast (its fc.ix_vect) that the
-// index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; a
+// sub-name's forecast for the scenario the deal runs, which becomes the index's current forecast
+// (its fc.ix_vect) that the index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; a
 // method other than by-period needs both vectors and at least two rates (0 rates for an index
 // of kind 1, see the copy).
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fcast);
 
-// Fills the forecast `buffer` of the index's record `rec` from the caller's record, after
-// releasing what it held:
+// Fills the forecast `buffer` of the index's record `rec`, in the slot of the scenario the deal
+// runs, from the caller's record, after releasing what that slot held (child deals handed the
+// old vector let go of it):
 // - without rates: inf_nindex_rates + 1 zeros (a negative count stores nothing);
 // - by period: rates 0 to inf_nindex_rates as given;
 // - monthly anchored: one rate a month from the month of inf_vindex_dates[1] (rate 1's month;
@@ -53,8 +55,14 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
 void cmo_icopy_index_fcast(cmop deal, int32_t index, cmifcast *buffer, cmo_vindex_info *rec,
                            const OCMO_INDEX_FCAST *fcast);
 
-// Drops the forecasts stored for the index (every sub-name), before a set-up stores new ones.
+// Drops the forecasts stored for the index (every sub-name) for the scenario the deal runs,
+// before a set-up stores new ones; the other scenarios' stay. That scenario becomes current.
 void cm_clear_index_forecasts(cmop deal, int32_t index);
+
+// Makes the forecasts stored for `scenario` the current ones of every index that keeps a slot
+// for it (each sub-name's, and the index's own: the one stored last for the scenario); an index
+// without such a slot keeps its current forecast.
+void cm_select_index_forecasts(cmop deal, int32_t scenario);
 
 // True when a forecast is stored for the index (any sub-name).
 bool cm_index_forecast_stored(cmop deal, int32_t index);

@@ -2,12 +2,12 @@
 #include "collateral/run/run_setup.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "clock/block_dates.h"
 #include "clock/deal_clock.h"
 #include "collateral/run/collat_definevars.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/definevar_sticky.h"
 #include "deal/items/pools.h"
@@ -218,26 +218,47 @@ int32_t cmo_setup_collat_cf(cmop deal, int32_t reset) {
 
 namespace {
 
-bool holds_forecast(const cmo_vindex_info *rec) {
-  for (const cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next)
-    if (f->fc_vrates) return true;
-  return false;
+// The child reads the parent's current forecast of an index: the vector and its use state. The
+// vector stays the parent's; the parent's store clears the child's fields before releasing it.
+void hand_down(const cmo_index_fcast_fields &from, cmo_index_fcast_fields &to) {
+  to.ix_vect = from.ix_vect;
+  to.ix_vect_len = from.ix_vect_len;
+  to.ix_sched_pos = from.ix_sched_pos;
+  to.ix_filled = from.ix_filled;
+}
+
+// The same for a sub-name's forecast, found in the parent by its exact name.
+void hand_down_named(const cmo_vindex_info &parent, cmifcast &to) {
+  for (const cmifcast *from = parent.use.cmi_fcastp; from; from = from->cmifcast_next) {
+    if (std::strcmp(from->cmifcast_name, to.cmifcast_name) != 0) continue;
+    to.fc_n = from->fc_n;
+    to.fc_vrates = from->fc_vrates;
+    to.fc_vect = from->fc_vect;
+    to.fc_vect_len = from->fc_vect_len;
+    to.fc_sched_pos = from->fc_sched_pos;
+    to.fc_filled = from->fc_filled;
+    return;
+  }
 }
 
 } // namespace
 
-// A child runs on its top deal's forecasts of the indexes both use. Handing a forecast down needs
-// the two deals to share its records, which they do not yet; without one there is nothing to
-// hand down.
+// A child runs on its top deal's forecasts of the indexes both use; an index the parent does not
+// use keeps the child's forecast, with its schedule look-up started afresh.
 void cm_propagate_index_down(cmop parent, cmop child) {
+  if (parent->items.index_fcast_copied) child->items.index_fcast_copied = 1;
+  if (!parent->vindex_info || !child->vindex_info) return;
   const int32_t n = std::min(parent->cmo_nindex_info, child->cmo_nindex_info);
-  for (int32_t i = 0; i <= n && parent->vindex_info && child->vindex_info; ++i) {
-    const cmo_vindex_info *mine = child->vindex_info[i];
+  for (int32_t i = 0; i <= n; ++i) {
+    cmo_vindex_info *mine = child->vindex_info[i];
+    if (!mine || !mine->use.cmi_used) continue;
     const cmo_vindex_info *theirs = parent->vindex_info[i];
-    if (mine && mine->use.cmi_used && theirs && theirs->use.cmi_used && holds_forecast(theirs)) {
-      cm_not_supported(parent, "Index forecast hand-down to child deal", child->deal_name.c_str());
-      return;
+    if (!theirs || !theirs->use.cmi_used) {
+      mine->fc.ix_sched_pos = 0;
+      continue;
     }
+    hand_down(theirs->fc, mine->fc);
+    for (cmifcast *f = mine->use.cmi_fcastp; f; f = f->cmifcast_next) hand_down_named(*theirs, *f);
   }
 }
 

@@ -23,8 +23,10 @@ constexpr int32_t CMO_BLOCK_WAIT_LIMIT = 12;
 // longest remaining term of the deal's pools. Returns the number of collateral periods the run
 // needs.
 int32_t cmo_setup_collat_cf(cmop deal, int32_t reset);
-// Copies a parent deal's index forecasts into a child deal: "Index forecast hand-down to child
-// deal <name> is not supported yet" when the parent holds a forecast of an index both use.
+// Hands a parent deal's index forecasts down to a child deal: for every index both use, the
+// child's current forecast (and that of each sub-name the parent also has) points at the
+// parent's, whose vectors stay the parent's; the deal's mark of explicit-date forecasts goes down
+// too. The parent's store of a new forecast clears the child's pointers to the old one.
 void cm_propagate_index_down(cmop parent, cmop child);
 // The periods from `period` to the next pay-rule period and, with `with_blocks`, to the next
 // pay period of blocks that pay on their own schedule; 0 for a deal paying monthly.

@@ -181,6 +181,12 @@ cmo_vindex_info *set_index_used(cmop deal, int32_t index, const char *subname,
       }
     }
   }
+  // An index that the deal's files never registered, first used once the deal is parsed (no
+  // record being read, or the parse over), has no history of the deal's own: cell 0 of its
+  // forecast is its value for every date.
+  if (used_on_entry == 0 && u.cmi_used != 0 &&
+      (!deal->rec_fname || deal->rec_file_kind == CMO_PARSED))
+    rec->fc.ix_use_vindex0 = 1;
   cmihist *result = nullptr;
   bool search = true;
   if (name.empty() || name == kNoName) {
@@ -347,8 +353,40 @@ void cm_free_cmi_use(cmop deal, cmi_use *use) {
   }
   while (cmifcast *f = use->cmi_fcastp) {
     use->cmi_fcastp = f->cmifcast_next;
-    cmo_release(deal, f->fc_vrates);
+    for (int32_t k = 0; k < f->fc_nslots; ++k) {
+      cm_children_let_go_of_index_vector(deal, f->fc_slots[k].fs_vect);
+      cmo_release(deal, f->fc_slots[k].fs_block);
+    }
+    cmo_release(deal, f->fc_slots);
     cmo_release(deal, f);
   }
   use->cmi_nhist = 0;
+}
+
+void cm_index_forecast_let_go(cmo_index_fcast_fields &fx) {
+  fx.ix_vect = nullptr;
+  fx.ix_vect_len = 0;
+  fx.ix_sched_pos = 0;
+  fx.ix_filled = 0;
+}
+
+void cm_named_forecast_let_go(cmifcast &f) {
+  f.fc_vect = nullptr;
+  f.fc_vrates = nullptr;
+  f.fc_n = 0;
+  f.fc_filled = 0;
+}
+
+void cm_children_let_go_of_index_vector(cmop deal, const cmo_index_vector *v) {
+  if (!deal || !v) return;
+  for (cmop d = deal->next_in_tree; d; d = d->next_in_tree) {
+    if (d == deal || !d->vindex_info) continue;
+    for (int32_t i = 0; i <= d->cmo_nindex_info; ++i) {
+      cmo_vindex_info *rec = d->vindex_info[i];
+      if (!rec) continue;
+      if (rec->fc.ix_vect == v) cm_index_forecast_let_go(rec->fc);
+      for (cmifcast *f = rec->use.cmi_fcastp; f; f = f->cmifcast_next)
+        if (f->fc_vect == v) cm_named_forecast_let_go(*f);
+    }
+  }
 }

@@ -58,10 +58,20 @@ struct cmihist {
 };
 constexpr uint8_t CMIHIST_SOURCE_INTERNAL = 2;
 
-// A named forecast: the forecast head (the interface layer's), the link and the name.
+// One scenario's forecast of a sub-name: the block that holds its rates, the vector record the
+// look-up reads and a schedule's dates (see api/support/index_forecasts.h).
+struct cmifcast_slot {
+  double *fs_block;          // owned; NULL: nothing stored for the scenario
+  cmo_index_vector *fs_vect; // inside fs_block
+  int32_t fs_n;              // highest rate cell
+  uint32_t fs_stamp;         // store order within the scenario: the latest is the index's own
+};
+
+// A named forecast: the forecast head (the interface layer's), the link and the name. The
+// forecasts of every scenario are kept, one slot each; the head shows the current scenario's.
 struct cmifcast {
   int32_t fc_n;
-  double *fc_vrates;
+  double *fc_vrates; // the current scenario's rates (in fc_slots); not owned
   cmifcast *cmifcast_next;
   char cmifcast_name[OCMO_MAX_INDEXSUBNAME_CHARS + 1];
   // The forecast of this sub-name for the index look-up (deal/record/index_forecast_fields.h).
@@ -70,6 +80,8 @@ struct cmifcast {
   int32_t fc_sched_pos;      // as ix_sched_pos
   int32_t fc_filled;         // as ix_filled
   uint8_t fc_default;        // the forecast to use when the caller names no sub-name
+  cmifcast_slot *fc_slots;   // one per scenario slot of the index (owned)
+  int32_t fc_nslots;
 };
 
 // Marks the index and its sub-series as used in the ways of `bits`, making the sub-series (and
@@ -84,5 +96,12 @@ cmifcast *cm_subname_to_cmifcast(cmop deal, int32_t index, const char *name);
 int cmo_index_has_subname(cmop deal, int32_t index, const char *name);
 int32_t cmo_index_subname_to_no(cmop deal, int32_t index, const char *name);
 const char *cmo_index_no_to_subname(cmop deal, int32_t index, int32_t number);
-// Frees an index's sub-series and forecasts.
+// Frees an index's sub-series and forecasts; child deals handed one of the forecasts let go of
+// it first.
 void cm_free_cmi_use(cmop deal, cmi_use *use);
+// The index (its current forecast fields) or the named forecast shows no current forecast.
+void cm_index_forecast_let_go(cmo_index_fcast_fields &fx);
+void cm_named_forecast_let_go(cmifcast &f);
+// The deals below `deal` in its tree that were handed the forecast vector `v` (their index's or
+// a sub-name's current forecast) let go of it, before `deal` releases it.
+void cm_children_let_go_of_index_vector(cmop deal, const cmo_index_vector *v);

@@ -115,6 +115,8 @@ void parse_line(cmop deal) {
   }
   const int32_t start = addmo_yyyymmdd(asof, -(n - 1));
   h->cmihist_flags |= CMIH_FLAG_INTERNAL_SOURCE;
+  // The deal's own history: a child deal's history of the same sub-series later sets it aside.
+  h->cmihist_source = CMIHIST_SOURCE_INTERNAL;
   if (h->cmihist_first_date != 0 && !cm_index_series_readable(h)) return;
   const int32_t at = make_room(deal, h, start, n);
   for (int32_t i = n - 1; i >= 0; --i) {

@@ -13,6 +13,7 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_index_set.h"
 #include "api/ocmo_speeds.h"
+#include "api/handle/cashflows_scenarios.h"
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/record/deal.h"
@@ -67,6 +68,51 @@ TEST(FloatRun, CouponIsTheInitialIndexPlusTheMargin) {
   d.run();
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   EXPECT_GT(d.check_interest([](int32_t) { return kInitialIndex; }), 12u);
+}
+
+// A flat forecast per scenario, 4 % in scenario 0 and 7 % in scenario 1, after a current value
+// of 99 % that an index taking its value from the forecast replaces with cell 1.
+double scenario_rate(int32_t scenario) { return scenario == 0 ? 4.0 : 7.0; }
+void flat_by_scenario(OCMO *h, int32_t index) {
+  std::vector<double> rates(400, scenario_rate(h->ocmo_ith_scenario));
+  rates[0] = 99.0;
+  ocmo_index_set(h, index, static_cast<int32_t>(rates.size()) - 1, rates.data());
+}
+
+// Two scenarios run with their own forecasts and both kept: selecting either shows its results
+// and makes its forecast the index's current one again. The index takes its value from cell 0
+// of the forecast for every date (the deal has no index history), cell 0 being cell 1: A's
+// coupon is the scenario's rate plus the margin every period.
+TEST(FloatRun, EachKeptScenarioRanOnItsOwnForecast) {
+  FloatRun d;
+  ASSERT_NE(d.h, nullptr);
+  cm_get_cmip(d.deal(), d.libor())->fc.ix_use_vindex0 = 1;
+  d.h->ocmo_retain_scenarios = 1;
+  double speeds[2] = {0.0, 6.0};
+  for (int32_t s : {0, 1}) {
+    d.h->ocmo_ith_scenario = s;
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, flat_by_scenario, OCMOCFS_MEMSTORE,
+                   nullptr);
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  }
+  for (int32_t s : {0, 1, 0}) {
+    SCOPED_TRACE(s);
+    d.h->ocmo_ith_scenario = s;
+    ASSERT_EQ(ocmo_memstore_ith_scenario(d.h, 1), 0);
+    const cmo_index_vector *v = cm_get_cmip(d.deal(), d.libor())->fc.ix_vect;
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->iv_values[0], scenario_rate(s));
+    cmop deal = d.deal();
+    double balance = 0.0;
+    for (int32_t per = deal->clock.startper; per < deal->clock.startper + 12; ++per) {
+      cm_read_tranche_extended(deal, 1, per, 1.0, 0);
+      const double *rec = deal->store.dskio_rec;
+      if (per > deal->clock.startper)
+        EXPECT_NEAR(rec[DSKIOFLD_INTEREST] * 1200.0 / balance, scenario_rate(s) + kMargin, 1e-9)
+            << per;
+      balance = rec[DSKIOFLD_BALANCE];
+    }
+  }
 }
 
 } // namespace

@@ -183,3 +183,36 @@ TEST_F(IndexSubnames, MissingHistoryCheckPassesOverPricingModes) {
     EXPECT_EQ(trap.took("history missing"), c.reported) << "open mode " << int(c.mode);
   }
 }
+
+// An index first used once the deal is parsed takes its value from cell 0 of its forecast; one
+// registered while a deal record is read, or used before, keeps reading its cells by period.
+TEST_F(IndexSubnames, CellZeroServesAnIndexFirstUsedAfterParsing) {
+  const struct {
+    const char *what;
+    const char *file; // the record being read; NULL none
+    uint8_t kind;
+    bool used_before;
+    uint8_t expected;
+  } cases[] = {
+      {"no record read", nullptr, CMO_PARSED, false, 1},
+      {"the parse over", "deal.cdi", CMO_PARSED, false, 1},
+      {"a deal-file record", "deal.cdi", CMO_PARSE_DEAL_FILE, false, 0},
+      {"an update-file record", "deal.cdu", CMO_PARSE_UPDATE_FILE, false, 0},
+      {"used before", nullptr, CMO_PARSED, true, 0},
+  };
+  int32_t i = 1;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    cmo_vindex_info *rec = deal->vindex_info[i];
+    rec->fc.ix_use_vindex0 = 0;
+    if (c.used_before) rec->use.cmi_used = 1;
+    deal->rec_fname = c.file;
+    deal->rec_file_kind = c.kind;
+    reg(i, nullptr, CMI_USE_COUPON);
+    EXPECT_EQ(rec->fc.ix_use_vindex0, c.expected);
+    reg(i, "1M", CMI_USE_COUPON);
+    EXPECT_EQ(rec->fc.ix_use_vindex0, c.expected) << "a later registration changes nothing";
+    ++i;
+  }
+  deal->rec_fname = nullptr;
+}

@@ -62,6 +62,7 @@ TEST(InternalIdxInfo, SectionsOfTheUpdateFilesMakeTheHistoryReadByDate) {
   const cmihist *h = d.series("RDELAY");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(cmih_source(h), 2);
+  EXPECT_EQ(h->cmihist_source, CMIHIST_SOURCE_INTERNAL) << "a child's history sets it aside";
   EXPECT_EQ(h->cmihist_first_date, 20231101);
   EXPECT_EQ(h->cmihist_last_date, 20240301);
   EXPECT_EQ(d.deal()->define.use_internal_idx_info, 2);
