@@ -1,7 +1,8 @@
-// A re-REMIC parent REREMD over the child deal KIDDEAL (support/kid_deal.h, or another text the
-// test gives), opened through the public interface from deal files in a scratch directory: its
-// one collateral line, given by the test, holds a share of a child tranche, and its rule pays
-// the collateral's principal to its tranches R (200,000 at 5%) and S (100,000 at 5%) in turn.
+// A re-REMIC parent REREMD over the child deal KIDDEAL (support/kid_deal.h), opened through the
+// public interface from deal files in a scratch directory: its one collateral line, given by the
+// test, holds a share of a child tranche, and its rule pays the collateral's principal to its
+// tranches R (200,000 at 5%) and S (100,000 at 5%) in turn. A test may give head records before
+// the tranches and a child deal file of its own.
 #pragma once
 
 #include <string>
@@ -11,9 +12,10 @@
 #include "support/kid_deal.h"
 #include "support/temp_dir.h"
 
-inline std::string reremic_parent_text(const std::string &line) {
+inline std::string reremic_parent_text(const std::string &line, const std::string &head = "") {
   return "! REREMD.CDI REVISED 20240101 #CMOVER_3.4E\n"
-         "! Settlement date: 20240130\n"
+         "! Settlement date: 20240130\n" +
+         head +
          "TRANCHE \"R\" SEN_SEQ\n"
          "BLOCK 200000 AT 5 DELAY 24 NEXT 20240325\n"
          "TRANCHE \"S\" SEN_SEQ\n"
@@ -29,9 +31,10 @@ struct ReremicParent {
   TempDir dir{"reremic_parent"};
   QuietSettings s;
   OCMO *h = nullptr;
-  explicit ReremicParent(const std::string &line, const std::string &kid_text = kid_deal::kText) {
+  explicit ReremicParent(const std::string &line, const std::string &head = "",
+                         const std::string &kid_text = kid_deal::kText) {
     dir.put("kiddeal.cdi", kid_text);
-    dir.put("reremd.cdi", reremic_parent_text(line));
+    dir.put("reremd.cdi", reremic_parent_text(line, head));
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;

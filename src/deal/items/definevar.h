@@ -60,6 +60,7 @@ struct definevar_sticky {
 };
 constexpr int32_t CMO_STICKY_FORGOTTEN = -999;
 
+struct cmo;
 struct cmo_stdvar_expval;
 struct cmo_stdvar_range;
 struct indref;
@@ -153,6 +154,12 @@ struct definevar {
   char **dv_expr_vector;         // STSUM: n_stsum_keys expression handles (owned vector)
   char *dv_import_var;           // IMPORT: the child deal's variable, upper case (owned)
   char *dv_import_deal;          // IMPORT: the child deal's name, upper case (owned)
+  // IMPORT, once bound to the child's EXPORT variable: the child (not owned: the deal tree
+  // holds it), the EXPORT value vector (the child's), and the child's period less the deal's.
+  // NULL child and vector: unbound.
+  cmo *dv_import_child;
+  double *dv_import_vals;
+  int32_t dv_import_offset;
   indref *dv_indrefs;            // index references of the formulas (owned vector)
   int32_t dv_n_indrefs;
 };

@@ -37,6 +37,7 @@
 #include "parser/derivation/exchange_no_writedown.h"
 #include "parser/derivation/subset_membership.h"
 #include "parser/derivation/asset_exprs.h"
+#include "parser/derivation/import_symvars.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/derivation/pnote_associations.h"
 #include "parser/derivation/tranche_display_order.h"
@@ -71,8 +72,6 @@ const char CMO_MSG_CF_REINV_AT_PAYDOWN[] =
     "AT_DEAL_PAYDOWN ";
 const char CMO_MSG_REDUCE_SHIFT_UNUSED[] =
     "For deal %s Reduce_SHIFT%%_when GROUP %d used, but SHIFT%%(%d) is not referenced";
-const char CMO_MSG_QUOTE_IN_VARNAME[] =
-    "For deal %.200s quote should not be used in DEFINE variable name %s ";
 const char CMO_MSG_N_UNITS_UNUSED[] =
     "COLL(\"N_UNITS\") or LOAN(\"N_UNITS\") used but collat has no assets with N_UNITS";
 
@@ -255,40 +254,6 @@ void cm_pars_process_cdi_info(cmop deal) {
 
 namespace {
 
-const char *symvar_name(const cmo *deal, const definevar *dv) {
-  const cmo_symvar_table &t = deal->symtab;
-  if (dv->symvar_slot <= 0 || dv->symvar_slot >= static_cast<int32_t>(t.entries.size()))
-    return "";
-  const symvar *v = t.entries[static_cast<size_t>(dv->symvar_slot)].get();
-  return v ? v->sv_name.c_str() : "";
-}
-
-// DEFINE IMPORT variables bind to the EXPORT variables of child deals, which are never
-// parsed yet. A deal importing nothing still has its define-variables checked at level 12: a
-// name with a double quote is reported; a DEFINE COLLAT variable that nothing uses would be
-// reported at level 20 (or for the closing-schedule case 8), which needs the symbol scan of the
-// variables' formulas.
-void setup_import_symvars(cmop deal) {
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
-    if (dv->kind == CMO_DEFVAR_IMPORT) {
-      pending(deal, "cm_setup_import_symvars");
-      return;
-    }
-  if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
-  const bool unused_check =
-      cm_errchk_applies(deal, CMO_ERRCHK_LIGHT) || deal->closing_sched_case == 8;
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next) {
-    if (dv->kind == CMO_DEFVAR_COLLAT && dv->formula && unused_check && !deal->paid_down_date) {
-      pending(deal, "DEFINE COLLAT variable use check");
-      return;
-    }
-    const char *name = symvar_name(deal, dv);
-    if (std::strchr(name, '"'))
-      cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_QUOTE_IN_VARNAME,
-                        deal->deal_name.c_str(), name);
-  }
-}
-
 // The no-negative mode of the surplus block.
 void check_no_neg_mode(cmop deal) {
   const char mode = deal->blocks.cmo_no_neg_mode;
@@ -349,7 +314,7 @@ void cm_pars_process_deal_info(cmop deal) {
   if (cm_deal_has_xrs_strips(deal)) cm_validate_xrs_init_bal(deal);
   cm_refresh_deal_class_trees(deal, CMO_REFRESH_POST_PARSE);
   if (deal->items.cmo_root_classp) cm_validate_combine_class_bal(deal, 1);
-  setup_import_symvars(deal);
+  cm_setup_import_symvars(deal, nullptr);
   if (deal->blocks.cmo_has_cs_from_child) cm_validate_credit_support_from_child(deal);
   if (deal->blocks.cmo_has_exchange || deal->pseudo.cmo_exchange_list)
     propagate_no_writedown_flags(deal);

@@ -72,11 +72,31 @@ void mark_credit_deal(cmop deal) {
   deal->run.credit_flag = 1; // the pools' conversions model defaults and losses
 }
 
+// Deal categories of credit-tracking deals (beside ASSET_BACKED and ASSET_TYPE).
+bool is_credit_category(int32_t cat) {
+  switch (cat) {
+  case 7:  // COVERED_BOND
+  case 8:  // AGENCY_CREDIT
+  case 9:  // AGENCY_CREDIT_INSURANCE
+  case 10: // AGENCY_REPERFORMING
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Deal categories whose runs track credit: losses accumulate per group and the pool blocks carry
+// the loss and lag vectors.
+bool is_credit_run_category(int32_t cat) {
+  return cat == CMO_CATEGORY_WL || is_credit_category(cat);
+}
+
 // The deal's category. The run reads its own copy of it (the loan-level models, the writedowns,
-// the callback set-up), so both are set together.
+// the callback set-up) and the credit switch derived from it, so all are set together.
 void set_deal_category(cmop deal, uint8_t cat) {
   deal->deal_category = cat;
   deal->run.deal_category = cat;
+  deal->run.cmo_credit_deal = is_credit_run_category(cat) ? 1 : 0;
 }
 
 // Marks a whole-loan (loan-level) deal: its category, and the switch by which its collateral's
@@ -117,19 +137,6 @@ void cm_pars_asset_types(cmop deal) {
 }
 
 namespace {
-
-// Deal categories of credit-tracking deals (beside ASSET_BACKED and ASSET_TYPE).
-bool is_credit_category(int32_t cat) {
-  switch (cat) {
-  case 7:  // COVERED_BOND
-  case 8:  // AGENCY_CREDIT
-  case 9:  // AGENCY_CREDIT_INSURANCE
-  case 10: // AGENCY_REPERFORMING
-    return true;
-  default:
-    return false;
-  }
-}
 
 // First-line keywords besides the categories, by code.
 enum {

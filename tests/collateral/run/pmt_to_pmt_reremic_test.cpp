@@ -381,11 +381,11 @@ const tranche *kid_tranche(cmop kid, const char *name) {
 // coupon or notional fields here; their averaging has its own tests beside the record's code.)
 TEST(PmtToPmtReremic, ACombinationChildTrancheIsItsComponentsAtTheirShares) {
   const char *line = "C KIDDEAL FNMA AB 350000";
-  ReremicParent full(line, combo_kid_text());
+  ReremicParent full(line, "", combo_kid_text());
   ASSERT_NE(full.h, nullptr) << full.error();
   ordinary_run(full.h, 1.0);
   ASSERT_EQ(handle_last_error(full.h), "");
-  ReremicParent pmt(line, combo_kid_text());
+  ReremicParent pmt(line, "", combo_kid_text());
   ASSERT_NE(pmt.h, nullptr) << pmt.error();
   pmt_run(pmt.h, 1.0);
   ASSERT_EQ(handle_last_error(pmt.h), "");

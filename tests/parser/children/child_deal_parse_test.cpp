@@ -21,8 +21,9 @@ namespace {
 const std::string kDir = std::string(OCMO_TEST_DATA) + "/parser/children";
 const std::string kDirs = kDir + " " + kDir;
 
-// How far the open of PARENTD gets once CHILDD is parsed and linked: to resolving its imports.
-const char kChildParsed[] = "Post-parse step cm_setup_import_symvars is not supported yet";
+// The open of a deal that imports from a child that no reference parsed.
+const char kImportWithoutChild[] = "Deal \"CHILDD\" referenced in define IMPORT #var of deal "
+                                   "\"IMPONLY\", but not in collat or DEFINE DEALREF ";
 
 struct Opened {
   OpenSlots slots;
@@ -64,16 +65,16 @@ int record_progress(OCMO *h, void *, int32_t code, int32_t done, int32_t top, in
 struct OpenCase {
   const char *deal;
   int32_t depth;       // altu_pars_topdeal_only
-  const char *error;   // part of the open's error
+  const char *error;   // part of the open's error; NULL: the deal opens
   bool child_parsed;   // the open parsed CHILDD as a child and linked it
   const char *why;
 };
 
 const OpenCase kOpenCases[] = {
-    {"PARENTD", 0, kChildParsed, true, "DEFINE DEALREF with IMPORT parses the child"},
-    {"PARENTD", 2, kChildParsed, true, "depth 2: the child parses, at depth 1"},
-    {"PARENTD", 1, kChildParsed, false, "depth 1: no child is parsed"},
-    {"IMPONLY", 0, kChildParsed, false, "an IMPORT alone parses no child"},
+    {"PARENTD", 0, nullptr, true, "DEFINE DEALREF with IMPORT parses the child"},
+    {"PARENTD", 2, nullptr, true, "depth 2: the child parses, at depth 1"},
+    {"PARENTD", 1, nullptr, false, "depth 1: no child is parsed, the import stays unbound"},
+    {"IMPONLY", 0, kImportWithoutChild, false, "an IMPORT alone parses no child"},
     {"SELFREF", 0, "unhandled recursive reference from SELFREF to SELFREF", false,
      "the recursive copy of SELFREF may not reference SELFREF again"},
 };
@@ -84,8 +85,12 @@ TEST(ChildDealParse, OpensParseTheChildrenTheirReferencesNeed) {
     g_progress.clear();
     {
       Opened o(c.deal, c.depth, reinterpret_cast<ocmo_callback_fcn>(&record_progress));
-      EXPECT_EQ(o.h, nullptr);
-      EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
+      if (!c.error) {
+        EXPECT_NE(o.h, nullptr) << o.error();
+      } else {
+        EXPECT_EQ(o.h, nullptr);
+        EXPECT_NE(o.error().find(c.error), std::string::npos) << o.error();
+      }
     }
     // The top deal reports a reference served only once its child is parsed and linked.
     bool served = false;
@@ -102,7 +107,7 @@ TEST(ChildDealParse, ProgressCallbackHearsOfTheChildDeals) {
   g_progress.clear();
   {
     Opened o("PARENTD", 0, fcn);
-    EXPECT_NE(o.error().find(kChildParsed), std::string::npos) << o.error();
+    EXPECT_NE(o.h, nullptr) << o.error();
   }
   ASSERT_EQ(g_progress.size(), 2u) << "the start and the one reference served";
   EXPECT_TRUE(g_progress[0].handle);

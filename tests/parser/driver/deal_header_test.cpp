@@ -185,6 +185,36 @@ TEST(DealHeader, AssetTypesAndCreditDeals) {
   EXPECT_EQ(r.deal.hdr.restricted, 1) << "keywords after the list are read";
 }
 
+// The run's credit switch follows the deal category: whole loans and the covered-bond and agency
+// credit categories take the credit paths (loss accumulation, credit vectors), even where the
+// first line does not mark the deal as a credit deal (a plain WL deal); a later category on the
+// line replaces the switch with its own.
+TEST(DealHeader, CreditCategoriesSwitchTheRunsCreditPaths) {
+  struct Case {
+    const char *line;
+    int switched;
+  };
+  const Case cases[] = {
+      {"! ABC.CDI WL", 1},
+      {"! ABC.CDI ASSET_BACKED", 1},
+      {"! ABC.CDI COVERED_BOND", 1},
+      {"! ABC.CDI AGENCY_CREDIT", 1},
+      {"! ABC.CDI AGENCY_CREDIT_INSURANCE", 1},
+      {"! ABC.CDI AGENCY_REPERFORMING", 1},
+      {"! ABC.CDI AGENCY", 0},
+      {"! ABC.CDI PRIVATE", 0},
+      {"! ABC.CDI MBSPOOL", 0},
+      {"! ABC.CDI DEBENTURE", 0},
+      {"! ABC.CDI WL PRIVATE", 0},
+      {"! ABC.CDI", 0},
+  };
+  for (const Case &c : cases) {
+    ReaderDeal r;
+    ASSERT_EQ(first_line(r, c.line), 0) << c.line << ": " << r.msg();
+    EXPECT_EQ(r.deal.run.cmo_credit_deal, c.switched) << c.line;
+  }
+}
+
 // Business-day rules after DEAL_FIRSTPAY_DATE, combinations included, applied to Saturday
 // 2 March 2024. The combination results are the reference cases of the business-day rules:
 // LATER_OF (PRECEDING, FOLLOWING) of a Saturday is the Monday, EARLIER_OF the Friday, and
