@@ -14,6 +14,7 @@ int32_t cmbs_raise_cb(mb *block, const mb_work *w, int32_t code, double *value) 
 void cmbs_hand_state_to_model(mb_work *w) {
   wad *m = w->w_wadp;
   if (!m) return;
+  cm_work_keep_def_bal(w->fx);
   const mb_work_fixed &f = w->fx;
   const bool forb_out = f.w_cb_on[2] != 0;
   m->wad_prevbal = f.w_balance;

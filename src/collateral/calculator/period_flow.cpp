@@ -22,6 +22,7 @@
 #include "collateral/calculator/work_setup.h"
 #include "deal/errors/not_supported.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/runstate/loan_work_balance.h"
 #include "deal/runstate/memory_blocks.h"
 #include "symbols/collateral/no_activity.h"
 
@@ -1256,6 +1257,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   f.w_balance = a.end_bal;
   f.w_perf_frac *= f.w_pmt_factor;
   f.w_unit_factor *= f.w_pmt_factor; // the loan's units outstanding shrink with it
+  cm_work_keep_def_bal(f);
   // The period end and the loan symbols read whether the loan's cash flow ended in the period
   // and its final scheduled and prepaid principal.
   if (wad *m = w->w_wadp) {

@@ -20,6 +20,7 @@
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/int_sets.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_record.h"
 #include "deal/record/deal_alloc.h"
@@ -206,6 +207,15 @@ bool start_child_pool(pool *pip, mb *block, double balance) {
   return cm_tranche_without_principal(t);
 }
 
+// A live payment-in-kind loan opens its run with the PIK balance its record starts from
+// (STARTBAL), which the group then counts as its period-0 PIK balance.
+void start_pik_balance(const pool *pip, mb *block) {
+  const cmo_pik *pik = cm_pool_pik(pip->pi_cmpiservp);
+  double *v = block->mb_vpikcurbal;
+  if (!pik || !v || v[0] != 0.0 || !cm_pool_is_live(pip)) return;
+  v[0] = pik->pik_startbal;
+}
+
 } // namespace
 
 void pureio_group_reset_fcn(cmop, group *g) { g->gp_pure_io = kPureIo; }
@@ -227,8 +237,7 @@ void cm_set_init_pool_info(cmop deal, pool *pip, mb *block) {
   bool io = false;
   if (pip->pi_cmop) io = start_child_pool(pip, block, balance);
   const cmpiserv *s = pip->pi_cmpiservp;
-  if (s && s->cmpiserv_pikp && cm_pool_is_live(pip))
-    cm_cluster_unbuilt(deal, "Run-start amounts of payment-in-kind loans");
+  start_pik_balance(pip, block);
   if (pip->pi_pct < 1e-10) io = true;
   pip->pi_io = io ? 1 : 0;
   if (io) {

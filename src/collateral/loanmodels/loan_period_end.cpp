@@ -1,11 +1,13 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
 // stored, as a fixed sequence of steps: group items, the loan models' period ends, interest
 // held before the first payment, non-performing treatment, reductions and adjustments
-// (loan_period_reductions.cpp), then the arrearage and the no-activity restore. The steps that post into groups or run a loan model are
-// served only where the loan carries the feature; a feature that is not built stops the run
-// with a message naming it, so that no period closes without it.
+// (loan_period_reductions.cpp), then either the move of the period onto its collateral period
+// (POOL_TO_COLL_SHIFT) or the arrearage and the no-activity restore. The steps that post into
+// groups or run a loan model are served only where the loan carries the feature; a feature that
+// is not built stops the run with a message naming it, so that no period closes without it.
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_arrearage.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/studentloans/period_end.h"
@@ -15,6 +17,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
 #include "symbols/collateral/collat_definevar_accum.h"
 #include "symbols/scripts/prepay_debug.h"
 
@@ -39,7 +42,10 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
   }
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
-  if (c.deal->run.pool_to_coll_shift) return "Pool-to-collateral shift of a loan period";
+  // The arrears are paid after the period has moved onto its collateral period, so under the
+  // shift they would never reach the collateral.
+  if (c.deal->run.pool_to_coll_shift && s && s->cmpiserv_arrearagep)
+    return "Arrearage of a shifted loan period";
   return nullptr;
 }
 
@@ -112,6 +118,18 @@ void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
   b.mb_vcashflow[c.per] += arr->arr_tot_pmt;
 }
 
+// The closed period moves onto its collateral period in the deal's shifted block (the calling
+// worker's own block on a pool worker thread). The arrears, the define-variables and the
+// no-activity restore stay with the unshifted close: the calculator's code 27 puts the activity
+// back after the period in either case. A side run (bond values, scheduled WALs) leaves the
+// shifted block alone, since its flows are not the collateral's.
+int32_t shift_period(loan_call &c) {
+  if (cm_collat_run(c.deal).side_run) return 0;
+  cm_shift_poolmb_cf(c.deal, c.pip, c.block, cm_thread_get_shifted_pool_mbp(c.deal), c.per, 0, 0,
+                     nullptr, 0);
+  return 0;
+}
+
 // The tail that code 14 shares: arrearage, define-variable accumulation, no-activity restore.
 int32_t period_end_tail(loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
@@ -146,5 +164,6 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);
+  if (c.deal->run.pool_to_coll_shift) return shift_period(c);
   return period_end_tail(c);
 }

@@ -197,10 +197,14 @@ int32_t project(one_pool &s, int32_t n) {
   return cm_project_pool_block(s.deal, s.pip, s.mbp, n, limit);
 }
 
-// The pool's periods onto collateral periods, in the deal's shifted block.
+// The pool's periods onto collateral periods, in the deal's shifted block. The per-period loan
+// callback moves each period as it closes; an engine run without it is moved here, period by
+// period, before the final call closes the shift.
 int32_t shift_periods(one_pool &s, int32_t n) {
   if (!s.deal->run.pool_to_coll_shift || n <= 0) return n;
-  for (int32_t p = 1; p <= n; ++p) cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, p, 0, 0, nullptr, 0);
+  if (!s.mbp->hd.mb_user_1per_fcn)
+    for (int32_t p = 1; p <= n; ++p)
+      cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, p, 0, 0, nullptr, 0);
   cm_shift_poolmb_cf(s.deal, s.pip, s.mbp, s.shifted, n, 1, 0, nullptr, 0);
   return std::max(cm_pool_per_to_coll_per(s.deal, s.pip, n, nullptr, 0), 1);
 }

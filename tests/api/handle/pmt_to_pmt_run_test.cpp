@@ -4,11 +4,12 @@
 // down to the collateral, and an adjustable-rate pool), without prepayments, at a prepayment
 // speed, with defaults and with both, with recoveries that come after the balance is gone, with
 // a principal share, with pools that owe a little, and when the run is set up again part way,
-// and terminated; a run thawed back to a snapshot pays the months after it again; the
-// prepayment callback's arguments (pool number, pool period, calendar month), a pool that has
-// paid off, a callback that raises an error, the errors and seams of the period, the refusal of
-// trades, an adjustable-rate pool's margin, and the first balance of a skipped group's
-// child-backed pool.
+// and terminated, and with the pools' periods shifted onto collateral periods (loan periods
+// moved into the next collateral period); a run thawed back to a snapshot pays the months after
+// it again; the prepayment callback's arguments (pool number, pool period, calendar month), a
+// pool that has paid off, a callback that raises an error, the errors and seams of the period,
+// the refusal of trades, an adjustable-rate pool's margin, and the first balance of a skipped
+// group's child-backed pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +73,16 @@ void terminate_at(cmop deal, int32_t n, uint8_t at_start) {
   deal->clock.terminate_date = addmo_yyyymmdd(deal->curdate, n - 1);
   deal->clock.terminate_per = cm_deal_terminate_date_to_curper(deal, deal->clock.terminate_date);
   deal->clock.terminate_bal_flag = at_start;
+}
+
+// The pools' periods move onto the deal's collateral periods (POOL_TO_COLL_SHIFT), the
+// collateral paid on the 1st and determined on the 15th of the month before: a pool period paid
+// on the 1st, after that day, falls into the next collateral period.
+void shift_after_determination(cmop deal) {
+  deal->run.pool_to_coll_shift = 1;
+  deal->clock.dci.dci_collat_determination_day = 15;
+  deal->clock.dci.dci_determ_months = 1;
+  deal->clock.determ_dates.clear();
 }
 
 double g_smm = 0.0;
@@ -235,6 +246,12 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
        0.0, 100.0, 40.0, 6, nullptr, 0, 7},
       {"adjustable-rate pool resetting monthly", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
        "collateral/armrun"},
+      {"the pools' periods shifted onto collateral periods determined on their pay dates",
+       "PLAINRUN", 1.0, 0.0, 0.0, 0, [](cmop deal) { deal->run.pool_to_coll_shift = 1; }},
+      {"the pools' periods shifted into the next collateral period", "PLAINRUN", 1.0, 0.0, 0.0,
+       0, [](cmop deal) { shift_after_determination(deal); }},
+      {"shifted into the next collateral period, 12 CDR recovered 6 months later", "LOSSRUN2",
+       1.0, 12.0, 40.0, 6, [](cmop deal) { shift_after_determination(deal); }},
   };
   for (const scenario &s : cases) {
     SCOPED_TRACE(s.name);
@@ -262,6 +279,27 @@ TEST(PmtToPmtRun, MonthsEqualTheFullRunsPeriods) {
     }
     for (size_t m = months.size(); m < full.size(); ++m)
       EXPECT_TRUE(all_zero(full[m])) << "the full run pays nothing after the last month " << m;
+  }
+}
+
+// Collateral determined on the 15th of the month before its pay date: every loan period, paid
+// after that day, moves into the next collateral period, in the full run as in the months paid one by one.
+// Collateral period 1 pays nothing, and period m + 1 pays the principal, interest and cash flow
+// that period m pays without the shift.
+TEST(PmtToPmtRun, ShiftedLoanPeriodsFallIntoTheNextCollateralPeriod) {
+  const scenario plain{"plain", "PLAINRUN", 1.0, 0.0, 0.0, 0};
+  scenario shifted = plain;
+  shifted.change = [](cmop deal) { shift_after_determination(deal); };
+  const std::vector<period_amounts> want = full_run(plain);
+  for (const auto &got : {full_run(shifted), month_by_month(shifted)}) {
+    ASSERT_GT(got.size(), 13u);
+    const size_t g = got[0].size() - 1; // the group's cells follow the tranches
+    for (size_t k = 1; k <= 3; ++k) EXPECT_EQ(got[0][g][k], 0.0) << "field " << k;
+    for (size_t m = 0; m + 1 < got.size() && m < 12; ++m)
+      for (size_t k = 1; k <= 3; ++k)
+        EXPECT_TRUE(same(got[m + 1][g][k], want[m][g][k]))
+            << "period " << m + 2 << " field " << k << ": " << got[m + 1][g][k] << " against "
+            << want[m][g][k];
   }
 }
 
@@ -456,10 +494,6 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
       {"cash collateral", [](cmop deal) { deal->run.pools->pi_category = CMO_POOL_CAT_CASH; },
        "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool L1 is "
        "not supported yet"},
-      {"a loan's periods shifted onto collateral periods, which its loan callback moves",
-       [](cmop deal) { deal->run.pool_to_coll_shift = 1; },
-       "Pool-to-collateral shift of a loan period of the per-period loan callback is not "
-       "supported yet"},
       {"component pool", [](cmop deal) { deal->run.pools->pi_component = 1; },
        "Component pool cm_mb_calc_components_intrate of pool L1 is not supported yet"},
       {"override asset", [](cmop deal) { deal->run.pools->pi_cmop_override = 1; },

@@ -1,15 +1,21 @@
 // The run-start pool and group information: one pool's period-0 values in the memory block
-// (balance x principal percentage, the interest-only notional), the pure interest-only marks of
-// groups and their parents, the holds-pools mark, and the warnings at their level. The posting
-// into the groups belongs to the group aggregation, not joined yet: its steps report themselves
-// by name and are taken by a trap, so the rest of the run-start work goes on.
+// (balance x principal percentage, the interest-only notional, the PIK start balance), the pure
+// interest-only marks of groups and their parents, the holds-pools mark, and the warnings at
+// their level. The posting into the groups belongs to the group aggregation, not joined yet:
+// its steps report themselves by name and are taken by a trap, so the rest of the run-start
+// work goes on.
 #include "collateral/clustering/init_group_info.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/wavg_pools.h"
+#include "deal/input/record_reader.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/threads/thread_access.h"
+#include "parser/features/pik_info.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "support/taking_trap.h"
 
@@ -49,6 +55,38 @@ TEST_F(PoolDeal, APoolsPeriodZeroValuesFollowItsPercentages) {
       EXPECT_DOUBLE_EQ(block->mb_vnotional[0], c.notional);
       cmo_release(deal, block->mb_vnotional);
     }
+  }
+}
+
+// A live payment-in-kind loan opens with its record's start balance (STARTBAL) as its PIK
+// balance; a loan without a balance left has none, and neither has a loan without PIK.
+TEST_F(PoolDeal, APaymentInKindLoanOpensWithItsStartBalance) {
+  const struct {
+    const char *reason;
+    const char *pik; // the PIK keyword's terms, or nullptr
+    double factor;
+    double pik_balance;
+  } cases[] = {
+      {"live PIK loan", "( 8 STARTBAL 250000 )", 0.5, 250000.0},
+      {"PIK loan paid off", "( 8 STARTBAL 250000 )", 0.0, 0.0},
+      {"PIK loan without a start balance", "( 8 )", 0.5, 0.0},
+      {"no PIK", nullptr, 0.5, 0.0},
+  };
+  mb *block = deal->pool_mbp;
+  if (!block->mb_vpikcurbal)
+    block->mb_vpikcurbal = cmo_alloc_vector<double>(deal, deal->vect_len + CMO_VECT_TAIL);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    pool *p = add({"K", 1, 1000.0, c.factor, 6.0, 0.5, 360, 300, 60, 100.0, 100.0});
+    if (c.pik) {
+      std::snprintf(deal->rec_buf, CMO_REC_MAXLEN + 1, "%s", c.pik);
+      deal->rec_cursor = deal->rec_buf;
+      ASSERT_EQ(d.run([&] { cm_pars_pik_info(deal, p); }), 0) << d.msg();
+    }
+    block->mb_vpikcurbal[0] = 0.0;
+    ASSERT_EQ(d.run([&] { cm_set_init_pool_info(deal, p, block); }), 0) << d.msg();
+    EXPECT_EQ(block->mb_vpikcurbal[0], c.pik_balance);
+    cm_free_cmpiserv(deal, p->pi_cmpiservp);
   }
 }
 

@@ -118,9 +118,9 @@ namespace {
 // Runs LOANCB at no prepayments under the scenario's non-performing flags (a flag per period
 // from period 1).
 struct NonPerformingRun {
-  OpenedDeal d{"LOANCB", kDir + " " + kDir};
+  OpenedDeal d;
   int32_t flags[4] = {0, 3, 0, 2};
-  explicit NonPerformingRun(int32_t n) {
+  explicit NonPerformingRun(int32_t n, const char *deal = "LOANCB") : d{deal, kDir + " " + kDir} {
     cfassum &cfa = d.h->ocmo_cfassum;
     cfa.cfa_non_performing_n_flags = n;
     cfa.cfa_non_performing_vflags = flags;
@@ -160,10 +160,11 @@ TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
   EXPECT_EQ(r.d.h->ocmo_cfassum.cfa_non_performing_n_flags, 3) << "the counts are back";
 }
 
-// An error inside a no-activity period (the pool-to-collateral shift of a loan period is not
-// built) still puts the scenario's counts back as the error unwinds the period.
+// An error inside a no-activity period (the arrears of a loan whose periods move onto
+// collateral periods are not built) still puts the scenario's counts back as the error unwinds
+// the period.
 TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
-  NonPerformingRun r(1);
+  NonPerformingRun r(1, "LOANARREARS");
   ASSERT_NE(r.d.h, nullptr);
   cfassum &cfa = r.d.h->ocmo_cfassum;
   double cut[2] = {0.0, 0.5};
@@ -171,7 +172,7 @@ TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   cfa.cfa_int_reduce_vrate = cut;
   r.d.deal()->run.pool_to_coll_shift = 1;
   r.run();
-  EXPECT_EQ(r.d.last_error(), "Pool-to-collateral shift of a loan period of the per-period loan "
+  EXPECT_EQ(r.d.last_error(), "Arrearage of a shifted loan period of the per-period loan "
                               "callback is not supported yet");
   EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
   EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);

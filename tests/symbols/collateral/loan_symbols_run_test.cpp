@@ -1,8 +1,10 @@
 // LOAN() items of whole loans run end to end through the public cash-flow run, read through
 // collateral variables (DEFINE COLLAT SUM of one item) whose period values the loans add into:
 // the opening forbearance and the balance of a loan that forbears outside its balance, the
-// available draw of a fixed and of a percent-of-ORIGBAL credit line, the additional payment of
-// a formula, the fee of a balloon extension, and the units of a student loan.
+// balances of a defaulting loan with its defaulted balance, a payment-in-kind loan at a rate and
+// at a formula, the available draw of a fixed and of a percent-of-ORIGBAL credit line, the
+// additional payment of a formula, the fee of a balloon extension, and the units of a student
+// loan.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,15 @@ struct LoanRun {
     return nullptr;
   }
   const mb &group_block(int32_t g) const { return d.deal()->v_groups[g]->run.gp_mb; }
+  // Group g's defaulted balance at the end of period p while none is liquidated yet: each
+  // period defaults the monthly rate mdr of a 12 % CDR on the performing balance it opens with.
+  double pipeline(int32_t g, int p) const {
+    const double mdr = 1.0 - std::pow(0.88, 1.0 / 12.0);
+    const double *performing = group_block(g).mb_vperforming_bal;
+    double sum = 0.0;
+    for (int q = 1; performing && q <= p; ++q) sum += mdr * performing[q - 1];
+    return sum;
+  }
 };
 
 // SYMFORB at 12 % CDR: the monthly default rate d = 1 - 0.88^(1/12) takes d of the forborne
@@ -77,8 +88,55 @@ TEST(LoanSymbolsRun, OpeningForbearanceAndTheBalanceThatCarriesIt) {
   for (int p = 1; p <= kPeriods; ++p) {
     SCOPED_TRACE(p);
     EXPECT_NEAR(prev[p], 10'000 * std::pow(1 - mdr, p - 1), 1e-6);
-    if (p <= 12) EXPECT_NEAR(curbal[p] - performing[p], 10'000, 1e-6);
+    if (p <= 12) EXPECT_NEAR(curbal[p] - performing[p], 10'000 + r.pipeline(0, p), 1e-6);
   }
+}
+
+// SYMDEFBAL at 12 % CDR, liquidated a year later: the loan's balance (CURBAL) is its performing
+// balance and the defaulted balance awaiting liquidation, the defaults of periods 1 to p while
+// none has been liquidated, which is what the group's balance vector carries; its balance at the
+// period's start (PREVBAL) is the previous period's CURBAL, the face of 1 million in period 1.
+// Read without the defaulted amounts, both would be the performing balance alone.
+TEST(LoanSymbolsRun, TheBalanceOfADefaultingLoanCarriesItsDefaultedBalance) {
+  LoanRun r("SYMDEFBAL", true);
+  ASSERT_TRUE(r.ran()) << r.why();
+  const double *curbal = r.var("#CURBAL"), *prevbal = r.var("#PREVBAL");
+  ASSERT_TRUE(curbal && prevbal);
+  const mb &g = r.group_block(0);
+  ASSERT_NE(g.mb_vperforming_bal, nullptr);
+  EXPECT_NEAR(prevbal[1], 1'000'000, 1e-6);
+  for (int p = 1; p <= kPeriods; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(curbal[p], g.mb_vbalance[p], 1e-6);
+    if (p <= 12) {
+      EXPECT_GT(r.pipeline(0, p), 0.0);
+      EXPECT_NEAR(curbal[p] - g.mb_vperforming_bal[p], r.pipeline(0, p), 1e-6);
+    }
+    if (p > 1) EXPECT_NEAR(prevbal[p], curbal[p - 1], 1e-6);
+  }
+}
+
+// SYMPIK pays in kind at 2 %, SYMPIKF at a PIKRATE formula worth 2 %, both from a PIK balance
+// of 1,000; SYMDEFBAL is the same loan without PIK. The PIK loans run in the whole deal: the
+// formula's run is the number's period by period, and the interest paid in kind adds to the
+// balance.
+TEST(LoanSymbolsRun, APaymentInKindLoanRunsInAWholeDeal) {
+  LoanRun number("SYMPIK"), formula("SYMPIKF"), plain("SYMDEFBAL");
+  ASSERT_TRUE(number.ran()) << number.why();
+  ASSERT_TRUE(formula.ran()) << formula.why();
+  ASSERT_TRUE(plain.ran()) << plain.why();
+  const mb &n = number.group_block(0), &f = formula.group_block(0), &x = plain.group_block(0);
+  const double *nbal = number.var("#CURBAL"), *fbal = formula.var("#CURBAL");
+  ASSERT_TRUE(nbal && fbal);
+  for (int p = 1; p <= kPeriods; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_DOUBLE_EQ(f.mb_vbalance[p], n.mb_vbalance[p]);
+    EXPECT_DOUBLE_EQ(f.mb_vprincipal[p], n.mb_vprincipal[p]);
+    EXPECT_DOUBLE_EQ(f.mb_vinterest[p], n.mb_vinterest[p]);
+    EXPECT_DOUBLE_EQ(fbal[p], nbal[p]);
+  }
+  // 2 % a year on 1 million, 30/360, accrues to the balance in kind: 1,666.67 in period 1.
+  EXPECT_NEAR(n.mb_vbalance[1] - x.mb_vbalance[1], 1'000'000 * 0.02 / 12, 1e-6);
 }
 
 // SYMDRAW: without draw rates nothing is drawn and the lines stay open in full, so each loan
