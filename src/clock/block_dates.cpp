@@ -42,7 +42,7 @@ int32_t first_pay_per_of(cmop deal, blkp block, stagep s) {
 bool intpay_when_holds(cmop deal, blkp block, int32_t period) {
   if (!block->blk_intpay_when_expr) return false;
   if (period == deal->curper) return block->blk_intpay_when_val > kIntpayWhenEpsilon;
-  return cm_force_curper_eval_expr(deal, period, block->blk_intpay_when_expr) > kIntpayWhenEpsilon;
+  return cm_block_intpay_when_at(deal, block, period) != 0;
 }
 
 } // namespace
@@ -93,6 +93,13 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
   if (intpay_when_holds(deal, block, period)) return 1;
   return cm_all_blocks_int_per(deal, period, optredeem_bit);
+}
+
+int32_t cm_block_intpay_when_at(cmop deal, blkp block, int32_t period) {
+  if (!block->blk_intpay_when_expr) return 0;
+  return cm_force_curper_eval_expr(deal, period, block->blk_intpay_when_expr) > kIntpayWhenEpsilon
+             ? 1
+             : 0;
 }
 
 int32_t cm_all_blocks_int_per(cmop deal, int32_t period, int32_t optredeem_bit) {

@@ -55,6 +55,11 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
 // cached at the period's start counts; any other period evaluates the condition at that period
 // (the clock moved there and put back). The coupon reset grid adds these periods to its own.
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
+// 1 when the block's INTPAY_WHEN condition evaluated at the period (the clock moved there and
+// put back) is above 1e-5; 0 without a condition. Never the value cached at the start of the
+// current period: a caller that moves `curper` itself, as the statistics calendar does after
+// the run, would otherwise read the cache of whichever period the run stood at last.
+int32_t cm_block_intpay_when_at(cmop deal, blkp block, int32_t period);
 // The part of it that holds for every block alike: the pay-every-period or paid-down date, the
 // termination period or the optional redemption (with `optredeem_bit`).
 int32_t cm_all_blocks_int_per(cmop deal, int32_t period, int32_t optredeem_bit);

@@ -66,5 +66,12 @@ class cm_calendar_index {
 // The clock moved to the date and its period.
 void cm_calendar_set_clock(cmop deal, int32_t date, int32_t per);
 
+// Period `per` ends a coupon period of the block: a nominal pay period, a period where its
+// INTPAY_WHEN condition evaluated at that period holds, or one the deal-wide dates and periods
+// make a due period (pay-every-period or paid-down date, termination, redemption with bit 1).
+// The calendar walks periods with the clock moved to each; the INTPAY_WHEN value cached at the
+// start of the run's current period stands for no period it asks about.
+bool cm_calendar_ends_coupon(cmop deal, blkp b, int32_t per);
+
 // The index-value nodes that stand for the block's own coupon index and for its floor.
 bool cm_is_block_index_node(int32_t index);

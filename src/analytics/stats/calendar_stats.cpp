@@ -6,6 +6,7 @@
 
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/calendar_fill.h"
+#include "analytics/stats/calendar_index.h"
 #include "analytics/stats/calendar_margin.h"
 #include "analytics/stats/curve_spread.h"
 #include "analytics/stats/stats_lookup.h"
@@ -312,8 +313,7 @@ class own_coupon_walk {
 
   // Every period of a plain stream ends a coupon period.
   bool ends_coupon(int32_t per) const {
-    return plain_ ||
-           cm_block_pays_int_in_per(w_.deal, w_.b, per, 0, CMO_OPTREDEEM_DUE_BIT) != 0;
+    return plain_ || cm_calendar_ends_coupon(w_.deal, w_.b, per);
   }
 
   void stage_at(int32_t date) const {

@@ -9,6 +9,8 @@
 #include "analytics/stats/aux_vects.h"
 #include "analytics/stats/calendar_stats.h"
 #include "analytics/stats_fixture.h"
+#include "parser/front/expr_prepare.h"
+#include "parser/front/front_fixture.h"
 #include "support/taking_trap.h"
 #include "util/calendar.h"
 
@@ -277,6 +279,44 @@ TEST(CalendarModes, PriceAtTheOwnCouponWithinACouponPeriod) {
         << c.why;
     for (size_t i = 0; i < c.factors.size(); ++i)
       EXPECT_NEAR(1.0 / vdf[i + 1], c.factors[i], 1e-12) << c.why << " period " << i + 1;
+  }
+}
+
+// The quarterly coupon again, with INTPAY_WHEN CURMONTH == 2 ending a coupon period at period 2
+// (which earns no interest: rate 0); period 3 then accrues from period 2 at the rate of the
+// coupon period ending at 4, 15 over 1000 for two months (9%). The condition is evaluated at each
+// period the walk asks about: the value cached at the start of the run's current period, wrong
+// for it here, is not read.
+TEST(CalendarModes, PriceAtTheOwnCouponEndsWhereInterestPayWhenHolds) {
+  struct Case {
+    int32_t curper;
+    double cached;
+    const char *why;
+  } cases[] = {
+      {2, 0.0, "the run stands at period 2 with a cache that says no"},
+      {3, 1.0, "the run stands at period 3 with a cache that says yes"},
+  };
+  const double price = 100.0 / 1.005 + 100.0 / 1.005 + 100.0 / (1.005 * 1.0075) +
+                       100.0 / (1.005 * 1.015);
+  for (const Case &c : cases) {
+    OwnCoupon d(4);
+    FormulaEnv formulas{d.env, &d.deal.ctx};
+    d.blk->blk_pay_at_payrule_dates = 0;
+    d.blk->blk_base_stage.stage_payday = 25;
+    d.blk->blk_base_stage.stage_freq = 3;
+    d.blk->blk_intpay_when_expr = cm_pars_expr_str(&d.deal, "CURMONTH == 2");
+    ASSERT_NE(d.blk->blk_intpay_when_expr, nullptr);
+    d.blk->blk_intpay_when_val = c.cached;
+    d.deal.curper = c.curper;
+    d.deal.curdate = addmo_yyyymmdd(20231225, c.curper);
+    d.stream(1000.0, {0.0, 0.0, 0.0, 0.0}, 6.0);
+    d.interest[4] = 15.0;
+    d.interest[2] = d.interest[3] = 0.0;
+    EXPECT_NEAR(d.price(20231225, {0.0, 100.0, 100.0, 100.0, 100.0}, d.tr), price, 1e-9)
+        << c.why;
+    EXPECT_EQ(d.deal.curper, c.curper) << c.why << ": the clock is put back";
+    free_expr_unlink(d.blk->blk_intpay_when_expr);
+    d.blk->blk_intpay_when_expr = nullptr;
   }
 }
 
