@@ -5,6 +5,7 @@
 
 #include "deal/errors/not_supported.h"
 #include "deal/items/dealref_pending.h"
+#include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/teardown.h"
 #include "deal/threads/thread_access.h"
@@ -50,6 +51,17 @@ void unchain(cmop child) {
     }
   }
   child->next_in_tree = nullptr;
+}
+
+// A bound IMPORT variable reads the EXPORT vector that its child deal owns: when the child leaves
+// the parent the variable is unbound, so that nothing reads the vector once the child is freed.
+void unbind_imports(cmop parent, cmop child) {
+  for (definevar *dv = parent->definevars; dv; dv = dv->next) {
+    if (dv->kind != CMO_DEFVAR_IMPORT || dv->dv_import_child != child) continue;
+    dv->dv_import_child = nullptr;
+    dv->dv_import_vals = nullptr;
+    dv->dv_import_offset = 0;
+  }
 }
 
 // The teardown of the deal's own tree frees what the unlink lets go.
@@ -120,6 +132,7 @@ void cm_remove_transfer_one_parent_links(cmop parent, cmop child, cmop replaceme
     p->pi_cmop = nullptr;
     p->pi_ocmop_child = nullptr;
   }
+  unbind_imports(parent, child);
 }
 
 void cm_remove_transfer_parents_links(cmop child, cmop replacement, int32_t unchain_child) {

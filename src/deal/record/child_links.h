@@ -25,7 +25,8 @@ void cm_unlink_pip_from_pi__cmop(cmop deal, pool *pip, cmop child);
 // parent that remains (NULL when none). When `parent` was the current parent, the remaining one
 // (or the top deal) takes its place, and the child's up-link is found again in it when lost.
 cmop cm_remove_find_parent(cmop child, cmop parent);
-// In the parent's live references, drops the child's links (pools unlinked and cleared).
+// In the parent's live references, drops the child's links (pools unlinked and cleared), and
+// unbinds the parent's IMPORT variables bound to the child.
 // Handing them to a replacement child (a re-parsed copy or a partition's) is not supported yet:
 // "Relinking to a replacement of child deal <name> is not supported yet".
 void cm_remove_transfer_one_parent_links(cmop parent, cmop child, cmop replacement);

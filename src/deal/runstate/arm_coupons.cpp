@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "deal/record/deal_alloc.h"
@@ -251,6 +252,37 @@ void cm_fix_tax_collat_forbear_1grp(cmop deal, pool *ref, pool *kept, int32_t gr
   }
 }
 
+namespace {
+
+// Links the pools in the order given; returns the first (NULL for none).
+pool *link_chain(const std::vector<pool *> &v) {
+  for (size_t i = 0; i < v.size(); ++i) v[i]->pi_next = i + 1 < v.size() ? v[i + 1] : nullptr;
+  return v.empty() ? nullptr : v[0];
+}
+
+// A set-aside loan owns the note pools that stand for it in the pool chain: it goes with the
+// deal whose new chain keeps one of its notes, so that freeing the other deal frees no pool that
+// this chain links; the rest go to the re-parsed deal, freed with it.
+bool keeps_a_note(const pool *loan, const std::unordered_set<const pool *> &kept) {
+  for (const cmo_pnote *n = loan->pi_loanattrp ? loan->pi_loanattrp->la_pnote_list : nullptr; n;
+       n = n->next)
+    if (kept.count(n->pip)) return true;
+  return false;
+}
+
+void carry_setaside_loans(cmop child, cmop reparsed, const std::vector<pool *> &kept, cmop owner) {
+  const std::unordered_set<const pool *> in_chain(kept.begin(), kept.end());
+  std::vector<pool *> to_child, to_reparsed;
+  for (pool *list : {child->coll.setaside_pools, reparsed->coll.setaside_pools})
+    for (pool *p = list; p; p = p->pi_next)
+      (keeps_a_note(p, in_chain) ? to_child : to_reparsed).push_back(p);
+  for (pool *p : to_child) p->pi_owner = owner;
+  child->coll.setaside_pools = link_chain(to_child);
+  reparsed->coll.setaside_pools = link_chain(to_reparsed);
+}
+
+} // namespace
+
 // The re-parse belongs to the child-deal layer, which is not built yet: a child that needs the
 // fix-up stops with its "not supported yet" error. The rest runs as it will then.
 void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
@@ -268,6 +300,10 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
     reparsed = cm_pars_ch__cmop(deal, child->deal_name.c_str());
   }
   if (!reparsed) return;
+  cm_fix_tax_collat_chains(deal, child, reparsed, ref);
+}
+
+void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref) {
   // Walk both chains in step.
   std::vector<pool *> kept, aside;
   pool *r = reparsed->run.pools, *c = child->run.pools;
@@ -286,13 +322,9 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
     c = cn;
   }
   // Forbearance lines of the present are spread over the kept lines of their group.
-  auto link = [](std::vector<pool *> &v) {
-    for (size_t i = 0; i < v.size(); ++i) v[i]->pi_next = i + 1 < v.size() ? v[i + 1] : nullptr;
-    return v.empty() ? nullptr : v[0];
-  };
   while (c && std::strncmp(c->pi_pnum, "FORBEAR_", 8) == 0) {
     pool *cn = c->pi_next;
-    cm_fix_tax_collat_forbear_1grp(deal, ref, link(kept), c->pi_groupno, orig_times_factor(c));
+    cm_fix_tax_collat_forbear_1grp(deal, ref, link_chain(kept), c->pi_groupno, orig_times_factor(c));
     aside.push_back(c);
     c = cn;
   }
@@ -300,7 +332,8 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
   for (; r; r = r->pi_next) aside.push_back(r);
   for (; c; c = c->pi_next) kept.push_back(c);
   for (pool *p : kept) p->pi_owner = owner;
-  child->run.pools = link(kept);
-  reparsed->run.pools = link(aside);
+  child->run.pools = link_chain(kept);
+  reparsed->run.pools = link_chain(aside);
+  carry_setaside_loans(child, reparsed, kept, owner);
   if (mismatch) cm_errdief(deal, 0, kMismatchFmt, ref->pi_pnum, deal->deal_name.c_str());
 }

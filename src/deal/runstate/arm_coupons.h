@@ -14,6 +14,12 @@ struct pool;
 void cm_adjust_arm_tillreset(cmop deal, pi_arm *arm, int32_t months);
 void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months);
 void cm_fix_tax_collat(cmop deal, cmop child, pool *ref);
+// The fix-up's chain step: walking both chains in step, a re-parsed line fixed from the current
+// one takes its place (a current line that backs a child deal keeps its own), forbearance lines
+// are spread over their group; the lines put aside go to the re-parsed child. A set-aside loan
+// goes with the deal whose new chain keeps one of its note pools, the others with the re-parsed
+// child. A count mismatch is fatal after the chains are rebuilt.
+void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref);
 void cm_fix_tax_collat_1pool(cmop deal, cmop child, pool *ref, pool *r, pool *c);
 void cm_fix_tax_collat_forbear_1grp(cmop deal, pool *ref, pool *kept, int32_t groupno,
                                     double amount);

@@ -11,11 +11,13 @@
 // post into them afterwards, so a thaw after such a trade is refused.
 #include "deal/runstate/snapshots.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/record/index_forecast_fields.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/lookups.h"
 #include "deal/errors/error_frame.h"
@@ -213,11 +215,42 @@ void thaw_groups(cmop deal, cmcpy_mod *h) {
   }
 }
 
+// A named forecast's counts as frozen: its own and that of the scenario slot whose rates it
+// shows, which a later change of scenario makes current again.
+struct fcast_counts {
+  int32_t fc_n;
+  int32_t fs_n;
+};
+
+// The scenario slot whose rates the forecast shows, or NULL.
+cmifcast_slot *shown_slot(cmifcast *fc) {
+  for (int32_t k = 0; fc->fc_vrates && k < fc->fc_nslots; ++k)
+    if (fc->fc_slots[k].fs_block == fc->fc_vrates) return &fc->fc_slots[k];
+  return nullptr;
+}
+
+// A frozen count never passes the highest rate cell of the block shown now: a forecast stored
+// since the freeze may hold fewer rates than the one frozen.
+int32_t within_block(int32_t n, const cmifcast_slot *sl) {
+  return sl && sl->fs_vect ? std::min(n, sl->fs_vect->iv_count - 1) : n;
+}
+
+void freeze_counts(cmifcast *fc, fcast_counts &c) {
+  const cmifcast_slot *sl = shown_slot(fc);
+  c = {fc->fc_n, sl ? sl->fs_n : 0};
+}
+
+void thaw_counts(cmifcast *fc, const fcast_counts &c) {
+  cmifcast_slot *sl = shown_slot(fc);
+  fc->fc_n = within_block(c.fc_n, sl);
+  if (sl) sl->fs_n = within_block(c.fs_n, sl);
+}
+
 // The index slot: one record per index, then the forecast counts in chain order.
 template <bool Freeze> void walk_indexes(cmop deal, cmcpy_mod *h) {
   auto *is = slot_of<index_state>(h, CMCPY_INDEXES);
   if (!is) return;
-  auto *counts = reinterpret_cast<int32_t *>(is + h->shape.max_index + 1);
+  auto *counts = reinterpret_cast<fcast_counts *>(is + h->shape.max_index + 1);
   int32_t f = 0;
   for (int32_t i = 0; i <= h->shape.max_index && i <= deal->cmo_nindex_info; ++i) {
     cmo_vindex_info *rec = deal->vindex_info[i];
@@ -232,7 +265,7 @@ template <bool Freeze> void walk_indexes(cmop deal, cmcpy_mod *h) {
       u.cmi_nhist = is[i].cmi_nhist;
     }
     for (cmifcast *fc = u.cmi_fcastp; fc && f < h->shape.n_fcasts; fc = fc->cmifcast_next, ++f)
-      Freeze ? void(counts[f] = fc->fc_n) : void(fc->fc_n = counts[f]);
+      Freeze ? freeze_counts(fc, counts[f]) : thaw_counts(fc, counts[f]);
   }
 }
 
@@ -261,7 +294,8 @@ void alloc_buffers(cmop deal, cmcpy_mod *h) {
   if (s.max_groupno >= 0) h->slot[CMCPY_GROUPS] = cmo_alloc_vector<group_state>(deal, s.max_groupno + 1);
   if (deal->run.deal_uses_indexes)
     h->slot[CMCPY_INDEXES] = cmo_alloc_vector<char>(
-        deal, static_cast<int64_t>(sizeof(index_state)) * (s.max_index + 1) + 4 * s.n_fcasts);
+        deal, static_cast<int64_t>(sizeof(index_state)) * (s.max_index + 1) +
+                   static_cast<int64_t>(sizeof(fcast_counts)) * s.n_fcasts);
   cmcpy_alloc_streams(deal, h);
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "deal/items/pools.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/record/opened_deal.h"
 #include "deal/runstate/run_fixture.h"
 
 namespace {
@@ -167,6 +170,83 @@ TEST_F(ArmCoupons, OneLineAgedToThePresent) {
   std::strcpy(c.pi_pnum, "L2");
   EXPECT_NE(d.run([&] { cm_fix_tax_collat_1pool(deal, deal, &r, &r, &c); }), 0);
   EXPECT_NE(d.msg().find("FIX_TAX_COLLAT: tax loan #(L1)"), std::string::npos) << d.msg();
+}
+
+// Pools of a deal made the way a parse makes them: a loan line and the note pools of a loan.
+pool *new_line(cmop owner, const char *pnum) {
+  pool *p = cmo_alloc_record<pool>(owner);
+  std::strcpy(p->pi_pnum, pnum);
+  p->pi_owner = owner;
+  p->pi_origbal = 100;
+  p->pi_factor = 1;
+  p->pi_loanattrp = cmo_alloc_record<loanattr>(owner);
+  return p;
+}
+
+pool *add_note(cmop owner, pool *loan, const char *pnum) {
+  pool *np = new_line(owner, pnum);
+  auto *n = cmo_alloc_record<cmo_pnote>(owner);
+  n->pip = np;
+  n->loan = loan;
+  np->pi_loanattrp->la_pnote_list = n;
+  cmo_pnote **tail = &loan->pi_loanattrp->la_pnote_list;
+  while (*tail) tail = &(*tail)->next;
+  *tail = n;
+  return np;
+}
+
+// A deal whose loan L was set aside for its notes N1 and N2, which stand in the chain before the
+// plain line P.
+void noted_collateral(cmop d) {
+  pool *loan = new_line(d, "L");
+  pool *n1 = add_note(d, loan, "N1"), *n2 = add_note(d, loan, "N2"), *plain = new_line(d, "P");
+  n1->pi_next = n2;
+  n2->pi_next = plain;
+  d->run.pools = n1;
+  d->coll.setaside_pools = loan;
+}
+
+std::vector<std::string> names_of(const pool *p) {
+  std::vector<std::string> v;
+  for (; p; p = p->pi_next) v.emplace_back(p->pi_pnum);
+  return v;
+}
+
+// The re-parsed child's note pools that take the places of the current ones belong to the
+// re-parsed child's set-aside loan: that loan moves to the child, and the child's own set-aside
+// loan, whose notes are put aside, goes with the re-parsed child; freeing the re-parsed child
+// then leaves the child's new chain whole (an ASan build reports any freed pool read below).
+TEST_F(ArmCoupons, FixUpChainsCarryTheSetAsideLoansOfTheKeptNotes) {
+  deal->run.first_cdu_month = 20230101;
+  deal->clock.latest_cdu_date = 20230301;
+  OpenedDeal child;
+  auto reparsed = std::make_unique<OpenedDeal>();
+  OCMOMISC child_settings = zero_settings(), reparsed_settings = zero_settings();
+  ASSERT_EQ(child.setup(&child_settings), 0) << child.msg();
+  ASSERT_EQ(reparsed->setup(&reparsed_settings), 0) << reparsed->msg();
+  noted_collateral(child.deal);
+  noted_collateral(reparsed->deal);
+  const pool *reparsed_loan = reparsed->deal->coll.setaside_pools;
+  const pool *child_loan = child.deal->coll.setaside_pools;
+  const pool *new_first = reparsed->deal->run.pools;
+  pool ref{};
+  std::strcpy(ref.pi_pnum, "CHILD");
+  ASSERT_EQ(d.run([&] { cm_fix_tax_collat_chains(deal, child.deal, reparsed->deal, &ref); }), 0)
+      << d.msg();
+  EXPECT_EQ(child.deal->run.pools, new_first) << "the re-parsed lines take the places";
+  EXPECT_EQ(child.deal->coll.setaside_pools, reparsed_loan);
+  EXPECT_EQ(reparsed_loan->pi_next, nullptr);
+  EXPECT_EQ(reparsed_loan->pi_owner, child.deal) << "the carried loan takes the chain's owner";
+  EXPECT_EQ(reparsed->deal->coll.setaside_pools, child_loan);
+  EXPECT_EQ(names_of(reparsed->deal->run.pools), (std::vector<std::string>{"N1", "N2", "P"}));
+  reparsed.reset();
+  EXPECT_EQ(names_of(child.deal->run.pools), (std::vector<std::string>{"N1", "N2", "P"}));
+  for (const pool *p = child.deal->run.pools; p; p = p->pi_next) {
+    EXPECT_EQ(p->pi_owner, child.deal) << p->pi_pnum;
+    EXPECT_EQ(p->pi_balance, 100.0) << p->pi_pnum << ": fixed from the current line";
+  }
+  const cmo_pnote *first_note = child.deal->coll.setaside_pools->pi_loanattrp->la_pnote_list;
+  EXPECT_EQ(first_note->pip, child.deal->run.pools) << "the carried loan still owns the notes";
 }
 
 } // namespace

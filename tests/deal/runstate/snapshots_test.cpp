@@ -15,6 +15,7 @@
 #include "deal/items/pools.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/index_forecast_fields.h"
 #include "deal/record/teardown.h"
 #include "deal/runstate/run_fixture.h"
 #include "support/taking_trap.h"
@@ -87,6 +88,53 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
   cm_free_loanstatp(deal, &g0.run.gp_loanstat[2]);
   EXPECT_EQ(hook.live.size(), live - 1) << "the loan-status table freed above; nothing of the snapshot";
+}
+
+// A named forecast's count and that of the scenario slot whose rates it shows are frozen and
+// thawed together: after a freeze, a store of the scenario's forecast and a thaw, both counts are
+// the frozen one, never beyond the last rate of the block stored since; another scenario's slot
+// is left as it is.
+TEST_F(Snapshots, ThawGivesBackTheShownScenarioCount) {
+  struct Case {
+    int32_t stored_cells, want;
+    const char *why;
+  } cases[] = {
+      {21, 10, "a longer forecast stored: the frozen counts come back"},
+      {5, 4, "a shorter one: the counts stop at its last rate"},
+  };
+  deal->index_forecast_resolution = 1; // a sub-series comes with its named forecast
+  ASSERT_EQ(d.run([&] { cm_set_index_used2(deal, 1, "1M", nullptr, 2, nullptr); }), 0);
+  cmifcast *fc = deal->vindex_info[1]->use.cmi_fcastp;
+  ASSERT_NE(fc, nullptr);
+  fc->fc_slots = cmo_alloc_vector<cmifcast_slot>(deal, 2);
+  fc->fc_nslots = 2;
+  cmo_index_vector frozen_v{}, stored_v{};
+  // The store's steps: the scenario's block replaced, its forecast made the shown one.
+  auto store = [&](cmo_index_vector &v, int32_t cells) {
+    cmo_release(deal, fc->fc_slots[0].fs_block);
+    v.iv_count = cells;
+    v.iv_values = cmo_alloc_vector<double>(deal, cells);
+    fc->fc_slots[0] = cmifcast_slot{v.iv_values, &v, cells - 1, 1};
+    fc->fc_vrates = v.iv_values;
+    fc->fc_vect = &v;
+    fc->fc_n = cells - 1;
+  };
+  for (const Case &c : cases) {
+    store(frozen_v, 11);
+    fc->fc_slots[1].fs_n = 7;
+    cmcpy_mod *snap = nullptr;
+    ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
+    store(stored_v, c.stored_cells);
+    fc->fc_slots[1].fs_n = 30;
+    ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << d.msg();
+    EXPECT_EQ(fc->fc_n, c.want) << c.why;
+    EXPECT_EQ(fc->fc_slots[0].fs_n, c.want) << c.why;
+    EXPECT_EQ(fc->fc_slots[1].fs_n, 30) << c.why << ": a slot not shown is not the snapshot's";
+    cmcpy_free_mod(deal, &snap, 1);
+  }
+  fc->fc_vrates = nullptr;
+  fc->fc_vect = nullptr;
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) cm_free_cmi_use(deal, &deal->vindex_info[i]->use);
 }
 
 TEST_F(Snapshots, RefreezeReallocatesAfterAStructureChange) {

@@ -11,6 +11,7 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
+#include "deal/record/child_links.h"
 #include "deal/items/symvar_table.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/define/define_fixture.h"
@@ -136,6 +137,49 @@ TEST(ImportSymvars, ChildOutsideTheCollateralIsReportedAtLevel12) {
               c.reported)
         << c.level << " " << c.keep_duplicated;
     EXPECT_EQ(t.imported()->dv_import_child, &t.kid.deal) << c.level;
+  }
+}
+
+// A child that leaves its parent (dropped from the parent's links, or the parent removed from the
+// child's parents) takes the EXPORT vectors it owns with it: the parent's imports of that child
+// are unbound, so none is left pointing into a freed child, and an import of another child stays.
+TEST(ImportSymvars, AChildLeavingItsParentUnbindsItsImports) {
+  struct Case {
+    const char *route;
+    void (*leave)(cmop parent, cmop child);
+  };
+  const Case cases[] = {
+      {"links dropped", [](cmop p, cmop c) { cm_remove_transfer_one_parent_links(p, c, nullptr); }},
+      {"parent removed", [](cmop p, cmop c) { cm_remove_find_parent(c, p); }},
+  };
+  for (const Case &c : cases) {
+    ImportTree t(0, "DEFINE IMPORT #PI = #KE(KID)\nDEFINE IMPORT #PO = #OE(OTHER)\n");
+    DefineDeal other(0);
+    other.deal.deal_name = "OTHER";
+    other.deal.clock.curper_anchor_date = 20240325;
+    ASSERT_EQ(other.dispatch("DEFINE EXPORT #OE = 5\n"), 0) << other.msg();
+    cmo_dealref *ref = t.link_collateral();
+    cm_addto_dealref(&t.parent.deal, "OTHER", "A", nullptr, DEALREF_KIND_COLLAT)->dr_child =
+        &other.deal;
+    other.deal.parent = &t.parent.deal;
+    for (cmop kid : {&t.kid.deal, &other.deal}) {
+      cm_add_mommy_cmop(kid, &t.parent.deal);
+      cm_add_child_cmop(&t.parent.deal, kid);
+    }
+    TakingTrap trap(&t.parent.deal);
+    cm_setup_import_symvars(&t.parent.deal, nullptr);
+    ASSERT_TRUE(trap.messages.empty()) << c.route << ": " << trap.messages.front();
+    ASSERT_NE(t.imported()->dv_import_vals, nullptr) << c.route;
+
+    c.leave(&t.parent.deal, &t.kid.deal);
+    const definevar *gone = t.imported();
+    EXPECT_EQ(ref->dr_child, nullptr) << c.route;
+    EXPECT_EQ(gone->dv_import_child, nullptr) << c.route;
+    EXPECT_EQ(gone->dv_import_vals, nullptr) << c.route;
+    EXPECT_EQ(gone->dv_import_offset, 0) << c.route;
+    const definevar *kept = t.record(t.parent, "#PO");
+    EXPECT_EQ(kept->dv_import_child, &other.deal) << c.route << ": another child's import stays";
+    EXPECT_EQ(kept->dv_import_vals, t.record(other, "#OE")->vvals) << c.route;
   }
 }
 
