@@ -2,9 +2,10 @@
 // flows of the whole run once, in the first month, and every month reads its cells from them.
 // Month by month, and in a full run converted to payment by payment, the deal's tranche
 // records and the asset's group cells are those of the ordinary run, also when the host's pay
-// dates move the asset's periods onto later collateral periods. The payments the asset made
-// before the deal's cutoff, which are not the deal's, are refused by name. The swap assets that reference
-// the asset follow it by their type.
+// dates move the asset's periods onto later collateral periods, and for a deal holding shares
+// of the asset or its interest only. The payments the asset made before the deal's cutoff,
+// which are not the deal's, are refused by name. The swap assets that reference the asset
+// follow it by their type.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,8 @@ TEST(PmtToPmtOverrideAsset, MonthsEqualTheOrdinaryRun) {
          deal->run.pools->pi_next->pi_next->pi_pct = 40.0;
          deal->run.pools->pi_next->pi_next->pi_int_pct = 50.0;
        }},
+      {"the interest only",
+       [](cmop deal) { deal->run.pools->pi_next->pi_next->pi_pct = 0.0; }},
   };
   std::vector<std::vector<double>> first;
   for (const Case &c : cases) {
@@ -119,8 +122,8 @@ TEST(PmtToPmtOverrideAsset, MonthsEqualTheOrdinaryRun) {
           EXPECT_TRUE(same(got[k][i], want[k][i]))
               << "row " << k << " field " << i << ": " << got[k][i] << " against " << want[k][i];
     }
-    const std::vector<double> &group1 = want[want.size() - 8];
-    EXPECT_GT(group1[1] + want[want.size() - 7][1], 0.0) << "the asset pays principal";
+    // Group 2's cash flow of collateral periods 1 and 2 (the asset's first lands in one of them).
+    EXPECT_GT(want[want.size() - 8][3] + want[want.size() - 7][3], 0.0) << "the asset pays";
     if (first.empty()) first = want;
     else EXPECT_NE(want, first) << "the change moves the flows";
   }
