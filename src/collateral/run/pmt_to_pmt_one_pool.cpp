@@ -114,8 +114,8 @@ bool source_supported(pool_period &s) {
   const pool *pip = s.pip;
   const char *seam = nullptr;
   const cfassum *cfa = cm_active_cfassump(deal);
-  if (!pip->pi_cmop && (cm_is_pseudo_pool(pip) || pip->pi_cmop_override))
-    seam = "Payment-to-payment re-securitised collateral cm_pmt_to_pmt_pip_cf_reremic of pool";
+  if (!pip->pi_cmop && cm_is_pseudo_pool(pip))
+    seam = "Payment-to-payment pseudo pool without a child deal cm_pmt_to_pmt_pip_cf_reremic of pool";
   else if (deal->hdr.pool_cf_override)
     seam = "Contributed cash flows (CONTRIBUTED_CF) of a payment-by-payment period of pool";
   else if (cfa && (cfa->cfa_reremic_cfs_special & 2) && pip->pi_cmop)
@@ -177,9 +177,12 @@ enum class source_result {
 
 source_result produced(bool cells) { return cells ? source_result::posted : source_result::nothing; }
 
-// A full run converted to payment by payment: its re-securitised pools carry the notional
-// balance their whole-run flows give.
-bool converted(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
+// A re-securitised pool in whole-run form (every one of a full run converted to payment by
+// payment, and an override asset without a child deal in any run) carries the notional
+// balance its whole-run flows give.
+bool whole_run_form(const pool_period &s) {
+  return !cm_runs_children_pmt_to_pmt(s.deal) || !s.pip->pi_cmop;
+}
 
 // The child deal's period of the pool. The pool earns no rates of its own: its coupon is the
 // child tranche's.
@@ -190,8 +193,8 @@ source_result child_period(pool_period &s) {
   if (got == CM_REREMIC_FAILED) return source_result::failed;
   if (got != CM_REREMIC_CELLS) return source_result::nothing;
   s.coupon = s.serv = s.margin = 0.0;
-  const double *bal = converted(s.deal) && s.target->mb_vnotional ? s.target->mb_vnotional
-                                                                   : s.target->mb_vbalance;
+  const double *bal = whole_run_form(s) && s.target->mb_vnotional ? s.target->mb_vnotional
+                                                                  : s.target->mb_vbalance;
   s.pip->pi_curbal = bal[s.p];
   return source_result::posted;
 }
@@ -252,7 +255,7 @@ void post_redemption(pool_period &s) {
   if (b->mb_vnotional) b->mb_vnotional[s.p] = 0.0;
 }
 
-// A re-securitised pool of a converted run holds its interest share of the notional its flows
+// A re-securitised pool in whole-run form holds its interest share of the notional its flows
 // carry.
 void interest_share_of_notional(pool_period &s) {
   const double f = s.pip->pi_int_pct * 0.01;
@@ -269,7 +272,7 @@ void interest_share_of_notional(pool_period &s) {
 // pool carries none.
 void notional(pool_period &s) {
   mb *b = s.target;
-  if (!s.plain && converted(s.deal)) {
+  if (!s.plain && whole_run_form(s)) {
     interest_share_of_notional(s);
     return;
   }
@@ -347,7 +350,7 @@ source_result from_source(pool_period &s) {
                      s.pip->pi_pnum);
     return source_result::failed;
   }
-  if (s.pip->pi_cmop) return child_period(s);
+  if (s.pip->pi_cmop || s.pip->pi_cmop_override) return child_period(s);
   return produced(s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s));
 }
 

@@ -20,6 +20,7 @@
 #include "collateral/run/reremic_collat_wp.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
@@ -87,6 +88,7 @@ struct reremic_period {
   bool full = false;        // the whole-run form: the cells come from the pool's whole-run flows
   const mb *src = nullptr;  // those flows
   int32_t n = 0;            // the last period they cover
+  const int32_t *dates = nullptr; // the host's pay dates of those flows, when it gave them
   bool notional = false;    // the whole-run flows give the pool a notional balance
   const tranche *ct = nullptr; // the child tranche the pool holds a share of
   double frac = 1.0;           // that share
@@ -281,7 +283,7 @@ void fill_work_record(const reremic_period &s, double start, bool started) {
 void window(const reremic_period &s, int32_t &lo, int32_t &hi) {
   lo = hi = s.p;
   if (!s.shifting) return;
-  const auto coll = [&s](int32_t q) { return cm_pool_per_to_coll_per(s.deal, s.pip, q, nullptr, 0); };
+  const auto coll = [&s](int32_t q) { return cm_pool_per_to_coll_per(s.deal, s.pip, q, s.dates, s.n); };
   int32_t q = s.p;
   while (coll(q) > s.p - 1) --q;
   // No pool period comes before the pool's period 0, whose cell is the first of its block.
@@ -396,7 +398,6 @@ struct window_run {
   bool last = false;    // the child's data end within the window
 };
 
-// Pool period q of the window, from the child's period cq; false when a read failed.
 // Pool period q of the window from the whole-run flows: it opens at their cell before it (the
 // pool's balance before the run's first period).
 void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
@@ -416,6 +417,7 @@ void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
   b = (s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance)[q];
 }
 
+// Pool period q of the window, from the child's period cq; false when a read failed.
 bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
   s.d = kUnsetDeferred;
   if (!read_opening(s, cq)) return false;
@@ -450,7 +452,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
         return w;
       }
       w.last = true;
-      if (s.shifting) cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q - 1, 1, earlier, nullptr, 0);
+      if (s.shifting) cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q - 1, 1, earlier, s.dates, s.n);
       return w;
     }
     w.last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
@@ -463,7 +465,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
     if (!s.shifting) continue;
     if (fills_before_shift(s.deal))
       cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, b, s.notional ? 1 : 0, 1);
-    cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q, 0, earlier, nullptr, 0);
+    cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q, 0, earlier, s.dates, s.n);
   }
   return w;
 }
@@ -478,19 +480,31 @@ void head_of_first_period(const reremic_period &s, int32_t lo, double b) {
   cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, 1, b, s.io ? 1 : 0, 1);
 }
 
-// The whole-run flows of the pool, filled in its first period; false when the period lies past
-// them by more than two periods. A pool interest-only in whole-run form carries the flows'
+// The payments an override asset without a child deal made before the deal's cutoff are not the
+// deal's; month by month they would have to be dropped from periods already paid.
+bool paid_before_cutoff_supported(const reremic_period &s) {
+  const cmpiserv *sv = s.pip->pi_cmpiservp;
+  if (s.child || !sv || sv->cmpiserv_pays_before_cutoff <= 1) return true;
+  cm_not_supported(s.deal, "Payments before the cutoff of a payment-by-payment override asset",
+                   s.pip->pi_pnum);
+  return false;
+}
+
+// The whole-run flows of the pool, filled in its first period: CM_REREMIC_NO_DATA when the
+// period lies past them by more than two periods, CM_REREMIC_FAILED when they cannot be taken. A pool interest-only in whole-run form carries the flows'
 // notional balance, in its blocks' notional vectors; any other pool carries none.
-bool full_run_flows(reremic_period &s) {
+int32_t full_run_flows(reremic_period &s) {
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
   if (s.p == 1) {
-    cm_fill_reremic_full_run(s.deal, s.pip, s.child);
+    cm_fill_reremic_full_run(s.deal, s.pip, s.child, s.io);
+    if (!paid_before_cutoff_supported(s)) return CM_REREMIC_FAILED;
     cm_cleanup_mb_1per(s.deal, s.target, 0);
     if (s.b != s.target) cm_cleanup_mb_1per(s.deal, s.b, 0);
   }
   s.src = e.full_run;
   s.n = e.full_run_n;
-  if (!s.src || (s.p >= 2 && s.n + 2 < s.p)) return false;
+  s.dates = s.src ? s.src->mb_vpaydates : nullptr;
+  if (!s.src || (s.p >= 2 && s.n + 2 < s.p)) return CM_REREMIC_NO_DATA;
   s.notional = s.io;
   const int32_t len = cm_thread_get_matriarch_cmop(s.deal)->vect_len + CMO_VECT_TAIL;
   for (mb *b : {s.b, s.target}) {
@@ -499,7 +513,7 @@ bool full_run_flows(reremic_period &s) {
     else if (!b->mb_vnotional)
       b->mb_vnotional = cmo_alloc_vector<double>(s.deal, len);
   }
-  return true;
+  return CM_REREMIC_CELLS;
 }
 
 } // namespace
@@ -511,16 +525,21 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
   reremic_period s{deal, pip, child, own, target, p};
   s.shifting = deal->run.pool_to_coll_shift != 0;
   if (!s.shifting) s.b = target;
-  s.full = cm_reremic_full_run(deal);
+  // Without a child deal only the flows of the whole run exist.
+  s.full = cm_reremic_full_run(deal) || !child;
   if (!cm_reremic_host_override_supported(deal, pip) || !prepare(s)) return CM_REREMIC_FAILED;
-  if (s.full && !full_run_flows(s)) return CM_REREMIC_NO_DATA;
+  if (s.full) {
+    const int32_t flows = full_run_flows(s);
+    if (flows != CM_REREMIC_CELLS) return flows;
+  }
   int32_t first = p, last = p;
   window(s, first, last);
   // The child runs as far as the window reaches before its records are read; a child whose run
   // failed has no record of the period to give.
   if (!s.full && !cm_run_pmt_to_pmt_child_cf(child, last > p ? s.c + (last - p) : s.c))
     return CM_REREMIC_FAILED;
-  const double start = p == 1 ? cm_pool_first_balance(pip) : pip->pi_curbal;
+  // An override asset without a child deal stands where its flows put it.
+  const double start = p == 1 && child ? cm_pool_first_balance(pip) : pip->pi_curbal;
   // The pool's work record rides on the write block for the period (see fill_work_record).
   cm_pool_work_handover carried(s.b, pip);
   seed(s, target, p, start);

@@ -2,16 +2,22 @@
 // pmt_to_pmt_reremic_full_run.h).
 #include "collateral/run/pmt_to_pmt_reremic_full_run.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/deal_curbal.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
+#include "parser/features/derivative_assets.h"
 
 namespace {
 
@@ -55,13 +61,49 @@ void copy_flagged(cmop deal, const pool *pip, const mb *f, mb *b, int32_t q) {
       copy_cell(f->*v, b->*v, q);
 }
 
+// The host's pay dates of the flows, kept with the whole-run flows when the host gave them.
+void keep_pay_dates(cmop deal, const mb *from, mb *to) {
+  if (!from->mb_vpaydates || !cm_collat_run(deal).ovrd.ovrd_cf_vect_set[OCMOOVRDCF_VPAYDATES]) return;
+  const int32_t len = cm_thread_get_matriarch_cmop(deal)->vect_len + CMO_VECT_TAIL;
+  to->mb_vpaydates = cmo_alloc_vector<int32_t>(deal, len);
+  std::copy(from->mb_vpaydates, from->mb_vpaydates + len, to->mb_vpaydates);
+}
+
+// A swap asset that takes its reference pool's size: a CPS follows the pool's face and factor at
+// its reference percentage; a CDS or TRS keeps its own balance.
+void follow_reference(cmop deal, const pool *ref, pool *swap) {
+  const int32_t type = swap->pi_agency;
+  if (type == CMO_AGENCY_CDS || type == CMO_AGENCY_TRS) return;
+  if (type != CMO_AGENCY_CPS) {
+    cm_errdief(deal, 0, "Internal error: - unknown swap type ");
+    return;
+  }
+  swap->pi_origbal = ref->pi_origbal;
+  swap->pi_curbal = ref->pi_factor * ref->pi_origbal * swap->pi_cmpiservp->cmpiserv_ref_pct / 100.0;
+  if (swap->pi_origbal > 0.0) swap->pi_factor = swap->pi_curbal / swap->pi_origbal;
+}
+
+// An override asset without a child deal stands at the flows' balance after the payments it
+// made before the deal's cutoff, and the swap assets referencing it follow it.
+void stand_at_flows(cmop deal, pool *pip, const mb *b, bool io) {
+  const int32_t shift = cm_override_asset_nextpay_shift(deal, pip, b);
+  const double *bal = io && b->mb_vnotional ? b->mb_vnotional : b->mb_vbalance;
+  pip->pi_curbal = bal[std::max(shift - 1, 0)];
+  if (pip->pi_factor > 0.0) pip->pi_origbal = pip->pi_curbal / pip->pi_factor;
+  if (!deal->coll.uses_ref_assets || cm_is_pseudo_pool(pip)) return;
+  for (pool *q = deal->run.pools; q; q = q->pi_next)
+    if (q->pi_category == CMO_POOL_CAT_SWAP && q->pi_cmpiservp && q->pi_cmpiservp->serv_ref_pip == pip)
+      follow_reference(deal, pip, q);
+}
+
 } // namespace
 
 bool cm_reremic_full_run(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
 
 bool cm_reremic_host_override_supported(cmop deal, const pool *pip) {
   const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  if (cm_reremic_full_run(deal) || !(top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn))
+  if (!pip->pi_cmop || cm_reremic_full_run(deal) ||
+      !(top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn))
     return true;
   // The host's flows are those of the whole run, for which the child would have to be run whole
   // beneath a parent that runs it payment by payment.
@@ -70,29 +112,40 @@ bool cm_reremic_host_override_supported(cmop deal, const pool *pip) {
   return false;
 }
 
-void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child) {
-  cmo_collat_run &crun = cm_collat_run(child);
-  crun.running_for_parent = 1;
-  int32_t zero = 0;
-  if (crun.known_cf_per == 0) {
-    zero = 1;
-    cm_zero_deal_vcurbal(child);
+void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child, bool io) {
+  int32_t zero = 1;
+  if (child) {
+    cmo_collat_run &crun = cm_collat_run(child);
+    crun.running_for_parent = 1;
+    zero = crun.known_cf_per == 0 ? 1 : 0;
+    if (zero) cm_zero_deal_vcurbal(child);
+    cm_setup_for_run_child_deal_cf(child);
+  } else if (!pip->pi_owner) {
+    pip->pi_owner = deal; // the host's vector setter finds the deal through the pool
   }
-  cm_setup_for_run_child_deal_cf(child);
+  mb *got = cm_get_override_asset_mbp(deal, pip);
+  if (!got->mb_vpaydates && (!child || deal->run.pool_to_coll_shift))
+    got->mb_vpaydates = cmo_alloc_vector<int32_t>(
+        deal, cm_thread_get_matriarch_cmop(deal)->vect_len + CMO_VECT_TAIL);
   const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
   int32_t standard = 1;
   {
-    cm_internal_child_run mark(child);
+    std::optional<cm_internal_child_run> mark;
+    if (child) mark.emplace(child);
     if (!cm_is_pseudo_pool(pip) && h && h->ocmo_override_asset_cf_fcn)
       standard = cm_call_override_asset_cf_fcn(deal, pip, cm_callbk_ocmo_override_asset_cf_fcn,
                                                h->ocmo_override_asset_cf_userp, 0);
     if (standard) cmoi_standard_override_child_cf(deal, pip, zero);
   }
-  crun.running_for_parent = 0;
+  const int32_t n = cm_collat_run(deal).ovrd.ovrd_cf_n_vals;
+  got->hd.mb_last_cf_per = static_cast<int16_t>(n);
+  if (child) cm_collat_run(child).running_for_parent = 0;
+  else stand_at_flows(deal, pip, got, io);
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   cmo_mb_free_record(deal, &e.full_run);
-  e.full_run = cm_cpymalloc_mbp(deal, nullptr, cm_get_override_asset_mbp(deal, pip));
-  e.full_run_n = cm_collat_run(deal).ovrd.ovrd_cf_n_vals;
+  e.full_run = cm_cpymalloc_mbp(deal, nullptr, got);
+  keep_pay_dates(deal, got, e.full_run);
+  e.full_run_n = n;
 }
 
 void cm_copy_reremic_full_run_cell(cmop deal, const pool *pip, const mb *f, mb *b, int32_t q,

@@ -12,18 +12,24 @@
 struct mb;
 struct pool;
 
-// Whether the deal's re-securitised pools take the whole-run form.
+// Whether the deal's re-securitised pools backed by a child deal take the whole-run form (an
+// override asset without one always does: its flows are those of the whole run).
 bool cm_reremic_full_run(cmop deal);
 
 // False after "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool
-// of <pool> is not supported yet" was raised for a run paid month by month whose top handle
-// supplies override asset cash flows.
+// of <pool> is not supported yet" was raised for a pool backed by a child deal in a run paid
+// month by month whose top handle supplies override asset cash flows. An override asset without
+// a child deal takes the host's flows of the whole run in any run.
 bool cm_reremic_host_override_supported(cmop deal, const pool *pip);
 
-// Fills the pool's whole-run flows from its child deal into its engine record (its block and
-// the last period they cover): the host's function first when the top handle has one, the
-// child's standard flows when there is none or it asks for them.
-void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child);
+// Fills the pool's whole-run flows into its engine record (its block, the host's pay dates when
+// it gave them, and the last period they cover): the host's function first when the top handle
+// has one, the standard flows of the child deal (or of the override asset without one) when
+// there is none or it asks for them. An override asset without a child deal then stands at the
+// flows' balance after its payments before the deal's cutoff (its notional when `io`), and the
+// CPS swap assets referencing it follow its face and factor; a swap asset of a type no swap
+// has raises "Internal error: - unknown swap type ".
+void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child, bool io);
 
 // Cell q of the whole-run flows `src` into the write block `b`: the flows, balances and rates,
 // the notional cells q and q - 1 in notional mode, the performing balance of cell 0 in period 1,

@@ -19,6 +19,7 @@
 #include "deal/items/group_setup.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/symvar_table.h"
+#include "support/override_asset_host.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -170,33 +171,6 @@ TEST_F(DealRun, OverridePoolFunctionFeedsTheGroups) {
 // holds its shares of them (L3: half of the principal and balance, all of the interest). With a
 // CUTOFF on the first pay date, the two supplied dates on or before it are kept on the pool as
 // payments before the cutoff, and period 1 (paid before the deal) is dropped, its balance kept.
-struct AssetHost {
-  static inline int32_t calls = 0;
-  static int32_t supply(OCMO *h, void *asset) {
-    ++calls;
-    pool *pip = static_cast<pool *>(asset);
-    const double principal[] = {0, 500000, 500000, 500000, 500000};
-    const double interest[] = {0, 10000, 7500, 5000, 2500};
-    const double balance[] = {2000000, 1500000, 1000000, 500000, 0};
-    const double dates[] = {20240125, 20240225, 20240325, 20240425, 20240525};
-    // Entry 0 is the month before the first payment.
-    cm_collat_run(pip->pi_owner).ovrd.ctrl->oactl_asset_provided_base_paydate = 20240125;
-    double cashflow[5];
-    for (int i = 0; i < 5; ++i) cashflow[i] = principal[i] + interest[i];
-    const double zeros[5] = {};
-    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VPAYDATES, dates, 4);
-    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VPRINCIPAL, principal, 4);
-    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VINTEREST, interest, 4);
-    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VCASHFLOW, cashflow, 4);
-    ocmo_ovrdset_asset_vect(h, pip, OCMOOVRDCF_VBALANCE, balance, 4);
-    for (int32_t code : {OCMOOVRDCF_VSCHEDPRINCIPAL, OCMOOVRDCF_VOPTIMALINTEREST,
-                         OCMOOVRDCF_VDAYS_ACCRUED, OCMOOVRDCF_VCOUPON})
-      ocmo_ovrdset_asset_vect(h, pip, code, zeros, 4);
-    cm_collat_run(pip->pi_owner).ovrd.ctrl->ovrdcf_ctrl_flag = OCMOOVRDCF_USE_OVERRIDE;
-    return 0;
-  }
-};
-
 TEST_F(DealRun, OverrideAssetTakesTheHostsFlows) {
   pool *l3 = pools[2];
   l3->pi_cmop_override = 1;
