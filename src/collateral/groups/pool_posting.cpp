@@ -40,6 +40,7 @@ constexpr int8_t kNegamAsSchedp = 1;
 constexpr int8_t kNegamNotExpected = 2;
 constexpr double kNegamLimit = -0.01;
 constexpr int32_t kRecPrevloss = 0; // GP_vp_misc slot of principal item 12
+constexpr uint32_t kPikSymbols = 4;  // coll_need_flags: the deal reads PIKBAL, PIKAMT or PIKPMT
 
 double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
 
@@ -286,6 +287,26 @@ void negam(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   cm_post_add(st, g->run.GP_vnegam, st.p, -n * w);
 }
 
+// Row 26: the payment-in-kind balances (the whole one and its part moved with defaults) and
+// the period's payment-in-kind payment and amount, when the deal reads them and the pool pays
+// in kind. Balances skip a pool that has left the group, flows one that has just joined it.
+void add_pik(const cmo_pool_post &st, const cmo_post_target &t, double w) {
+  if (!(st.deal->items.coll_need_flags & kPikSymbols)) return;
+  const cmpiserv *s = st.pip->pi_cmpiservp;
+  if (!st.pseudo && !(s && s->cmpiserv_pikp)) return;
+  const mb &b = *st.block;
+  mb &gm = t.g->run.gp_mb;
+  const int32_t p = st.p;
+  if (t.member != 2) {
+    cm_post_add(st, gm.mb_vpikcurbal, p, at(b.mb_vpikcurbal, p) * w);
+    cm_post_add(st, gm.mb_vpikdefbal, p, at(b.mb_vpikdefbal, p) * w);
+  }
+  if (t.member != 3) {
+    cm_post_add(st, gm.mb_vpikcurpmt, p, at(b.mb_vpikcurpmt, p) * w);
+    cm_post_add(st, gm.mb_vpikcuramt, p, at(b.mb_vpikcuramt, p) * w);
+  }
+}
+
 void add_entry(cmo_pool_post &st, const cmo_post_target &t, double w) {
   if (w == 0.0 && t.g->gp_kind != CMO_GROUP_XRS_WACIO) return;
   add_flows(st, t, w);
@@ -296,6 +317,7 @@ void add_entry(cmo_pool_post &st, const cmo_post_target &t, double w) {
     set_performing(st, t);
   negam(st, t, w);
   cm_post_accumulate(st, t, w);
+  add_pik(st, t, w);
 }
 
 bool period_in_range(cmop deal, int32_t p) {

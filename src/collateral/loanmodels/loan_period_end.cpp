@@ -1,8 +1,9 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
 // stored, as a fixed sequence of steps: group items, the loan models' period ends, interest
 // held before the first payment, non-performing treatment, reductions and adjustments
-// (loan_period_reductions.cpp), then either the move of the period onto its collateral period
-// (POOL_TO_COLL_SHIFT) or the arrearage and the no-activity restore. The steps that post into
+// (loan_period_reductions.cpp), the payment-in-kind balances, the arrearage, then either the
+// move of the period onto its collateral period (POOL_TO_COLL_SHIFT) or the define-variables
+// and the no-activity restore. The steps that post into
 // groups or run a loan model are served only where the loan carries the feature; a feature that
 // is not built stops the run with a message naming it, so that no period closes without it.
 #include "api/ocmo_cfassum.h"
@@ -13,6 +14,7 @@
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -28,8 +30,7 @@ constexpr uint32_t kNeedUnits = 0x8000; // coll_need_flags: the groups count N_U
 constexpr double kLiveBalance = 0.0005; // a balance below it has no units left
 constexpr double kArrearsBalance = 1e-10; // keeps a loan with arrears from ending
 
-// The first feature of the loan's period close, before the pool-to-collateral shift, that is
-// not built yet, or NULL.
+// The first feature of the loan's period close that is not built yet, or NULL.
 const char *unbuilt_close(const loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (c.cfa && c.cfa->cfa_vdelinq_rates && c.cfa->cfa_n_delinq_rates > 0)
@@ -42,10 +43,6 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
   }
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
-  // The arrears are paid after the period has moved onto its collateral period, so under the
-  // shift they would never reach the collateral.
-  if (c.deal->run.pool_to_coll_shift && s && s->cmpiserv_arrearagep)
-    return "Arrearage of a shifted loan period";
   return nullptr;
 }
 
@@ -119,11 +116,14 @@ void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
 }
 
 // The closed period moves onto its collateral period in the deal's shifted block (the calling
-// worker's own block on a pool worker thread). The arrears, the define-variables and the
-// no-activity restore stay with the unshifted close: the calculator's code 27 puts the activity
-// back after the period in either case. A side run (bond values, scheduled WALs) leaves the
-// shifted block alone, since its flows are not the collateral's.
+// worker's own block on a pool worker thread). Its arrears are paid first, so that what they
+// pay moves with the period; the define-variables and the no-activity restore stay with the
+// unshifted close: the calculator's code 27 puts the activity back after the period in either
+// case. A side run (bond values, scheduled WALs) leaves the shifted block alone, since its
+// flows are not the collateral's.
 int32_t shift_period(loan_call &c) {
+  const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
+  if (s && s->cmpiserv_arrearagep) arrearage(c, s->cmpiserv_arrearagep);
   if (cm_collat_run(c.deal).side_run) return 0;
   cm_shift_poolmb_cf(c.deal, c.pip, c.block, cm_thread_get_shifted_pool_mbp(c.deal), c.per, 0, 0,
                      nullptr, 0);
@@ -143,6 +143,16 @@ int32_t period_end_tail(loan_call &c) {
 }
 
 } // namespace
+
+// The whole balance carries its defaulted part, which the redemption and PERFBAL_NOPIK take off
+// again; the groups and the shift read both from the block.
+void cm_loan_cb_post_pik(const loan_call &c, int32_t cell) {
+  if (!cm_pool_pik(c.pip ? c.pip->pi_cmpiservp : nullptr)) return;
+  const mb_work_fixed &f = c.w->fx;
+  mb &b = *c.block;
+  if (b.mb_vpikcurbal) b.mb_vpikcurbal[cell] = f.w_rate_frac_bal + f.w_rate_frac_def;
+  if (b.mb_vpikdefbal) b.mb_vpikdefbal[cell] = f.w_rate_frac_def;
+}
 
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (code == USER_1PER_FCN_CURPER_ARREARAGE) return period_end_tail(c);
@@ -164,6 +174,7 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);
+  cm_loan_cb_post_pik(c, c.per);
   if (c.deal->run.pool_to_coll_shift) return shift_period(c);
   return period_end_tail(c);
 }

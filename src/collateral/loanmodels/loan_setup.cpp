@@ -196,6 +196,7 @@ int32_t cm_loan_cb_init(loan_call &c) {
     f.w_rate_frac_bal = pik->pik_startbal;
     f.w_rate_frac_def = 0;
     f.w_rate_frac_carry = 0;
+    cm_loan_cb_post_pik(c, 0);
   }
   if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_init_wp(c.deal, c.pip, c.block, c.w);

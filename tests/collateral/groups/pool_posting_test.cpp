@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collateral/groups/posting_fixture.h"
+#include "deal/items/pik_terms.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/threads/thread_access.h"
 #include "support/taking_trap.h"
@@ -68,11 +69,8 @@ TEST_F(PoolPosting, ShortAndReferencePools) {
 // Membership codes of a subset group: 1 takes everything, 2 the flows without the balances,
 // 3 the balances without the flows; 0 never enters the list.
 TEST_F(PoolPosting, SubsetMembershipCodes) {
-  group *subs[4] = {};
-  ASSERT_EQ(d.run([&] {
-    for (int32_t k = 0; k < 4; ++k) subs[k] = cm_setup_group(deal, 3 + k);
-  }), 0) << d.msg();
-  deal->grp.cmo_nsubset_groups = 4;
+  const std::vector<group *> subs = subset_groups(4);
+  ASSERT_FALSE(HasFailure());
   TestPool &a = add_pool(1, 1, 6.0, 0.0);
   double *notional = vect(a, &mb::mb_vnotional);
   for (int32_t p = 0; p < kCells; ++p) notional[p] = 50.0;
@@ -102,6 +100,66 @@ TEST_F(PoolPosting, SubsetMembershipCodes) {
   EXPECT_EQ(groupnos[0], 2) << "the list is stamped with the period";
   EXPECT_DOUBLE_EQ(g1->run.gp_mb.mb_vprincipal[2], 100.0) << "the own group";
   a.pip.pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+}
+
+// The payment-in-kind vectors reach the groups only when the deal reads a COLL PIK item and
+// the pool pays in kind. Membership code 2 takes the payment and amount without the two
+// balances, code 3 the balances without the flows.
+TEST_F(PoolPosting, PaymentInKindVectors) {
+  const std::vector<group *> subs = subset_groups(3);
+  ASSERT_FALSE(HasFailure());
+  const std::vector<double *mb::*> pik = {&mb::mb_vpikcurbal, &mb::mb_vpikdefbal,
+                                          &mb::mb_vpikcurpmt, &mb::mb_vpikcuramt};
+  const double cells[4] = {500.0, 20.0, 7.0, 9.0};
+  struct Case {
+    const char *what;
+    bool reads_pik, pays_in_kind;
+    // Expected cell of period 2 for the own group and the subsets of codes 1, 2 and 3, by
+    // vector (balance, defaulted balance, payment, amount).
+    double own[4], code2[4], code3[4];
+  } cases[] = {
+      {"read and paid in kind", true, true, {500, 20, 7, 9}, {0, 0, 7, 9}, {500, 20, 0, 0}},
+      {"no COLL PIK item", false, true, {}, {}, {}},
+      {"no PIK record", true, false, {}, {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPool &a = add_pool(1, 1, 6.0, 0.0);
+    for (size_t v = 0; v < pik.size(); ++v)
+      for (int32_t p = 0; p < kCells; ++p) vect(a, pik[v])[p] = cells[v];
+    cmo_pik record;
+    cmpiserv serv{};
+    serv.cmpiserv_pikp = c.pays_in_kind ? &record : nullptr;
+    a.pip.pi_cmpiservp = &serv;
+    int16_t groupnos[4] = {-1, 3, 4, 5};
+    int8_t codes[4] = {0, 1, 2, 3};
+    pi_subset_list list{3, groupnos, codes};
+    pi_internal internal{};
+    internal.pint_subset_groups = &list;
+    a.pip.pi_internalp = &internal;
+    if (c.reads_pik)
+      deal->items.coll_need_flags |= 4;
+    else
+      deal->items.coll_need_flags &= ~4u;
+    std::vector<group *> targets = {g1, subs[0], subs[1], subs[2]};
+    for (group *g : targets)
+      for (double *mb::*v : pik) {
+        cmo_release(deal, g->run.gp_mb.*v);
+        g->run.gp_mb.*v = cmo_alloc_vector<double>(deal, kCells);
+      }
+    post(a, 2, g1);
+    for (size_t v = 0; v < pik.size(); ++v) {
+      SCOPED_TRACE(v);
+      EXPECT_DOUBLE_EQ((g1->run.gp_mb.*pik[v])[2], c.own[v]);
+      EXPECT_DOUBLE_EQ((subs[0]->run.gp_mb.*pik[v])[2], c.own[v]) << "code 1 takes all";
+      EXPECT_DOUBLE_EQ((subs[1]->run.gp_mb.*pik[v])[2], c.code2[v]);
+      EXPECT_DOUBLE_EQ((subs[2]->run.gp_mb.*pik[v])[2], c.code3[v]);
+    }
+    for (double *mb::*v : pik) cmo_release(deal, a.blk.*v);
+    a.pip.pi_cmpiservp = nullptr;
+    a.pip.pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
+  }
+  deal->items.coll_need_flags &= ~4u;
 }
 
 // A subset group tied to pass-through notes takes the whole of a loan none of whose notes it

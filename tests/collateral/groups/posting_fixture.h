@@ -73,6 +73,15 @@ struct PoolPosting : QuarterlyDeal {
     }
     return *t;
   }
+  // Groups 3 to 2 + n as the deal's subset groups.
+  std::vector<group *> subset_groups(int32_t n) {
+    std::vector<group *> subs(n, nullptr);
+    EXPECT_EQ(d.run([&] {
+      for (int32_t k = 0; k < n; ++k) subs[k] = cm_setup_group(deal, 3 + k);
+    }), 0) << d.msg();
+    deal->grp.cmo_nsubset_groups = n;
+    return subs;
+  }
   void post(TestPool &t, int32_t p, group *own, int32_t subset = 1) {
     ASSERT_EQ(d.run([&] { cm_pool_to_coll_1per(deal, p, &t.pip, &t.blk, &t.blk, own, subset, 0, 0); }), 0)
         << d.msg();

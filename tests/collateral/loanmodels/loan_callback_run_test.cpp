@@ -160,24 +160,58 @@ TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
   EXPECT_EQ(r.d.h->ocmo_cfassum.cfa_non_performing_n_flags, 3) << "the counts are back";
 }
 
-// An error inside a no-activity period (the arrears of a loan whose periods move onto
-// collateral periods are not built) still puts the scenario's counts back as the error unwinds
-// the period.
+// An error inside a no-activity period (a loan whose INTRATESWAP interest is not built) still
+// puts the scenario's counts back as the error unwinds the period. The formula is only looked
+// at, never evaluated, before the period stops.
 TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
-  NonPerformingRun r(1, "LOANARREARS");
+  NonPerformingRun r(1);
   ASSERT_NE(r.d.h, nullptr);
   cfassum &cfa = r.d.h->ocmo_cfassum;
   double cut[2] = {0.0, 0.5};
   cfa.cfa_int_reduce_nrate = 1;
   cfa.cfa_int_reduce_vrate = cut;
-  r.d.deal()->run.pool_to_coll_shift = 1;
+  cmpiserv *s = r.d.deal()->run.pools->pi_cmpiservp;
+  ASSERT_NE(s, nullptr);
+  int marker = 0;
+  s->cmpiserv_expr_intrateswap = reinterpret_cast<exprp>(&marker);
   r.run();
-  EXPECT_EQ(r.d.last_error(), "Arrearage of a shifted loan period of the per-period loan "
-                              "callback is not supported yet");
+  s->cmpiserv_expr_intrateswap = nullptr;
+  EXPECT_EQ(r.d.last_error(), "INTRATESWAP interest of the per-period loan callback is not "
+                              "supported yet");
   EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
   EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
   cfa.cfa_int_reduce_nrate = 0;
   cfa.cfa_int_reduce_vrate = nullptr;
+}
+
+// A loan whose periods move onto collateral periods pays its arrears before the move, so they
+// reach the collateral: over the run the shifted deal's interest is the unshifted one's, and
+// both exceed LOANCB's (the same loans without arrears) by what the arrears pay, their balance
+// of 1,000 over their 12 months. Paid after the move, they would stay in the pool's block.
+TEST(LoanCallbackRun, ShiftedLoansPayTheirArrearsIntoTheCollateral) {
+  struct Total {
+    double interest = 0.0;
+    std::string error;
+  };
+  auto run = [](const char *deal, bool shift) {
+    Total t;
+    OpenedDeal d(deal, kDir + " " + kDir);
+    if (!d.h) return Total{0.0, "not opened"};
+    d.deal()->run.pool_to_coll_shift = shift ? 1 : 0;
+    double speeds[2] = {0.0, 0.0};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    if (d.h->ocmo_run_stage != 4) return Total{0.0, d.last_error()};
+    const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+    for (int p = 1; p <= 360; ++p) t.interest += g.mb_vinterest[p];
+    return t;
+  };
+  const Total shifted = run("LOANARREARS", true), plain = run("LOANARREARS", false);
+  const Total none = run("LOANCB", false);
+  ASSERT_EQ(shifted.error, "");
+  ASSERT_EQ(plain.error, "");
+  ASSERT_EQ(none.error, "");
+  EXPECT_NEAR(shifted.interest, plain.interest, 1e-6);
+  EXPECT_NEAR(plain.interest - none.interest, 1'000, 1e-6);
 }
 
 // The host governs both loans' cash flows (the handle's governance function): each period the

@@ -139,6 +139,32 @@ TEST(LoanSymbolsRun, APaymentInKindLoanRunsInAWholeDeal) {
   EXPECT_NEAR(n.mb_vbalance[1] - x.mb_vbalance[1], 1'000'000 * 0.02 / 12, 1e-6);
 }
 
+// SYMPIKBAL is SYMPIK with a principal rule that reads COLL("PIKBAL"), so the groups keep
+// payment-in-kind balances: the group's is the loan's (LOAN("PIKBAL") summed) in every period,
+// from the STARTBAL of 1,000 on. Period 1 adds 2 % / 12 of the 1 million in kind (1,666.67)
+// and pays the PIK balance down in the share of the principal paid: the level payment of 6 %
+// over 360 months less 5,000 interest, 995.505252, over the balance with its new PIK interest,
+// 1,001,666.67. SYMPIK reads no COLL PIK item and its group keeps none.
+TEST(LoanSymbolsRun, TheGroupCarriesThePaymentInKindBalanceOfItsLoan) {
+  LoanRun pik("SYMPIKBAL"), unread("SYMPIK");
+  ASSERT_TRUE(pik.ran()) << pik.why();
+  ASSERT_TRUE(unread.ran()) << unread.why();
+  const double *loan = pik.var("#PIKBAL");
+  ASSERT_NE(loan, nullptr);
+  const mb &g = pik.group_block(0);
+  ASSERT_NE(g.mb_vpikcurbal, nullptr);
+  EXPECT_NEAR(g.mb_vpikcurbal[0], 1'000, 1e-9);
+  const double paid = 995.505252, kind = 1'000'000 * 0.02 / 12;
+  EXPECT_NEAR(g.mb_vpikcurbal[1], (1'000 + kind) * (1 - paid / (1'000'000 + kind)), 1e-5);
+  for (int p = 1; p <= kPeriods; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(g.mb_vpikcurbal[p], loan[p], 1e-9);
+    EXPECT_GT(g.mb_vpikcurbal[p], g.mb_vpikcurbal[p - 1]) << "accrues faster than it pays";
+  }
+  const double *none = unread.group_block(0).mb_vpikcurbal;
+  for (int p = 1; none && p <= kPeriods; ++p) EXPECT_EQ(none[p], 0.0) << p;
+}
+
 // SYMDRAW: without draw rates nothing is drawn and the lines stay open in full, so each loan
 // may still draw its line less its balance: 1,200,000 for D1, and 150 % of 600,000 = 900,000
 // for D2 (the formula's percent of ORIGBAL). D1's additional payment is its formula's 100 in
