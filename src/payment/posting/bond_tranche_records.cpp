@@ -18,6 +18,7 @@
 #include "deal/runstate/forex.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/front/number_or_expr.h"
+#include "payment/actions/hedge_pay.h"
 #include "payment/enhancement/credit_funds.h"
 #include "payment/interest/interest_paid.h"
 #include "payment/interest/tranche_record.h"
@@ -38,6 +39,7 @@ constexpr double kExpenseUnset = -9999999.0; // exp_curamt not set for the perio
 constexpr int32_t kExpenseCurdueField = 6;   // EXPENSE_CURDUE of an expense tranche
 constexpr int32_t kExpenseUnpaidField = 4;   // EXPENSE_UNPAID
 constexpr int8_t kResetDates = 2;            // blk_float: floats with reset dates
+constexpr int32_t kLegAmountFixed = 2;       // hleg_state: the leg's amount is set for the period
 // Field 39 of a bond tranche: the interest its blocks' rate resets inside the accrual period
 // moved (it has no public vector of its own).
 constexpr int32_t DSKIOFLD_RESET_RATE_INT = DSKIOFLD_COLLAT_DELINQ_INTPAYBACK;
@@ -62,14 +64,6 @@ enum : int32_t {
   kCreditDeferclaimCurpaid = 37,   // CREDIT_DEFERCLAIM_CURPAID
   kCreditDeferclaimIntCurpaid = 38 // CREDIT_DEFERCLAIM_INT_CURPAID
 };
-
-// The owner's flows of the pseudo tranches not built yet raise their message: a hedge leg's
-// optimal and second amounts and its partner leg come from services the deal does not have yet.
-bool refuse_pseudo_owner(cmop deal, const tranche *t) {
-  if (t->t_hedge_legp || t->t_kind == CMO_TK_HEDGE_LEG)
-    return cm_not_supported(deal, "Period flows of hedge-leg tranches", "pay_tranches"), true;
-  return false;
-}
 
 // The credit enhancement's three amounts of the period that its net claim nets: what was
 // withdrawn, what was deposited and what it earned.
@@ -168,6 +162,30 @@ void hedge_flows(cmop deal, trp t, double *cashflow) {
   *cashflow = t->t_int + t->t_prin;
   cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
   m.last_int_per = m.last_prin_per = deal->curper;
+}
+
+// A hedge-leg tranche shows what its leg was paid this period as its interest; it has no
+// principal and no balance, and it is active every period.
+void hedge_leg_flows(cmop deal, trp t, double *cashflow) {
+  t->t_int = t->t_hedge_legp->hleg_paid;
+  t->t_prin = t->t_bal = 0.0;
+  *cashflow = t->t_int;
+  cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
+  m.last_int_per = m.last_prin_per = deal->curper;
+}
+
+// A hedge-leg tranche's record: the leg's optimal amount as its optimal interest in the
+// payment-rule periods it was set in, and what the leg carries unpaid as its accumulated
+// shortfall. An ordinary leg whose amount went into its direction's termination payment shows
+// no optimal amount: the termination leg shows it.
+void fill_hedge_leg_record(cmop deal, const hleg &leg, double *rec) {
+  const bool set =
+      (leg.hleg_state & kLegAmountFixed) && cm_is_payrule_per(deal, deal->curper, nullptr);
+  rec[DSKIOFLD_OPTIMALINTEREST] = set ? leg.hleg_optpmt : 0.0;
+  rec[DSKIOFLD_INTSHORTACCUM] = leg.hleg_shortfall;
+  const bool folded = leg.hl_termination_leg && leg.hl_termination_leg != &leg &&
+                      (leg.hleg_state & CMO_HLEG_TERM_SETTLED);
+  if (folded && cm_ocmotv_wanted(deal, "OPTIMALINTEREST")) rec[DSKIOFLD_OPTIMALINTEREST] = 0.0;
 }
 
 // An IRR tranche shows its IRR block's interest, principal and balance.
@@ -375,9 +393,12 @@ bool bond_kind(int8_t k) {
 } // namespace
 
 bool cm_tranche_period_flows(cmop deal, trp t, int32_t collat_paiddown, double *cashflow) {
-  if (refuse_pseudo_owner(deal, t)) return false;
   if (t->t_hedgep) {
     hedge_flows(deal, t, cashflow);
+    return false;
+  }
+  if (t->t_hedge_legp) {
+    hedge_leg_flows(deal, t, cashflow);
     return false;
   }
   if (t->t_kind == CMO_TK_SYMVAR) {
@@ -415,6 +436,7 @@ void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
     cm_not_supported(deal, "Interest writedown and lost interest shortfall of a block",
                      "pay_tranches");
   if (t->t_credp) fill_credit_record(deal, t, rec);
+  if (t->t_hedge_legp && !t->t_hedgep) fill_hedge_leg_record(deal, *t->t_hedge_legp, rec);
   if (bond_kind(t->t_kind)) fill_block_sums(deal, t, rec);
   if (t->t_expp) {
     rec[kExpenseCurdueField] = expense_due(*t->t_expp);
@@ -425,8 +447,10 @@ void cm_fill_bond_tranche_record(cmop deal, trp t, double *rec) {
     rec[DSKIOFLD_COUPON] = cm_calc_tranche_coupon(deal, t, CMO_TRCPN_PERIOD, 0);
   if (t->t_py_formula) rec[DSKIOFLD_PY_BASIS_BAL] = t->t_py_basis;
   if (t->t_has_cpcap && cm_ocmotv_wanted(deal, "COUPONCAPRATE")) fill_couponcap_rate(deal, t, rec);
-  if (t->t_hedge && cm_ocmotv_wanted(deal, "OPTIMALINTEREST"))
-    cm_not_supported(deal, "Hedge termination of a tranche's leg", "cm_hedge_terminated");
+  // A pseudo tranche that a hedge's leg follows owes it nothing once the hedge is terminated.
+  if (t->t_kind == CMO_TK_PSEUDO && t->t_hedge && cm_ocmotv_wanted(deal, "OPTIMALINTEREST") &&
+      cm_hedge_terminated(deal, t->t_hedge, deal->curdate))
+    rec[DSKIOFLD_OPTIMALINTEREST] = 0.0;
   fill_support(deal, t, rec);
 }
 

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "api/handle/period_watch.h"
+#include "deal/items/block_principal.h"
 #include "deal/items/hedges.h"
 #include "deal/items/lookups.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/writedowns/block_writedown.h"
 
 namespace {
 
@@ -86,5 +88,62 @@ TEST(HedgeRun, PseudoTranchesLinkTheLegsBlock) {
   EXPECT_STREQ(cm_longname(&leg_tr->t_name), "SW_FIX");
   ASSERT_NE(leg_tr->t_blocks, nullptr);
   EXPECT_EQ(leg_tr->t_blocks->blk_no, 4) << "the leg's own block, after the three tranches' ones";
+  ocmo_free(&h);
+}
+
+// A hedge's own blocks (its leg's block, in both tranche settings) belong to no bond: they pay no
+// principal and take no writedowns, while the three tranches' blocks do both.
+TEST(HedgeRun, TheHedgesBlocksPayNoPrincipal) {
+  for (const int32_t pseudo_tranches : {0, 1}) {
+    SCOPED_TRACE(pseudo_tranches);
+    OpenSlots slots;
+    QuietSettings s;
+    s.ocmomisc_make_collat_tranche = pseudo_tranches;
+    OCMO *h = ocmo_deal(&s, kActionDirs.c_str(), "HEDGERUN", 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    int32_t hedge_blocks = 0, bond_blocks = 0;
+    for (const block *b = h->ocmo_cmop->items.cmo_blkp_list; b; b = b->blk_next) {
+      const bool hedges = b->blk_pseudo_kind == CMO_PSEUDO_BLOCK_HEDGE_LEG;
+      const tranche *t = b->blk_trp;
+      const bool bond = t && t->t_kind == CMO_TK_ORDINARY && t->t_trno > 0;
+      if (!hedges && !bond) continue;
+      (hedges ? hedge_blocks : bond_blocks) += 1;
+      EXPECT_EQ(cm_blk_pays_principal(b), bond) << "block " << b->blk_no;
+      EXPECT_EQ(cm_block_takes_writedowns(b) != 0, bond) << "block " << b->blk_no;
+    }
+    EXPECT_EQ(hedge_blocks, 1);
+    EXPECT_EQ(bond_blocks, 3);
+    ocmo_free(&h);
+  }
+}
+
+// With pseudo tranches the whole run posts the leg's tranche: each period it shows the 10,000
+// the leg was paid as its interest and cash flow, no balance, and B's interest, which the leg
+// owes before what it carries, as its optimal interest.
+TEST(HedgeRun, TheLegsTrancheShowsWhatTheLegWasPaid) {
+  OpenSlots slots;
+  QuietSettings s;
+  s.ocmomisc_make_collat_tranche = 1;
+  OCMO *h = ocmo_deal(&s, kActionDirs.c_str(), "HEDGERUN", 0, 0, 0, 0, nullptr, nullptr);
+  ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+  h->ocmo_return_if_error = 1;
+  for (int32_t code = 0; ocmotv_name_list[code]; ++code)  // the optimal interest kept too
+    if (std::string(ocmotv_name_list[code]) == "OPTIMALINTEREST")
+      h->ocmo_cmop->run.select_ocmot_vectors[code] = 1;
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(h->ocmo_run_stage, 4) << handle_last_error(h);
+  cmop deal = h->ocmo_cmop;
+  const int32_t leg_trno = deal->items.records.hedges->hg_legs->hl_block;
+  for (int32_t per = deal->clock.startper; per < deal->clock.startper + 12; ++per) {
+    SCOPED_TRACE(per);
+    const double owed = interest_of(deal, kTrancheB, per);
+    cm_read_tranche_extended(deal, leg_trno, per, 1.0, 0);
+    const double *rec = deal->store.dskio_rec;
+    EXPECT_NEAR(rec[DSKIOFLD_INTEREST], kRuleCash, 1e-6);
+    EXPECT_NEAR(rec[DSKIOFLD_CASHFLOW], kRuleCash, 1e-6);
+    EXPECT_NEAR(rec[DSKIOFLD_BALANCE], 0.0, 1e-9);
+    EXPECT_NEAR(rec[DSKIOFLD_OPTIMALINTEREST], owed, 1e-6);
+  }
   ocmo_free(&h);
 }

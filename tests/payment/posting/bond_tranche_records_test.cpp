@@ -1,13 +1,14 @@
 // The record fields of bond tranches beyond fields 0..3: the block sums with their shares, the
 // PIK and reset-rate amounts, the notional balance, the coupon, the coupon-cap rate and the
-// support percentage; the flows of pseudo tranches (expense, credit, SYMVAR, hedge) and the
-// credit tranche's record.
+// support percentage; the flows of pseudo tranches (expense, credit, SYMVAR, hedge, hedge leg)
+// and the credit and hedge-leg tranches' records.
 #include <gtest/gtest.h>
 
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
 #include "deal/items/expenses.h"
 #include "deal/items/hedges.h"
+#include "clock/deal_clock.h"
 #include "deal/runstate/currencies.h"
 #include "deal/items/symvar_table.h"
 #include "payment/enhancement/credit_funds.h"
@@ -366,6 +367,95 @@ TEST(BondTrancheRecords, AHedgeTranchesBalanceIsItsBlocksNotionalBalance) {
   EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BEGNOTIONAL_BAL], 480.0);
   EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 30.0);
   b.blk_notional_list = nullptr;
+}
+
+// Tranche 1 stands for one leg of a hedge, the deal's pseudo tranche of that leg.
+struct HedgeLegDeal : AllWantedDeal {
+  hleg leg, termination;
+  HedgeLegDeal() {
+    leg.hl_direction = termination.hl_direction = CMO_HLEG_DEAL_PAYS;
+    termination.hl_role = CMO_HLEG_TERMINATION;
+    termination.hl_termination_leg = &termination;
+    leg.hleg_paid = 40.0;
+    leg.hleg_optpmt = 55.0;
+    leg.hleg_amt = 70.0;
+    leg.hleg_shortfall = 15.0;
+    tranches[1].t_hedge_legp = &leg;
+    tranches[1].t_kind = CMO_TK_HEDGE_LEG;
+  }
+};
+
+TEST(BondTrancheRecords, AHedgeLegTrancheShowsWhatItsLegWasPaid) {
+  HedgeLegDeal d;
+  d.leg.hleg_state = 2;  // the leg's amount is set for the period
+  d.tranches[1].t_bal = 99.0;  // left from the period before
+  const std::vector<double> rec = d.posted();
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTEREST], 40.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_CASHFLOW], 40.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_PRINCIPAL], 0.0);
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_BALANCE], 0.0) << "a leg has no balance";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_OPTIMALINTEREST], 55.0) << "the amount before the shortfall";
+  EXPECT_DOUBLE_EQ(rec[DSKIOFLD_INTSHORTACCUM], 15.0) << "what the leg carries unpaid";
+  EXPECT_EQ(d.marks(1).last_int_per, d.deal.curper);
+  EXPECT_EQ(d.marks(1).last_prin_per, d.deal.curper);
+}
+
+TEST(BondTrancheRecords, AHedgeLegShowsItsOptimalAmountOnlyWhereItWasSetAndNotFoldedAway) {
+  struct Case {
+    int32_t state;
+    bool payrule_period, has_termination_leg, is_termination_leg;
+    double optimal;
+    const char *why;
+  } cases[] = {
+      {2, true, false, false, 55.0, "set in a payment-rule period"},
+      {0, true, false, false, 0.0, "not set this period"},
+      {2, false, false, false, 0.0, "not a payment-rule period"},
+      {2 | 64, true, false, false, 55.0, "settled, but no termination leg took it"},
+      {2, true, true, false, 55.0, "a termination leg that did not take it yet"},
+      {2 | 64, true, true, false, 0.0, "folded into its direction's termination payment"},
+      {2 | 64, true, true, true, 55.0, "the termination leg itself keeps its amount"},
+  };
+  for (const Case &c : cases) {
+    HedgeLegDeal d;
+    hleg &shown = c.is_termination_leg ? d.termination : d.leg;
+    if (c.is_termination_leg) {
+      shown.hleg_optpmt = 55.0;
+      d.tranches[1].t_hedge_legp = &shown;
+    }
+    if (c.has_termination_leg) d.leg.hl_termination_leg = &d.termination;
+    shown.hleg_state = c.state;
+    if (!c.payrule_period) d.deal.clock.dci.dci_payrule_pers = {d.deal.curper + 1};
+    ASSERT_EQ(cm_is_payrule_per(&d.deal, d.deal.curper, nullptr) != 0, c.payrule_period) << c.why;
+    EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_OPTIMALINTEREST], c.optimal) << c.why;
+  }
+}
+
+// A pseudo tranche that a hedge's OPTIMAL_INTPMT leg follows shows no optimal interest once the
+// hedge is terminated; before, and on tranches of other kinds, its blocks' interest stands.
+TEST(BondTrancheRecords, ATerminatedHedgeLeavesItsPseudoTrancheNoOptimalInterest) {
+  struct Case {
+    int8_t kind;
+    int32_t termination_date;
+    double optimal;
+    const char *why;
+  } cases[] = {
+      {CMO_TK_PSEUDO, 20260101, 0.0, "terminated before the current date"},
+      {CMO_TK_PSEUDO, 20270101, 10.0, "not terminated yet"},
+      {CMO_TK_PSEUDO, 0, 10.0, "no termination date"},
+      {CMO_TK_ORDINARY, 20260101, 10.0, "an ordinary tranche keeps it"},
+  };
+  for (const Case &c : cases) {
+    AllWanted d;
+    hedge h;
+    h.hg_termination_date = c.termination_date;
+    d.deal.curdate = 20260601;
+    d.tranches[1].t_kind = c.kind;
+    d.tranches[1].t_hedge = &h;
+    block &b = d.paid_block(d.tranches[1], 0.0, 10.0, 100.0);
+    b.blk_period_int = 10.0;
+    b.blk_nonpay_balred = 1;  // its period interest counts as optimal whatever the period
+    EXPECT_DOUBLE_EQ(d.posted()[DSKIOFLD_OPTIMALINTEREST], c.optimal) << c.why;
+  }
 }
 
 } // namespace
