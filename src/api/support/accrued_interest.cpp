@@ -10,7 +10,6 @@
 #include "clock/tranche_dates.h"
 #include "deal/items/credit_support.h"
 #include "deal/runstate/period_run_fields.h"
-#include "parser/front/expr_eval.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "util/business_days.h"
@@ -18,8 +17,6 @@
 
 namespace {
 
-// An INTPAY_WHEN value above this pays interest.
-constexpr double kIntpayWhenEpsilon = 1e-5;
 // The last day of a month that every month has: later days are moved to a business day.
 constexpr int32_t kSafeDayOfMonth = 28;
 
@@ -144,10 +141,9 @@ int32_t cm_is_tr_pay_period(cmop deal, trp t, int32_t period) {
   blkp b = cm_tr_first_block(deal, t);
   if (!b) return 0;
   if (on_schedule(deal, b, period)) return 1;
-  exprp when = b->blk_intpay_when_expr;
-  if (when && cm_force_curper_eval_expr(deal, period, when) > kIntpayWhenEpsilon) return 1;
+  if (cm_block_intpay_when_at(deal, b, period)) return 1;
   if (deal_forces_payment(deal, period)) return 1;
-  if (when && stored_interest_paid(deal, t, b, period)) return 1;
+  if (b->blk_intpay_when_expr && stored_interest_paid(deal, t, b, period)) return 1;
   return 0;
 }
 

@@ -17,6 +17,10 @@ constexpr int32_t CMO_DEALREF_N_TRANCHES = 100;
 constexpr int32_t CMO_DEALREF_MAX_POOLS = 100;
 // The most child deals one record holds allocated and not yet linked.
 constexpr int32_t MAX_N_DEALREF_PENDING_CMOPS = 2;
+// The reference kind of a collateral line naming a tranche of the child.
+constexpr int32_t DEALREF_KIND_COLLAT = 1;
+// The reference kind of DEFINE IMPORT of variables the child exports.
+constexpr int32_t DEALREF_KIND_IMPORT = 4;
 // The reference kind of SAMEAS.
 constexpr int32_t CMO_DEALREF_KIND_SAMEAS = 8;
 // The reference kind of a pool worker's copy of the deal itself.

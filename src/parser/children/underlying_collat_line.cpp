@@ -18,7 +18,6 @@ const char CMO_MSG_REREMIC_NEEDS_FIRSTPAY[] =
 
 namespace {
 
-constexpr int32_t kKindCollatLine = 1;
 constexpr int32_t kKindLinkNow = 33;
 
 // The first pay date a re-REMIC deal's children are expected to carry: the issue update month
@@ -111,7 +110,7 @@ void process_underlying_cmo(cmop deal, pool *pip, int32_t link_now) {
   }
   if (mode == CM_UNDERLYING_PARSE) {
     cm_addto_dealref(deal, child_name(pip), tranche_name(pip), pip,
-                     link_now ? kKindLinkNow : kKindCollatLine);
+                     link_now ? kKindLinkNow : DEALREF_KIND_COLLAT);
     return;
   }
   // A placeholder keeps the skip mark on its child link for the life of the deal, and the pool

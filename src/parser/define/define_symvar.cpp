@@ -66,7 +66,6 @@ namespace {
 constexpr int32_t kPrefix = 0, kPrefixThenToken = 1, kWholeWord = 2;
 constexpr double kInitValUnset = 9999999.0;
 constexpr int32_t kDynamicModeCutoff = 20051101;
-constexpr int32_t kDealrefImport = 4;
 constexpr double kOrigCollBalFloor = 1e-20;
 constexpr uint8_t kSymvarUndefined = 1; // sv_state of a withdrawn variable
 constexpr int32_t kStdExcessInterest = 23;
@@ -305,7 +304,7 @@ void import_value(statement &st) {
     dv->dv_import_deal = upper_item(deal, "IMPORT deal");
   }
   pars_exact_char(deal, ')');
-  cm_addto_dealref(deal, dv->dv_import_deal, nullptr, nullptr, kDealrefImport);
+  cm_addto_dealref(deal, dv->dv_import_deal, nullptr, nullptr, DEALREF_KIND_IMPORT);
 }
 
 // The value or formula after the name.

@@ -5,10 +5,6 @@
 #include "deal/items/dealrefs.h"
 #include "deal/record/deal.h"
 
-// The reference kinds that the binding reads.
-constexpr int32_t DEALREF_KIND_COLLAT = 1; // a collateral line names a tranche of the child
-constexpr int32_t DEALREF_KIND_IMPORT = 4; // DEFINE IMPORT of variables the child exports
-
 extern const char CMO_MSG_IMPORT_NOT_IN_COLLATERAL[]; // "Deal \"%s\" referenced ... collateral "
 extern const char CMO_MSG_IMPORT_NO_CHILD[];   // "Deal \"%s\" referenced ... DEFINE DEALREF "
 extern const char CMO_MSG_IMPORT_NO_SYMVAR[];  // "Symvar \"%s\" ... but not defined in deal ..."
