@@ -27,8 +27,6 @@ namespace {
 
 // A coupon-cap shortfall at or below this is no shortfall.
 constexpr double kCouponCapShortfallFloor = 0.005;
-// An INTPAY_WHEN condition above this holds.
-constexpr double kIntpayWhenHolds = 1e-5;
 // The shortfall kind whose accumulation the deal may ignore.
 constexpr int32_t kCouponCapKind = CMO_SHORTFALL_COUPONCAP;
 
@@ -518,9 +516,7 @@ int32_t cm_is_block_reset_per(cmop deal, blkp block, int32_t p) {
   // The condition is asked at p itself: the period's flag of the block holds only for the
   // current period, and only off its pay grid, while the known-coupon walk and the rate-reset
   // set-up ask about other periods.
-  if (block->blk_intpay_when_expr &&
-      cm_force_curper_eval_expr(deal, p, block->blk_intpay_when_expr) > kIntpayWhenHolds)
-    return 1;
+  if (cm_block_intpay_when_at(deal, block, p)) return 1;
   return cm_all_blocks_int_per(deal, p, CMO_OPTREDEEM_INT_BIT) != 0;
 }
 

@@ -30,8 +30,6 @@ constexpr double kLiveBalance = 0.009999999999;
 constexpr double kExcess = 0.01;
 // A group 0 balance at or below it gives no next-month interest by the balance ratio.
 constexpr double kNoBalance = 0.01;
-// An INTPAY_WHEN value above it makes the period a pay period of the block.
-constexpr double kIntpayWhen = 1e-5;
 // The days of a month of interest.
 constexpr int32_t kMonthDays = 30;
 // The deal's cash-flow reinvestment setting from which the collection account earns interest.
@@ -44,8 +42,7 @@ double cell(const double *v, int32_t p, int32_t len) { return v && p >= 0 && p <
 // date, the termination, a whole-deal redemption that pays all blocks).
 bool pays_in(cmop deal, blkp b, int32_t p) {
   if (cm_is_block_nominal_pay_per(deal, b, p)) return true;
-  if (b->blk_intpay_when_expr && cm_force_curper_eval_expr(deal, p, b->blk_intpay_when_expr) > kIntpayWhen)
-    return true;
+  if (cm_block_intpay_when_at(deal, b, p)) return true;
   return cm_all_blocks_int_per(deal, p, CMO_OPTREDEEM_DUE_BIT) != 0;
 }
 
