@@ -39,10 +39,34 @@ int32_t first_pay_per_of(cmop deal, blkp block, stagep s) {
 // The INTPAY_WHEN condition at a period. The value cached at the start of the current period
 // stands for that period only (re-evaluating it in mid-period could see the period's own
 // payments); any other period is asked of the expression with the clock moved there.
-bool intpay_when_holds(cmop deal, blkp block, int32_t period) {
+bool intpay_when_holds(cmop deal, blkp block, int32_t period, bool cache_valid = true) {
   if (!block->blk_intpay_when_expr) return false;
-  if (period == deal->curper) return block->blk_intpay_when_val > kIntpayWhenEpsilon;
+  if (cache_valid && period == deal->curper) return block->blk_intpay_when_val > kIntpayWhenEpsilon;
   return cm_block_intpay_when_at(deal, block, period) != 0;
+}
+
+// Whether the block pays interest in the period for a reason other than its nominal pay periods;
+// the INTPAY_WHEN value cached for `curper` is read only when `cache_valid` says a period start
+// has set it.
+bool forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit, bool cache_valid) {
+  return intpay_when_holds(deal, block, period, cache_valid) ||
+         cm_all_blocks_int_per(deal, period, optredeem_bit) != 0;
+}
+
+bool pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only,
+                     int32_t optredeem_bit, bool cache_valid) {
+  if (cm_is_block_nominal_pay_per(deal, block, period)) return true;
+  return !nominal_only && forced_in_per(deal, block, period, optredeem_bit, cache_valid);
+}
+
+// The first period from the date's period in which the block pays interest.
+int32_t next_int_period(cmop deal, blkp block, int32_t date, int32_t nominal_only,
+                        bool cache_valid) {
+  int32_t period = cm_deal_paydate_to_curper(deal, date);
+  for (int32_t step = 0; step < kMaxPeriodWalk; ++step, ++period)
+    if (pays_int_in_per(deal, block, period, nominal_only, CMO_OPTREDEEM_INT_BIT, cache_valid))
+      break;
+  return period;
 }
 
 } // namespace
@@ -85,14 +109,11 @@ int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period) {
 
 int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only,
                                  int32_t optredeem_bit) {
-  if (cm_is_block_nominal_pay_per(deal, block, period)) return 1;
-  if (nominal_only) return 0;
-  return cm_block_int_forced_in_per(deal, block, period, optredeem_bit);
+  return pays_int_in_per(deal, block, period, nominal_only, optredeem_bit, true) ? 1 : 0;
 }
 
 int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
-  if (intpay_when_holds(deal, block, period)) return 1;
-  return cm_all_blocks_int_per(deal, period, optredeem_bit);
+  return forced_in_per(deal, block, period, optredeem_bit, true) ? 1 : 0;
 }
 
 int32_t cm_block_intpay_when_at(cmop deal, blkp block, int32_t period) {
@@ -121,10 +142,11 @@ int32_t cm_all_blocks_int_per(cmop deal, int32_t period, int32_t optredeem_bit) 
 
 int32_t cmo_blk_paydate_to_int_paydate(cmop deal, blkp block, int32_t date, int32_t nominal_only,
                                        int32_t, int32_t) {
-  int32_t period = cm_deal_paydate_to_curper(deal, date);
-  for (int32_t step = 0; step < kMaxPeriodWalk; ++step, ++period)
-    if (cm_block_pays_int_in_per(deal, block, period, nominal_only, CMO_OPTREDEEM_INT_BIT)) break;
-  return block_date_of_period(deal, block, period);
+  return block_date_of_period(deal, block, next_int_period(deal, block, date, nominal_only, true));
+}
+
+int32_t cm_blk_paydate_to_int_paydate_evaluated(cmop deal, blkp block, int32_t date) {
+  return block_date_of_period(deal, block, next_int_period(deal, block, date, 0, false));
 }
 
 int32_t cm_blk_paydate_to_prev_int_paydate(cmop deal, blkp block, int32_t paydate) {

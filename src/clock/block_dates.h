@@ -73,6 +73,10 @@ constexpr int32_t CMO_OPTREDEEM_INT_BIT = 2;
 // arguments of the longer call forms are not read.
 int32_t cmo_blk_paydate_to_int_paydate(cmop deal, blkp block, int32_t date, int32_t nominal_only,
                                        int32_t unused1 = 0, int32_t unused2 = 0);
+// The same walk (nominal pay periods and the forced ones) for a caller outside the period loop,
+// where no period start has cached the INTPAY_WHEN value: the condition is evaluated at every
+// period of the walk, `curper` included.
+int32_t cm_blk_paydate_to_int_paydate_evaluated(cmop deal, blkp block, int32_t date);
 // The block's interest pay date before the pay date: the last nominal pay period before the
 // date's period, in its month with the block's pay day; before the block's first pay period,
 // the first pay date moved back by the block's pay frequency.

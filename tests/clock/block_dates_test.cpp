@@ -171,6 +171,43 @@ TEST(BlockDates, InterestPayWhenHoldsPeriodByPeriod) {
   q->blk_intpay_when_expr = nullptr;
 }
 
+// Outside the period loop (the child deal's floater clamp while the deal is read) no period start
+// has cached INTPAY_WHEN: the evaluated walk asks the condition at `curper` too, where the cached
+// walk reads whatever value the block holds.
+TEST(BlockDates, EvaluatedInterestPayDateIgnoresTheCache) {
+  BlockClock t;
+  FormulaEnv formulas{t.env, &t.deal.ctx};
+  blkp q = &t.quarterly;
+  q->blk_intpay_when_expr = cm_pars_expr_str(&t.deal, "CURMONTH == 5");
+  ASSERT_NE(q->blk_intpay_when_expr, nullptr);
+  t.deal.curper = 5;
+  t.deal.curdate = 20050525;
+  struct Case {
+    double cached;
+    int32_t from, cached_next, evaluated_next;
+    const char *reason;
+  } cases[] = {
+      {0.0, 20050525, 20050615, 20050515, "cache unset, the condition holds in May"},
+      {1.0, 20050425, 20050515, 20050515, "both agree when the cache is right"},
+      {1.0, 20050725, 20050915, 20050915, "past curper the cache is never read"},
+  };
+  for (const Case &c : cases) {
+    q->blk_intpay_when_val = c.cached;
+    EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, c.from, 0), c.cached_next) << c.reason;
+    EXPECT_EQ(cm_blk_paydate_to_int_paydate_evaluated(&t.deal, q, c.from), c.evaluated_next)
+        << c.reason;
+  }
+  q->blk_intpay_when_val = 1.0;
+  t.deal.curper = 4;
+  t.deal.curdate = 20050425;
+  EXPECT_EQ(cm_blk_paydate_to_int_paydate_evaluated(&t.deal, q, 20050425), 20050515)
+      << "a wrong cache at curper 4 does not make April an interest period";
+  EXPECT_EQ(cmo_blk_paydate_to_int_paydate(&t.deal, q, 20050425, 0), 20050415);
+  EXPECT_EQ(t.deal.curper, 4) << "the clock is put back";
+  free_expr_unlink(q->blk_intpay_when_expr);
+  q->blk_intpay_when_expr = nullptr;
+}
+
 TEST(BlockDates, AccrualStartsAndIndexNeedDates) {
   BlockClock t;
   block delayed, dated, rolled;

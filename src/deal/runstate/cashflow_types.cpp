@@ -35,7 +35,8 @@ void clamp_child_block(cmop deal, blkp b) {
   deal->items.cur_blk = b;
   const cmop top = deal->matriarch ? deal->matriarch : deal;
   int32_t d = cm_date_with_payday(cm_next_deal_paydate(top, top->settle_date), b->b_payday);
-  if (b->blk_cur_freq > 1) d = cmo_blk_paydate_to_int_paydate(deal, b, d, 0);
+  // The clamp runs while the deal is read, before any period start has cached INTPAY_WHEN.
+  if (b->blk_cur_freq > 1) d = cm_blk_paydate_to_int_paydate_evaluated(deal, b, d);
   const clamp_state state(deal);
   deal->clock.idx_need_date =
       cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(d, b->b_payday), 1, 0);
