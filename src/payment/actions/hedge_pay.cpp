@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
 #include "deal/items/lookups.h"
@@ -13,6 +12,8 @@
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_eval.h"
 #include "payment/actions/pay_record_amounts.h"
+#include "payment/interest/amount_interest.h"
+#include "payment/interest/block_earnings.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
 #include "payment/rules/rule_trace.h"
@@ -40,6 +41,9 @@ constexpr int32_t kPvHedgeLeg = 7;
 
 constexpr double kNothing = 5e-5;
 
+// The index sub-name of a leg's rate formula.
+constexpr const char kIacContext[] = "IAC";
+
 bool traced(cmop deal) { return cm_dbg_window_open(deal) != 0; }
 
 bool is_term(const hleg *l) { return l->hl_role == CMO_HLEG_TERMINATION; }
@@ -66,18 +70,29 @@ void activity(cmop deal, const hedge *h, const hleg *leg, bool &active, bool &co
     compute = !term_pmts_off(deal);
 }
 
-// Interest on the carried shortfall, once a period, at the leg's UNPAID_INT_RATE.
+// The leg's UNPAID_INT_RATE for the period: a formula is evaluated (its indexes read under the
+// IAC sub-name) and its value becomes the record's rate.
+double unpaid_rate(cmop deal, intrate *rate) {
+  if (!rate->value.expr) return rate->value.value;
+  const cm_restore_on_exit<const char *> context(deal->items.rules.run.eval_context, kIacContext);
+  rate->value.value = cm_eval_expr(deal, rate->value.expr);
+  return rate->value.value;
+}
+
+// Interest on the carried shortfall, once a period, at the leg's UNPAID_INT_RATE: with a day
+// count, for the days from one month before the current date to it; else a month of rate / 1200.
 void shortfall_interest(cmop deal, const hedge *h, hleg *leg, bool active) {
   if (leg->hleg_state & kShortfallInterestDone) return;
   leg->hleg_state |= kShortfallInterestDone;
-  const intrate *rate = leg->hl_unpaid_int_rate.get();
+  intrate *rate = leg->hl_unpaid_int_rate.get();
   if (!rate || leg->hleg_shortfall < 0.0005 || !active) return;
-  if (rate->value.expr || rate->daycount) {
-    cm_not_supported(deal, "Interest on a hedge shortfall by formula or day count",
-                     "cmo_calc_interest");
-    return;
+  const double r = unpaid_rate(deal, rate);
+  double interest = leg->hleg_shortfall * r / 1200.0;
+  if (const daycount *dc = rate->daycount.get()) {
+    const int32_t end = deal->curdate;
+    const int32_t days = cm_daycount(dc, nullptr, deal->curper, end, addmo_yyyymmdd(end, -1));
+    interest = cmo_calc_interest(deal, r, dc, 0, leg->hleg_shortfall, days, end, deal->curper);
   }
-  const double interest = leg->hleg_shortfall * rate->value.value / 1200.0;
   leg->hleg_shortfall += interest;
   if (traced(deal))
     cm_rule_trace(deal,
@@ -85,15 +100,14 @@ void shortfall_interest(cmop deal, const hedge *h, hleg *leg, bool active) {
                   h->hg_name, leg->hl_name, interest, leg->hleg_shortfall);
 }
 
-// The block's optimal interest of the period; the interest step has computed it for every block
-// before the rules run.
+// The block's optimal interest of the period. A block whose interest the interest step has not
+// computed yet (a hedge asked about before it) gets its earnings computed now, when its interest
+// is due this period and the run has started.
 double optimal_interest(cmop deal, blkp b) {
-  if (b->b_int_per == deal->curper || !cm_block_is_due(deal, b) ||
-      deal->curper < deal->clock.startper)
-    return b->b_int_per == deal->curper ? b->blk_period_int : 0.0;
-  cm_not_supported(deal, "Optimal interest of a hedge leg's block before the interest step",
-                   "cmo_earnings_on_block");
-  return 0.0;
+  if (b->b_int_per != deal->curper && cm_block_is_due(deal, b) &&
+      deal->curper >= deal->clock.startper)
+    cmo_earnings_on_block(deal, b, b->b_ndays_accrue, 1);
+  return b->b_int_per == deal->curper ? b->blk_period_int : 0.0;
 }
 
 // A FORMULA leg's amount. In a deal paying less often than monthly the formula's indexes are

@@ -155,6 +155,76 @@ TEST(HedgePay, InterestOnTheCarriedShortfall) {
   }
 }
 
+// The rate of UNPAID_INT_RATE by formula and with a day count: a formula's value becomes the
+// record's rate; with a day count the interest runs for the days from one month before the
+// current date (20240125) to it, 31 days from 20231225, over that convention's year.
+TEST(HedgePay, InterestOnTheShortfallByFormulaOrDayCount) {
+  struct Case {
+    const char *formula; // or NULL for the plain rate 6
+    int32_t method;      // day-count method, or -1 for none
+    double interest;
+    const char *reason;
+  } cases[] = {
+      {"2 * 3", -1, 5.0, "formula, a month of rate / 1200"},
+      {nullptr, DC_ACTUAL360, 1000 * 0.06 * 31 / 360.0, "Actual/360: 31 days"},
+      {"4 + 2", DC_ACTUAL360, 1000 * 0.06 * 31 / 360.0, "formula and day count"},
+      {nullptr, DC_30360, 5.0, "30/360: 30 days of 360"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    HedgeDeal d;
+    hleg *l = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2);
+    l->hl_unpaid_int_rate = cmo_intrate_owner(std::make_unique<intrate>().release());
+    intrate &rate = *l->hl_unpaid_int_rate;
+    rate.value.value = c.formula ? 0.0 : 6.0;
+    if (c.formula) {
+      rate.value.expr = cm_pars_expr_str(&d.deal, c.formula);
+      ASSERT_NE(rate.value.expr, nullptr) << d.msg();
+    }
+    if (c.method >= 0) {
+      rate.daycount = std::make_unique<daycount>();
+      rate.daycount->method = static_cast<uint8_t>(c.method);
+    }
+    l->hleg_shortfall = 1000;
+    d.amounts(10, 0, 0);
+    EXPECT_NEAR(d.owed(l, 1), 1000 + c.interest, 1e-9);
+    EXPECT_EQ(rate.value.value, 6.0) << "the formula's value is the record's rate";
+    EXPECT_EQ(d.run().eval_context, nullptr) << "the sub-name is put back";
+  }
+}
+
+// An OPTIMAL_INTPMT leg asked about before the interest step has run for the period: the block's
+// earnings are computed then (1,000 at 6 % for 30 days of 360, 5.00) and recorded on the block,
+// so the interest step does not compute them again. A block not due this period, or a period
+// before the run's start, gives 0 and computes nothing.
+TEST(HedgePay, OptimalInterestBeforeTheInterestStep) {
+  struct Case {
+    int32_t first_pay_per, startper;
+    double owed;
+    bool computed;
+    const char *reason;
+  } cases[] = {
+      {1, 1, 5.0, true, "due, the run started: computed now"},
+      {3, 1, 0.0, false, "not due before its first pay period"},
+      {1, 2, 0.0, false, "before the run's start period"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    HedgeDeal d;
+    hleg *l = d.leg("O", CMO_HLEG_DEAL_PAYS, CMO_HLEG_OPTIMAL_INTPMT, 2);
+    ::block &b = *d.blk(3);
+    b.blk_curbal = 1000;
+    b.blk_origcpn = b.blk_curcpn = 6;
+    b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
+    b.b_ndays_accrue = 30;
+    b.b_first_pay_per = c.first_pay_per;
+    b.b_int_per = 0;
+    d.deal.clock.startper = c.startper;
+    EXPECT_NEAR(d.owed(l), c.owed, 1e-9);
+    EXPECT_EQ(b.b_int_per == d.deal.curper, c.computed);
+  }
+}
+
 // After an optional redemption in period 12 the hedge is terminated from period 13; before, and
 // without a termination date, it is not; with a termination date, on and after it.
 TEST(HedgePay, Termination) {
@@ -297,6 +367,31 @@ TEST(HedgePay, PayActionEntersTheWaterfallReport) {
     EXPECT_NEAR(from_bals[1], c.from_after, kTol);
     EXPECT_NEAR(amounts[1], c.amount_after, kTol);
     EXPECT_NEAR(cm_symvar_entry(&d.deal, 1)->sv_value, 55, kTol);
+  }
+}
+
+// INCLUDE_SHORTFALLS_IN_OPTIMAL: the carried shortfall joins the amount owed (hleg_amt, the
+// leg's optimal amount) and is no longer payable on its own; hleg_optpmt keeps the period's own
+// amount, which the netting works on. Without the flag the shortfall stays apart.
+TEST(HedgePay, ShortfallsIncludedInTheOptimalAmount) {
+  struct Case {
+    int32_t flags;
+    double owed, amt, optpmt, shortfall_payable, shortfall_left;
+  } cases[] = {
+      {CMO_HLEG_INCLUDE_SHORTFALLS_IN_OPTIMAL, 130, 130, 100, 0, 0},
+      {0, 100, 100, 100, 30, 30},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flags);
+    HedgeDeal d;
+    hleg *l = d.leg("P", CMO_HLEG_DEAL_PAYS, CMO_HLEG_INTPMT, 2, c.flags);
+    l->hleg_shortfall = 30;
+    d.amounts(100, 0, 0);
+    EXPECT_NEAR(d.owed(l), c.owed, kTol);
+    EXPECT_NEAR(l->hleg_amt, c.amt, kTol);
+    EXPECT_NEAR(l->hleg_optpmt, c.optpmt, kTol);
+    EXPECT_NEAR(d.owed(l, 1), c.shortfall_payable, kTol);
+    EXPECT_NEAR(l->hleg_shortfall, c.shortfall_left, kTol);
   }
 }
 
