@@ -20,6 +20,7 @@
 #include "expr/second_instance.h"
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/pool_symbol_lists.h"
+#include "symbols/functions/block_family.h"
 #include "symbols/functions/general_family.h"
 #include "util/text.h"
 
@@ -314,6 +315,8 @@ double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t narg
                            expr_header_of(expr)->assign_value);
   }
   if (mode & EXPR_FLAG_BALANCE_ORDER) return 0.0;
+  if (mode != EXPR_FLAGS_WRITING && fcnno >= n.fcn_start_blk && fcnno < n.fcn_start_grp)
+    return cm_eval_fcn_blk(deal, fcnno, args, nargs);
   return family_value(deal, mode, fcnno);
 }
 
