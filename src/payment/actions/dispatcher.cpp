@@ -19,8 +19,8 @@
 #include "payment/actions/interest_pay.h"
 #include "payment/actions/nsis_pay.h"
 #include "payment/actions/addlx_pay.h"
-#include "payment/actions/pay_action_seams.h"
 #include "payment/actions/sameas_pay.h"
+#include "payment/actions/servfee_pay.h"
 #include "payment/actions/prorata_pay.h"
 #include "payment/classes/class_actions.h"
 #include "payment/classes/class_passdown.h"
@@ -99,13 +99,10 @@ bool block_action(cmop deal, const payrule *rule, prp *clause) {
   case CMO_PAY_AS_INTEREST: interest_pay(deal, clause); break;
   case CMO_PAY_DECREMENT:
   case CMO_PAY_INCREMENT: increment_pay(deal, clause, type == CMO_PAY_INCREMENT); break;
-  default:
-    if (type == CMO_PAY_REDUCE || type > CMO_PAY_TEST_PAY) {
-      cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_PAY, "", "");
-      return false;
-    }
-    cm_pay_action_not_built(deal, clause, type, 0);
-    break;
+  case CMO_PAY_SERVFEE: servfee_pay(deal, clause); break;
+  default: // REDUCE and codes outside the list
+    cm_errdie(deal, 0, nullptr, CMO_MSG_ILLEGAL_PAY, "", "");
+    return false;
   }
   return true;
 }
