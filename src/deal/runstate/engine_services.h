@@ -81,6 +81,10 @@ struct cm_engine_services {
   // The payment layer's services that a child deal's run for its parents pays with and the
   // parent's pools read the child's tranches with (collateral/run/child_runs.h).
   const cm_child_run_services *child_run = nullptr;
+  // Runs the child deal far enough for an IMPORT variable of the parent to read the child's
+  // EXPORT values of child period `p` (cm_run_cf_for_import_cmop of
+  // collateral/run/import_child_runs.h); `locked` is 1 when the caller holds the child's lock.
+  void (*run_cf_for_import)(cmop parent, cmop child, int32_t p, int32_t locked) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -1,0 +1,94 @@
+// The runs of a child deal for its parent's IMPORT variables (the re-REMIC parent REREMD over
+// KIDDEAL, whose EXPORT variable #KE the parent imports as #PI and copies into #SEEN in its
+// rules each period): paid payment by payment, the parent reads the child's value of the same
+// period, the child having been run that far; an import from the collateral context of another
+// asset runs nothing and, at error-check level 12, stops with its message.
+#include "collateral/run/import_child_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_pmt_to_pmt.h"
+#include "deal/items/pools.h"
+#include "deal/items/symvar_table.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/threads/thread_access.h"
+#include "support/reremic_parent.h"
+#include "support/taking_trap.h"
+
+namespace {
+
+double one_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.01; }
+
+std::string exporting_kid() {
+  std::string kid = kid_deal::kText;
+  kid.insert(kid.find("TRANCHE"), "DEFINE EXPORT #KE = FORMULA CURMONTH * 10;\n");
+  return kid;
+}
+
+struct ImportingParent : ReremicParent {
+  ImportingParent()
+      : ReremicParent("C KIDDEAL FNMA A 300000", "DEFINE IMPORT #PI = #KE(KIDDEAL)\n",
+                      exporting_kid(), "CALCULATE: #SEEN = #PI\n") {}
+  double value(const char *name) {
+    return cm_symvar_entry(deal(), cm_symvar_lookup(deal(), name))->sv_value;
+  }
+};
+
+} // namespace
+
+TEST(ImportChildRuns, PaymentByPaymentTheParentReadsTheChildsPeriod) {
+  ImportingParent o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  ocmo_set_pmt_to_pmt_mode(o.h, 0, one_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  cmop kid = o.kid();
+  for (int m = 1; m <= 3; ++m) {
+    SCOPED_TRACE(m);
+    ocmo_pay_1period(o.h, m, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(handle_last_error(o.h), "");
+    EXPECT_EQ(cm_collat_run(kid).cmo_cf_run_per, m) << "the child has run through the period";
+    EXPECT_EQ(o.value("#SEEN"), 10.0 * m);
+  }
+}
+
+// Inside a collateral context only the asset that is the child deal itself makes the child run;
+// another asset runs nothing, and at error-check level 12 and above it stops with the message.
+TEST(ImportChildRuns, OnlyTheChildsOwnAssetRunsIt) {
+  struct Case {
+    const char *why;
+    const char *asset; // the name of the evaluation's asset; NULL outside a collateral context
+    int32_t level;
+    int32_t paid_after;
+    bool reported;
+  } cases[] = {
+      {"outside a collateral context", nullptr, 0, 2, false},
+      {"the child deal's own asset", "KIDDEAL", 12, 2, false},
+      {"another asset, below level 12: silently skipped", "OTHER", 11, 1, false},
+      {"another asset at level 12", "OTHER", 12, 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ImportingParent o;
+    ASSERT_NE(o.h, nullptr) << o.error();
+    ocmo_set_pmt_to_pmt_mode(o.h, 0, one_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ocmo_pay_1period(o.h, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(handle_last_error(o.h), "");
+    cmop parent = o.deal();
+    pool asset{};
+    if (c.asset) std::snprintf(asset.pi_pnum, sizeof asset.pi_pnum, "%s", c.asset);
+    parent->front.cur_pip = c.asset ? &asset : nullptr;
+    cm_thread_get_cmoerrp(parent)->errchk_level = c.level;
+    {
+      TakingTrap trap(parent);
+      cm_run_cf_for_import_cmop(parent, o.kid(), 2, 0);
+      EXPECT_EQ(trap.took("For deal REREMD import from deal KIDDEAL used within COLLAT "
+                          "environment of unrelated asset OTHER"),
+                c.reported);
+    }
+    parent->front.cur_pip = nullptr;
+    EXPECT_EQ(cm_collat_run(o.kid()).cmo_cf_run_per, c.paid_after);
+  }
+}
