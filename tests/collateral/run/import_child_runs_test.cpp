@@ -12,6 +12,8 @@
 
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
+#include "api/ocmo_speeds.h"
+#include "collateral/run/child_runs.h"
 #include "deal/items/pools.h"
 #include "deal/items/symvar_table.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -91,4 +93,18 @@ TEST(ImportChildRuns, OnlyTheChildsOwnAssetRunsIt) {
     parent->front.cur_pip = nullptr;
     EXPECT_EQ(cm_collat_run(o.kid()).cmo_cf_run_per, c.paid_after);
   }
+}
+
+// A whole run runs the child's whole series once, and the parent's last period reads the
+// child's value of that period.
+TEST(ImportChildRuns, AWholeRunReadsTheChildsSeries) {
+  ImportingParent o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  double speeds[2] = {0.0, 6.0}; // one speed, counted from 1
+  ocmo_cashflows(o.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(handle_last_error(o.h), "");
+  EXPECT_EQ(cm_collat_run(o.kid()).cmo_cf_run_per, CMO_CHILD_CF_ALL_RUN);
+  cmop parent = o.deal();
+  ASSERT_GT(parent->curper, 1) << "the parent paid some periods";
+  EXPECT_EQ(o.value("#SEEN"), 10.0 * parent->curper);
 }
