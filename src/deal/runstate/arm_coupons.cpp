@@ -310,6 +310,10 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn re
   if (!parsed) return;
   const reparsed_child reparsed(deal, parsed);
   cm_fix_tax_collat_chains(deal, child, reparsed.get(), ref);
+  // The child's collateral is set up again from its new lines (the weighted-average pools and
+  // note associations made afresh, the lines clustered, the terms and vectors sized): not built,
+  // so the fixed child is not run with the set-up of its old lines.
+  cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", child->deal_name.c_str());
 }
 
 void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref) {

@@ -245,6 +245,9 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
   }
 }
 
+constexpr char kSetUpSeam[] =
+    "Collateral set-up after the fix-up of child deal CHILDD is not supported yet";
+
 // The deals on the tree's chain, the top deal included.
 int32_t tree_size(cmop top) {
   int32_t n = 0;
@@ -260,17 +263,18 @@ std::vector<std::string> line_names(const cmo *deal) {
 
 // The fix-up of a child's collateral re-parses the child, puts the re-parsed lines in place of
 // the child's and frees the re-parsed child with the lines put aside, also when the fix-up
-// stops on its count check: afterwards the tree holds the deals it held before, the parent's
-// children are the same, and (under the address sanitizer) nothing leaks.
+// stops on its count check or at the collateral set-up that follows (not built): afterwards the
+// tree holds the deals it held before, the parent's children are the same, and (under the
+// address sanitizer) nothing leaks.
 TEST(ChildPoolLink, CollateralFixUpFreesTheReparsedChild) {
   struct Case {
     const char *why;
     bool extra_line; // the child holds a line more than its re-parse: the count check stops it
-    const char *message;
+    std::vector<std::string> messages;
   } cases[] = {
-      {"the lines match", false, nullptr},
+      {"the lines match", false, {kSetUpSeam}},
       {"a line more in the child", true,
-       "Number of pools in CDP does not match CDU of deal F1 which backs PLAINTOP"},
+       {"Number of pools in CDP does not match CDU of deal F1 which backs PLAINTOP", kSetUpSeam}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -300,11 +304,10 @@ TEST(ChildPoolLink, CollateralFixUpFreesTheReparsedChild) {
     deal->run.first_cdu_month = 20240101;
     const int32_t remterm = lines->pi_remterm;
     cm_fix_tax_collat(deal, child, f1, cm_reparse_ch__cmop);
-    if (c.message) {
-      ASSERT_EQ(p.trap->messages.size(), 1u);
-      EXPECT_NE(p.trap->messages[0].find(c.message), std::string::npos) << p.trap->messages[0];
-    } else {
-      EXPECT_TRUE(p.trap->messages.empty()) << p.trap->messages.front();
+    ASSERT_EQ(p.trap->messages.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i)
+      EXPECT_NE(p.trap->messages[i].find(c.messages[i]), std::string::npos) << p.trap->messages[i];
+    if (!c.extra_line) {
       EXPECT_EQ(line_names(child), (std::vector<std::string>{"F1", "F2"}));
       EXPECT_NE(child->run.pools, lines) << "the re-parsed lines took the child's place";
       EXPECT_EQ(child->run.pools->pi_remterm, remterm - 1);
