@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
@@ -17,9 +18,12 @@
 #include "deal/items/pools.h"
 #include "deal/items/symvar_table.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/errors/error_frame.h"
 #include "deal/threads/thread_access.h"
+#include "support/child_run_services.h"
 #include "support/reremic_parent.h"
 #include "support/taking_trap.h"
+#include "util/thlock.h"
 
 namespace {
 
@@ -107,4 +111,43 @@ TEST(ImportChildRuns, AWholeRunReadsTheChildsSeries) {
   cmop parent = o.deal();
   ASSERT_GT(parent->curper, 1) << "the parent paid some periods";
   EXPECT_EQ(o.value("#SEEN"), 10.0 * parent->curper);
+}
+
+// The locking run of a worker thread: an error of the child's run passes on to the caller's
+// entry point with the child's lock given back (another thread can take it at once) and the
+// error record's nesting and jump target as they were on entry.
+TEST(ImportChildRuns, AFailedRunUnderTheLockGivesTheLockBack) {
+  ImportingParent o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  ocmo_set_pmt_to_pmt_mode(o.h, 0, one_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ocmo_pay_1period(o.h, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(handle_last_error(o.h), "");
+  cmop parent = o.deal();
+  cmop kid = o.kid();
+  // A deal's lock is made when it takes part in a threaded run; this one runs on the test's
+  // thread alone.
+  if (!kid->th.deal_lock.guard) ASSERT_EQ(orvexsys_init_thlock(&kid->th.deal_lock), 0);
+  cmoerrp e = cm_thread_get_cmoerrp(parent);
+  int32_t depth_inside = -1;
+  cmo_entry_frame *target_inside = nullptr;
+  {
+    MissingPayStep refused;
+    const int landed = cm_run_in_frame(e, [&] {
+      depth_inside = e->call_depth;
+      target_inside = e->jmpbuf;
+      cm_thread_run_cf_for_import_cmop(parent, kid, 2);
+    });
+    EXPECT_NE(landed, 0) << "the child's refused period step reached the caller";
+    EXPECT_NE(std::string(e->msgbuf).find(kMissingPayStepMessage), std::string::npos) << e->msgbuf;
+    EXPECT_EQ(e->call_depth, depth_inside - 1);
+  }
+  EXPECT_NE(target_inside, nullptr);
+  int taken = 0;
+  std::thread other([&] {
+    taken = cm_thread_get_thlock(&kid->th.deal_lock, 0, 0x7777);
+    if (taken == 1) cm_thread_release_thlock(&kid->th.deal_lock);
+  });
+  other.join();
+  EXPECT_EQ(taken, 1) << "the child's lock is free";
+  EXPECT_EQ(cm_collat_run(kid).cmo_cf_run_per, 1) << "the child did not pay period 2";
 }
