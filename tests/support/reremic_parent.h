@@ -2,7 +2,7 @@
 // public interface from deal files in a scratch directory: its one collateral line, given by the
 // test, holds a share of a child tranche, and its rule pays the collateral's principal to its
 // tranches R (200,000 at 5%) and S (100,000 at 5%) in turn. A test may give head records before
-// the tranches and a child deal file of its own.
+// the tranches, a child deal file of its own and rule lines before that payment.
 #pragma once
 
 #include <string>
@@ -12,7 +12,8 @@
 #include "support/kid_deal.h"
 #include "support/temp_dir.h"
 
-inline std::string reremic_parent_text(const std::string &line, const std::string &head = "") {
+inline std::string reremic_parent_text(const std::string &line, const std::string &head = "",
+                                       const std::string &rules = "") {
   return "! REREMD.CDI REVISED 20240101 #CMOVER_3.4E\n"
          "! Settlement date: 20240130\n" +
          head +
@@ -23,7 +24,7 @@ inline std::string reremic_parent_text(const std::string &line, const std::strin
          "GROUP 0\n"
          "COLLATERAL\n"
          "GNMA 20240101 1 0\n" +
-         line + "\nPAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"R\" , \"S\" )\n";
+         line + "\nPAYMENT_RULES\n---- PRINCIPAL\n" + rules + "PAY: SEQUENTIAL ( \"R\" , \"S\" )\n";
 }
 
 struct ReremicParent {
@@ -32,9 +33,10 @@ struct ReremicParent {
   QuietSettings s;
   OCMO *h = nullptr;
   explicit ReremicParent(const std::string &line, const std::string &head = "",
-                         const std::string &kid_text = kid_deal::kText) {
+                         const std::string &kid_text = kid_deal::kText,
+                         const std::string &rules = "") {
     dir.put("kiddeal.cdi", kid_text);
-    dir.put("reremd.cdi", reremic_parent_text(line, head));
+    dir.put("reremd.cdi", reremic_parent_text(line, head, rules));
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;

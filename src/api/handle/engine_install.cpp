@@ -12,12 +12,14 @@
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/loanmodels/loan_forecast_reader.h"
 #include "collateral/prepaymodels/model_setup.h"
+#include "parser/children/child_relink.h"
 #include "payment/support/payment_services.h"
 
 void cm_install_engine_services() {
   static std::once_flag installed;
   std::call_once(installed, [] {
     cm_install_collateral_services();
+    cm_install_child_relink();
     cm_install_payment_services();
     cm_install_prepay_models();
     cm_install_cdo_tests();

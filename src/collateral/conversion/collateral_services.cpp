@@ -7,6 +7,7 @@
 #include "collateral/groups/coll_fees.h"
 #include "collateral/groups/query_slots.h"
 #include "collateral/groups/subgroup_collection.h"
+#include "collateral/run/import_child_runs.h"
 #include "collateral/run/pmt_to_pmt_engine_snapshot.h"
 #include "deal/runstate/engine_services.h"
 
@@ -31,4 +32,5 @@ void cm_install_collateral_services() {
   s.solve_pool_rate = solve_pool_rate;
   cm_install_group_query_slots();
   cm_install_pmt2pmt_engine_snapshots();
+  cm_install_import_child_runs();
 }

@@ -46,11 +46,6 @@ pool *pseudo_pool(cmop parent, cmop child, const char *name) {
   return pip;
 }
 
-// A worker of a threaded cash-flow run runs the child on a worker of its own.
-bool on_cashflow_worker(cmop deal) {
-  return deal->thctrl && deal->thctrl->mode == CMOTH_MODE_CASHFLOW && cm_thread_bound_slot(deal);
-}
-
 // The interface's standard child cash flows, installed once when the library starts.
 std::atomic<cmo_override_asset_fcn> g_standard_child_cf{nullptr};
 
@@ -121,6 +116,10 @@ std::atomic<bool (*)(cmop)> g_conv2pmt_run_test{nullptr};
 } // namespace
 
 void cm_set_conv2pmt_run_test(bool (*test)(cmop deal)) { g_conv2pmt_run_test = test; }
+
+bool cm_on_cashflow_worker(cmop deal) {
+  return deal->thctrl && deal->thctrl->mode == CMOTH_MODE_CASHFLOW && cm_thread_bound_slot(deal);
+}
 
 bool cm_runs_children_pmt_to_pmt(cmop deal) {
   if (!cm_collat_run(deal).cmo_pmt_prepay_fcn) return false;
@@ -227,7 +226,7 @@ int32_t cmoi_standard_override_child_cf(cmop deal, pool *pip, int32_t run) {
 }
 
 bool cm_run_timeseries_child_cf(cmop parent, cmop child, const char *name) {
-  if (on_cashflow_worker(parent)) {
+  if (cm_on_cashflow_worker(parent)) {
     cm_not_supported(parent, "Time-series run of child deal on a worker thread",
                      "cm_thread_run_timeseries_child_cf");
     return false;

@@ -65,6 +65,10 @@ const cm_child_run_services &cm_child_services();
 // own prepayment function), installed once when the library starts.
 void cm_set_conv2pmt_run_test(bool (*test)(cmop deal));
 
+// Whether the calling thread is one of the worker threads of the deal's threaded cash-flow run
+// (a child run from it goes through the child's lock or a worker of its own).
+bool cm_on_cashflow_worker(cmop deal);
+
 // Whether the deal runs its child deals payment by payment: it is in payment-by-payment mode and
 // the run is not a converted full run, whose child deals run whole.
 bool cm_runs_children_pmt_to_pmt(cmop deal);

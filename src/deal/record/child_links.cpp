@@ -8,6 +8,7 @@
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/teardown.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
 
@@ -69,11 +70,29 @@ void unlink_and_free(cmop deal, cmop child, int32_t free_orphans) {
   if (cm_unlink_one_child(deal, child, free_orphans)) cm_free_pi_cmop(deal, child, 1);
 }
 
-// Handing links to a replacement child (a re-parsed copy, a partition's) is not built.
+// A reference is handed to a replacement child by the child-deal layer, which installs its
+// relink in the engine's services; a program without it refuses the replacement.
 bool refuse_replacement(cmop deal, cmop child, cmop replacement) {
-  if (!replacement) return false;
+  if (!replacement || cm_engine_services_table().relink_dealref) return false;
   cm_not_supported(deal, "Relinking to a replacement of child deal", child->deal_name.c_str());
   return true;
+}
+
+// Pools of the parent that still name the child after its references let it go: a pool that no
+// reference lists would otherwise keep pointing at a child that may be freed.
+void clear_pools_of(cmop parent, cmop child) {
+  for (pool *p = parent->run.pools; p; p = p->pi_next) {
+    if (p->pi_cmop != child) continue;
+    p->pi_cmop = nullptr;
+    p->pi_ocmop_child = nullptr;
+  }
+}
+
+// The replacement takes whichever of the child's tranche-vector requests ask more than its own.
+void take_vector_requests(cmop replacement, const cmo *child) {
+  for (int32_t i = 0; i < CMO_N_OCMOTV; ++i)
+    replacement->tranche_vect_requests[i] =
+        std::max(replacement->tranche_vect_requests[i], child->tranche_vect_requests[i]);
 }
 
 } // namespace
@@ -119,19 +138,21 @@ cmop cm_remove_find_parent(cmop child, cmop parent) {
 void cm_remove_transfer_one_parent_links(cmop parent, cmop child, cmop replacement) {
   if (refuse_replacement(parent, child, replacement)) return;
   const cmo_thlock_hold hold(threaded_parse(parent) ? &parent->th.child_link_lock : nullptr);
+  // Deal trees are not partitioned here: every reference and replacement sit in the same one.
   for (const auto &ref : parent->coll.dealrefs) {
     if (ref->dr_inactive) continue;
     cm_remove_dealref_pending_cmop(parent, ref.get(), child);
     if (ref->dr_child != child) continue;
-    ref->dr_child = nullptr;
-    drop_ref_links(parent, *ref, child);
+    ref->dr_child = replacement;
+    if (replacement) cm_engine_services_table().relink_dealref(parent, ref.get(), child, replacement);
+    else drop_ref_links(parent, *ref, child);
   }
   erase_all(parent->children, child);
-  for (pool *p = parent->run.pools; p; p = p->pi_next) {
-    if (p->pi_cmop != child) continue;
-    p->pi_cmop = nullptr;
-    p->pi_ocmop_child = nullptr;
+  if (replacement) {
+    cm_add_mommy_cmop(replacement, parent);
+    cm_add_child_cmop(parent, replacement);
   }
+  clear_pools_of(parent, child);
   unbind_imports(parent, child);
 }
 
@@ -141,8 +162,9 @@ void cm_remove_transfer_parents_links(cmop child, cmop replacement, int32_t unch
   const std::vector<cmop> parents = std::move(child->parents);
   child->parents.clear();
   for (cmop p : parents)
-    if (p) cm_remove_transfer_one_parent_links(p, child, nullptr);
+    if (p) cm_remove_transfer_one_parent_links(p, child, replacement);
   if (child->parent) child->parent = cm_thread_get_matriarch_cmop(child);
+  if (replacement) take_vector_requests(replacement, child);
   if (unchain_child) unchain(child);
 }
 

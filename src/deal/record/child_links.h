@@ -25,13 +25,17 @@ void cm_unlink_pip_from_pi__cmop(cmop deal, pool *pip, cmop child);
 // parent that remains (NULL when none). When `parent` was the current parent, the remaining one
 // (or the top deal) takes its place, and the child's up-link is found again in it when lost.
 cmop cm_remove_find_parent(cmop child, cmop parent);
-// In the parent's live references, drops the child's links (pools unlinked and cleared), and
-// unbinds the parent's IMPORT variables bound to the child.
-// Handing them to a replacement child (a re-parsed copy or a partition's) is not supported yet:
-// "Relinking to a replacement of child deal <name> is not supported yet".
+// In the parent's live references, hands the child's links to the replacement (a re-parsed copy
+// of the child): each reference holding the child holds the replacement, which takes its backing
+// tranches, pools and IMPORT variables, and the two deals become parent and child. Without a
+// replacement the links are dropped (pools unlinked and cleared). Either way no pool or IMPORT
+// variable of the parent names the child afterwards. A program whose child-deal layer installed
+// no relink refuses a replacement with "Relinking to a replacement of child deal <name> is not
+// supported yet".
 void cm_remove_transfer_one_parent_links(cmop parent, cmop child, cmop replacement);
-// The same in every parent of the child; the child's current parent becomes its top deal. With
-// `unchain` the child also leaves the top deal's chain.
+// The same in every parent of the child; the child's current parent becomes its top deal, and a
+// replacement takes the child's larger tranche-vector requests. With `unchain` the child also
+// leaves the top deal's chain.
 void cm_remove_transfer_parents_links(cmop child, cmop replacement, int32_t unchain);
 // Points the child's up-link at the first pool of the parent's reference (the given one, else
 // the first live one) that the child backs.

@@ -10,6 +10,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/record/index_registry.h"
+#include "deal/record/teardown.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
@@ -37,15 +38,20 @@ constexpr int32_t kNoIndex = -999;
 constexpr int32_t kStepSchedule = -1;
 constexpr int32_t kAgencyGnma = 0, kAgencyGnm2 = 7;
 
-// ---- Stand-ins for services of the collateral, child-deal and clustering layers ----
-// A re-parse of the child under the parent (the child-deal layer's cm_pars_ch__cmop). Child
-// deals are not built yet: without the re-parse there is nothing to fix the collateral from, so
-// the fix-up is refused rather than left undone.
-cmop cm_pars_ch__cmop(cmop deal, const char *child_name) {
-  cm_not_supported(deal, "Re-parse of child deal", child_name);
-  return nullptr;
-}
-// ---- End of stand-ins ----
+// The re-parsed child lends its lines to the fix-up and is freed when the call ends, also when
+// the fix-up raises: the lines it holds then are those put aside.
+class reparsed_child {
+public:
+  reparsed_child(cmop deal, cmop child) : deal_(deal), child_(child) {}
+  ~reparsed_child() { cm_free_pi_cmop(deal_, child_, 1); }
+  reparsed_child(const reparsed_child &) = delete;
+  reparsed_child &operator=(const reparsed_child &) = delete;
+  cmop get() const { return child_; }
+
+private:
+  cmop deal_;
+  cmop child_;
+};
 
 void roll(int32_t &till, int32_t period, int32_t months) {
   if (period <= 0) return;
@@ -283,9 +289,7 @@ void carry_setaside_loans(cmop child, cmop reparsed, const std::vector<pool *> &
 
 } // namespace
 
-// The re-parse belongs to the child-deal layer, which is not built yet: a child that needs the
-// fix-up stops with its "not supported yet" error. The rest runs as it will then.
-void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
+void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn reparse) {
   const int32_t csc = deal->closing_sched_flag ? 1 : 0;
   if (csc || !child->run.collat_needs_fix) return;
   if (child->run.first_pay_cdu_date && child->clock.latest_cdu_date >= child->run.first_pay_cdu_date)
@@ -294,13 +298,22 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref) {
     cm_errdie(deal, 0, nullptr, kWavgMsg, "", "");
     return;
   }
-  cmop reparsed = nullptr;
+  if (!reparse) {
+    cm_not_supported(deal, "Re-parse of child deal", child->deal_name.c_str());
+    return;
+  }
+  cmop parsed = nullptr;
   {
     const reparse_settings as_of_first_update(deal);
-    reparsed = cm_pars_ch__cmop(deal, child->deal_name.c_str());
+    parsed = reparse(deal, child);
   }
-  if (!reparsed) return;
-  cm_fix_tax_collat_chains(deal, child, reparsed, ref);
+  if (!parsed) return;
+  const reparsed_child reparsed(deal, parsed);
+  cm_fix_tax_collat_chains(deal, child, reparsed.get(), ref);
+  // The child's collateral is set up again from its new lines (the weighted-average pools and
+  // note associations made afresh, the lines clustered, the terms and vectors sized): not built,
+  // so the fixed child is not run with the set-up of its old lines.
+  cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", child->deal_name.c_str());
 }
 
 void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref) {

@@ -13,7 +13,16 @@ struct pool;
 
 void cm_adjust_arm_tillreset(cmop deal, pi_arm *arm, int32_t months);
 void cm_adjust_arm_coupon(cmop deal, pool *pip, int32_t months);
-void cm_fix_tax_collat(cmop deal, cmop child, pool *ref);
+// Parses the child deal once more for the deal, with the settings the deal holds at the call
+// (the child-deal layer's parse); NULL when the parse stopped and its error came back.
+using cm_child_reparse_fcn = cmop (*)(cmop deal, cmop child);
+// The fix-up of the child's collateral for the deal's pool line `ref`: the child is re-parsed
+// through `reparse` as of the top deal's first update month, the chains are fixed from it, and
+// the re-parsed child is freed with the lines put aside, on every way out. Without a `reparse`
+// the fix-up stops with "Re-parse of child deal <name> is not supported yet". The set-up of the
+// child's collateral from its fixed lines is not built: after the chains the fix-up stops with
+// "Collateral set-up after the fix-up of child deal <name> is not supported yet".
+void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn reparse);
 // The fix-up's chain step: walking both chains in step, a re-parsed line fixed from the current
 // one takes its place (a current line that backs a child deal keeps its own), forbearance lines
 // are spread over their group; the lines put aside go to the re-parsed child. A set-aside loan

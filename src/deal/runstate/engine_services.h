@@ -19,6 +19,7 @@ struct cmo_mbspool_conn;
 struct cmo_loandata_item;
 struct cmo_credit;
 struct cm_child_run_services;
+struct cmo_dealref;
 
 struct cm_engine_services {
   // The update history's and the index set-up's services of a deal that has none of its own
@@ -81,6 +82,13 @@ struct cm_engine_services {
   // The payment layer's services that a child deal's run for its parents pays with and the
   // parent's pools read the child's tranches with (collateral/run/child_runs.h).
   const cm_child_run_services *child_run = nullptr;
+  // Runs the child deal far enough for an IMPORT variable of the parent to read the child's
+  // EXPORT values of child period `p` (cm_run_cf_for_import_cmop of
+  // collateral/run/import_child_runs.h); `locked` is 1 when the caller holds the child's lock.
+  void (*run_cf_for_import)(cmop parent, cmop child, int32_t p, int32_t locked) = nullptr;
+  // Hands the parent's reference, which holds the replacement now, over from the child deal it
+  // held (parser/children/child_relink.h): backing tranches, pools and IMPORT variables.
+  void (*relink_dealref)(cmop parent, cmo_dealref *ref, cmop child, cmop replacement) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -16,6 +16,7 @@
 #include "deal/record/index_registry.h"
 #include "deal/runstate/arm_coupons.h"
 #include "deal/threads/thread_access.h"
+#include "parser/children/child_deal_parse.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
@@ -212,10 +213,21 @@ void cm_build_v_picmop(cmop deal) {
     if (p->pi_cmop) deal->v_picmop->push_back(p);
 }
 
+cmop cm_reparse_ch__cmop(cmop deal, cmop child) {
+  cmo_dealref *held = nullptr;
+  for (const auto &ref : deal->coll.dealrefs)
+    if (!ref->dr_inactive && ref->dr_child == child) held = ref.get();
+  if (!held) {
+    cm_not_supported(deal, "Re-parse of child deal without a reference", child->deal_name.c_str());
+    return nullptr;
+  }
+  return cm_pars_ch__cmop(deal, child->deal_name.c_str(), nullptr, held);
+}
+
 void cm_setup_picmop_as_collat(cmop deal, cmop child, pool *pip) {
   const int32_t paiddown = child->clock.paiddown_cdu_date;
   if (seeks_collat_assumption(deal) && (!paiddown || child->clock.cur_cdu_date <= paiddown))
-    cm_fix_tax_collat(deal, child, pip);
+    cm_fix_tax_collat(deal, child, pip, cm_reparse_ch__cmop);
   cmo_setup_collat_cf(child, 1);
   // A deal whose credit support counts its pools' REMIC shares learns whether another copy of the
   // child backs an earlier pool.

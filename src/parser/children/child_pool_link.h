@@ -23,6 +23,12 @@ void cm_link_pip_with_pi__cmop(cmop deal, pool *pip, cmop child);
 // Prepares the child as collateral of the deal at its first link.
 void cm_setup_picmop_as_collat(cmop deal, cmop child, pool *pip);
 
+// The child deal parsed once more for the deal's collateral fix-up, under the deal's reference
+// that holds it: a new child of the deal on the tree's chain, which the caller frees. NULL when
+// the parse stopped and its error came back; a deal with no reference holding the child refuses
+// with "Re-parse of child deal without a reference <name> is not supported yet".
+cmop cm_reparse_ch__cmop(cmop deal, cmop child);
+
 // The deal's vector of child-backed pools: made empty when missing; a pool appended (only when
 // not in it unless `append_always`; nothing while the vector is missing); built once from the
 // pool list (every pool with a child link, the skip mark included).

@@ -76,10 +76,12 @@ int32_t create_named(cmop deal, const char *name, int32_t len, int32_t *mode) {
   return slot;
 }
 
-// A variable found by a reference or definition is marked used; a dynamic system variable that
-// was there already takes its current value (one just created has it).
-void mark_found(cmop deal, symvar *e, bool created) {
-  e->sv_used = 1;
+// A variable found by a reference is marked used; naming it in its own definition is no use of
+// it, so that a DEFINE COLLAT variable that nothing reads is still found unused after the
+// parse. A dynamic system variable that was there already takes its current value (one just
+// created has it).
+void mark_found(cmop deal, symvar *e, bool created, bool by_reference) {
+  if (by_reference) e->sv_used = 1;
   if (cm_front_state(deal).cur_pip) deal->symtab.collat_ctx_symvar_used = 1;
   if (created || e->sv_sys_kind != CMO_SYSVAR_DYNAMIC) return;
   int32_t reference = CMO_VARNAME_REFERENCE;
@@ -140,6 +142,9 @@ int32_t cm_pars_varname2(cmop deal, int must, int32_t mode, int index_ok, int32_
   pars_skip_blanks(deal);
   char *const name = deal->rec_cursor;
   const int32_t len = cm_varname_len(deal, name);
+  // The system-variable question may turn a reference into the definition of a system variable;
+  // the use is the caller's reading.
+  const bool reference = mode == CMO_VARNAME_REFERENCE;
   int32_t slot = -1;
   {
     name_end end(name + len);
@@ -151,7 +156,7 @@ int32_t cm_pars_varname2(cmop deal, int must, int32_t mode, int index_ok, int32_
     }
     const bool created = slot < 0;
     if (created) slot = create_named(deal, name, len, &mode);
-    if (slot >= 0) mark_found(deal, cm_symvar_entry(deal, slot), created);
+    if (slot >= 0) mark_found(deal, cm_symvar_entry(deal, slot), created, reference);
     if (len == 0 || slot < 0) {
       end.restore();
       if (must) cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, kUnknownName, "", "");

@@ -8,7 +8,11 @@
 #include "deal/items/host_override.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
+#include "parser/collateral/partial_groups.h"
 #include "parser/front/balance_order_check.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/front_state.h"
@@ -176,6 +180,71 @@ void dynamic(const evaluation &ev) {
   ev.store(host_value(ev, v));
 }
 
+// The run stages of the top deal's handle in which a cash-flow run is in progress.
+constexpr int32_t kStageRunStarted = 2;
+constexpr int32_t kStageSettingsApplied = 3;
+
+void raise_cf_used(cmop deal) {
+  if (deal->syms.coll_cf_used < 1) deal->syms.coll_cf_used = 1;
+}
+
+// Whether the deal's cash flows are being run: in its first-period run, or while the top deal's
+// handle is in a run's stages. Outside a run the child's values are not brought up to date.
+bool in_cashflow_run(cmop deal) {
+  if (deal->store.first_period_run) return true;
+  const OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  return top && (top->ocmo_run_stage == kStageRunStarted ||
+                 top->ocmo_run_stage == kStageSettingsApplied);
+}
+
+// The host's value of an IMPORT variable; a partial deal gives 0 for a variable of a group it
+// does not carry.
+double host_import_value(const evaluation &ev, const cmo_host_override &host) {
+  cmop deal = ev.deal;
+  const int32_t g = ev.dv->group;
+  if (cm_partial_groups_in_force(deal) && g != 0 && !cm_group_in_partial_groups_list(deal, g))
+    return 0.0;
+  return host.var_value(deal->ocmop, deal->curper, ev.dv->dv_import_deal, ev.dv->dv_import_var);
+}
+
+// The child's EXPORT value of child period p, once the child has run that far; 0 for a period
+// the child has not paid or does not have. The EXPORT vector has a fixed length, so a period
+// past it has no value either.
+double child_export_value(const evaluation &ev, int32_t p) {
+  cmop child = ev.dv->dv_import_child;
+  void (*run)(cmop, cmop, int32_t, int32_t) = cm_engine_services_table().run_cf_for_import;
+  if (!run) {
+    cm_not_supported(ev.deal, "Child deal run for IMPORT variable", ev.name());
+    return 0.0;
+  }
+  run(ev.deal, child, p, 0);
+  if (p > cm_collat_run(child).cmo_cf_run_per || p > child->clock.endper ||
+      p >= CMO_EXPORT_VECT_LEN)
+    return 0.0;
+  return ev.dv->dv_import_vals[p];
+}
+
+// An IMPORT variable reads its child deal's EXPORT variable of the child's period that matches
+// the deal's current period; a host that supplies variable values supplies it instead. Outside
+// a cash-flow run, and while the import is unbound, the stored value stays.
+void import(const evaluation &ev) {
+  if (ev.bo()) {
+    ev.store(0.0);
+    return;
+  }
+  cmop deal = ev.deal;
+  const definevar *dv = ev.dv;
+  if (const cmo_host_override *host = deal->host_override; host && host->var_value) {
+    ev.store(host_import_value(ev, *host));
+    return;
+  }
+  raise_cf_used(deal);
+  if (!dv->dv_import_child && deal->curper < deal->clock.startper) return;
+  if (!in_cashflow_run(deal) || !dv->dv_import_vals || !dv->dv_import_child) return;
+  const int32_t p = deal->curper + dv->dv_import_offset;
+  ev.store(p < 1 ? 0.0 : child_export_value(ev, p));
+}
+
 } // namespace
 
 void cm_eval_dynamic_definevar_full(cmop deal, int32_t slot, definevar *dv, int32_t period,
@@ -209,10 +278,7 @@ void cm_eval_dynamic_definevar_full(cmop deal, int32_t slot, definevar *dv, int3
     return;
   case CMO_DEFVAR_DYNAMIC: dynamic(ev); return;
   case CMO_DEFVAR_CONSTANT: constant(ev); return;
-  case CMO_DEFVAR_IMPORT:
-    if (ev.bo()) ev.store(0.0);
-    else cm_not_supported(deal, "IMPORT variable", ev.name());
-    return;
+  case CMO_DEFVAR_IMPORT: import(ev); return;
   default:
     if (cm_errchk_applies(deal, CMO_ERRCHK_FATAL))
       cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_DEFINEVAR_BAD_TYPE, dv->kind);

@@ -83,8 +83,8 @@ TEST_F(ArmCoupons, CouponAfterResets) {
   }
 }
 
-// Child deals are not built, so the fix-up of a child's collateral cannot re-parse it: it stops
-// with the error and leaves the parent's settings as they were.
+// Without the child-deal layer's re-parse the fix-up of a child's collateral stops with the
+// error and leaves the parent's settings as they were.
 TEST_F(ArmCoupons, FixUpOfAChildNeedsTheReparse) {
   deal->run.collat_needs_fix = 1;
   deal->open_mode = 2;
@@ -96,7 +96,7 @@ TEST_F(ArmCoupons, FixUpOfAChildNeedsTheReparse) {
   deal->run.first_cdu_month = 20230101;
   pool ref{};
   std::strcpy(ref.pi_pnum, "CHILD");
-  EXPECT_NE(d.run([&] { cm_fix_tax_collat(deal, deal, &ref); }), 0);
+  EXPECT_NE(d.run([&] { cm_fix_tax_collat(deal, deal, &ref, nullptr); }), 0);
   EXPECT_EQ(d.msg(), "Re-parse of child deal " + deal->deal_name + " is not supported yet");
   EXPECT_EQ(deal->open_mode, 2);
   EXPECT_EQ(deal->run.parse_error_level, 5);

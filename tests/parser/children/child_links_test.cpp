@@ -15,7 +15,12 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/pools.h"
 #include "deal/record/child_links.h"
+#include "deal/items/definevar.h"
+#include "deal/items/symvar_table.h"
+#include "deal/record/teardown.h"
 #include "parser/children/child_deal_parse.h"
+#include "parser/children/child_pool_link.h"
+#include "support/reremic_parent.h"
 #include "support/taking_trap.h"
 #include "parser/children/trapped_parent.h"
 
@@ -179,4 +184,70 @@ TEST(ChildLinks, ChildLosingAParentKeepsTheOtherOne) {
   second->coll.dealrefs.clear();
 }
 
+// The parent REREMD holds tranche A of KIDDEAL on its collateral line and imports the child's
+// EXPORT variable #KE as #PI.
+struct ImportingReremic : ReremicParent {
+  ImportingReremic()
+      : ReremicParent("C KIDDEAL FNMA A 300000", "DEFINE IMPORT #PI = #KE(KIDDEAL)\n", kid_text()) {}
+  static std::string kid_text() {
+    std::string kid = kid_deal::kText;
+    kid.insert(kid.find("TRANCHE"), "DEFINE EXPORT #KE = 12\n");
+    return kid;
+  }
+  definevar *import() const {
+    return cm_symvar_entry(deal(), cm_symvar_lookup(deal(), "#PI"))->sv_definevar;
+  }
+};
+
+// A child whose parents are handed to a re-parsed copy: the reference, the collateral line, the
+// backing tranche and the IMPORT variable all move to the copy, the parent and the copy are
+// linked both ways, and the old child can be freed with nothing of the parent pointing into it
+// (the import reads the copy's EXPORT vector afterwards, under the address sanitizer).
+TEST(ChildLinks, ParentsAreHandedToAReplacementChild) {
+  ImportingReremic o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  cmop parent = o.deal();
+  cmop kid = o.kid();
+  cmo_dealref *ref = parent->coll.dealrefs.front().get();
+  pool *line = parent->run.pools;
+  ASSERT_EQ(line->pi_cmop, kid);
+  ASSERT_EQ(o.import()->dv_import_child, kid);
+  cmop copy = cm_reparse_ch__cmop(parent, kid);
+  ASSERT_NE(copy, nullptr);
+  kid->tranche_vect_requests[3] = 2;
+  cm_remove_transfer_parents_links(kid, copy, 1);
+  EXPECT_EQ(ref->dr_child, copy);
+  EXPECT_EQ(line->pi_cmop, copy);
+  EXPECT_EQ(copy->up_pip, line);
+  EXPECT_EQ(copy->backing_count, 1) << "tranche A backs the parent";
+  EXPECT_EQ(copy->tranche_vect_requests[3], 2) << "the copy takes the child's larger request";
+  EXPECT_EQ(std::count(parent->children.begin(), parent->children.end(), kid), 0);
+  EXPECT_EQ(std::count(parent->children.begin(), parent->children.end(), copy), 1);
+  EXPECT_EQ(std::count(copy->parents.begin(), copy->parents.end(), parent), 1);
+  EXPECT_TRUE(kid->parents.empty());
+  const definevar *dv = o.import();
+  EXPECT_EQ(dv->dv_import_child, copy);
+  cm_free_pi_cmop(parent, kid, 1);
+  ASSERT_NE(dv->dv_import_vals, nullptr);
+  EXPECT_EQ(dv->dv_import_vals[1], 0.0) << "the copy's vector, not yet written by a run";
+}
+
+// Without the child-deal layer's relink a replacement is refused by name and nothing moves.
+TEST(ChildLinks, AReplacementNeedsTheRelink) {
+  ImportingReremic o;
+  ASSERT_NE(o.h, nullptr) << o.error();
+  cmop parent = o.deal();
+  cmop kid = o.kid();
+  cm_engine_services &table = cm_engine_services_table();
+  auto *const saved = table.relink_dealref;
+  table.relink_dealref = nullptr;
+  cmo stand_in;
+  TakingTrap trap(parent);
+  cm_remove_transfer_one_parent_links(parent, kid, &stand_in);
+  table.relink_dealref = saved;
+  EXPECT_TRUE(trap.took("Relinking to a replacement of child deal KIDDEAL is not supported yet"));
+  EXPECT_EQ(parent->coll.dealrefs.front()->dr_child, kid);
+}
+
 } // namespace
+

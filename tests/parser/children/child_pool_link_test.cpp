@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "deal/items/dealrefs.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/arm_coupons.h"
 #include "parser/children/child_deal_parse.h"
+#include "parser/children/child_pool_link.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_validation.h"
 #include "parser/children/deal_data_child_checks.h"
@@ -242,4 +245,77 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
   }
 }
 
+constexpr char kSetUpSeam[] =
+    "Collateral set-up after the fix-up of child deal CHILDD is not supported yet";
+
+// The deals on the tree's chain, the top deal included.
+int32_t tree_size(cmop top) {
+  int32_t n = 0;
+  for (cmop d = top; d; d = d->next_in_tree) ++n;
+  return n;
+}
+
+std::vector<std::string> line_names(const cmo *deal) {
+  std::vector<std::string> names;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) names.emplace_back(p->pi_pnum);
+  return names;
+}
+
+// The fix-up of a child's collateral re-parses the child, puts the re-parsed lines in place of
+// the child's and frees the re-parsed child with the lines put aside, also when the fix-up
+// stops on its count check or at the collateral set-up that follows (not built): afterwards the
+// tree holds the deals it held before, the parent's children are the same, and (under the
+// address sanitizer) nothing leaks.
+TEST(ChildPoolLink, CollateralFixUpFreesTheReparsedChild) {
+  struct Case {
+    const char *why;
+    bool extra_line; // the child holds a line more than its re-parse: the count check stops it
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"the lines match", false, {kSetUpSeam}},
+      {"a line more in the child", true,
+       {"Number of pools in CDP does not match CDU of deal F1 which backs PLAINTOP", kSetUpSeam}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Parent p;
+    ASSERT_NE(p.h, nullptr) << p.error();
+    cmop deal = p.deal();
+    pool *f1 = p.pool_at(0);
+    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
+    cm_pars_all_dealref(deal, 0);
+    cmop child = ref->dr_child;
+    ASSERT_NE(child, nullptr) << (p.trap->messages.empty() ? "" : p.trap->messages.front());
+    p.trap->messages.clear();
+    const int32_t deals = tree_size(deal);
+    const std::vector<cmop> children = deal->children;
+    pool *lines = child->run.pools;
+    ASSERT_NE(lines, nullptr);
+    if (c.extra_line) {
+      pool *last = lines;
+      while (last->pi_next) last = last->pi_next;
+      last->pi_next = cm_new_pip(child);
+      std::snprintf(last->pi_next->pi_pnum, sizeof last->pi_next->pi_pnum, "%s", "EXTRA");
+    }
+    child->run.collat_needs_fix = 1;
+    // Re-parsed as of the top deal's first update, a month before its latest, the lines are
+    // aged a month.
+    deal->clock.latest_cdu_date = 20240201;
+    deal->run.first_cdu_month = 20240101;
+    const int32_t remterm = lines->pi_remterm;
+    cm_fix_tax_collat(deal, child, f1, cm_reparse_ch__cmop);
+    ASSERT_EQ(p.trap->messages.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i)
+      EXPECT_NE(p.trap->messages[i].find(c.messages[i]), std::string::npos) << p.trap->messages[i];
+    if (!c.extra_line) {
+      EXPECT_EQ(line_names(child), (std::vector<std::string>{"F1", "F2"}));
+      EXPECT_NE(child->run.pools, lines) << "the re-parsed lines took the child's place";
+      EXPECT_EQ(child->run.pools->pi_remterm, remterm - 1);
+    }
+    EXPECT_EQ(tree_size(deal), deals) << "the re-parsed child left the tree";
+    EXPECT_EQ(deal->children, children);
+  }
+}
+
 } // namespace
+

@@ -7,7 +7,10 @@
 #include "deal/items/definevar.h"
 #include "deal/items/symvar_table.h"
 #include "deal/runstate/period_run_fields.h"
+#include "deal/threads/thread_access.h"
+#include "parser/derivation/import_symvars.h"
 #include "support/reremic_parent.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -43,4 +46,33 @@ TEST(ImportSymvars, AnOpenedParentBindsItsImport) {
                                  "\"REREMD\", but not defined in deal \"KIDDEAL\""),
             std::string::npos)
       << missing.error();
+}
+
+// A parsed deal file holds a DEFINE COLLAT variable that nothing reads: the check of the
+// define-variables (made here at level 12 for the closing-schedule case 8, as an open at that
+// level stops earlier at a check not built yet) reports it. Its own definition is no use of it,
+// a later formula naming it is.
+TEST(ImportSymvars, AParsedFileReportsAnUnusedCollatVariable) {
+  const char *unused = "For deal REREMD DEFINE COLLAT variable #PC calculated, but never used ";
+  struct Case {
+    const char *why;
+    const char *head;
+    bool reported;
+  } cases[] = {
+      {"defined only", "DEFINE COLLAT SUM #PC = 1\n", true},
+      {"read by a later formula",
+       "DEFINE COLLAT SUM #PC = 1\nDEFINE DYNAMIC SLIPPERY #PU = #PC + 1\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent o("C KIDDEAL FNMA A 300000", c.head);
+    ASSERT_NE(o.h, nullptr) << o.error();
+    cmop parent = o.deal();
+    cm_thread_get_cmoerrp(parent)->errchk_level = CMO_ERRCHK_EXTENDED;
+    parent->closing_sched_case = 8;
+    TakingTrap trap(parent, true);
+    cm_setup_import_symvars(parent, nullptr);
+    EXPECT_EQ(trap.took(unused), c.reported);
+    cm_thread_get_cmoerrp(parent)->errchk_level = 0;
+  }
 }

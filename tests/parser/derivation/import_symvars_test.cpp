@@ -236,10 +236,6 @@ TEST(ImportSymvars, DefineVariableChecks) {
   for (const Case &c : cases) {
     DefineDeal d(c.level);
     ASSERT_EQ(d.dispatch(c.records), 0) << c.records << d.msg();
-    // The name reader marks a variable used at its own definition too; only the references
-    // after it are to count here.
-    for (const auto &e : d.deal.symtab.entries)
-      if (e) e->sv_used = 0;
     ASSERT_EQ(d.dispatch(c.later), 0) << c.later << d.msg();
     d.deal.closing_sched_case = c.closing_case;
     d.deal.paid_down_date = c.paid_down;

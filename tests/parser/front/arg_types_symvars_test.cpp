@@ -146,8 +146,9 @@ TEST(SymvarNames, ReadingNamesInEachMode) {
     EXPECT_EQ(jumped, 0) << c.text << ": " << d.msg();
     EXPECT_EQ(slot, c.slot) << c.text << ": " << c.reason;
     EXPECT_EQ(d.rest(), c.rest) << c.text << ": " << c.reason;
+    // A reference marks the variable used; a definition alone does not.
     if (slot >= 0 && !c.index_ok) {
-      EXPECT_EQ(d.entry(slot).sv_used, 1) << c.text;
+      EXPECT_EQ(d.entry(slot).sv_used, c.mode == CMO_VARNAME_REFERENCE ? 1 : 0) << c.text;
     }
   }
 

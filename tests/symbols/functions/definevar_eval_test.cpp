@@ -6,11 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "deal/items/definevar.h"
 #include "deal/items/definevar_sticky.h"
 #include "deal/items/host_override.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/front/front_fixture.h"
@@ -251,7 +255,6 @@ TEST(DefinevarEval, TypesNotBuiltYetAndBadTypes) {
     int32_t override_kind;
     const char *message;
   } cases[] = {
-      {CMO_DEFVAR_IMPORT, 0, 0, "IMPORT variable #D is not supported yet"},
       {CMO_DEFVAR_STATIC, CMO_STATIC_LOANVAL, 0,
        "STATIC LOANVAL can be used only in collateral-context expressions for variable #D"},
       {9, 0, 0, "CMOSYMBL: Bad DEFINEVAR type, 9"},
@@ -293,6 +296,120 @@ TEST(DefinevarEval, NonConstantInConstantExpressionIsReportedAtExtended) {
   EXPECT_EQ(v.eval(), 2.0) << "evaluated after the report";
   EXPECT_TRUE(trap.took("Variable #D used in constant expression must be constant "));
   v.d.deal.const_expr_mode = 0;
+}
+
+// An IMPORT variable "#D" bound to a child deal whose EXPORT values are 100 + the child period,
+// with the child runs recorded in place of the engine's.
+int32_t child_run_for = -1;
+void record_child_run(cmop, cmop, int32_t p, int32_t) { child_run_for = p; }
+
+struct ImportDeal : VarDeal {
+  FrontDeal kid;
+  std::vector<double> exports = std::vector<double>(CMO_EXPORT_VECT_LEN);
+  cm_engine_services &table = cm_engine_services_table();
+  void (*saved)(cmop, cmop, int32_t, int32_t) = table.run_cf_for_import;
+  ImportDeal() : VarDeal(CMO_DEFVAR_IMPORT, 0) {
+    for (size_t i = 0; i < exports.size(); ++i) exports[i] = 100.0 + static_cast<double>(i);
+    dv.dv_import_child = &kid.deal;
+    dv.dv_import_vals = exports.data();
+    dv.dv_import_deal = const_cast<char *>("KID");
+    dv.dv_import_var = const_cast<char *>("#E");
+    d.deal.store.first_period_run = 1;
+    d.deal.clock.startper = 1;
+    table.run_cf_for_import = record_child_run;
+    child_run_for = -1;
+  }
+  ~ImportDeal() {
+    table.run_cf_for_import = saved;
+    dv.dv_import_deal = nullptr;
+    dv.dv_import_var = nullptr;
+  }
+};
+
+// The child's value of the period matching the deal's, after the child was asked to run that
+// far; 0 for a period the child has not paid or does not have; the stored value (-1) outside a
+// run or while the import is unbound. Every read outside the host marks the deal as reading
+// collateral cash flows.
+TEST(DefinevarEval, ImportReadsTheChildsExportOfTheMatchingPeriod) {
+  struct Case {
+    const char *why;
+    int32_t curper, offset;
+    bool bound, in_run;
+    int32_t child_paid, child_end;
+    double expected;
+    int32_t run_for; // the period the child was asked to run through; -1 not asked
+  } cases[] = {
+      {"the child's value of the same period", 3, 0, true, true, 5, 10, 103.0, 3},
+      {"the child's periods run ahead of the deal's", 3, 2, true, true, 5, 10, 105.0, 5},
+      {"a child period before the first is 0, no run", 1, -1, true, true, 5, 10, 0.0, -1},
+      {"beyond the child's last paid period", 6, 0, true, true, 5, 10, 0.0, 6},
+      {"beyond the child's last period", 5, 0, true, true, 9999, 4, 0.0, 5},
+      {"beyond the fixed EXPORT vector", CMO_EXPORT_VECT_LEN, 0, true, true, 9999, 9999, 0.0,
+       CMO_EXPORT_VECT_LEN},
+      {"outside a cash-flow run the stored value stays", 3, 0, true, false, 5, 10, -1.0, -1},
+      {"unbound before the first projected period", 0, 0, false, true, 5, 10, -1.0, -1},
+      {"unbound in the run", 3, 0, false, true, 5, 10, -1.0, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ImportDeal v;
+    v.d.deal.curper = c.curper;
+    v.dv.dv_import_offset = c.offset;
+    if (!c.bound) {
+      v.dv.dv_import_child = nullptr;
+      v.dv.dv_import_vals = nullptr;
+    }
+    v.d.deal.store.first_period_run = c.in_run ? 1 : 0;
+    cm_collat_run(&v.kid.deal).cmo_cf_run_per = c.child_paid;
+    v.kid.deal.clock.endper = c.child_end;
+    EXPECT_EQ(v.d.land([&] { EXPECT_EQ(v.eval(), c.expected); }), 0) << v.d.msg();
+    EXPECT_EQ(child_run_for, c.run_for);
+    EXPECT_EQ(v.d.deal.syms.coll_cf_used, 1);
+    EXPECT_EQ(v.eval(0, 2), 0.0) << "the balance-order analysis";
+  }
+}
+
+// A host that supplies variable values answers for the child, asked with the child's name and
+// variable; a partial deal gives 0 for a variable of a group its update does not carry.
+TEST(DefinevarEval, HostAnswersForTheImport) {
+  struct Case {
+    const char *why;
+    int32_t group;
+    bool partial;
+    double expected;
+  } cases[] = {
+      {"the host's answer", 2, false, 42.0},
+      {"even the no-value marker", 2, false, 9999999.0},
+      {"a partial deal's carried group", 2, true, 42.0},
+      {"a group the partial deal does not carry", 3, true, 0.0},
+      {"group 0 is carried", 0, true, 42.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ImportDeal v;
+    cmo_host_override host{host_var_value};
+    v.d.deal.host_override = &host;
+    host_answer = c.expected == 0.0 ? 42.0 : c.expected;
+    host_asked = nullptr;
+    v.dv.group = c.group;
+    cmo_cdu_frame &cdu = v.d.deal.hdr.cdu;
+    cdu.partial = c.partial ? 1 : 0;
+    cdu.n_partial_groups = 1;
+    cdu.partial_groups[0] = 2;
+    EXPECT_EQ(v.eval(), c.expected);
+    EXPECT_EQ(child_run_for, -1) << "the child is not run";
+    if (c.expected != 0.0) EXPECT_STREQ(host_asked, "KID");
+    v.d.deal.host_override = nullptr;
+  }
+}
+
+// A library without the child runs refuses the import by name.
+TEST(DefinevarEval, ImportWithoutChildRunsIsRefused) {
+  ImportDeal v;
+  v.table.run_cf_for_import = nullptr;
+  v.d.deal.curper = 2;
+  EXPECT_EQ(v.d.land([&] { v.eval(); }), CMO_JUMP_PARSE);
+  EXPECT_THAT(v.d.msg(), HasSubstr("Child deal run for IMPORT variable #D is not supported yet"));
 }
 
 } // namespace

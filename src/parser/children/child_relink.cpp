@@ -1,0 +1,30 @@
+// Handing a parent's child-deal reference to a replacement child (see child_relink.h).
+#include "parser/children/child_relink.h"
+
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/record/child_links.h"
+#include "deal/runstate/engine_services.h"
+#include "parser/children/child_pool_link.h"
+#include "parser/children/child_terms.h"
+#include "parser/children/child_tranche_lookup.h"
+#include "parser/derivation/import_symvars.h"
+
+void cm_relink_dealref_to_replacement(cmop parent, cmo_dealref *ref, cmop child, cmop replacement) {
+  for (const std::string &name : ref->dr_tranches)
+    if (trp t = cmo_set_child_trp_backing_parent_deal(replacement, name.c_str(), 1))
+      replacement->backing_trno = t->t_trno;
+  for (pool *pip : ref->dr_pools) {
+    if (!pip) break;
+    cm_unlink_pip_from_pi__cmop(parent, pip, child);
+    cm_link_pip_with_pi__cmop(parent, pip, replacement);
+  }
+  if (ref->dr_kinds & DEALREF_KIND_IMPORT) cm_setup_import_symvars(parent, ref);
+  if (cm_propagate_child_max_collat_terms(parent, replacement, 0))
+    cm_not_supported(parent, "Collateral terms set up again for replacement of child deal",
+                     replacement->deal_name.c_str());
+}
+
+void cm_install_child_relink() {
+  cm_engine_services_table().relink_dealref = cm_relink_dealref_to_replacement;
+}
