@@ -480,16 +480,6 @@ void head_of_first_period(const reremic_period &s, int32_t lo, double b) {
   cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, 1, b, s.io ? 1 : 0, 1);
 }
 
-// The payments an override asset without a child deal made before the deal's cutoff are not the
-// deal's; month by month they would have to be dropped from periods already paid.
-bool paid_before_cutoff_supported(const reremic_period &s) {
-  const cmpiserv *sv = s.pip->pi_cmpiservp;
-  if (s.child || !sv || sv->cmpiserv_pays_before_cutoff <= 1) return true;
-  cm_not_supported(s.deal, "Payments before the cutoff of a payment-by-payment override asset",
-                   s.pip->pi_pnum);
-  return false;
-}
-
 // The whole-run flows of the pool, filled in its first period: CM_REREMIC_NO_DATA when the
 // period lies past them by more than two periods, CM_REREMIC_FAILED when they cannot be taken. A pool interest-only in whole-run form carries the flows'
 // notional balance, in its blocks' notional vectors; any other pool carries none.
@@ -497,7 +487,6 @@ int32_t full_run_flows(reremic_period &s) {
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
   if (s.p == 1) {
     cm_fill_reremic_full_run(s.deal, s.pip, s.child, s.io);
-    if (!paid_before_cutoff_supported(s)) return CM_REREMIC_FAILED;
     cm_cleanup_mb_1per(s.deal, s.target, 0);
     if (s.b != s.target) cm_cleanup_mb_1per(s.deal, s.b, 0);
   }
