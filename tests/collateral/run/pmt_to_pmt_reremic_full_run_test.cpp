@@ -145,6 +145,34 @@ TEST(PmtToPmtOverrideAsset, MonthsEqualTheOrdinaryRun) {
   }
 }
 
+// A pseudo pool stands for a child tranche: the host is not asked for its flows (an override is
+// not allowed for it), and with no child deal behind it the standard child flows, its only
+// source, refuse it by name in the first month.
+TEST(PmtToPmtOverrideAsset, APseudoPoolWithoutAChildDealIsRefusedByTheStandardFlows) {
+  for (form f : {form::months, form::converted}) {
+    SCOPED_TRACE(f == form::months ? "month by month" : "converted");
+    AssetDeal d;
+    ASSERT_NE(d.h, nullptr);
+    pool *asset = d.asset();
+    asset->pi_category = CMO_POOL_CAT_PSEUDO;
+    asset->pi_cmop_override = 0;
+    AssetHost::calls = 0;
+    if (f == form::months) {
+      ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+      EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
+    } else {
+      double speeds[2] = {0.0, 1.0};
+      d.h->ocmo_cashflows_force_conv2pmt = 1;
+      ocmo_cashflows(d.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    }
+    EXPECT_EQ(AssetHost::calls, 0);
+    EXPECT_EQ(handle_last_error(d.h),
+              "For deal " + d.deal()->deal_name + " asset L3," + asset->pi_pooltype +
+                  " is not parsed and override asset cashfows is not allowed. Should not be "
+                  "skipped by altu_override_asset_parse_fcn() ");
+  }
+}
+
 // The swap asset (the deal's first pool made a SWAP line at 50 % of the asset) is resized when
 // the asset's flows are filled, by its type: a CPS takes the asset's face (2,000,000, at factor
 // 1) and half its balance; a CDS or TRS keeps its own; any other type stops the fill.
