@@ -442,6 +442,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
   const int32_t paid = s.full ? 0 : cm_tranche_marks(s.child, s.ct).paiddown_per;
   for (int32_t q = lo; q <= hi; ++q) {
     const bool earlier = w.started;
+    const double opening = b; // the balance the pool period opens at
     seed(s, s.b, q, b);
     w.started = true;
     const int32_t cq = s.full ? q : std::max(q - s.p + s.c, 0);
@@ -464,7 +465,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
     }
     if (!s.shifting) continue;
     if (fills_before_shift(s.deal))
-      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, b, s.notional ? 1 : 0, 1);
+      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, opening, s.notional ? 1 : 0, 1);
     cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q, 0, earlier, s.dates, s.n);
   }
   return w;

@@ -23,6 +23,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/items/blocks.h"
 #include "deal/items/dealrefs.h"
+#include "deal/items/definevar.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_one_pool.h"
@@ -746,3 +747,69 @@ TEST(PmtToPmtReremic, TheFirstMonthAccountsForTheStartingBalance) {
 }
 
 } // namespace
+
+namespace {
+
+// The values of REREMD's collateral define-variables over half of KIDDEAL's tranche A at 1 %
+// SMM, collateral periods 1 to 39: #C_BAL (the sum of the pools' balances at each period's end)
+// and #C_PREV (the sum of their balances before it, through the weight of a constant), in the
+// ordinary run or month by month; with `shift` the child's periods move onto the next
+// collateral periods (determined on the 28th of the month before).
+std::vector<std::vector<double>> collat_values(bool months, bool shift) {
+  ReremicParent p("C KIDDEAL FNMA A 300000",
+                  "DEFINE COLLAT SUM #C_BAL = LOAN(\"CURBAL\")\n"
+                  "DEFINE COLLAT WT_BY_PREVBAL #C_PREV = 1\n");
+  EXPECT_NE(p.h, nullptr) << p.error();
+  if (!p.h) return {};
+  cmop deal = p.deal();
+  if (shift) {
+    deal->run.pool_to_coll_shift = 1;
+    deal->clock.dci.dci_collat_determination_day = 28;
+    deal->clock.dci.dci_determ_months = 1;
+  }
+  if (months) pmt_run(p.h, 1.0);
+  else ordinary_run(p.h, 1.0);
+  EXPECT_EQ(handle_last_error(p.h), "");
+  std::vector<std::vector<double>> out;
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT && dv->vvals)
+      out.emplace_back(dv->vvals + 1, dv->vvals + 40);
+  EXPECT_EQ(out.size(), 2u);
+  return out;
+}
+
+} // namespace
+
+// The collateral define-variables read a child-backed pool's work record as each pool period
+// left it. Paid month by month they are those of the ordinary run. Moved onto the next
+// collateral periods, collateral period q + 1 holds what period q holds without the move, and
+// period 1, which no pool period reaches, the pool standing at its starting 300,000.
+TEST(PmtToPmtReremic, CollateralDefineVariablesFollowTheShiftedPeriods) {
+  const auto plain = collat_values(false, false);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_NEAR(plain[0][0], 294243.3422, 1e-4) << "the balance after month 1";
+  EXPECT_NEAR(plain[1][0], 300000.0, 1e-6) << "the balance before month 1";
+  for (size_t q = 1; q < plain[0].size(); ++q)
+    EXPECT_TRUE(same(plain[1][q], plain[0][q - 1])) << "period " << q + 1 << " opens where "
+                                                   << q << " closed";
+  const auto shifted = collat_values(false, true);
+  ASSERT_EQ(shifted.size(), 2u);
+  for (size_t v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v == 0 ? "#C_BAL" : "#C_PREV");
+    EXPECT_TRUE(same(shifted[v][0], 300000.0)) << shifted[v][0];
+    for (size_t q = 1; q < shifted[v].size(); ++q)
+      EXPECT_TRUE(same(shifted[v][q], plain[v][q - 1]))
+          << "period " << q + 1 << ": " << shifted[v][q] << " against " << plain[v][q - 1];
+  }
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "month by month, moved" : "month by month");
+    const auto months = collat_values(true, shift);
+    const auto &want = shift ? shifted : plain;
+    ASSERT_EQ(months.size(), 2u);
+    for (size_t v = 0; v < 2; ++v)
+      for (size_t q = 0; q < want[v].size(); ++q)
+        EXPECT_TRUE(same(months[v][q], want[v][q]))
+            << "variable " << v << " period " << q + 1 << ": " << months[v][q] << " against "
+            << want[v][q];
+  }
+}
