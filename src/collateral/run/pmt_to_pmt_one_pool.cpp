@@ -355,7 +355,11 @@ source_result from_source(pool_period &s) {
   }
   // A pseudo pool stands for a child tranche: with no child deal behind it, its flows are the
   // standard child flows of the whole run.
-  if (s.pip->pi_cmop || s.pip->pi_cmop_override || cm_is_pseudo_pool(s.pip)) return child_period(s);
+  if (s.pip->pi_cmop || s.pip->pi_cmop_override || cm_is_pseudo_pool(s.pip)) {
+    // A pool sold at a termination brings in nothing more.
+    if (cm_pmt2pmt_engine(s.deal, s.pip, false).end_per >= 0) return source_result::nothing;
+    return child_period(s);
+  }
   return produced(s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s));
 }
 

@@ -813,3 +813,53 @@ TEST(PmtToPmtReremic, CollateralDefineVariablesFollowTheShiftedPeriods) {
             << want[v][q];
   }
 }
+
+namespace {
+
+constexpr char kTerminated[] =
+    "C KIDDEAL FNMA A 300000\n"
+    "OPTREDEEM \"END\" SUBTYPE TERMINATE MANDATORY TARGET DEAL AS_TERMINATION BEFORE_PAYRULES "
+    "DEAL_FRAC 0.1";
+
+} // namespace
+
+// REREMD over half of KIDDEAL's tranche A, terminated AS_TERMINATION once its bonds start a
+// period at or below 10 % of their balance at issue, paid month by month at 2 % SMM. The
+// termination sells the child-backed pool at par from its work record: the sale is the balance
+// left after the month's own principal (that of the same deal without the termination), the
+// group's principal of the month is its whole balance, it holds nothing after it and the run
+// ends there. When the deal moves pool periods onto collateral periods the sale is refused by
+// name.
+TEST(PmtToPmtReremic, ATerminationSellsTheChildBackedPool) {
+  ReremicParent p(kTerminated);
+  ASSERT_NE(p.h, nullptr) << p.error();
+  pmt_run(p.h, 2.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  cmop deal = p.deal();
+  const optrp end = deal->items.records.optredeems;
+  ASSERT_NE(end, nullptr);
+  ASSERT_NE(end->exec_date, 0) << "the termination is exercised";
+  const int32_t per = deal->clock.optredeem_per;
+  const int32_t q = per - deal->clock.startper + 1;
+  EXPECT_EQ(deal->store.last_stored_per, per);
+  ReremicParent plain("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(plain.h, nullptr) << plain.error();
+  pmt_run(plain.h, 2.0);
+  const mb &own = plain.deal()->v_groups[0]->run.gp_mb;
+  const mb &g = deal->v_groups[0]->run.gp_mb;
+  ASSERT_TRUE(same(g.mb_vbalance[q - 1], own.mb_vbalance[q - 1])) << "the same month";
+  EXPECT_GT(end->price_p_paid, 1000.0);
+  EXPECT_TRUE(same(end->price_p_paid, own.mb_vbalance[q - 1] - own.mb_vprincipal[q]))
+      << end->price_p_paid << " against " << own.mb_vbalance[q - 1] - own.mb_vprincipal[q];
+  EXPECT_TRUE(same(g.mb_vprincipal[q], g.mb_vbalance[q - 1]));
+  EXPECT_EQ(g.mb_vbalance[q], 0.0);
+  EXPECT_EQ(g.mb_vprincipal[q + 1], 0.0);
+
+  ReremicParent shifted(kTerminated);
+  ASSERT_NE(shifted.h, nullptr) << shifted.error();
+  shifted.deal()->run.pool_to_coll_shift = 1;
+  pmt_run(shifted.h, 2.0);
+  EXPECT_EQ(handle_last_error(shifted.h),
+            "Termination of a shifted pool backed by a child deal, pool KIDDEAL is not supported "
+            "yet");
+}
