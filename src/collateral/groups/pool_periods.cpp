@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "clock/borrowed_clock.h"
 #include "clock/deal_clock.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
@@ -222,37 +223,14 @@ void set_end(mb_work_fixed &f, const period_figures &v) {
   if (f.w_cb_on[0]) f.w_cb_amt[0] = v.forb;
 }
 
-// Sets the deal clock to collateral period q for the length of a scope: the deal period, the
-// collateral period and the pay date, put back on every way out.
-class clock_at {
-public:
-  clock_at(cmop deal, int32_t q)
-      : deal_(deal), curper_(deal->curper), collatper_(deal->clock.collatper),
-        curdate_(deal->curdate) {
-    deal->curper = deal->clock.startper + q - 1;
-    deal->clock.collatper = q;
-    deal->curdate = cm_curper_to_deal_paydate(deal, deal->curper);
-  }
-  ~clock_at() {
-    deal_->curper = curper_;
-    deal_->clock.collatper = collatper_;
-    deal_->curdate = curdate_;
-  }
-  clock_at(const clock_at &) = delete;
-  clock_at &operator=(const clock_at &) = delete;
-
-private:
-  cmop deal_;
-  int32_t curper_, collatper_, curdate_;
-};
-
 // The collateral define-variables of the range's periods, each read from the destination's work
 // record as the pool period left it (a pool period's amounts count only in its own collateral
 // period).
 void shift_definevars(cmop deal, const pool *pip, const mb *src, mb *dst, const shift_range &r) {
   pool *loan = const_cast<pool *>(pip); // the accumulation reads the pool, it does not change it
   for (int32_t q = r.first; q <= r.last; ++q) {
-    const clock_at at(deal, q);
+    const int32_t paydate = cm_curper_to_deal_paydate(deal, deal->clock.startper + q - 1);
+    const cm_borrowed_clock at(deal, q, paydate);
     cm_shift_mb_definevars(deal, src, dst, q, r.cp);
     cm_accum_collat_definevars_1per_shifted(deal, q == r.cp ? 1 : 0, q, loan, dst);
   }
