@@ -11,6 +11,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/override_assets.h"
@@ -490,6 +491,9 @@ int32_t full_run_flows(reremic_period &s) {
     cm_fill_reremic_full_run(s.deal, s.pip, s.child, s.io);
     cm_cleanup_mb_1per(s.deal, s.target, 0);
     if (s.b != s.target) cm_cleanup_mb_1per(s.deal, s.b, 0);
+    // The flows are read on the deal's periods: the block's assumption vectors shift as the
+    // deal's do.
+    s.b->hd.mb_peroffset = static_cast<int16_t>(CM_LOAN_CB_ASSUM_OFFSET);
   }
   s.src = e.full_run;
   s.n = e.full_run_n;
