@@ -74,8 +74,8 @@ constexpr int32_t kTvCoupon = 38;
 constexpr int32_t kReadPastPaidDown = 4; // cfa_reremic_cfs_special bit
 constexpr double kWholePrincipal = 0.99999999;
 constexpr double kShareTolerance = 1e-08;
-constexpr double kUnsetDeferred = -1e20;
-constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols // an opening deferred-interest balance not read yet
+constexpr double kUnsetDeferred = -1e20;         // an opening deferred-interest balance not read yet
+constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols
 
 // What one call works with.
 struct reremic_period {
@@ -482,9 +482,10 @@ void head_of_first_period(const reremic_period &s, int32_t lo, double b) {
   cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, 1, b, s.io ? 1 : 0, 1);
 }
 
-// The whole-run flows of the pool, filled in its first period: CM_REREMIC_NO_DATA when the
-// period lies past them by more than two periods, CM_REREMIC_FAILED when they cannot be taken. A pool interest-only in whole-run form carries the flows'
-// notional balance, in its blocks' notional vectors; any other pool carries none.
+// The whole-run flows of the pool, filled in its first period: CM_REREMIC_NO_DATA when there
+// are none or the period lies past them by more than two periods. A pool interest-only in
+// whole-run form carries the flows' notional balance, in its blocks' notional vectors; any
+// other pool carries none.
 int32_t full_run_flows(reremic_period &s) {
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
   if (s.p == 1) {

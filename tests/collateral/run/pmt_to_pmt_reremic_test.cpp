@@ -18,6 +18,8 @@
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
 #include "clock/child_updates.h"
+#include "clock/deal_clock.h"
+#include "collateral/groups/pool_periods.h"
 #include "api/foundation/entry_shell.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/loan_work.h"
@@ -28,6 +30,7 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_one_pool.h"
 #include "collateral/run/pmt_to_pmt_reremic.h"
+#include "collateral/run/reremic_collat_wp.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/memory_blocks.h"
@@ -862,4 +865,46 @@ TEST(PmtToPmtReremic, ATerminationSellsTheChildBackedPool) {
   EXPECT_EQ(handle_last_error(shifted.h),
             "Termination of a shifted pool backed by a child deal, pool KIDDEAL is not supported "
             "yet");
+}
+
+// Two pool periods that fall into one collateral period count once in its collateral
+// define-variables, at the later one's work-record state, and a collateral period that no pool
+// period reaches carries that state: REREMD's pool, its periods 1 and 2 paid in February (the
+// deal's collateral period 1), period 3 in April (period 3), ends them at 290, 280 and 270
+// thousand; #C_BAL sums the pools' balances at each collateral period's end.
+TEST(PmtToPmtReremic, TwoPoolPeriodsInOneCollateralPeriodCountOnce) {
+  ReremicParent p("C KIDDEAL FNMA A 300000", "DEFINE COLLAT SUM #C_BAL = LOAN(\"CURBAL\")\n");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  ordinary_run(p.h, 1.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  cmop deal = p.deal();
+  definevar *dv = deal->definevars;
+  while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+  ASSERT_NE(dv, nullptr);
+  ASSERT_NE(dv->vvals, nullptr);
+  std::fill(dv->vvals, dv->vvals + 6, 0.0);
+  pool *pip = child_pool(deal);
+  deal->run.pool_to_coll_shift = 1;
+  const int32_t dates[] = {20240201, 20240215, 20240228, 20240415};
+  ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, 2, dates, 3), 1);
+  ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, 3, dates, 3), 3);
+  mb *src = nullptr;
+  mb dst{};
+  ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
+              src = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0);
+              src->mb_vbalance[0] = 300000.0;
+              for (int32_t q = 1; q <= 3; ++q) {
+                src->mb_vbalance[q] = 300000.0 - 10000.0 * q;
+                const double opening = src->mb_vbalance[q - 1];
+                cm_fill_reremic_collat_wp(deal, pip, src, nullptr, q, opening, 0, 0);
+                cm_shift_poolmb_cf(deal, pip, src, &dst, q, 0, 0, dates, 3);
+              }
+              cm_shift_poolmb_cf(deal, pip, src, &dst, 3, 1, 0, dates, 3);
+            }),
+            0)
+      << handle_last_error(p.h);
+  const double want[] = {0.0, 280000.0, 280000.0, 270000.0, 0.0};
+  for (int32_t q = 0; q < 5; ++q) EXPECT_EQ(dv->vvals[q], want[q]) << "collateral period " << q;
+  cmo_mb_free(deal, &dst);
+  cmo_mb_free_record(deal, &src);
 }
