@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <array>
 
+#include "clock/borrowed_clock.h"
 #include "clock/deal_clock.h"
+#include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/loan_work_balance.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/collateral/pool_paydate.h"
+#include "symbols/collateral/collat_definevar_accum.h"
 #include "util/calendar.h"
 
 const char CMO_MSG_VPAYDATES_NOT_FILLED[] =
@@ -186,7 +191,73 @@ void move_vector(cmop deal, const double *src, double *&dst, move kind, int32_t 
     move_summed(src, d, p, earlier, r, cells);
 }
 
+// The three balance figures a loan period ends and starts with, as the collateral
+// define-variables read them: the performing balance, the non-principal (defaulted) balance and
+// the forbearance total.
+struct period_figures {
+  double balance, nonpbal, forb;
+};
+
+period_figures end_figures(const mb_work_fixed &f) {
+  return {f.w_balance, cm_work_nonpbal(f), f.w_cb_on[0] ? f.w_cb_amt[0] : 0.0};
+}
+
+period_figures start_figures(const wad &m) {
+  return {m.wad_prevbal, m.wad_prev_nonpbal, m.wad_prev_forb_accum};
+}
+
+void set_start(wad &m, const period_figures &v) {
+  m.wad_prevbal = v.balance;
+  m.wad_prev_nonpbal = v.nonpbal;
+  m.wad_prev_forb_accum = v.forb;
+}
+
+// A collateral period before the loan period's own ends where the loan period starts: the
+// non-principal balance is held as the first defaulted amount.
+void set_end(mb_work_fixed &f, const period_figures &v) {
+  f.w_balance = v.balance;
+  f.w_def_bal[0] = v.nonpbal;
+  f.w_def_bal[1] = 0.0;
+  f.w_def_leave_out = 0;
+  f.w_forb_as_nonpbal = 0;
+  if (f.w_cb_on[0]) f.w_cb_amt[0] = v.forb;
+}
+
+// The collateral define-variables of the range's periods, each read from the destination's work
+// record as the pool period left it (a pool period's amounts count only in its own collateral
+// period).
+void shift_definevars(cmop deal, const pool *pip, const mb *src, mb *dst, const shift_range &r) {
+  pool *loan = const_cast<pool *>(pip); // the accumulation reads the pool, it does not change it
+  for (int32_t q = r.first; q <= r.last; ++q) {
+    const int32_t paydate = cm_curper_to_deal_paydate(deal, deal->clock.startper + q - 1);
+    const cm_borrowed_clock at(deal, q, paydate);
+    cm_shift_mb_definevars(deal, src, dst, q, r.cp);
+    cm_accum_collat_definevars_1per_shifted(deal, q == r.cp ? 1 : 0, q, loan, dst);
+  }
+}
+
 } // namespace
+
+void cm_shift_mb_definevars(cmop deal, const mb *src, mb *dst, int32_t q, int32_t cp) {
+  const mb_work *from = src->mb_workp;
+  if (!from) return;
+  if (!dst->mb_workp) dst->mb_workp = cmo_cpymalloc_mbworkp(deal, nullptr, from, 0);
+  mb_work *to = dst->mb_workp;
+  if (!to) return;
+  if (!to->w_wadp) to->w_wadp = cm_alloc_wadp(deal);
+  to->fx = from->fx;
+  to->fx.w_per = static_cast<int16_t>(q);
+  to->fx.w_cur_date =
+      addmo_yyyymmdd(cm_curper_to_deal_paydate(deal, deal->clock.startper), q - 1);
+  const period_figures end = end_figures(from->fx);
+  const period_figures start = from->w_wadp ? start_figures(*from->w_wadp) : end;
+  if (to->w_wadp) {
+    set_start(*to->w_wadp, q > cp ? end : start);
+    to->w_wadp->wad_unrealized_writedown_accum =
+        from->w_wadp ? from->w_wadp->wad_unrealized_writedown_accum : 0.0;
+  }
+  if (q < cp) set_end(to->fx, start);
+}
 
 int32_t cm_pool_per_to_coll_per(cmop deal, const pool *pip, int32_t p, const int32_t *vpaydates,
                                 int32_t last) {
@@ -222,12 +293,11 @@ int32_t cm_shift_poolmb_cf(cmop deal, const pool *pip, const mb *src, mb *dst, i
   // the pool period's before.
   if (deal->pmt2pmt_mode && src->mb_vdefintbal && dst->mb_vdefintbal && r.cp >= 1 && p >= 1)
     dst->mb_vdefintbal[r.cp - 1] = src->mb_vdefintbal[p - 1];
-  const bool range_left = !final || r.last0 + 1 <= r.last;
-  // Collateral define-variables read the work-record state of each shifted period, which the
-  // shift would move with the cash; that move is not built yet.
-  if (range_left && !r.no_definevars && deal->rec_file_kind >= CMO_PARSED &&
+  // The final call's define-variables cover only the periods after the range it first had.
+  shift_range dv = r;
+  if (final) dv.first = r.last0 + 1;
+  if (dv.first <= dv.last && !r.no_definevars && deal->rec_file_kind >= CMO_PARSED &&
       cm_has_collat_definevars(deal))
-    cm_not_supported(deal, "Collateral define-variables of shifted pool periods of loan",
-                     pip->pi_pnum);
+    shift_definevars(deal, pip, src, dst, dv);
   return r.cp != r.cn ? 1 : 0;
 }

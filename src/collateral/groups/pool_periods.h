@@ -28,6 +28,13 @@ extern const char CMO_MSG_VPAYDATES_NOT_FILLED[];
 int32_t cm_pool_per_to_coll_per(cmop deal, const pool *pip, int32_t p, const int32_t *vpaydates,
                                 int32_t last);
 
+// The work-record state the collateral define-variables read, for collateral period q of the
+// destination from a source pool period that falls into collateral period cp: the source's
+// period fields, with its end and start balances (for q after cp both its end ones; before cp
+// both its start ones), the period number q and its date. The destination's work record (and
+// its loan record) is made from the source's when missing.
+void cm_shift_mb_definevars(cmop deal, const mb *src, mb *dst, int32_t q, int32_t cp);
+
 // Moves pool period p of `src` (pool periods) into `dst` (collateral periods): flows are summed
 // over the pool periods that fall into one collateral period (0 where none falls), balances
 // and rates carry the last pool period's value on (the pool's period-0 values before its first

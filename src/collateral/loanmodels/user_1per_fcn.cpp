@@ -1,6 +1,7 @@
 // The per-period loan callback: it checks the step code, borrows the deal clock for the loan's
 // period, works out the call context every step shares, and hands the step to its handler.
 // Every code in the table has its handler.
+#include "clock/borrowed_clock.h"
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "deal/errors/errdie.h"
@@ -12,33 +13,6 @@
 #include "parser/lexer/keywords.h"
 
 namespace {
-
-// The deal clock fields a call borrows: the deal period (with its collateral period, which is
-// derived from it) and the current pay date. A formula that a handler evaluates then sees the
-// deal at the period that matches the loan period. The saved values come back on every way out
-// of the call, an error unwinding through it included, so a failed step never leaves the deal
-// clock moved.
-class borrowed_clock {
-public:
-  borrowed_clock(cmop deal, int32_t per, int32_t paydate)
-      : deal_(deal), curper_(deal->curper), collatper_(deal->clock.collatper),
-        curdate_(deal->curdate) {
-    deal->curper = deal->clock.startper + per - 1;
-    deal->clock.collatper = per;
-    deal->curdate = paydate;
-  }
-  ~borrowed_clock() {
-    deal_->curper = curper_;
-    deal_->clock.collatper = collatper_;
-    deal_->curdate = curdate_;
-  }
-  borrowed_clock(const borrowed_clock &) = delete;
-  borrowed_clock &operator=(const borrowed_clock &) = delete;
-
-private:
-  cmop deal_;
-  int32_t curper_, collatper_, curdate_;
-};
 
 constexpr int32_t kTermloanCategory = 11; // "TERMLOAN" of pool_category_namelist
 
@@ -98,7 +72,8 @@ int32_t cm_mb_user_1per_fcn(cmop deal, pool *pip, mb *block, int32_t code, doubl
   loan_call c{deal, pip, block, w, io, 0, 0, 0.0, 1, false, nullptr};
   c.per = w->fx.w_per;
   c.age = c.per + w->fx.w_age - w->fx.w_age_offset;
-  borrowed_clock clock(deal, c.per, w->fx.w_cur_date);
+  // A formula that a handler evaluates sees the deal at the period that matches the loan period.
+  cm_borrowed_clock clock(deal, c.per, w->fx.w_cur_date);
   c.adays = cm_loan_cb_attr_adays(deal, pip, c.age, deal->curper);
   c.cfa = cm_active_cfassump(deal);
   if (pip && pip->pi_loanattrp && pip->pi_loanattrp->la_payday >= 1)

@@ -587,13 +587,6 @@ int32_t override_asset_flows(one_pool &s) {
   return n;
 }
 
-// Periods before the deal's cutoff that the pool's backing had paid are not the deal's.
-void drop_paid_periods(one_pool &s, int32_t n) {
-  const cmpiserv *sv = s.pip->pi_cmpiservp;
-  if (n > 0 && sv && sv->cmpiserv_pays_before_cutoff > 1)
-    cm_ignore_reremic_mb_1per(s.deal, s.mbp, sv->cmpiserv_pays_before_cutoff - 1, 1);
-}
-
 // A pool backed by a child tranche takes its flows from the child's run, an override asset from
 // the host; the deal then holds its shares of them.
 int32_t child_road(one_pool &s) {
@@ -607,7 +600,7 @@ int32_t child_road(one_pool &s) {
     s.notional = s.io = true;
     s.work.io = 1;
   }
-  drop_paid_periods(s, n);
+  cm_drop_paid_before_cutoff(s.deal, s.pip, s.mbp, n);
   apply_shares(s, n);
   s.pip->pi_remterm = n;
   b->hd.mb_last_cf_per = static_cast<int16_t>(n);

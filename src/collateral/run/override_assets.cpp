@@ -6,6 +6,7 @@
 
 #include "api/ocmo.h"
 #include "clock/deal_clock.h"
+#include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_terms.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
@@ -272,4 +273,10 @@ int32_t cm_override_asset_nextpay_shift(cmop deal, pool *pip, const mb *mbp) {
   sv->cmpiserv_flags |= CMO_SERV_INFO;
   sv->cmpiserv_pays_before_cutoff = count;
   return count;
+}
+
+void cm_drop_paid_before_cutoff(cmop deal, const pool *pip, mb *mbp, int32_t n) {
+  const cmpiserv *sv = pip->pi_cmpiservp;
+  if (n > 0 && sv && sv->cmpiserv_pays_before_cutoff > 1)
+    cm_ignore_reremic_mb_1per(deal, mbp, sv->cmpiserv_pays_before_cutoff - 1, 1);
 }

@@ -67,6 +67,13 @@ void cm_scale_override_asset_vectors(cmop deal, mb *mbp, double factor, int32_t 
 // (made when absent) as its payments before the cutoff. Returns the count; 0 when no pay dates were supplied.
 int32_t cm_override_asset_nextpay_shift(cmop deal, pool *pip, const mb *mbp);
 
+// The periods of a pool's flows (n of them) that its backing paid before the deal's cutoff are
+// not the deal's: when the servicing record counts more than one payment before the cutoff,
+// the flows of periods 1 .. count - 1 are emptied and every cell up to the last of them stands
+// at its balance (period 0 keeps its own flows). The whole run and the whole-run form of a run
+// paid month by month drop them alike.
+void cm_drop_paid_before_cutoff(cmop deal, const pool *pip, mb *mbp, int32_t n);
+
 // The floors a child-backed pool's holding counts by, for its factor as for the face it holds:
 // 0 for the explicit-zero mark 1e-21, the amount itself above 0.01, else 0.010000000000001 (a
 // holding that small still counts, so that the share never falls to nothing by rounding).

@@ -4,9 +4,10 @@
 // Plain pools run on their loan engine (collateral/run/pmt_to_pmt_pool_engine.h); pools backed by
 // a child deal's tranche take the child's period (collateral/run/pmt_to_pmt_reremic.h); pools
 // without a balance pay a negative one back in period 1; the deal's termination sells the pools in
-// its period. Pseudo and override-asset pools without a child deal, contributed cash flows, cash
-// collateral, the host's pool hook and accrued interest rolled from the assets are left to later
-// services and raise "... is not supported yet" before anything is posted. When the deal moves
+// its period; pseudo and override-asset pools without a child deal take the flows of the whole
+// run. Contributed cash flows, cash collateral, the host's pool hook and accrued interest rolled
+// from the assets are left to later services and raise "... is not supported yet" before
+// anything is posted. When the deal moves
 // pool periods onto collateral periods, the pool's periods are run in its own block and moved
 // into the deal's block on collateral periods, from which the period is posted.
 #include "collateral/run/pmt_to_pmt_one_pool.h"
@@ -114,9 +115,7 @@ bool source_supported(pool_period &s) {
   const pool *pip = s.pip;
   const char *seam = nullptr;
   const cfassum *cfa = cm_active_cfassump(deal);
-  if (!pip->pi_cmop && cm_is_pseudo_pool(pip))
-    seam = "Payment-to-payment pseudo pool without a child deal cm_pmt_to_pmt_pip_cf_reremic of pool";
-  else if (deal->hdr.pool_cf_override)
+  if (deal->hdr.pool_cf_override)
     seam = "Contributed cash flows (CONTRIBUTED_CF) of a payment-by-payment period of pool";
   else if (cfa && (cfa->cfa_reremic_cfs_special & 2) && pip->pi_cmop)
     seam = "Saved child schedules of a payment-by-payment period of pool";
@@ -192,6 +191,9 @@ source_result child_period(pool_period &s) {
                                                    s.p, &s.lo, &s.hi);
   if (got == CM_REREMIC_FAILED) return source_result::failed;
   if (got != CM_REREMIC_CELLS) return source_result::nothing;
+  // Without a child deal the first period fills the flows, which set where the pool stands
+  // (after the payments made before the cutoff): its period 0 opens there.
+  if (s.p == 1 && !s.pip->pi_cmop) s.start = s.target->mb_vbalance[0];
   s.coupon = s.serv = s.margin = 0.0;
   const double *bal = whole_run_form(s) && s.target->mb_vnotional ? s.target->mb_vnotional
                                                                   : s.target->mb_vbalance;
@@ -291,7 +293,8 @@ void notional(pool_period &s) {
 void balance_share(pool_period &s) {
   mb *b = s.target;
   b->mb_vbalance[s.p - 1] = s.start;
-  const double d = cm_principal_share(s.pip);
+  // A pseudo pool stands for the whole child tranche.
+  const double d = cm_is_pseudo_pool(s.pip) ? 1.0 : cm_principal_share(s.pip);
   if (d >= 1.0) return;
   b->mb_vbalance[s.p] *= d;
   b->mb_vbalance[s.p - 1] *= d;
@@ -350,7 +353,13 @@ source_result from_source(pool_period &s) {
                      s.pip->pi_pnum);
     return source_result::failed;
   }
-  if (s.pip->pi_cmop || s.pip->pi_cmop_override) return child_period(s);
+  // A pseudo pool stands for a child tranche: with no child deal behind it, its flows are the
+  // standard child flows of the whole run.
+  if (s.pip->pi_cmop || s.pip->pi_cmop_override || cm_is_pseudo_pool(s.pip)) {
+    // A pool sold at a termination brings in nothing more.
+    if (cm_pmt2pmt_engine(s.deal, s.pip, false).end_per >= 0) return source_result::nothing;
+    return child_period(s);
+  }
   return produced(s.pip->pi_origbal <= 0.0 ? no_balance(s) : engine(s));
 }
 

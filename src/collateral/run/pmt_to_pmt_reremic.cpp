@@ -11,6 +11,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/override_assets.h"
@@ -73,8 +74,8 @@ constexpr int32_t kTvCoupon = 38;
 constexpr int32_t kReadPastPaidDown = 4; // cfa_reremic_cfs_special bit
 constexpr double kWholePrincipal = 0.99999999;
 constexpr double kShareTolerance = 1e-08;
-constexpr double kUnsetDeferred = -1e20;
-constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols // an opening deferred-interest balance not read yet
+constexpr double kUnsetDeferred = -1e20;         // an opening deferred-interest balance not read yet
+constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols
 
 // What one call works with.
 struct reremic_period {
@@ -442,6 +443,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
   const int32_t paid = s.full ? 0 : cm_tranche_marks(s.child, s.ct).paiddown_per;
   for (int32_t q = lo; q <= hi; ++q) {
     const bool earlier = w.started;
+    const double opening = b; // the balance the pool period opens at
     seed(s, s.b, q, b);
     w.started = true;
     const int32_t cq = s.full ? q : std::max(q - s.p + s.c, 0);
@@ -464,7 +466,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
     }
     if (!s.shifting) continue;
     if (fills_before_shift(s.deal))
-      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, b, s.notional ? 1 : 0, 1);
+      cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, opening, s.notional ? 1 : 0, 1);
     cm_shift_poolmb_cf(s.deal, s.pip, s.b, s.target, q, 0, earlier, s.dates, s.n);
   }
   return w;
@@ -480,26 +482,19 @@ void head_of_first_period(const reremic_period &s, int32_t lo, double b) {
   cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, 1, b, s.io ? 1 : 0, 1);
 }
 
-// The payments an override asset without a child deal made before the deal's cutoff are not the
-// deal's; month by month they would have to be dropped from periods already paid.
-bool paid_before_cutoff_supported(const reremic_period &s) {
-  const cmpiserv *sv = s.pip->pi_cmpiservp;
-  if (s.child || !sv || sv->cmpiserv_pays_before_cutoff <= 1) return true;
-  cm_not_supported(s.deal, "Payments before the cutoff of a payment-by-payment override asset",
-                   s.pip->pi_pnum);
-  return false;
-}
-
-// The whole-run flows of the pool, filled in its first period: CM_REREMIC_NO_DATA when the
-// period lies past them by more than two periods, CM_REREMIC_FAILED when they cannot be taken. A pool interest-only in whole-run form carries the flows'
-// notional balance, in its blocks' notional vectors; any other pool carries none.
+// The whole-run flows of the pool, filled in its first period: CM_REREMIC_NO_DATA when there
+// are none or the period lies past them by more than two periods. A pool interest-only in
+// whole-run form carries the flows' notional balance, in its blocks' notional vectors; any
+// other pool carries none.
 int32_t full_run_flows(reremic_period &s) {
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(s.deal, s.pip, false);
   if (s.p == 1) {
     cm_fill_reremic_full_run(s.deal, s.pip, s.child, s.io);
-    if (!paid_before_cutoff_supported(s)) return CM_REREMIC_FAILED;
     cm_cleanup_mb_1per(s.deal, s.target, 0);
     if (s.b != s.target) cm_cleanup_mb_1per(s.deal, s.b, 0);
+    // The flows are read on the deal's periods: the block's assumption vectors shift as the
+    // deal's do.
+    s.b->hd.mb_peroffset = static_cast<int16_t>(CM_LOAN_CB_ASSUM_OFFSET);
   }
   s.src = e.full_run;
   s.n = e.full_run_n;

@@ -141,6 +141,8 @@ void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child, bool io) {
   got->hd.mb_last_cf_per = static_cast<int16_t>(n);
   if (child) cm_collat_run(child).running_for_parent = 0;
   else stand_at_flows(deal, pip, got, io);
+  // The payments made before the cutoff are dropped from the flows, as the whole run drops them.
+  cm_drop_paid_before_cutoff(deal, pip, got, n);
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   cmo_mb_free_record(deal, &e.full_run);
   e.full_run = cm_cpymalloc_mbp(deal, nullptr, got);

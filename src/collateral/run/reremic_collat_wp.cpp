@@ -23,9 +23,8 @@ bool own_swap_asset(const pool *pip) {
 
 } // namespace
 
-// The work record keeps no scale of its own for the period yet, so `scale` is not stored.
 void cm_fill_reremic_collat_wp(cmop deal, pool *pip, mb *mbp, mb_work *wp, int32_t period,
-                               double, int32_t notional, int32_t swap_end) {
+                               double scale, int32_t notional, int32_t swap_end) {
   mb_work *w = wp ? wp : mbp->mb_workp;
   if (!w) {
     cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, "CMO_COLLAT_CF_1POOL: NULL wp for underlying deal",
@@ -39,7 +38,14 @@ void cm_fill_reremic_collat_wp(cmop deal, pool *pip, mb *mbp, mb_work *wp, int32
       addmo_yyyymmdd(cm_curper_to_deal_paydate(deal, deal->clock.startper), period - 1);
   const double balance = cell(notional ? mbp->mb_vnotional : mbp->mb_vbalance, period);
   f.w_balance = balance;
-  w->w_wadp->wad_unrealized_writedown_accum = cell(mbp->mb_vunrealized_writedownaccum, period);
+  // No calculator hands the period's opening state to the loan record of a child-backed pool:
+  // the period opens at `scale`, the balance before it, with nothing defaulted or forborne.
+  // The balance-weighted variables and the shift onto collateral periods read it.
+  wad &m = *w->w_wadp;
+  m.wad_prevbal = scale;
+  m.wad_prev_nonpbal = 0.0;
+  m.wad_prev_forb_accum = 0.0;
+  m.wad_unrealized_writedown_accum = cell(mbp->mb_vunrealized_writedownaccum, period);
   f.w_rate_frac_bal = cell(mbp->mb_vpikcurbal, period);
   if (swap_end && own_swap_asset(pip))
     cm_not_supported(deal, "Swap-asset period end cm_swap_asset_curper_end of child-backed pool",

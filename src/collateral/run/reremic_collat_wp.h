@@ -13,7 +13,8 @@ struct pool;
 
 // Fills `wp` (NULL: the block's own work record) for `period` from the block: the period, its
 // pay date, the performing balance (the notional with `notional`), the unrealized writedowns
-// accumulated and the PIK balance. `scale` is the pool's balance before the period. With
+// accumulated and the PIK balance. `scale` is the pool's balance before the period (its
+// notional with `notional`): the loan record opens the period at it. With
 // `swap_end`, a pool that is its own swap asset closes its swap period.
 void cm_fill_reremic_collat_wp(cmop deal, pool *pip, mb *mbp, mb_work *wp, int32_t period,
                                double scale, int32_t notional, int32_t swap_end);

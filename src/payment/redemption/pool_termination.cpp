@@ -86,9 +86,12 @@ double cm_terminate_group_pools(cmop deal, optrp o, group *g, double *accrued) {
   double total = 0.0;
   for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
     if (pip->pi_groupno != g->gp_no) continue;
-    // A child-backed pool has no engine work record to sell from; its balance would be lost.
-    if (pip->pi_cmop && pip->pi_curbal >= kNothingToRedeem) {
-      cm_not_supported(deal, "Termination of a pool backed by a child deal, pool", pip->pi_pnum);
+    // A child-backed pool sells from the work record each period fills from its cells. When the
+    // deal moves pool periods onto collateral periods its block holds pool periods, in which
+    // the sale cannot be posted yet; its balance would be lost.
+    if (pip->pi_cmop && deal->run.pool_to_coll_shift && pip->pi_curbal >= kNothingToRedeem) {
+      cm_not_supported(deal, "Termination of a shifted pool backed by a child deal, pool",
+                       pip->pi_pnum);
       continue;
     }
     total += terminate_pool(deal, o, pip, g, accrued);

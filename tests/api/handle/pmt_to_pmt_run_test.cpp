@@ -496,10 +496,6 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
        "not supported yet"},
       {"component pool", [](cmop deal) { deal->run.pools->pi_component = 1; },
        "Component pool cm_mb_calc_components_intrate of pool L1 is not supported yet"},
-      {"pseudo pool without a child deal",
-       [](cmop deal) { deal->run.pools->pi_category = CMO_POOL_CAT_PSEUDO; },
-       "Payment-to-payment pseudo pool without a child deal cm_pmt_to_pmt_pip_cf_reremic of pool "
-       "L1 is not supported yet"},
       {"host's pool hook", [](cmop deal) { cm_collat_run(deal).ovrd.ipool_cf_fcn = pool_hook; },
        "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool L1 is "
        "not supported yet"},

@@ -16,6 +16,9 @@
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
+#include "collateral/loanmodels/loan_steps.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/loan_work_balance.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/run_fixture.h"
 #include "support/taking_trap.h"
@@ -197,21 +200,52 @@ TEST_F(ShiftedBlocks, PaidPeriodByPeriodNoPeriodPastItsOwn) {
   for (int32_t q = 0; q < 6; ++q) EXPECT_EQ(dst.mb_vdefintbal[q], defintbal[q]) << q;
 }
 
-// Collateral define-variables would need the work-record state moved with the cash.
-TEST_F(ShiftedBlocks, CollateralDefineVariablesAreRefused) {
-  definevar dv{};
-  dv.kind = CMO_DEFVAR_COLLAT;
-  deal->definevars = &dv;
-  deal->rec_file_kind = CMO_PARSED;
-  const std::vector<int32_t> v = {20240120, 20240220, 20240320};
-  const int rc = d.run([&] { cm_shift_poolmb_cf(deal, &p, src, &dst, 2, 0, 0, v.data(), 2); });
-  deal->definevars = nullptr;
-  deal->rec_file_kind = 0;
-  EXPECT_NE(rc, 0);
-  EXPECT_NE(d.msg().find("Collateral define-variables of shifted pool periods of loan P1 is not "
-                         "supported yet"),
-            std::string::npos)
-      << d.msg();
+// The work-record state of collateral period q from a pool period that falls into collateral
+// period 3 (it ends at 90 with 5 defaulted, and started at 100 with 7): before period 3 the
+// loan stands where the pool period starts, in period 3 it starts and ends as the pool period
+// does, and after it it stands where the pool period ends. The destination's record is made from
+// the source's, and takes the period number and its date (the deal pays on the 25th from
+// January 2024).
+TEST_F(ShiftedBlocks, DefineVariableStateOfEachCollateralPeriod) {
+  struct Case {
+    int32_t q;
+    double end_bal, end_nonp, start_bal, start_nonp;
+    int32_t date;
+  } cases[] = {
+      {2, 100, 7, 100, 7, 20240225},
+      {3, 90, 5, 100, 7, 20240325},
+      {4, 90, 5, 90, 5, 20240425},
+  };
+  deal->clock.startper = 1;
+  deal->clock.curper_anchor_date = 20240125;
+  ASSERT_NE(src->mb_workp, nullptr);
+  mb_work &w = *src->mb_workp;
+  ASSERT_EQ(d.run([&] { w.w_wadp = cm_alloc_wadp(deal); }), 0) << d.msg();
+  w.fx.w_balance = 90.0;
+  w.fx.w_def_bal[0] = 5.0;
+  w.w_wadp->wad_prevbal = 100.0;
+  w.w_wadp->wad_prev_nonpbal = 7.0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.q);
+    ASSERT_EQ(d.run([&] { cm_shift_mb_definevars(deal, src, &dst, c.q, 3); }), 0) << d.msg();
+    ASSERT_NE(dst.mb_workp, nullptr);
+    const mb_work &t = *dst.mb_workp;
+    ASSERT_NE(t.w_wadp, nullptr);
+    EXPECT_EQ(t.fx.w_per, c.q);
+    EXPECT_EQ(t.fx.w_cur_date, c.date);
+    EXPECT_EQ(t.fx.w_balance, c.end_bal);
+    EXPECT_EQ(cm_work_nonpbal(t.fx), c.end_nonp);
+    EXPECT_EQ(t.w_wadp->wad_prevbal, c.start_bal);
+    EXPECT_EQ(t.w_wadp->wad_prev_nonpbal, c.start_nonp);
+  }
+  EXPECT_EQ(w.fx.w_balance, 90.0) << "the source stays";
+}
+
+// A block without a work record moves no define-variable state.
+TEST_F(ShiftedBlocks, NoWorkRecordNoDefineVariableState) {
+  mb bare{};
+  ASSERT_EQ(d.run([&] { cm_shift_mb_definevars(deal, &bare, &dst, 2, 2); }), 0) << d.msg();
+  EXPECT_EQ(dst.mb_workp, nullptr);
 }
 
 } // namespace

@@ -99,8 +99,9 @@ TEST_F(OverrideVectors, CompanionsCopiesAndUnsetVectors) {
   start(paydate);
   ASSERT_EQ(set(OCMOOVRDCF_VOPTIMALINTEREST, kFlow, 5), 0) << msg();
   ASSERT_EQ(set(OCMOOVRDCF_VSCHEDPRINCIPAL, nullptr, 5), 0) << msg();
-  if (m->mb_voptimalinterest_premod)
+  if (m->mb_voptimalinterest_premod) {
     for (int32_t q = 0; q <= 5; ++q) EXPECT_EQ(m->mb_voptimalinterest_premod[q], kFlow[q]) << q;
+  }
   EXPECT_EQ(crun().ovrd.ovrd_cf_vect_set[OCMOOVRDCF_VSCHEDPRINCIPAL], 0)
       << "a NULL vector leaves its code unset";
 }

@@ -3,9 +3,9 @@
 // Month by month, and in a full run converted to payment by payment, the deal's tranche
 // records and the asset's group cells are those of the ordinary run, also when the host's pay
 // dates move the asset's periods onto later collateral periods, and for a deal holding shares
-// of the asset or its interest only. The payments the asset made before the deal's cutoff,
-// which are not the deal's, are refused by name. The swap assets that reference the asset
-// follow it by their type.
+// of the asset or its interest only, and when the asset's payments up to the deal's cutoff,
+// which are not the deal's, are dropped. The swap assets that reference the asset follow it by
+// their type.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,6 +104,20 @@ TEST(PmtToPmtOverrideAsset, MonthsEqualTheOrdinaryRun) {
        }},
       {"the interest only",
        [](cmop deal) { deal->run.pools->pi_next->pi_next->pi_pct = 0.0; }},
+      // February's payment is the last before the cutoff: the asset stands at 1,500,000.
+      {"one payment before the cutoff", [](cmop deal) { deal->hdr.cutoff_date = 20240225; }},
+      // February's and March's: the balance they leave is moved back over both.
+      {"two payments before the cutoff", [](cmop deal) { deal->hdr.cutoff_date = 20240325; }},
+      {"two payments before the cutoff, on the host's pay dates",
+       [](cmop deal) {
+         deal->hdr.cutoff_date = 20240325;
+         deal->run.pool_to_coll_shift = 1;
+       }},
+      {"two payments before the cutoff of an interest-only asset",
+       [](cmop deal) {
+         deal->hdr.cutoff_date = 20240325;
+         deal->run.pools->pi_next->pi_next->pi_pct = 0.0;
+       }},
   };
   std::vector<std::vector<double>> first;
   for (const Case &c : cases) {
@@ -122,18 +136,27 @@ TEST(PmtToPmtOverrideAsset, MonthsEqualTheOrdinaryRun) {
           EXPECT_TRUE(same(got[k][i], want[k][i]))
               << "row " << k << " field " << i << ": " << got[k][i] << " against " << want[k][i];
     }
-    // Group 2's cash flow of collateral periods 1 and 2 (the asset's first lands in one of them).
-    EXPECT_GT(want[want.size() - 8][3] + want[want.size() - 7][3], 0.0) << "the asset pays";
+    // Group 2's cash flow of collateral periods 1 to 8.
+    double paid = 0.0;
+    for (size_t k = want.size() - 8; k < want.size(); ++k) paid += want[k][3];
+    EXPECT_GT(paid, 0.0) << "the asset pays";
     if (first.empty()) first = want;
     else EXPECT_NE(want, first) << "the change moves the flows";
   }
 }
 
-TEST(PmtToPmtOverrideAsset, PaymentsBeforeTheCutoffAreRefused) {
+// A pseudo pool stands for a child tranche: the host is not asked for its flows (an override is
+// not allowed for it), and with no child deal behind it the standard child flows, its only
+// source, refuse it by name in the first month.
+TEST(PmtToPmtOverrideAsset, APseudoPoolWithoutAChildDealIsRefusedByTheStandardFlows) {
   for (form f : {form::months, form::converted}) {
+    SCOPED_TRACE(f == form::months ? "month by month" : "converted");
     AssetDeal d;
     ASSERT_NE(d.h, nullptr);
-    d.deal()->hdr.cutoff_date = 20240225;
+    pool *asset = d.asset();
+    asset->pi_category = CMO_POOL_CAT_PSEUDO;
+    asset->pi_cmop_override = 0;
+    AssetHost::calls = 0;
     if (f == form::months) {
       ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
       EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
@@ -142,9 +165,11 @@ TEST(PmtToPmtOverrideAsset, PaymentsBeforeTheCutoffAreRefused) {
       d.h->ocmo_cashflows_force_conv2pmt = 1;
       ocmo_cashflows(d.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
     }
+    EXPECT_EQ(AssetHost::calls, 0);
     EXPECT_EQ(handle_last_error(d.h),
-              "Payments before the cutoff of a payment-by-payment override asset L3 is not "
-              "supported yet");
+              "For deal " + d.deal()->deal_name + " asset L3," + asset->pi_pooltype +
+                  " is not parsed and override asset cashfows is not allowed. Should not be "
+                  "skipped by altu_override_asset_parse_fcn() ");
   }
 }
 

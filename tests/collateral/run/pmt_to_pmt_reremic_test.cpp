@@ -18,15 +18,19 @@
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
 #include "clock/child_updates.h"
+#include "clock/deal_clock.h"
+#include "collateral/groups/pool_periods.h"
 #include "api/foundation/entry_shell.h"
 #include "deal/items/optredeem.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/items/blocks.h"
 #include "deal/items/dealrefs.h"
+#include "deal/items/definevar.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_one_pool.h"
 #include "collateral/run/pmt_to_pmt_reremic.h"
+#include "collateral/run/reremic_collat_wp.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/memory_blocks.h"
@@ -746,3 +750,161 @@ TEST(PmtToPmtReremic, TheFirstMonthAccountsForTheStartingBalance) {
 }
 
 } // namespace
+
+namespace {
+
+// The values of REREMD's collateral define-variables over half of KIDDEAL's tranche A at 1 %
+// SMM, collateral periods 1 to 39: #C_BAL (the sum of the pools' balances at each period's end)
+// and #C_PREV (the sum of their balances before it, through the weight of a constant), in the
+// ordinary run or month by month; with `shift` the child's periods move onto the next
+// collateral periods (determined on the 28th of the month before).
+std::vector<std::vector<double>> collat_values(bool months, bool shift) {
+  ReremicParent p("C KIDDEAL FNMA A 300000",
+                  "DEFINE COLLAT SUM #C_BAL = LOAN(\"CURBAL\")\n"
+                  "DEFINE COLLAT WT_BY_PREVBAL #C_PREV = 1\n");
+  EXPECT_NE(p.h, nullptr) << p.error();
+  if (!p.h) return {};
+  cmop deal = p.deal();
+  if (shift) {
+    deal->run.pool_to_coll_shift = 1;
+    deal->clock.dci.dci_collat_determination_day = 28;
+    deal->clock.dci.dci_determ_months = 1;
+  }
+  if (months) pmt_run(p.h, 1.0);
+  else ordinary_run(p.h, 1.0);
+  EXPECT_EQ(handle_last_error(p.h), "");
+  std::vector<std::vector<double>> out;
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT && dv->vvals)
+      out.emplace_back(dv->vvals + 1, dv->vvals + 40);
+  EXPECT_EQ(out.size(), 2u);
+  return out;
+}
+
+} // namespace
+
+// The collateral define-variables read a child-backed pool's work record as each pool period
+// left it. Paid month by month they are those of the ordinary run. Moved onto the next
+// collateral periods, collateral period q + 1 holds what period q holds without the move, and
+// period 1, which no pool period reaches, the pool standing at its starting 300,000.
+TEST(PmtToPmtReremic, CollateralDefineVariablesFollowTheShiftedPeriods) {
+  const auto plain = collat_values(false, false);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_NEAR(plain[0][0], 294243.3422, 1e-4) << "the balance after month 1";
+  EXPECT_NEAR(plain[1][0], 300000.0, 1e-6) << "the balance before month 1";
+  for (size_t q = 1; q < plain[0].size(); ++q)
+    EXPECT_TRUE(same(plain[1][q], plain[0][q - 1])) << "period " << q + 1 << " opens where "
+                                                   << q << " closed";
+  const auto shifted = collat_values(false, true);
+  ASSERT_EQ(shifted.size(), 2u);
+  for (size_t v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v == 0 ? "#C_BAL" : "#C_PREV");
+    EXPECT_TRUE(same(shifted[v][0], 300000.0)) << shifted[v][0];
+    for (size_t q = 1; q < shifted[v].size(); ++q)
+      EXPECT_TRUE(same(shifted[v][q], plain[v][q - 1]))
+          << "period " << q + 1 << ": " << shifted[v][q] << " against " << plain[v][q - 1];
+  }
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "month by month, moved" : "month by month");
+    const auto months = collat_values(true, shift);
+    const auto &want = shift ? shifted : plain;
+    ASSERT_EQ(months.size(), 2u);
+    for (size_t v = 0; v < 2; ++v)
+      for (size_t q = 0; q < want[v].size(); ++q)
+        EXPECT_TRUE(same(months[v][q], want[v][q]))
+            << "variable " << v << " period " << q + 1 << ": " << months[v][q] << " against "
+            << want[v][q];
+  }
+}
+
+namespace {
+
+constexpr char kTerminated[] =
+    "C KIDDEAL FNMA A 300000\n"
+    "OPTREDEEM \"END\" SUBTYPE TERMINATE MANDATORY TARGET DEAL AS_TERMINATION BEFORE_PAYRULES "
+    "DEAL_FRAC 0.1";
+
+} // namespace
+
+// REREMD over half of KIDDEAL's tranche A, terminated AS_TERMINATION once its bonds start a
+// period at or below 10 % of their balance at issue, paid month by month at 2 % SMM. The
+// termination sells the child-backed pool at par from its work record: the sale is the balance
+// left after the month's own principal (that of the same deal without the termination), the
+// group's principal of the month is its whole balance, it holds nothing after it and the run
+// ends there. When the deal moves pool periods onto collateral periods the sale is refused by
+// name.
+TEST(PmtToPmtReremic, ATerminationSellsTheChildBackedPool) {
+  ReremicParent p(kTerminated);
+  ASSERT_NE(p.h, nullptr) << p.error();
+  pmt_run(p.h, 2.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  cmop deal = p.deal();
+  const optrp end = deal->items.records.optredeems;
+  ASSERT_NE(end, nullptr);
+  ASSERT_NE(end->exec_date, 0) << "the termination is exercised";
+  const int32_t per = deal->clock.optredeem_per;
+  const int32_t q = per - deal->clock.startper + 1;
+  EXPECT_EQ(deal->store.last_stored_per, per);
+  ReremicParent plain("C KIDDEAL FNMA A 300000");
+  ASSERT_NE(plain.h, nullptr) << plain.error();
+  pmt_run(plain.h, 2.0);
+  const mb &own = plain.deal()->v_groups[0]->run.gp_mb;
+  const mb &g = deal->v_groups[0]->run.gp_mb;
+  ASSERT_TRUE(same(g.mb_vbalance[q - 1], own.mb_vbalance[q - 1])) << "the same month";
+  EXPECT_GT(end->price_p_paid, 1000.0);
+  EXPECT_TRUE(same(end->price_p_paid, own.mb_vbalance[q - 1] - own.mb_vprincipal[q]))
+      << end->price_p_paid << " against " << own.mb_vbalance[q - 1] - own.mb_vprincipal[q];
+  EXPECT_TRUE(same(g.mb_vprincipal[q], g.mb_vbalance[q - 1]));
+  EXPECT_EQ(g.mb_vbalance[q], 0.0);
+  EXPECT_EQ(g.mb_vprincipal[q + 1], 0.0);
+
+  ReremicParent shifted(kTerminated);
+  ASSERT_NE(shifted.h, nullptr) << shifted.error();
+  shifted.deal()->run.pool_to_coll_shift = 1;
+  pmt_run(shifted.h, 2.0);
+  EXPECT_EQ(handle_last_error(shifted.h),
+            "Termination of a shifted pool backed by a child deal, pool KIDDEAL is not supported "
+            "yet");
+}
+
+// Two pool periods that fall into one collateral period count once in its collateral
+// define-variables, at the later one's work-record state, and a collateral period that no pool
+// period reaches carries that state: REREMD's pool, its periods 1 and 2 paid in February (the
+// deal's collateral period 1), period 3 in April (period 3), ends them at 290, 280 and 270
+// thousand; #C_BAL sums the pools' balances at each collateral period's end.
+TEST(PmtToPmtReremic, TwoPoolPeriodsInOneCollateralPeriodCountOnce) {
+  ReremicParent p("C KIDDEAL FNMA A 300000", "DEFINE COLLAT SUM #C_BAL = LOAN(\"CURBAL\")\n");
+  ASSERT_NE(p.h, nullptr) << p.error();
+  ordinary_run(p.h, 1.0);
+  ASSERT_EQ(handle_last_error(p.h), "");
+  cmop deal = p.deal();
+  definevar *dv = deal->definevars;
+  while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+  ASSERT_NE(dv, nullptr);
+  ASSERT_NE(dv->vvals, nullptr);
+  std::fill(dv->vvals, dv->vvals + 6, 0.0);
+  pool *pip = child_pool(deal);
+  deal->run.pool_to_coll_shift = 1;
+  const int32_t dates[] = {20240201, 20240215, 20240228, 20240415};
+  ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, 2, dates, 3), 1);
+  ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, 3, dates, 3), 3);
+  mb *src = nullptr;
+  mb dst{};
+  ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] {
+              src = cmomb_alloc_realloc(deal, nullptr, CMO_MB_POOL, 0);
+              src->mb_vbalance[0] = 300000.0;
+              for (int32_t q = 1; q <= 3; ++q) {
+                src->mb_vbalance[q] = 300000.0 - 10000.0 * q;
+                const double opening = src->mb_vbalance[q - 1];
+                cm_fill_reremic_collat_wp(deal, pip, src, nullptr, q, opening, 0, 0);
+                cm_shift_poolmb_cf(deal, pip, src, &dst, q, 0, 0, dates, 3);
+              }
+              cm_shift_poolmb_cf(deal, pip, src, &dst, 3, 1, 0, dates, 3);
+            }),
+            0)
+      << handle_last_error(p.h);
+  const double want[] = {0.0, 280000.0, 280000.0, 270000.0, 0.0};
+  for (int32_t q = 0; q < 5; ++q) EXPECT_EQ(dv->vvals[q], want[q]) << "collateral period " << q;
+  cmo_mb_free(deal, &dst);
+  cmo_mb_free_record(deal, &src);
+}
