@@ -16,8 +16,11 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/run/redemption.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pools.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal.h"
 
@@ -201,6 +204,34 @@ TEST(LoanSymbolsRun, DefaultsTakeTheirShareOfThePaymentInKindBalance) {
                 g.mb_vpikcurbal[p - 1] + g.mb_vpikcuramt[p] - g.mb_vpikcurpmt[p] - released, 1e-7);
   }
   EXPECT_GT(g.mb_vpikdefbal[12], 0.0);
+}
+
+// The PIK keyword of SYMPIKBAL's parsed collateral line sets the pays-in-kind flag that the
+// sale of the pool reads: sold at par in period 12 of the 12 % CDR run, the pool's value keeps
+// out its performing PIK balance (the PIK balance less its defaulted part), which the same
+// pool without the flag sells with the rest.
+TEST(LoanSymbolsRun, AParsedPaymentInKindLineKeepsItsPikBalanceOutOfItsSale) {
+  LoanRun pik("SYMPIKBAL", true);
+  ASSERT_TRUE(pik.ran()) << pik.why();
+  cmop deal = pik.d.deal();
+  pool *pip = deal->run.pools;
+  ASSERT_TRUE(pip && pip->pi_cmpiservp && deal->pool_mbp);
+  uint32_t &flags = pip->pi_cmpiservp->cmpiserv_flags;
+  ASSERT_TRUE(flags & CMO_SERV_PAYS_IN_KIND);
+  mb *block = deal->pool_mbp;
+  constexpr int32_t p = 12;
+  const auto value = [&] {
+    cm_redeem_work work{};
+    return cm_redeem_collat(deal, pip, block, block->mb_vbalance, p, 1.0, CMO_REDEEM_AT_END, 0,
+                            &work);
+  };
+  const double kept = value();
+  flags &= ~CMO_SERV_PAYS_IN_KIND;
+  const double sold = value();
+  flags |= CMO_SERV_PAYS_IN_KIND;
+  const double performing_pik = block->mb_vpikcurbal[p] - block->mb_vpikdefbal[p];
+  EXPECT_GT(block->mb_vpikdefbal[p], 0.0);
+  EXPECT_NEAR(sold - kept, performing_pik, 1e-6);
 }
 
 // SYMDRAW: without draw rates nothing is drawn and the lines stay open in full, so each loan
