@@ -47,6 +47,20 @@ struct CallbackDeal : DefineDeal {
     loan.w.fx.w_per = per;
     return land([&] { cm_mb_user_1per_fcn(&deal, &loan.pl, &loan.block, code, io, 0); });
   }
+  // Defines DEFINE COLLAT AVG #N = 1 with its period values and weights kept in `vals` and
+  // `weights` (eight periods each); NULL when the definition failed.
+  definevar *collat_avg_of_one(std::vector<double> &vals, std::vector<double> &weights) {
+    vals.assign(8, 0.0);
+    weights.assign(8, 0.0);
+    EXPECT_EQ(dispatch("DEFINE COLLAT AVG #N = 1\n"), 0) << msg();
+    definevar *dv = deal.definevars;
+    while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+    EXPECT_NE(dv, nullptr);
+    if (!dv) return nullptr;
+    dv->vvals = vals.data();
+    dv->vweights = weights.data();
+    return dv;
+  }
   void expect_clock_unmoved() {
     EXPECT_EQ(deal.curper, 40);
     EXPECT_EQ(deal.clock.collatper, 11);
@@ -204,13 +218,9 @@ TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
   CallbackDeal d;
   ASSERT_EQ(d.dispatch("DEFINE #PLAIN = 5\n"), 0) << d.msg();
   EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
-  ASSERT_EQ(d.dispatch("DEFINE COLLAT AVG #N = 1\n"), 0) << d.msg();
-  definevar *dv = d.deal.definevars;
-  while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+  std::vector<double> vals, weights;
+  definevar *dv = d.collat_avg_of_one(vals, weights);
   ASSERT_NE(dv, nullptr);
-  std::vector<double> vals(8), weights(8);
-  dv->vvals = vals.data();
-  dv->vweights = weights.data();
   EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
   dv->vvals = dv->vweights = nullptr;
   EXPECT_EQ(vals, (std::vector<double>{0, 0, 1, 0, 0, 0, 0, 0}));
@@ -224,13 +234,9 @@ TEST(LoanCallback, SideRunPeriodEndLeavesNoTrace) {
   for (const bool side : {true, false}) {
     SCOPED_TRACE(side ? "side run" : "collateral run");
     CallbackDeal d;
-    ASSERT_EQ(d.dispatch("DEFINE COLLAT AVG #N = 1\n"), 0) << d.msg();
-    definevar *dv = d.deal.definevars;
-    while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+    std::vector<double> vals, weights;
+    definevar *dv = d.collat_avg_of_one(vals, weights);
     ASSERT_NE(dv, nullptr);
-    std::vector<double> vals(8), weights(8);
-    dv->vvals = vals.data();
-    dv->vweights = weights.data();
     cm_collat_run(&d.deal).side_run = side;
     EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
     EXPECT_EQ(vals[2], side ? 0.0 : 1.0);
