@@ -77,7 +77,9 @@ OCMO_API void ocmo_write_cdu_1credit(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDU
 /* Writes one collateral record (a pool or loan line) of an update file. `pip` is the pool record,
  * `arm` the first adjustable-rate record to write or NULL, `status_text` a text written near the
  * end of the line or NULL, `no_check` non-zero writes NO_CHECK, `flags` bit 1 plain forms and
- * bit 2 no line break before the line. Returns 0. */
+ * bit 2 no line break before the line. The line states the pool's coupon and terms as its
+ * collateral line gave them (its add-on fee back on the coupon, a prefunded loan's shift taken
+ * off); the pool record is converted for the write and back after it. Returns 0. */
 OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *mem, void *pip, void *arm,
                                       const char *status_text, int32_t no_check, int32_t flags,
                                       ocmo_cdu_hook_fcn hook);

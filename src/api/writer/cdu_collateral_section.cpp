@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/writer/cdu_pool_conversion.h"
 #include "api/writer/cdu_pool_line.h"
 #include "api/writer/cdu_tranche_factors.h"
 #include "deal/items/blocks.h"
@@ -114,7 +115,10 @@ void write_pool(cdu_write_state &w, pool &p, int32_t &count) {
   a.no_check = w.legend.no_check;
   a.hook = w.hook;
   a.update_date = w.update_date;
-  cm_write_cdu_1pool(w.out, p, a);
+  {
+    const cm_pool_converted_for_write converted(w.deal, &p);
+    cm_write_cdu_1pool(w.out, p, a);
+  }
   if (!prefix.empty()) w.out.put("\n!");
   const double bal = pool_balance(p) * p.pi_pct / 100.0;
   w.collat_bal += bal;

@@ -9,6 +9,7 @@
 #include "api/foundation/entry_shell.h"
 #include "api/writer/cdu_arm_terms.h"
 #include "api/writer/cdu_block_record.h"
+#include "api/writer/cdu_pool_conversion.h"
 #include "api/writer/cdu_write_state.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/amort_info.h"
@@ -155,7 +156,8 @@ void common_keywords(cdu_sink &out, const pool &p) {
     out.putf(" REF_ID %s", p.pi_cmpiservp->cmpiserv_ref_id);
 }
 
-// Current payment, initial bond value, payment frequency, accrual lag and the non-performing mark.
+// Current payment, initial bond value, payment frequency, accrual lag, the trustee fee and the
+// non-performing mark.
 void payment_keywords(cdu_sink &out, const pool &p) {
   if (p.pi_curpmt > 0.0) {
     std::string amount = cdu_format(" %.2f", p.pi_curpmt);
@@ -168,6 +170,10 @@ void payment_keywords(cdu_sink &out, const pool &p) {
   if (s->cmpiserv_pmts_per_year >= 1 && s->cmpiserv_pmts_per_year <= 11)
     out.putf(" FREQ %s", format_freq(s->cmpiserv_pmts_per_year));
   if (s->cmpiserv_accrual_lag > 0) out.putf(" ACCRUAL_LAG %d", s->cmpiserv_accrual_lag);
+  // The loan's own trustee fee: without it the line read back would lose the fee, which the
+  // collateral line also counts in the loan's add-on fee.
+  if (s->cmpiserv_trustee > 0.0)
+    out.put(" TRUSTEE " + cdu_trimmed(cdu_format("%.12f", s->cmpiserv_trustee)));
   if (s->cmpiserv_non_performing == 1) out.put(" NON_PERFORMING");
 }
 
@@ -264,7 +270,9 @@ extern "C" OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *me
     a.no_check = no_check;
     a.flags = flags;
     a.hook = hook;
-    cm_write_cdu_1pool(out, *static_cast<pool *>(pip), a);
+    auto *p = static_cast<pool *>(pip);
+    const cm_pool_converted_for_write converted(ocmop->ocmo_cmop, p);
+    cm_write_cdu_1pool(out, *p, a);
   });
   return 0;
 }

@@ -6,11 +6,14 @@
 // pool number, agency and pool type, the net-coupon or gross-coupon form of coupon, factor,
 // balance and fees, day count, prefunding, term-loan category, terms and balloon), the
 // keywords of state and ZIP code, ownership percentages, group, actual factor, reference
-// identifier, current payment, initial bond value, payment frequency, accrual lag and the plain
-// non-performing mark, the pool's ARM chain (api/writer/cdu_arm_terms.h) and the AMORT keyword
-// of the amortisation types that need no schedule, formula or extra record. Every other kind
-// of line or pool feature raises its "... is not supported yet" error naming it, so that
-// nothing is left out of a file unseen.
+// identifier, current payment, initial bond value, payment frequency, accrual lag, the loan's
+// trustee fee and the plain non-performing mark, the pool's ARM chain
+// (api/writer/cdu_arm_terms.h) and the AMORT keyword of the amortisation types that need no
+// schedule, formula or extra record. Every other kind of line or pool feature raises its
+// "... is not supported yet" error naming it, so that nothing is left out of a file unseen.
+//
+// The public entry ocmo_write_cdu_1pool converts the pool for the write and back
+// (api/writer/cdu_pool_conversion.h); cm_write_cdu_1pool writes the pool as it stands.
 #pragma once
 
 #include <cstdint>

@@ -55,6 +55,9 @@ struct cmo_collat_fields {
   int32_t saved_max_remterm = 0;
   int32_t saved_max_balloon = 0;
   uint8_t collat_flag = 0;        // reset at every section start
+  // The deal keeps each loan's collateral records as text on its servicing record
+  // (cm_pip_add_rec_to_raw_collat_string). No deal keyword or setting turns it on yet.
+  uint8_t keep_raw_collat = 0;
   uint8_t has_arm_collat = 0;     // some pool kept an ARM step record
   uint8_t cmo_coll_has_arm = 0;   // a regular ARM or STEPUP record was made in an ordinary section
   uint8_t cmo_coll_has_stl = 0;   // some loan carries a STUDENT_LOAN record

@@ -84,6 +84,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
   cmo_release(deal, s->cmpiserv_sched_wals);
   cmo_release(deal, s->cmpiserv_ref_id);
+  cmo_release(deal, s->cmpiserv_raw_collat);
   cm_free_amort_info(deal, s->cmpiserv_amortp);
   cmo_release(deal, s->serv_amort_vect);
   cmo_release(deal, s->serv_amort_sched);

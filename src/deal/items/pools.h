@@ -219,6 +219,9 @@ struct cmpiserv {
   double *cmpiserv_sched_wals;
   cmo_intrate_owner cmpiserv_special_servfee; // SPECIAL_SERVICING_FEE_RATE
   char *cmpiserv_ref_id;            // REF_ID (owned)
+  // The loan's collateral records as read (its line and the blocks after it), joined by a line
+  // break, while the deal keeps raw collateral text (owned); NULL otherwise.
+  char *cmpiserv_raw_collat;
   double cmpiserv_nonperf_deferint; // NON_PERFORMING ... DEFERINT
   double cmpiserv_n_units;          // N_UNITS
   pool *serv_unmodified_pip;        // the loan's terms before modification (UNMODIFIED; owned)

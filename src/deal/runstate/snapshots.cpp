@@ -230,7 +230,8 @@ cmifcast_slot *shown_slot(cmifcast *fc) {
 }
 
 // A frozen count never passes the highest rate cell of the block shown now: a forecast stored
-// since the freeze may hold fewer rates than the one frozen.
+// since the freeze may hold fewer rates than the one frozen. Every stored forecast holds at least
+// its current value (cell 0), so the cap is never below 0.
 int32_t within_block(int32_t n, const cmifcast_slot *sl) {
   return sl && sl->fs_vect ? std::min(n, sl->fs_vect->iv_count - 1) : n;
 }

@@ -23,6 +23,7 @@
 #include "parser/collateral/pool_keywords.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/collateral/positional_fields.h"
+#include "parser/collateral/raw_collat_text.h"
 #include "parser/collateral/reremic_fields.h"
 #include "parser/collateral/whole_business_lines.h"
 #include "parser/features/loan_dates.h"
@@ -121,6 +122,7 @@ struct line_call {
       return;
     }
     kind = next;
+    if (is_new) cm_pip_add_rec_to_raw_collat_string(deal, *pipp);
     deal->rec_cursor = deal->rec_buf;
     skip_past_end_of_tkn(deal);
   }
@@ -173,6 +175,7 @@ struct line_call {
   // The main kinds: common head, the kind's own part, trailing keywords, checks.
   void main_kind() {
     pool *pip = *pipp;
+    if (is_new) cm_pip_add_rec_to_raw_collat_string(deal, pip);
     ++deal->rec_cursor;
     if (!is_new) copies.snapshot(pip);
     if (kind != 'C') {

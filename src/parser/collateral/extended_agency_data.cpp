@@ -14,6 +14,7 @@
 #include "deal/runstate/engine_services.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ std::string pool_number(cmop deal, const pool *pip) {
   }
   return pnum;
 }
-
-// Puts a settings field back however the loop ends.
-template <class T> struct put_back {
-  T &slot;
-  T saved;
-  ~put_back() { slot = saved; }
-};
 
 } // namespace
 
@@ -95,16 +89,14 @@ void cm_do_pars_extended_agency_data(cmop deal, pool *pip) {
   OCMOMISC *settings = conn->settings ? conn->settings : top->ocmomiscp;
   // The pool-data cache of the caller's settings serves the loop; the deal's copy holds it.
   const bool use_cache = top->altu && top->altu->altu_use_mbspool_cache;
-  put_back<void *> cache{settings->ocmomisc_alteruse.altu_mbspool_cache,
-                         settings->ocmomisc_alteruse.altu_mbspool_cache};
+  const cm_restore_on_exit<void *> cache(settings->ocmomisc_alteruse.altu_mbspool_cache);
   if (use_cache) settings->ocmomisc_alteruse.altu_mbspool_cache = top->altu->altu_mbspool_cache;
   conn->gnma_tape_id = deal->coll.gnma_tape_id;
   conn->pnum = pool_number(deal, pip);
   conn->target = pip;
   conn->deal = deal;
   // The loop reads agency data only: no text is merged into the deal file meanwhile.
-  put_back<char *> merge{settings->ocmomisc_merge_into_cdi, settings->ocmomisc_merge_into_cdi};
-  settings->ocmomisc_merge_into_cdi = nullptr;
+  const cm_restore_on_exit<char *> merge(settings->ocmomisc_merge_into_cdi, nullptr);
   if (!conn->ocmo_mbspool_loop) {
     cm_not_supported(deal, "Agency pool loop", "ocmo_mbspool_loop");
     return;

@@ -21,6 +21,7 @@
 #include "parser/records/loan_location.h"
 #include "parser/reference/index_refs.h"
 #include "parser/features/loan_dates.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_ARM_INDEX_MULT_ZERO[] = "ARM Index Multiplier 0. is not allowed ";
 const char CMO_MSG_ARM_STAGE_RESET_DATE[] =
@@ -327,12 +328,7 @@ void index_and_resets(cmop deal, pool *pip, pi_arm *arm, int32_t level, int32_t 
 // once more as the floor (a formula of the loan's own, no stage), stored without the once-only
 // rule. The cursor is put back on the record afterwards, also when the reading raises.
 void floor_from_cap_text(cmop deal, pool *pip, pi_arm *arm, char *copy) {
-  struct cursor_back {
-    cmop deal;
-    char *saved;
-    ~cursor_back() { deal->rec_cursor = saved; }
-  } back{deal, deal->rec_cursor};
-  deal->rec_cursor = copy;
+  const cm_restore_on_exit<char *> back(deal->rec_cursor, copy);
   arm->piarm_reset_floor = cm_pars_loan_value(deal, pip, nullptr, CMO_PIEXPR_FLRRESETPER);
 }
 

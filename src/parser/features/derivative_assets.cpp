@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -14,6 +15,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/loan_basic_fields.h"
+#include "parser/collateral/pool_lookup.h"
 #include "parser/collateral/pool_keywords.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
@@ -160,16 +162,6 @@ bool pars_cds_term(cmop deal, pi_cdsinfo *cds) {
   return true;
 }
 
-// The pool of that name among the lines placed before `self`, or NULL.
-pool *placed_pool(cmop deal, const pool *self, const cmo_itemname &name) {
-  for (pool *p = deal->run.pools; p && p != self; p = p->pi_next) {
-    const bool same = name.longname ? p->pi_pnum_long && std::strcmp(p->pi_pnum_long, name.longname) == 0
-                                    : std::strcmp(p->pi_pnum, name.text) == 0;
-    if (same) return p;
-  }
-  return nullptr;
-}
-
 void pars_reference(cmop deal, pool *pip, cmpiserv *serv) {
   if (serv->serv_ref_pip) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_REF_TWICE);
@@ -182,14 +174,15 @@ void pars_reference(cmop deal, pool *pip, cmpiserv *serv) {
   pars_skip_blanks(deal);
   cmo_itemname name;
   cm_pars_item_name(deal, &name, CMO_ITEMNAME_SIZE - 1, CMO_KEEP_COPY, "REF_PNUM");
-  pool *ref = placed_pool(deal, pip, name);
+  const std::string wanted = cm_longname(&name);
+  cmo_free_embed_longname(deal, &name);
+  // The line itself is no line placed before it.
+  pool *ref = cm_pnum_to_pip(deal, wanted.c_str());
+  if (ref == pip) ref = nullptr;
   if (!ref) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REF_NOT_PLACED,
-               name.longname ? name.longname : name.text);
-    cmo_free_embed_longname(deal, &name);
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_REF_NOT_PLACED, wanted.c_str());
     return;
   }
-  cmo_free_embed_longname(deal, &name);
   cm_malloc_piservp(deal, ref);
   cmpiserv *ref_serv = ref->pi_cmpiservp;
   if (!ref_serv) return;

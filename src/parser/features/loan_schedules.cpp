@@ -13,6 +13,7 @@
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/collateral/raw_collat_text.h"
 #include "parser/credit/amendment_records.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_dates.h"
@@ -406,6 +407,7 @@ bool pars_rows(cmop deal, sched_block &b) {
   for (bool first = true;; first = false) {
     const bool read = cm_pip_rdrec(deal, b.pip) == 0;
     b.next_current = read && pars_data_remains(deal) && !row_record(deal);
+    if (b.next_current) cm_pip_drop_last_raw_collat_record(deal, b.pip);
     if (!read || !pars_data_remains(deal) || b.next_current) {
       if (!first) return true;
       no_rows(deal, b);
@@ -514,7 +516,11 @@ void cm_scale_vector(cmop, int32_t count, double *vect, double factor) {
     vect[i] *= factor;
 }
 
-int cm_pip_rdrec(cmop deal, pool *) { return cm_rdrec_v3(deal, 1, 1, nullptr); }
+int cm_pip_rdrec(cmop deal, pool *pip) {
+  const int result = cm_rdrec_v3(deal, 1, 1, nullptr);
+  if (result == 0) cm_pip_add_rec_to_raw_collat_string(deal, pip);
+  return result;
+}
 
 void cm_convert_to_curbal_frac_sched(cmop, int32_t length, double *vect) {
   double sum = 0.0;
@@ -538,6 +544,7 @@ int cm_pars_loan_schedule(cmop deal, pool *pip, int strict) {
   b.user = cm_user_instrument_deal(deal);
   // A USER# instrument's schedule is the AMORT SCHEDULE of its line: no header words of its own.
   if (!b.user) {
+    cm_pip_add_rec_to_raw_collat_string(deal, pip);
     pars_skip_blanks(deal);
     pars_exact_word(deal, "SCHEDULE");
     b.kind = pars_ith_name_from_list2(deal, cmo_loan_sched_kinds, 0, 1, kWholeWord, -1);

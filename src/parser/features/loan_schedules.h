@@ -51,6 +51,7 @@ constexpr int32_t CMO_SCHED_MAX_REMTERM = 1200;
 // Multiplies `count` entries of the vector by the factor (nothing for a count below 1).
 void cm_scale_vector(cmop deal, int32_t count, double *vect, double factor);
 // Reads the loan's next record (cm_rdrec_v3): 0 when one was read, 1 at the end of the input.
+// A record read joins the loan's raw collateral text (parser/collateral/raw_collat_text.h).
 int cm_pip_rdrec(cmop deal, pool *pip);
 
 // For each month from `length` down to 1, the entry divided by the sum of the entries from it to

@@ -10,6 +10,7 @@
 #include "deal/items/loan_strat.h"
 #include "deal/items/reverse_mortgage.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/collateral/raw_collat_text.h"
 #include "parser/features/loan_schedules.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
@@ -73,6 +74,7 @@ void cm_pars_loan_strat(cmop deal, pool *pip, int) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_STRAT_NO_LOAN);
     return;
   }
+  cm_pip_add_rec_to_raw_collat_string(deal, pip);
   pars_skip_blanks(deal);
   if (!pars_exact_word(deal, "STRAT") || !pars_exact_word(deal, "RML_MAX_CLAIM_AMOUNT")) return;
   pirml *rml = pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_pirmlp : nullptr;

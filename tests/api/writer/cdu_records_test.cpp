@@ -12,6 +12,8 @@
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_legend.h"
 #include "deal/items/amort_info.h"
+#include "parser/features/addon_fee.h"
+#include "parser/features/prefunding.h"
 #include "parser/collateral/arm_line_fixture.h"
 #include "deal/items/credits.h"
 #include "deal/items/pools.h"
@@ -421,6 +423,106 @@ TEST(CduRecords, AdjustableRateTermsReadBack) {
   }
   EXPECT_DOUBLE_EQ(l.arm(0)->piarm_reset_floor, 0.5);
   EXPECT_EQ(l.arm(2), nullptr);
+}
+
+// The pool's rates and terms that the conversion for writing touches.
+struct ConvertedState {
+  double wac, servfee, gdi_servfee, margin, life_cap, life_floor, next_rate;
+  int32_t remterm, wala, origterm;
+  bool operator==(const ConvertedState &) const = default;
+};
+ConvertedState converted_state(const pool &p) {
+  const pi_arm *a = p.pi_armp;
+  return {p.pi_wac,
+          p.pi_servfee,
+          p.pi_gdi_servfee,
+          a ? a->piarm_margin : 0.0,
+          a ? a->piarm_life_cap : 0.0,
+          a ? a->piarm_life_floor : 0.0,
+          a ? a->piarm_next_rate : 0.0,
+          p.pi_remterm,
+          p.pi_wala,
+          p.pi_origterm};
+}
+
+// A loan with a trustee fee of 0.1 as its line leaves it (6.4 net, fees 0.35, the fee taken off
+// the coupon) is written with the coupon and fees its line stated, 6.5 and 0.25. Its ARM record
+// (margin 2.75, life cap 12, life floor 0.5, next rate 7) is written with the fee back on the
+// margin and limits; on a gross line the written rates are the same as before the fee was
+// taken off. Each write leaves the pool as it was, so writing it again gives the same text.
+TEST(CduRecords, AddOnFeeIsPutBackForTheLine) {
+  struct Case {
+    const char *why;
+    bool arm;
+    int8_t coupon_type;
+    const char *text;
+  } cases[] = {
+      {"net line", false, 0,
+       "M         L1  FNMA 00 6.5000  0.950000000000   6000000.00 0.2500 0.2500 358:2 358:0 360 "
+       "TRUSTEE 0.1"},
+      {"gross line with an ARM record", true, 1,
+       "M         L1  FNMA 00 WAC  6.750 0.950000000000   6000000.00 0.2500 0.2500 358:2 358:0 "
+       "360 TRUSTEE 0.1 ARM LIBOR_6MO 3.1 3 6 3 6 12.35 1 : 0.5 0.85 0 0 PMTCAP 7.5 NEXTRATE 7.35 "
+       "INIT_PERCAP 2 TEASER"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Deal d;
+    ASSERT_NE(d.h, nullptr);
+    cmop deal = d.h->ocmo_cmop;
+    pool *p = deal->run.pools;
+    ASSERT_NE(p, nullptr);
+    cmpiserv serv{};
+    serv.cmpiserv_trustee = 0.1;
+    ArmChain chain;
+    chain.first.piarm_next = nullptr;
+    chain.first.piarm_life_floor = 0.5;
+    chain.first.piarm_next_rate = 7.0;
+    const pool saved = *p;
+    p->pi_cmpiservp = &serv;
+    p->pi_coupon_type = c.coupon_type;
+    if (c.arm) p->pi_armp = &chain.first;
+    cm_pars_adjust_pi_addonfee(deal, p, 0.1, CMO_ADDONFEE_APPLY); // as the line's completion
+    const ConvertedState parsed = converted_state(*p);
+    std::string texts[2];
+    for (std::string &text : texts) {
+      char mem[4000] = {};
+      EXPECT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, p, p->pi_armp, nullptr, 0, 2, nullptr), 0);
+      text = mem;
+      EXPECT_EQ(converted_state(*p), parsed) << "the pool is left as the deal holds it";
+    }
+    *p = saved;
+    EXPECT_EQ(texts[0], c.text) << d.last_error();
+    EXPECT_EQ(texts[1], texts[0]);
+  }
+}
+
+// A write that a pool's feature refuses leaves the pool converted back as well: here a
+// prefunded loan (its terms shifted by 4 months) that the writer cannot write yet.
+TEST(CduRecords, RefusedLineLeavesThePoolAsItWas) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.h->ocmo_cmop;
+  pool *p = deal->run.pools;
+  ASSERT_NE(p, nullptr);
+  cmpiserv serv{};
+  serv.cmpiserv_trustee = 0.1;
+  serv.cmpiserv_prefund_nmos = 4;
+  const pool saved = *p;
+  p->pi_cmpiservp = &serv;
+  p->pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+  p->pi_prefund_mos = 4;
+  cm_pars_adjust_pi_addonfee(deal, p, 0.1, CMO_ADDONFEE_APPLY);
+  const ConvertedState parsed = converted_state(*p);
+  char mem[2000] = {};
+  ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, nullptr);
+  const ConvertedState after = converted_state(*p);
+  *p = saved;
+  EXPECT_NE(d.last_error().find("Update-file collateral lines with prefunding are not supported "
+                                "yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_EQ(after, parsed);
 }
 
 // Credit-enhancement records: the kind names, amounts with cents, and claim buckets behind the

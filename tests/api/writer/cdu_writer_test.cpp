@@ -6,6 +6,7 @@
 // the refusals are checked on the written text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -508,6 +509,42 @@ TEST(CduWriter, ExpenseUnpaidAmountsComeBack) {
       " EXPENSE \"AUDIT\" UNPAID_AMT 0.00\n"
       " EXPENSE \"SERVICER\" UNPAID_AMT 425.50\n"
       "!\n!\n");
+}
+
+// Each loan's coupon, servicing fees and trustee fee as the deal holds them after its lines.
+struct LoanFees {
+  std::string pnum;
+  double wac, servfee, gdi_servfee, trustee;
+  bool operator==(const LoanFees &o) const {
+    auto near = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    return pnum == o.pnum && near(wac, o.wac) && near(servfee, o.servfee) &&
+           near(gdi_servfee, o.gdi_servfee) && near(trustee, o.trustee);
+  }
+};
+std::vector<LoanFees> loan_fees_of(cmop deal) {
+  std::vector<LoanFees> v;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next)
+    v.push_back({p->pi_pnum, p->pi_wac, p->pi_servfee, p->pi_gdi_servfee,
+                 p->pi_cmpiservp ? p->pi_cmpiservp->cmpiserv_trustee : 0.0});
+  return v;
+}
+
+// ADDONFEE's loan L1 states 6.5 net with fees of 0.25 and a trustee fee of 0.1; its line takes
+// the trustee fee off the coupon into the servicing fees. The written line states the coupon
+// and fees as the deal file did, so reading it back gives the same loan again (written as the
+// deal holds it, the fee would come off twice). The deal in memory is left as it was.
+TEST(CduWriter, AddOnFeeIsWrittenAsStated) {
+  const std::vector<LoanFees> parsed = {{"L1", 6.4, 0.35, 0.35, 0.1}, {"L2", 6.0, 0.25, 0.25, 0.0}};
+  state_comes_back<std::vector<LoanFees>>(
+      "ADDONFEE", "addonfee.cdi", loan_fees_of, parsed,
+      "\nM         L1  FNMA 00 6.5000  1.000000000000   6000000.00 0.2500 0.2500 360:0 360:0 "
+      "360 TRUSTEE 0.1");
+  Deal d("ADDONFEE", kWriterDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  TempDir dir("addonfee.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << d.last_error();
+  EXPECT_EQ(loan_fees_of(d.deal()), parsed) << "the written deal keeps its parsed loans";
 }
 
 // The deal's last tranche, which the refusal tests make stand for a pseudo tranche.

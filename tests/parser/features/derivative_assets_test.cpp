@@ -9,6 +9,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "parser/collateral/line_deal_fixture.h"
 #include "support/taking_trap.h"
 
@@ -158,6 +159,43 @@ TEST(DerivativeAssets, CpsAndLossTerms) {
   EXPECT_EQ(info.cds_loss_mode, 2);
   EXPECT_FALSE(ref2->pi_cmpiservp->cmpiserv_flags & CMO_SERV_REFERENCED)
       << "a loss at liquidation does not mark the reference";
+}
+
+// REF_PNUM names its reference the way the pool look-up finds pools: a pool that carries a
+// reference name (REF_ID) by that name only, a C line by its child deal and tranche.
+TEST(DerivativeAssets, ReferenceNamedAsThePoolLookUpFindsIt) {
+  struct Case {
+    const char *ref_id;   // the earlier pool's REF_ID, or nullptr
+    bool child_line;      // the earlier pool is a C line of child deal P1, tranche A1
+    const char *line;
+    bool found;
+  } cases[] = {
+      {"X7", false, "D S1 CDS ( 1000000 2 60 ) REF_PNUM X7 REF_PCT 50", true},
+      {"X7", false, "D S1 CDS ( 1000000 2 60 ) REF_PNUM P1 REF_PCT 50", false},
+      {nullptr, true, "D S1 CDS ( 1000000 2 60 ) REF_PNUM P1-A1 REF_PCT 50", true},
+  };
+  for (const Case &c : cases) {
+    SwapLine d(c.line, 1);
+    pool *ref = d.add_pool("P1", 4000000.0, 0.5);
+    if (c.ref_id) {
+      cm_malloc_piservp(&d.deal, ref);
+      ref->pi_cmpiservp->cmpiserv_ref_id = cmo_copy_text(&d.deal, c.ref_id);
+    }
+    if (c.child_line) {
+      std::snprintf(ref->pi_pooltype, sizeof ref->pi_pooltype, "A1");
+      ref->pi_category = CMO_POOL_CAT_REMIC;
+    }
+    const int jump = d.parse();
+    if (!c.found) {
+      EXPECT_NE(jump, 0) << c.line;
+      EXPECT_NE(d.msg().find("Asset \"P1\" must be placed before it is used by REF_PNUM"),
+                std::string::npos)
+          << d.msg();
+      continue;
+    }
+    ASSERT_EQ(jump, 0) << c.line << ": " << d.msg();
+    EXPECT_EQ(d.serv().serv_ref_pip, ref) << c.line;
+  }
 }
 
 // The reference keywords belong to SWAP lines.
