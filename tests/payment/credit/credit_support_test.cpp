@@ -38,6 +38,7 @@
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/credit/tranche_credsupp_query.h"
 #include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/writedown_state.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -404,6 +405,47 @@ TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   cm_period_run(&d.deal).optr.optr_first_exec = 20240325;
   ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
   EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol) << "a redemption was executed: recomputed";
+}
+
+// The block pass of the current slot leaves the unrealized writedowns as the period made them
+// once the deal's promissory-note groups have been rebuilt at the period's end (the rebuild
+// marks the credit support as not computed); the original and latest slots, a deal without note
+// groups, and a pass before the rebuild measure them again; the records are computed in every
+// case. Block C carries writedowns of 40 with a change of 7 in the period; its support is not
+// negative, so a new measure finds none.
+TEST(BlockCreditSupport, WritedownsWaitAfterThePromissoryNoteRebuild) {
+  struct Case {
+    int32_t mode;
+    uint8_t note_groups, rebuilt;
+    bool kept;
+    const char *why;
+  } cases[] = {
+      {16, 1, 1, true, "current slot after the rebuild"},
+      {0, 1, 1, true, "current slot without recomputation, after the rebuild"},
+      {16, 1, 0, false, "before the rebuild"},
+      {16, 0, 1, false, "no note groups"},
+      {1, 1, 1, false, "original slot"},
+      {4, 1, 1, false, "latest slot"},
+  };
+  for (const Case &c : cases) {
+    SupportDeal d;
+    ASSERT_EQ(d.open(), 0) << d.msg();
+    d.deal.curper = 3;
+    d.deal.clock.run_per = 3;
+    cm_credsupp(&d.deal).cmo_credsupp_per = -1;
+    d.deal.grp.cmo_note_group_mode = c.note_groups;
+    d.deal.syms.pnote_cf_updated = c.rebuilt;
+    cm_block_writedown &w = cm_block_wd(&d.deal, d.blk(3));
+    w.uwd_on = 1;
+    w.unreal_wd = 40.0;
+    w.unreal_wd_change = 7.0;
+    cmo_credsupp &a = d.deal.credit_model.blocks[1].own[cmo_credsupp_slot(c.mode)];
+    a.cs_basis = -1.0;
+    ASSERT_EQ(d.land([&] { cm_set_block_credit_support(&d.deal, c.mode); }), 0) << d.msg();
+    EXPECT_GT(a.cs_basis, 0.0) << c.why << ": the records are computed in any case";
+    EXPECT_EQ(w.unreal_wd, c.kept ? 40.0 : 0.0) << c.why;
+    if (c.kept) EXPECT_EQ(w.unreal_wd_change, 7.0) << c.why;
+  }
 }
 
 // A block with balance whose basis is nothing and whose support is not negative needs none (the
