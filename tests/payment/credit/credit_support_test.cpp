@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock/child_clock.h"
+#include "deal/items/block_principal.h"
 #include "deal/items/block_records.h"
 #include "deal/items/credits.h"
 #include "deal/items/dealrefs.h"
@@ -405,6 +406,64 @@ TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   cm_period_run(&d.deal).optr.optr_first_exec = 20240325;
   ASSERT_EQ(d.land([&] { cm_set_tranche_credit_support(&d.deal, 16); }), 0) << d.msg();
   EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol) << "a redemption was executed: recomputed";
+}
+
+// The blocks that pay principal, and those the credit support counts: ordinary blocks, and
+// EXCHANGE blocks for support only; no pseudo block, hedge block, IRR block or class block
+// (these keep the ordinary kind of a new block), and no block excluded from support.
+TEST(SupportedBlocks, BondBlocksAndExchangesOnly) {
+  struct Case {
+    const char *what;
+    void (*set)(block &b, tranche &owner, cmo_class &c);
+    bool pays, supported;
+  } cases[] = {
+      {"ordinary", [](block &, tranche &, cmo_class &) {}, true, true},
+      {"EXCHANGE", [](block &b, tranche &, cmo_class &) { b.blk_tr_kind = CMO_TK_EXCHANGE; },
+       false, true},
+      {"excluded from support", [](block &b, tranche &, cmo_class &) { b.blk_flags |= 0x1; },
+       true, false},
+      {"collateral pseudo tranche", [](block &b, tranche &, cmo_class &) { b.blk_pseudo = 1; },
+       false, false},
+      {"hedge leg", [](block &b, tranche &, cmo_class &) { b.blk_pseudo_kind = 1; }, false,
+       false},
+      {"IRR pseudo tranche", [](block &, tranche &t, cmo_class &) { t.t_kind = CMO_TK_IRR; },
+       false, false},
+      {"PSEUDO_TRANCHE CLASS block",
+       [](block &b, tranche &, cmo_class &c) { c.class_pseudo_blkp = &b; }, false, false},
+      {"a member of a class with a block of its own",
+       [](block &, tranche &, cmo_class &c) { c.class_pseudo_blkp = nullptr; }, true, true},
+  };
+  for (const Case &k : cases) {
+    block b, own;
+    tranche owner;
+    cmo_class c;
+    c.class_pseudo_blkp = &own;
+    b.blk_trp = &owner;
+    b.blk_classp = &c;
+    k.set(b, owner, c);
+    EXPECT_EQ(cm_blk_pays_principal(&b), k.pays) << k.what;
+    EXPECT_EQ(cm_cs_supported_block(&b), k.supported) << k.what;
+    b.blk_trp = nullptr;
+  }
+}
+
+// The block pass gives an IRR's block and a class's own block no supported record, however
+// they stand in the deal's block list.
+TEST(SupportedBlocks, TheBlockPassLeavesItemBlocksOut) {
+  SupportDeal d;
+  d.tranches[1].t_kind = CMO_TK_IRR;
+  d.a->class_pseudo_blkp = d.blk(1);
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  struct Case {
+    int32_t block;
+    uint8_t supported;
+  } cases[] = {{1, 0}, {2, 0}, {3, 1}};
+  for (const Case &k : cases) {
+    const cmo_blk_credsupp *part = cm_blk_credsupp(&d.deal, d.blk(k.block));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->supported, k.supported) << "block " << k.block;
+  }
+  d.a->class_pseudo_blkp = nullptr;
 }
 
 // The block pass of the current slot leaves the unrealized writedowns as the period made them
