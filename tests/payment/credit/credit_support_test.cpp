@@ -11,6 +11,7 @@
 #include "clock/child_clock.h"
 #include "deal/items/block_principal.h"
 #include "deal/items/block_records.h"
+#include "deal/items/class_relations.h"
 #include "deal/items/credits.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
@@ -806,6 +807,66 @@ TEST(SupportFormula, JuniorsOcOverCollateral) {
   d.tranches[2].t_ref_trno = 1; // C takes A's support, and A's formula
   EXPECT_EQ(text(3, 1, 1), "( 500000 + 250000 + 250000 ) / 2000000");
   d.tranches[2].t_ref_trno = 0;
+}
+
+// With A senior to B senior to C, tranche C's block is an EXCHANGE block of no class (or of a
+// pseudo class) in an exchange of A and B for C: its formula is the weakest of A's and B's whole-tranche formulas, leaving out a
+// component the exchange's minimum leaves out, one without a latest record and one senior to the
+// next component; a REFI exchange is none, and without one a block of no class has no formula.
+TEST(SupportFormula, AnExchangeBlockTakesItsComponentsFormulas) {
+  struct Case {
+    const char *why;
+    int32_t kind;
+    bool pseudo_class, b_left_out, b_no_latest, a_senior_to_b;
+    int32_t expected; // 0 empty, 1 A's, 2 B's, 3 MIN of both
+  } cases[] = {
+      {"both components", 1, false, false, false, false, 3},
+      {"a pseudo class looks the exchange up too", 1, true, false, false, false, 3},
+      {"B left out of the minimum", 1, false, true, false, false, 1},
+      {"B without a latest record", 1, false, false, true, false, 1},
+      {"A senior to B", 1, false, false, false, true, 2},
+      {"a REFI exchange", 11, false, false, false, false, 0},
+  };
+  for (const Case &c : cases) {
+    SupportDeal d;
+    ASSERT_EQ(d.open(), 0) << d.msg();
+    std::vector<char> buf(1000);
+    auto text = [&](int32_t trno) {
+      int32_t pbg = 0;
+      std::string out;
+      EXPECT_EQ(d.land([&] {
+        const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)],
+                                                        nullptr, buf.data(),
+                                                        buf.data() + buf.size(), 0, 1, 1, &pbg);
+        out.assign(buf.data(), static_cast<size_t>(n));
+      }),
+                0)
+          << d.msg();
+      return out;
+    };
+    d.a->class_next_junior = d.b;
+    d.b->class_next_junior = d.c;
+    cmo_exchange x;
+    x.xd_kind = c.kind;
+    x.xd_vright = {1, 2};
+    x.xd_vleft = {3};
+    d.deal.pseudo.cmo_exchange_list = &x;
+    d.blk(3)->blk_tr_kind = CMO_TK_EXCHANGE;
+    if (c.pseudo_class) d.c->class_role_bits |= CMO_CLASS_PSEUDO;
+    else d.blk(3)->blk_classp = nullptr;
+    if (c.b_left_out) d.tranches[1].t_cs_flags |= 0x1;
+    cmo_cs_record *b_latest = d.tranches[1].t_cs_records[1];
+    if (c.b_no_latest) d.tranches[1].t_cs_records[1] = nullptr;
+    cmo_relation_matrix &m = d.deal.credit_model.cmo_tranche_relations;
+    allocate_matrix(&d.deal, &m, 4);
+    if (c.a_senior_to_b) m[1][2] = CMO_REL_SENIOR;
+    const std::string a = text(1), b = text(2);
+    ASSERT_NE(a, b);
+    const std::string expected[] = {"", a, b, "MIN( " + a + ", " + b + " )"};
+    EXPECT_EQ(text(3), expected[c.expected]) << c.why;
+    d.tranches[1].t_cs_records[1] = b_latest;
+    d.deal.pseudo.cmo_exchange_list = nullptr;
+  }
 }
 
 // A junior chain that loops ends with the circular-reference message, and so do tranches that
