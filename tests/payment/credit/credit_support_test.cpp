@@ -711,6 +711,61 @@ TEST(PariPassu, TranchesOfTheClassesRankingTogether) {
 // Supporting and supported tranches follow the tranche relation matrix, in display order when
 // the deal gives one; the supporting answer carries the tranche's subordinate amounts. Tranches
 // that get no answer leave the outputs alone.
+// Parent tranche C takes its credit support from tranche A of a child deal, where B and C
+// support A: C's supporting tranches are A's in the child, whose handle the caller receives.
+// No answer when current amounts are asked of another deal, when the reference has no child
+// linked, or when the child lacks the tranche.
+TEST(RelatedTranches, ATrancheSupportedFromAChildDealHasTheChildTranchesRelations) {
+  struct Case {
+    const char *why;
+    bool linked, use_current;
+    const char *name;
+    int32_t rc;
+  } cases[] = {
+      {"the child's A", true, false, "A", 0},
+      {"current amounts of another deal", true, true, "A", 1},
+      {"no child linked", false, false, "A", 1},
+      {"a tranche the child lacks", true, false, "X", 1},
+  };
+  for (const Case &k : cases) {
+    SupportDeal child, parent;
+    ASSERT_EQ(child.open(), 0) << child.msg();
+    cmo_relation_matrix &m = child.deal.credit_model.cmo_tranche_relations;
+    allocate_matrix(&child.deal, &m, child.deal.items.cmo_ntranches + 1);
+    m[1][2] = m[1][3] = 1;
+    OCMO child_handle{};
+    child.deal.ocmop = &child_handle;
+    cmo_dealref ref;
+    ref.dr_child = &child.deal;
+    trp c = parent.from_child(&ref);
+    ASSERT_EQ(parent.open(), 0) << parent.msg();
+    ref.dr_child = k.linked ? &child.deal : nullptr;
+    cmo_release(&parent.deal, c->t_cs_childref_trname);
+    c->t_cs_childref_trname = cmo_copy_text(&parent.deal, k.name);
+    cm_credsupp(&parent.deal).cmo_credsupp_use_current = k.use_current;
+    int32_t n = -1;
+    int32_t *list = nullptr;
+    OCMO *handle = nullptr;
+    double v[8] = {};
+    int32_t rc = -1;
+    ASSERT_EQ(parent.land([&] {
+      rc = cm_get_related_tranches(&parent.deal, c, &n, &list, &handle, 0, v,
+                                   CMO_RELATED_SUPPORTING, 0);
+    }),
+              0)
+        << parent.msg();
+    EXPECT_EQ(rc, k.rc) << k.why;
+    if (k.rc == 0) {
+      EXPECT_EQ(handle, &child_handle) << k.why;
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(std::vector<int32_t>(list, list + std::max(n, 0)), (std::vector<int32_t>{2, 3}));
+      EXPECT_NEAR(v[0], 750000.0, kTol) << "A's subordinate amount in the child";
+    }
+    cmo_release(&parent.deal, list);
+    child.deal.ocmop = nullptr;
+  }
+}
+
 TEST(RelatedTranches, SupportingAndSupportedLists) {
   SupportDeal d;
   ASSERT_EQ(d.open(), 0) << d.msg();
