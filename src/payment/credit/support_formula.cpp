@@ -328,6 +328,14 @@ void basis_part(formula_text &f, trp t, classp c, int32_t g, int32_t numeric, in
 std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, int32_t numeric,
                        int32_t orig, int32_t *pbg);
 
+// The weakest of formulas: nothing, one as it stands, several as "MIN( a, b, ... )".
+std::string min_of(const std::vector<std::string> &items) {
+  if (items.size() <= 1) return items.empty() ? std::string() : items[0];
+  std::string s = "MIN( ";
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
+  return s + " )";
+}
+
 // The weakest of several blocks' formulas, each written once.
 std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t numeric, int32_t orig,
                      int32_t *pbg) {
@@ -339,10 +347,7 @@ std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t nume
     if (items.empty() || std::find(items.begin(), items.end(), item) == items.end())
       items.push_back(std::move(item));
   }
-  if (items.size() == 1) return items[0];
-  std::string s = "MIN( ";
-  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
-  return s + " )";
+  return min_of(items);
 }
 
 // The exchange an EXCHANGE block's tranche stands for: the one its class combines, for a class
@@ -383,10 +388,7 @@ std::string exchange_formula(cmop deal, const tranche *t, const cmo_exchange *x,
       continue;
     items.push_back(std::move(item));
   }
-  if (items.size() <= 1) return items.empty() ? std::string() : items[0];
-  std::string s = "MIN( ";
-  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
-  return s + " )";
+  return min_of(items);
 }
 
 // The tranche numbered `no` in the deal, or NULL.
