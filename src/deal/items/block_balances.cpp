@@ -1,6 +1,7 @@
 // Balance sums over the deal's blocks.
 #include "deal/items/block_balances.h"
 
+#include "deal/items/block_principal.h"
 #include "deal/items/lookups.h"
 
 namespace {
@@ -29,7 +30,9 @@ double block_balance(const block *b, int32_t kind) {
 double cm_get_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter) {
   double sum = 0.0;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    if (b->blk_pseudo || (b->blk_flags & 1)) continue;
+    // Only bonds that pay principal count: neither the blocks of pseudo, exchange, expense,
+    // credit, IRR or hedge tranches nor blocks left out of credit support.
+    if (!cm_blk_pays_principal(b) || (b->blk_flags & 1)) continue;
     if (groupno > 0 && !cm_block_is_in_group(deal, b, groupno)) continue;
     if (!xrs_keeps(xrs_filter, b->blk_xrs_strip)) continue;
     sum += block_balance(b, kind);

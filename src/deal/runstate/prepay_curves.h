@@ -84,6 +84,5 @@ int cm_can_negam(cmop deal, double cap_a, double cap_b, double cap_c, int32_t pa
                  double limit_m);
 int32_t cmo_pi_to_freq(cmop deal, pool *pip, int32_t period, int16_t *cycle_pos,
                        int16_t *months_to_pay);
-double cm_calc_1st_per_trunc_frac(cmop deal, pool *pip, int32_t end_date, int32_t *period);
 void cm_sap_add_zero_head(cmop deal, sched_amort *sap, int32_t n);
 void cm_mb_amort_sched_from_sap(cmop deal, mb *block, sched_amort *sap, int32_t shift);

@@ -45,6 +45,7 @@
 #include "parser/driver/parse_control.h"
 #include "parser/lexer/keywords.h"
 #include "parser/validation/class_tree_checks.h"
+#include "parser/validation/collat_checks.h"
 #include "parser/validation/exchange_checks.h"
 #include "parser/validation/expense_checks.h"
 #include "parser/validation/group_tree.h"
@@ -147,14 +148,17 @@ void cm_pars_process_collat_info(cmop deal) {
   cm_finalize_groups(deal);
   keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);
-  if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
+  if (cm_deal_has_xrs_strips(deal)) {
+    cm_calc_all_xrs_fracs(deal);
+    if (deal->settings.allow_grp_addlcf_forecasting)
+      cm_QA_disallow_incomplete_xrs_groups_setup(deal);
+  }
   cm_init_collat_definevars_and_subset_groups(deal);
   cm_do_cdo_tests(deal);
   if (cm_has_parse_control_fcn(deal, 1)) ask_parse_control_after_collat(deal);
   if (deal->run.pools) cluster_collat(deal);
   cm_save_init_max_pools_terms(deal, 0);
-  if (cm_errchk_applies(deal, CMO_ERRCHK_MODERATE) && deal->run.pools)
-    pending(deal, "collateral list validation");
+  cm_validate_collat_list(deal);
   check_n_units(deal);
   if (deal->coll.n_live_megas > 0) pending(deal, "mega pool balances");
 }

@@ -21,6 +21,7 @@
 #include "payment/credit/basis_amounts.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/support/class_tree_refresh.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -61,25 +62,10 @@ double block_basis(cmop deal, int32_t g, int32_t mode) {
                        CMO_XRS_NOT_STRIP);
 }
 
-// Restores the deal's collateral period on every way out of a latest-mode basis.
-struct collper_guard {
-  cmop deal;
-  int32_t saved;
-  explicit collper_guard(cmop d) : deal(d), saved(d->clock.collatper) {}
-  ~collper_guard() { deal->clock.collatper = saved; }
-  collper_guard(const collper_guard &) = delete;
-  collper_guard &operator=(const collper_guard &) = delete;
-};
-
 // The FORMULA basis expression's value, evaluated with the index sub-series "IAC" in force (the
 // deal's own sub-series restored on every way out).
 double formula_value(cmop deal, exprp formula) {
-  struct subseries_guard {
-    cmop deal;
-    const char *saved;
-    ~subseries_guard() { deal->blocks.cmo_idx_subseries = saved; }
-  } guard{deal, deal->blocks.cmo_idx_subseries};
-  deal->blocks.cmo_idx_subseries = "IAC";
+  const cm_restore_on_exit<const char *> subseries(deal->blocks.cmo_idx_subseries, "IAC");
   return cm_eval_expr(deal, formula);
 }
 
@@ -194,7 +180,9 @@ double coded_basis(cmop deal, uint16_t code, int32_t g, classp c, int32_t mode, 
 } // namespace
 
 double cm_get_credit_basis(cmop deal, int32_t groupno, classp c, int32_t mode, cmo_credsupp *rec) {
-  collper_guard guard(deal);
+  // A latest-mode basis is measured at collateral period 0; the deal's period comes back on
+  // every way out.
+  const cm_restore_on_exit<int32_t> collatper(deal->clock.collatper);
   if (cm_cs_latest_mode(mode)) deal->clock.collatper = 0;
   if (c && (c->class_flags & CMO_CLF_BASIS_EXPR)) {
     int32_t found = 0;

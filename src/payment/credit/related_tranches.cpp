@@ -5,10 +5,11 @@
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/dealrefs.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/children/child_tranche_lookup.h"
 #include "parser/lexer/item_names.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/pari_passu.h"
@@ -172,15 +173,58 @@ int32_t cached_pari_passu(cmop deal, const tranche *t, classp c, int32_t group_f
   return static_cast<int32_t>(kept.size());
 }
 
+// The child deal a CREDIT_SUPPORT_FROM_CHILD_DEAL tranche takes its support from, and the
+// child's tranche: the one the credit model numbered, else the one of the declared name. NULL
+// when the reference has no child linked, or the child lacks the tranche.
+struct child_source {
+  cmop deal = nullptr;
+  trp tranche = nullptr;
+};
+child_source child_source_of(cmop deal, const tranche *t) {
+  child_source s;
+  s.deal = t->t_cs_childref ? t->t_cs_childref->dr_child : nullptr;
+  if (!s.deal) return s;
+  if (t->t_cs_src_trancheno != 0)
+    s.tranche = cmo_trancheno_p(s.deal, t->t_cs_src_trancheno);
+  else if (t->t_cs_childref_trname)
+    s.tranche = cmo_child_trname_to_trp(deal, s.deal, t->t_cs_childref_trname, 0);
+  return s;
+}
+
+// A tranche that takes its credit support from another deal's tranche (or, without a child
+// reference, from the tranche of its own deal it refers to) has that tranche's related tranches,
+// in that deal, whose handle the caller receives. Current amounts are not asked of another deal.
+// A list the caller did not give is made here, from the asking deal, with room for the source
+// deal's tranches: the caller frees it through the deal it asked.
+int32_t related_in_source(cmop deal, trp t, int32_t *count, int32_t **list, OCMO **ocmop,
+                          int32_t depth, double v[8], int32_t kind, int32_t group_flag) {
+  cmop from = deal;
+  trp source = nullptr;
+  if (t->t_cs_childref) {
+    const child_source s = child_source_of(deal, t);
+    if (!s.deal) return 1;
+    from = s.deal;
+    source = s.tranche;
+  } else {
+    source = cmo_trancheno_p(deal, t->t_ref_trno);
+  }
+  if (!source) return 1;
+  if (ocmop) *ocmop = from->ocmop;
+  if (from != deal && cm_credsupp(deal).cmo_credsupp_use_current) return 1;
+  if (!*list && kind != CMO_RELATED_STRUCTURAL)
+    *list = cmo_alloc_vector<int32_t>(deal, std::max(2 * from->items.cmo_ntranches, 1));
+  return cm_get_related_tranches(from, source, count, list, ocmop, depth + 1, v, kind, group_flag);
+}
+
 } // namespace
 
 int32_t cm_get_related_tranches(cmop deal, trp t, int32_t *count, int32_t **list, OCMO **ocmop,
                                 int32_t depth, double v[8], int32_t kind, int32_t group_flag) {
   if (!answerable(t, depth, group_flag)) return 1;
-  if (t->t_cs_flags & kFromChildDeal)
-    return cm_not_supported(deal, "Related tranches of a child deal's tranche",
-                            "cm_get_related_tranches"),
-           1;
+  // Pari passu tranches of a CREDIT_SUPPORT_FROM_CHILD_DEAL tranche without a child reference
+  // are its own deal's.
+  if ((t->t_cs_flags & kFromChildDeal) && (t->t_cs_childref || kind != CMO_RELATED_PARI_PASSU))
+    return related_in_source(deal, t, count, list, ocmop, depth, v, kind, group_flag);
   // A tranche that takes the support of another tranche of the deal has that tranche's related
   // tranches; the depth bounds a chain that comes back to a tranche it passed.
   if (t->t_ref_trno && !t->t_ref_child) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "clock/deal_clock.h"
 #include "deal/items/block_records.h"
+#include "deal/items/class_relations.h"
+#include "deal/items/combine_exchanges.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
@@ -37,6 +39,7 @@ constexpr int32_t kExpandDepth = 1000;
 constexpr uint8_t kEarnIntAsBalance = 4;
 constexpr int32_t kOcY = -3;
 constexpr int32_t kCurrentMode = 16; // the as-of mode of the current computation
+constexpr uint16_t kLeftOutOfExchange = 0x0001; // t_cs_flags: not in the exchange's minimum
 
 // The text being built and the room it may take; a piece that would not fit raises the overflow
 // message given.
@@ -325,6 +328,14 @@ void basis_part(formula_text &f, trp t, classp c, int32_t g, int32_t numeric, in
 std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, int32_t numeric,
                        int32_t orig, int32_t *pbg);
 
+// The weakest of formulas: nothing, one as it stands, several as "MIN( a, b, ... )".
+std::string min_of(const std::vector<std::string> &items) {
+  if (items.size() <= 1) return items.empty() ? std::string() : items[0];
+  std::string s = "MIN( ";
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
+  return s + " )";
+}
+
 // The weakest of several blocks' formulas, each written once.
 std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t numeric, int32_t orig,
                      int32_t *pbg) {
@@ -336,10 +347,48 @@ std::string min_list(cmop deal, trp t, size_t room, int32_t expand, int32_t nume
     if (items.empty() || std::find(items.begin(), items.end(), item) == items.end())
       items.push_back(std::move(item));
   }
-  if (items.size() == 1) return items[0];
-  std::string s = "MIN( ";
-  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
-  return s + " )";
+  return min_of(items);
+}
+
+// The exchange an EXCHANGE block's tranche stands for: the one its class combines, for a class
+// that is no pseudo class; else the first exchange (other than REFI) with components that lists
+// the tranche among its exchange tranches. NULL when there is none.
+const cmo_exchange *exchange_of(cmop deal, const tranche *t, classp c) {
+  if (c && !(c->class_role_bits & CMO_CLASS_PSEUDO))
+    return cm_get_exchange_from_combine_class(deal, c);
+  for (const cmo_exchange *x = deal->pseudo.cmo_exchange_list; x; x = x->xd_next) {
+    if (x->xd_kind == CMO_EXCHANGE_REFI || x->xd_vright.empty()) continue;
+    if (std::find(x->xd_vleft.begin(), x->xd_vleft.end(), t->t_trno) != x->xd_vleft.end()) return x;
+  }
+  return nullptr;
+}
+
+// A component that ranks senior to the next component of the exchange stands in that one's
+// formula.
+bool senior_to_next(cmop deal, const cmo_exchange *x, size_t i) {
+  if (i + 1 >= x->xd_vright.size()) return false;
+  cmo_relation_matrix &m = deal->credit_model.cmo_tranche_relations;
+  const int32_t a = x->xd_vright[i], b = x->xd_vright[i + 1];
+  return a >= 0 && b >= 0 && a < m.n && b < m.n && m[a][b] == CMO_REL_SENIOR;
+}
+
+// The weakest of the exchange's components' whole-tranche formulas, each written once (an empty
+// one only first): the components that have latest records and take part in the exchange's
+// minimum, the tranche itself left out.
+std::string exchange_formula(cmop deal, const tranche *t, const cmo_exchange *x, size_t room,
+                             int32_t expand, int32_t numeric, int32_t orig, int32_t *pbg) {
+  std::vector<std::string> items;
+  for (size_t i = 0; i < x->xd_vright.size(); ++i) {
+    const trp k = cmo_trancheno_p(deal, x->xd_vright[i]);
+    if (!k || k == t || (k->t_cs_flags & kLeftOutOfExchange)) continue;
+    if (!cm_tranche_credsupp_rec(k, CMO_CS_MODE_LATEST, 0) || senior_to_next(deal, x, i)) continue;
+    std::string item = formula_of(deal, k, nullptr, room, expand, numeric, orig, pbg);
+    if (!items.empty() &&
+        (item.empty() || std::find(items.begin(), items.end(), item) != items.end()))
+      continue;
+    items.push_back(std::move(item));
+  }
+  return min_of(items);
 }
 
 // The tranche numbered `no` in the deal, or NULL.
@@ -390,11 +439,12 @@ std::string formula_of(cmop deal, trp t, blkp b, size_t room, int32_t expand, in
   }
   if (b && b->blk_classp && cm_class_find_prorata_by_group_class(deal, b->blk_classp) && pbg)
     *pbg = 1;
+  // No class marks itself a pay class here, so every class of an EXCHANGE block without support
+  // balance or junior class takes the formula of its exchange's components.
   if (b && b->blk_tr_kind == CMO_TK_EXCHANGE &&
       (!c || (!(c->class_flags & CMO_CLF_SUPPORT_BAL) && !c->class_next_junior)))
-    return cm_not_supported(deal, "Exchange credit support formula",
-                            "cm_get_credit_support_formula"),
-           std::string();
+    if (const cmo_exchange *x = exchange_of(deal, t, c))
+      return exchange_formula(deal, t, x, room, expand, numeric, orig, pbg);
   if (!c) return std::string();
   // A tranche that takes another tranche's support has that tranche's formula, unless its class
   // gives a support balance expression or a support basis formula of its own.

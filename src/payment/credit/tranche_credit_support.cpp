@@ -116,8 +116,18 @@ int32_t block_group(cmop deal, const block *b) {
   return g;
 }
 
-// The credit-support record of one block.
-void block_record(cmop deal, blkp b, int32_t mode) {
+// The unrealized writedowns of the current slot are left as the period made them once the deal's
+// promissory-note groups have been rebuilt at the period's end: that rebuild marks the credit
+// support as not computed, so a later current pass (a formula or the caller asking for credit
+// support) would otherwise start the writedowns' change of the period afresh.
+bool writedowns_suppressed(const cmo *deal, int32_t mode) {
+  return !(mode & (CMO_CS_MODE_ORIG | CMO_CS_MODE_LATEST)) && deal->grp.cmo_note_group_mode == 1 &&
+         deal->syms.pnote_cf_updated;
+}
+
+// The credit-support record of one block; with `writedowns` its unrealized writedowns are
+// handed on.
+void block_record(cmop deal, blkp b, int32_t mode, bool writedowns) {
   cmo_blk_credsupp &part = block_part(deal, b);
   const int32_t slot = cmo_credsupp_slot(mode);
   part.supported = cm_cs_supported_block(b) ? 1 : 0;
@@ -151,6 +161,7 @@ void block_record(cmop deal, blkp b, int32_t mode) {
   const bool group_directed = c && (r.cs_groupno == kOcY || r.cs_groupno == kGroupLoss);
   const int32_t ocy_applied =
       group_directed ? cm_ocy_adjust_block(deal, b, g, mode, r, part.grp_directed[slot]) : 0;
+  if (!writedowns) return;
   cm_handoff_unrealized_writedown(deal, b, &r, group_directed ? &part.grp_directed[slot] : nullptr,
                                   mode, ocy_applied, 0.0, cm_credsupp(deal).cmo_credsupp_per);
 }
@@ -317,11 +328,12 @@ double get_block_oc_amount(cmop deal, classp c, int32_t groupno, int32_t mode) {
 
 void cm_set_block_credit_support(cmop deal, int32_t mode) {
   if (!cm_has_credit_model(deal)) return;
+  const bool writedowns = !writedowns_suppressed(deal, mode);
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
     if (cm_cs_orig_mode(mode) && (b->blk_flags & kCreatedAfterIssue)) continue;
-    block_record(deal, b, mode);
+    block_record(deal, b, mode, writedowns);
   }
-  cm_finish_unrealized_writedowns(deal, mode);
+  if (writedowns) cm_finish_unrealized_writedowns(deal, mode);
 }
 
 void cm_set_tranche_credit_support(cmop deal, int32_t mode) {

@@ -7,6 +7,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
 #include "parser/front/expr_eval.h"
+#include "payment/credit/credit_basis.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ const char kRelatedPoMsg[] =
     "class %s is in class_vrelated_po of class %s, but class_po_related_senior is %s";
 const char kNegativeBalanceMsg[] = "Class %s has negative balance %f";
 
-constexpr uint16_t kExcludedFromSupport = 0x0001;
 constexpr uint16_t kCreatedAfterSettle = 0x0080;
 constexpr int8_t kNotionalWithRules = 4;
 constexpr uint8_t kPaybackFalse = 2;
@@ -31,10 +31,6 @@ bool notional_with_rules(const cmo_class *c) { return c->class_notional_kind == 
 
 bool pays_principal_or_exchange(const block *b) {
   return cm_blk_pays_principal(b) || b->blk_tr_kind == CMO_TK_EXCHANGE;
-}
-
-bool supported(const block *b) {
-  return pays_principal_or_exchange(b) && !(b->blk_flags & kExcludedFromSupport);
 }
 
 double ratio(cmop deal, blkp b, int32_t moment) {
@@ -133,7 +129,7 @@ void add_plain_block(cmop deal, cmo_class *c, blkp b, double s, int32_t mask) {
   if (has(mask, CMO_REFRESH_CUR)) {
     c->class_begbal += b->blk_begbal * s;
     c->class_curbal += b->blk_curbal * s;
-    if (supported(b)) {
+    if (cm_cs_supported_block(b)) {
       c->class_support_curbal += cm_get_blk_support_curbal(deal, b) * s;
       c->class_support_shortfall_curbal += cmo_get_blk_support_shortfall_curbal(deal, b, 0) * s;
     } else if (b->blk_no_support_bal) {
@@ -142,7 +138,7 @@ void add_plain_block(cmop deal, cmo_class *c, blkp b, double s, int32_t mask) {
   }
   if (has(mask, CMO_REFRESH_ORIG)) {
     c->class_origbal += b->blk_origbal * s;
-    const bool counts = supported(b) && !(b->blk_flags & kCreatedAfterSettle);
+    const bool counts = cm_cs_supported_block(b) && !(b->blk_flags & kCreatedAfterSettle);
     if (b->blk_no_support_bal) c->class_nosupp_origbal += orig_amount(deal, b) * s;
     else if (counts) c->class_support_origbal += orig_amount(deal, b) * s;
   }
@@ -154,7 +150,7 @@ void add_plain_block(cmop deal, cmo_class *c, blkp b, double s, int32_t mask) {
 void add_notional_block(cmop deal, cmo_class *c, blkp b, double s, int32_t mask) {
   const bool cur = has(mask, CMO_REFRESH_CUR);
   if (cur && notional_with_rules(c)) c->class_notional_bal += b->blk_curbal * s;
-  if (!supported(b)) return;
+  if (!cm_cs_supported_block(b)) return;
   if (cur) {
     const double bal = cm_get_blk_support_curbal(deal, b) * s;
     c->class_support_curbal += bal;

@@ -114,12 +114,17 @@ TEST(BlockBalances, KindsGroupsAndXrsFiltersSelectTheirBlocks) {
     EXPECT_EQ(cm_get_blkbal(&m.deal, c.kind, c.group, c.xrs), c.expected) << c.reason;
 }
 
-TEST(BlockBalances, PseudoAndNotionalisedBlocksAreLeftOut) {
+// Only blocks that pay principal count: an EXCHANGE block stands for the bonds it exchanges,
+// and the blocks of the other items' tranches (an expense here) are no bonds.
+TEST(BlockBalances, PseudoExchangeItemAndNotionalisedBlocksAreLeftOut) {
   BalanceDeal m;
   m.blk(2)->blk_pseudo = 1;
   m.blk(3)->blk_flags = 1; // turned into a notional block
   m.blk(4)->blk_flags = 2; // another flag bit: kept
   EXPECT_EQ(cm_get_blkbal(&m.deal, 4, 0, 0), 1 + 8 + 16);
+  m.blk(1)->blk_tr_kind = CMO_TK_EXCHANGE;
+  m.blk(5)->blk_tr_kind = CMO_TK_EXPENSE;
+  EXPECT_EQ(cm_get_blkbal(&m.deal, 4, 0, 0), 8);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/lexer/keywords.h"
+#include "parser/validation/xrs_bands.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -525,6 +526,44 @@ TEST(ProcessCollatInfo, NUnitsUsedWithoutPoolsCarryingThem) {
     cm_pars_process_collat_info(&d.deal);
     EXPECT_EQ(trap.took(CMO_MSG_N_UNITS_UNUSED), c.reported)
         << c.used << " " << c.units << " " << int(c.skipped);
+  }
+}
+
+// The collateral driver checks the collateral once it is complete: the truncation dates against
+// the loans, and, for a deal with bands that asks for group forecasts of additional cash flows
+// (ALLOW_GRP_ADDLCF_FORECASTING RPL), the XRS groups of the bands. Group 1 has two bands, only
+// the first with an XRS group; loan L1 makes its first payment on 1 February 2024.
+TEST(ProcessCollatInfo, TheCompletedCollateralIsChecked) {
+  struct Case {
+    int32_t truncate;
+    uint8_t addlcf;
+    const char *report; // or NULL
+  } cases[] = {
+      {20240201, 0,
+       "for loan \"L1\" TRUNCATE_FIRST_PAYMENT FROM 20240201 is after 1st loan payment date"},
+      {0, 1, "Group GROUP 1 has 2 XRS bands, but only 1 XRS groups defined"},
+      {0, 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    CollatDeal d(CMO_ERRCHK_MODERATE);
+    d.deal.clock.coll_payday = 25;
+    d.deal.clock.coll_base_paydate = 20240125;
+    d.deal.clock.startper = 1;
+    d.add_pool(1, 1.0, 1000, "L1");
+    group *g1 = cm_setup_group(&d.deal, 1);
+    for (double r : {0.0, 6.5}) cm_setup_xrs(&d.deal, g1, r, 0);
+    g1->gp_vxrs[0]->xrs_subgroupno = 2;
+    d.deal.run.truncate_first_pmt = c.truncate;
+    d.deal.settings.allow_grp_addlcf_forecasting = c.addlcf;
+    TakingTrap trap(&d.deal, true);
+    cm_pars_process_collat_info(&d.deal);
+    size_t checks = 0; // the reports of the two checks among the others of the driver
+    for (const std::string &m : trap.messages)
+      if (m.find("TRUNCATE_FIRST_PAYMENT") != std::string::npos ||
+          m.find("XRS groups defined") != std::string::npos)
+        ++checks;
+    EXPECT_EQ(checks, c.report ? 1u : 0u) << c.truncate << " " << int(c.addlcf);
+    if (c.report) EXPECT_TRUE(trap.took(c.report)) << c.report;
   }
 }
 

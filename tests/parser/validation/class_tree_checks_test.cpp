@@ -97,6 +97,13 @@ TEST(ClassTreeChecks, BlocksAndClasses) {
          t.root->class_nsub = 2;
        },
        nullptr},
+      {"... of an IRR's pseudo tranche (its block keeps the ordinary kind)",
+       [](Tree &t) {
+         t.blk(3)->blk_classp = nullptr;
+         t.tranches[2].t_kind = CMO_TK_IRR;
+         t.root->class_nsub = 2;
+       },
+       nullptr},
       {"PAY_INT_ON_NONPAY_BALRED outside RULES classes",
        [](Tree &t) { t.blk(1)->blk_nonpay_balred = 2; },
        "Block (A) with PAY_INT_ON_BALANCE_REDUCTION must belong to class with WRITEDOWN_BAL RULES"},

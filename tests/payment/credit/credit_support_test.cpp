@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "clock/child_clock.h"
+#include "deal/items/block_principal.h"
 #include "deal/items/block_records.h"
+#include "deal/items/class_relations.h"
 #include "deal/items/credits.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
@@ -38,6 +40,7 @@
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/credit/tranche_credsupp_query.h"
 #include "payment/support/class_tree_refresh.h"
+#include "payment/writedowns/writedown_state.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -406,6 +409,105 @@ TEST(TrancheCreditSupport, CurrentSlotOncePerPeriod) {
   EXPECT_NEAR(d.tr(1, 16).cs_subord, 750000.0, kTol) << "a redemption was executed: recomputed";
 }
 
+// The blocks that pay principal, and those the credit support counts: ordinary blocks, and
+// EXCHANGE blocks for support only; no pseudo block, hedge block, IRR block or class block
+// (these keep the ordinary kind of a new block), and no block excluded from support.
+TEST(SupportedBlocks, BondBlocksAndExchangesOnly) {
+  struct Case {
+    const char *what;
+    void (*set)(block &b, tranche &owner, cmo_class &c);
+    bool pays, supported;
+  } cases[] = {
+      {"ordinary", [](block &, tranche &, cmo_class &) {}, true, true},
+      {"EXCHANGE", [](block &b, tranche &, cmo_class &) { b.blk_tr_kind = CMO_TK_EXCHANGE; },
+       false, true},
+      {"excluded from support", [](block &b, tranche &, cmo_class &) { b.blk_flags |= 0x1; },
+       true, false},
+      {"collateral pseudo tranche", [](block &b, tranche &, cmo_class &) { b.blk_pseudo = 1; },
+       false, false},
+      {"hedge leg", [](block &b, tranche &, cmo_class &) { b.blk_pseudo_kind = 1; }, false,
+       false},
+      {"IRR pseudo tranche", [](block &, tranche &t, cmo_class &) { t.t_kind = CMO_TK_IRR; },
+       false, false},
+      {"PSEUDO_TRANCHE CLASS block",
+       [](block &b, tranche &, cmo_class &c) { c.class_pseudo_blkp = &b; }, false, false},
+      {"a member of a class with a block of its own",
+       [](block &, tranche &, cmo_class &c) { c.class_pseudo_blkp = nullptr; }, true, true},
+  };
+  for (const Case &k : cases) {
+    block b, own;
+    tranche owner;
+    cmo_class c;
+    c.class_pseudo_blkp = &own;
+    b.blk_trp = &owner;
+    b.blk_classp = &c;
+    k.set(b, owner, c);
+    EXPECT_EQ(cm_blk_pays_principal(&b), k.pays) << k.what;
+    EXPECT_EQ(cm_cs_supported_block(&b), k.supported) << k.what;
+    b.blk_trp = nullptr;
+  }
+}
+
+// The block pass gives an IRR's block and a class's own block no supported record, however
+// they stand in the deal's block list.
+TEST(SupportedBlocks, TheBlockPassLeavesItemBlocksOut) {
+  SupportDeal d;
+  d.tranches[1].t_kind = CMO_TK_IRR;
+  d.a->class_pseudo_blkp = d.blk(1);
+  ASSERT_EQ(d.open(), 0) << d.msg();
+  struct Case {
+    int32_t block;
+    uint8_t supported;
+  } cases[] = {{1, 0}, {2, 0}, {3, 1}};
+  for (const Case &k : cases) {
+    const cmo_blk_credsupp *part = cm_blk_credsupp(&d.deal, d.blk(k.block));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->supported, k.supported) << "block " << k.block;
+  }
+  d.a->class_pseudo_blkp = nullptr;
+}
+
+// The block pass of the current slot leaves the unrealized writedowns as the period made them
+// once the deal's promissory-note groups have been rebuilt at the period's end (the rebuild
+// marks the credit support as not computed); the original and latest slots, a deal without note
+// groups, and a pass before the rebuild measure them again; the records are computed in every
+// case. Block C carries writedowns of 40 with a change of 7 in the period; its support is not
+// negative, so a new measure finds none.
+TEST(BlockCreditSupport, WritedownsWaitAfterThePromissoryNoteRebuild) {
+  struct Case {
+    int32_t mode;
+    uint8_t note_groups, rebuilt;
+    bool kept;
+    const char *why;
+  } cases[] = {
+      {16, 1, 1, true, "current slot after the rebuild"},
+      {0, 1, 1, true, "current slot without recomputation, after the rebuild"},
+      {16, 1, 0, false, "before the rebuild"},
+      {16, 0, 1, false, "no note groups"},
+      {1, 1, 1, false, "original slot"},
+      {4, 1, 1, false, "latest slot"},
+  };
+  for (const Case &c : cases) {
+    SupportDeal d;
+    ASSERT_EQ(d.open(), 0) << d.msg();
+    d.deal.curper = 3;
+    d.deal.clock.run_per = 3;
+    cm_credsupp(&d.deal).cmo_credsupp_per = -1;
+    d.deal.grp.cmo_note_group_mode = c.note_groups;
+    d.deal.syms.pnote_cf_updated = c.rebuilt;
+    cm_block_writedown &w = cm_block_wd(&d.deal, d.blk(3));
+    w.uwd_on = 1;
+    w.unreal_wd = 40.0;
+    w.unreal_wd_change = 7.0;
+    cmo_credsupp &a = d.deal.credit_model.blocks[1].own[cmo_credsupp_slot(c.mode)];
+    a.cs_basis = -1.0;
+    ASSERT_EQ(d.land([&] { cm_set_block_credit_support(&d.deal, c.mode); }), 0) << d.msg();
+    EXPECT_GT(a.cs_basis, 0.0) << c.why << ": the records are computed in any case";
+    EXPECT_EQ(w.unreal_wd, c.kept ? 40.0 : 0.0) << c.why;
+    if (c.kept) EXPECT_EQ(w.unreal_wd_change, 7.0) << c.why;
+  }
+}
+
 // A block with balance whose basis is nothing and whose support is not negative needs none (the
 // original slot, where collateral and block balances are all 0).
 TEST(TrancheCreditSupport, NoBasisMeansFullyInsured) {
@@ -609,6 +711,61 @@ TEST(PariPassu, TranchesOfTheClassesRankingTogether) {
 // Supporting and supported tranches follow the tranche relation matrix, in display order when
 // the deal gives one; the supporting answer carries the tranche's subordinate amounts. Tranches
 // that get no answer leave the outputs alone.
+// Parent tranche C takes its credit support from tranche A of a child deal, where B and C
+// support A: C's supporting tranches are A's in the child, whose handle the caller receives.
+// No answer when current amounts are asked of another deal, when the reference has no child
+// linked, or when the child lacks the tranche.
+TEST(RelatedTranches, ATrancheSupportedFromAChildDealHasTheChildTranchesRelations) {
+  struct Case {
+    const char *why;
+    bool linked, use_current;
+    const char *name;
+    int32_t rc;
+  } cases[] = {
+      {"the child's A", true, false, "A", 0},
+      {"current amounts of another deal", true, true, "A", 1},
+      {"no child linked", false, false, "A", 1},
+      {"a tranche the child lacks", true, false, "X", 1},
+  };
+  for (const Case &k : cases) {
+    SupportDeal child, parent;
+    ASSERT_EQ(child.open(), 0) << child.msg();
+    cmo_relation_matrix &m = child.deal.credit_model.cmo_tranche_relations;
+    allocate_matrix(&child.deal, &m, child.deal.items.cmo_ntranches + 1);
+    m[1][2] = m[1][3] = 1;
+    OCMO child_handle{};
+    child.deal.ocmop = &child_handle;
+    cmo_dealref ref;
+    ref.dr_child = &child.deal;
+    trp c = parent.from_child(&ref);
+    ASSERT_EQ(parent.open(), 0) << parent.msg();
+    ref.dr_child = k.linked ? &child.deal : nullptr;
+    cmo_release(&parent.deal, c->t_cs_childref_trname);
+    c->t_cs_childref_trname = cmo_copy_text(&parent.deal, k.name);
+    cm_credsupp(&parent.deal).cmo_credsupp_use_current = k.use_current;
+    int32_t n = -1;
+    int32_t *list = nullptr;
+    OCMO *handle = nullptr;
+    double v[8] = {};
+    int32_t rc = -1;
+    ASSERT_EQ(parent.land([&] {
+      rc = cm_get_related_tranches(&parent.deal, c, &n, &list, &handle, 0, v,
+                                   CMO_RELATED_SUPPORTING, 0);
+    }),
+              0)
+        << parent.msg();
+    EXPECT_EQ(rc, k.rc) << k.why;
+    if (k.rc == 0) {
+      EXPECT_EQ(handle, &child_handle) << k.why;
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(std::vector<int32_t>(list, list + std::max(n, 0)), (std::vector<int32_t>{2, 3}));
+      EXPECT_NEAR(v[0], 750000.0, kTol) << "A's subordinate amount in the child";
+    }
+    cmo_release(&parent.deal, list);
+    child.deal.ocmop = nullptr;
+  }
+}
+
 TEST(RelatedTranches, SupportingAndSupportedLists) {
   SupportDeal d;
   ASSERT_EQ(d.open(), 0) << d.msg();
@@ -705,6 +862,66 @@ TEST(SupportFormula, JuniorsOcOverCollateral) {
   d.tranches[2].t_ref_trno = 1; // C takes A's support, and A's formula
   EXPECT_EQ(text(3, 1, 1), "( 500000 + 250000 + 250000 ) / 2000000");
   d.tranches[2].t_ref_trno = 0;
+}
+
+// With A senior to B senior to C, tranche C's block is an EXCHANGE block of no class (or of a
+// pseudo class) in an exchange of A and B for C: its formula is the weakest of A's and B's whole-tranche formulas, leaving out a
+// component the exchange's minimum leaves out, one without a latest record and one senior to the
+// next component; a REFI exchange is none, and without one a block of no class has no formula.
+TEST(SupportFormula, AnExchangeBlockTakesItsComponentsFormulas) {
+  struct Case {
+    const char *why;
+    int32_t kind;
+    bool pseudo_class, b_left_out, b_no_latest, a_senior_to_b;
+    int32_t expected; // 0 empty, 1 A's, 2 B's, 3 MIN of both
+  } cases[] = {
+      {"both components", 1, false, false, false, false, 3},
+      {"a pseudo class looks the exchange up too", 1, true, false, false, false, 3},
+      {"B left out of the minimum", 1, false, true, false, false, 1},
+      {"B without a latest record", 1, false, false, true, false, 1},
+      {"A senior to B", 1, false, false, false, true, 2},
+      {"a REFI exchange", 11, false, false, false, false, 0},
+  };
+  for (const Case &c : cases) {
+    SupportDeal d;
+    ASSERT_EQ(d.open(), 0) << d.msg();
+    std::vector<char> buf(1000);
+    auto text = [&](int32_t trno) {
+      int32_t pbg = 0;
+      std::string out;
+      EXPECT_EQ(d.land([&] {
+        const int32_t n = cm_get_credit_support_formula(&d.deal, &d.tranches[size_t(trno - 1)],
+                                                        nullptr, buf.data(),
+                                                        buf.data() + buf.size(), 0, 1, 1, &pbg);
+        out.assign(buf.data(), static_cast<size_t>(n));
+      }),
+                0)
+          << d.msg();
+      return out;
+    };
+    d.a->class_next_junior = d.b;
+    d.b->class_next_junior = d.c;
+    cmo_exchange x;
+    x.xd_kind = c.kind;
+    x.xd_vright = {1, 2};
+    x.xd_vleft = {3};
+    d.deal.pseudo.cmo_exchange_list = &x;
+    d.blk(3)->blk_tr_kind = CMO_TK_EXCHANGE;
+    if (c.pseudo_class) d.c->class_role_bits |= CMO_CLASS_PSEUDO;
+    else d.blk(3)->blk_classp = nullptr;
+    if (c.b_left_out) d.tranches[1].t_cs_flags |= 0x1;
+    cmo_cs_record *b_latest = d.tranches[1].t_cs_records[1];
+    if (c.b_no_latest) d.tranches[1].t_cs_records[1] = nullptr;
+    cmo_relation_matrix &m = d.deal.credit_model.cmo_tranche_relations;
+    allocate_matrix(&d.deal, &m, 4);
+    if (c.a_senior_to_b) m[1][2] = CMO_REL_SENIOR;
+    const std::string a = text(1), b = text(2);
+    ASSERT_NE(a, b);
+    const std::string expected[] = {"", a, b, "MIN( " + a + ", " + b + " )"};
+    EXPECT_EQ(text(3), expected[c.expected]) << c.why;
+    d.tranches[1].t_cs_records[1] = b_latest;
+    d.deal.pseudo.cmo_exchange_list = nullptr;
+  }
 }
 
 // A junior chain that loops ends with the circular-reference message, and so do tranches that
