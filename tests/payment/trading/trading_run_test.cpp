@@ -25,6 +25,7 @@
 #include "expr/parseval.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -463,6 +464,55 @@ TEST(TradingRun, SaleOfAnUnreferencedCreditDefaultSwapMovesNoCash) {
     EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, cash + received, 1e-6);
     EXPECT_NEAR(cm_trading_group(deal, 0).grp_gain_v[p], gain - sold + 0.98 * sold, 1e-6);
   }
+}
+
+// A sale of the caller's list from its period callback: half of L1 at 98 in period 2 brings its
+// cash into the group; the deal's cash takes it only once the period's cash is collected
+// (phases 4 and 1). The caller's records go back to its factory, also those after an entry that
+// fails (the sanitizer run would report them lost).
+TEST(TradingRun, CallersSaleListMovesTheDealCashOnceCollected) {
+  constexpr int32_t p = 2;
+  const struct {
+    int32_t phase;
+    bool to_deal_cash;
+  } cases[] = {{0, false}, {2, false}, {4, true}, {1, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.phase);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    cmop deal = d.deal();
+    deal->clock.collatper = p;
+    pool *pip = deal->run.pools;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double princ = m.mb_vprincipal[p];
+    const double received = 0.98 * 0.5 * cm_trade_pool_balance(deal, pip);
+    const double cash = deal->items.rules.run.cmo_deal_cash;
+    cm_period_run(deal).info_1period_phase = c.phase;
+    cmo_sell_collat_rbc_list(deal, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0), 1, 98.0, 50.0);
+    cm_period_run(deal).info_1period_phase = 0;
+    EXPECT_NEAR(m.mb_vprincipal[p], princ + received, 1e-6);
+    EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, cash + (c.to_deal_cash ? received : 0.0),
+                1e-6);
+    EXPECT_EQ(cm_trading_state(deal).cmo_rbc_free, nullptr) << "the caller's records are not kept";
+  }
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  deal->clock.collatper = p;
+  pool *pip = deal->run.pools;
+  RBC_INFO *list = rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0,
+                             rbc_entry(d.h, RBC_HOLD, nullptr, 0.0,
+                                       rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0)));
+  const double bal = deal->v_groups[0]->run.gp_mb.mb_vbalance[p];
+  const double sold = 0.5 * cm_trade_pool_balance(deal, pip);
+  TakingTrap trap(deal);
+  cmo_sell_collat_rbc_list(deal, list, 1, 98.0, 50.0);
+  EXPECT_TRUE(trap.took("OCMO_SELL_COLLAT: RBC_INFO with incorrect rbc_pip_type " +
+                        std::to_string(RBC_HOLD) + ", only RBC_PIP_FROM_COLLAT supported"));
+  EXPECT_NEAR(deal->v_groups[0]->run.gp_mb.mb_vbalance[p], bal - sold, 1e-6)
+      << "the entry before the failing one is sold, the one after it is not";
 }
 
 // A pool behind a child deal cannot be sold by principal amount.
