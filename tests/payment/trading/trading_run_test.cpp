@@ -25,6 +25,7 @@
 #include "expr/parseval.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
@@ -181,6 +182,44 @@ TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
       factor *= t.keep + t.added / before;
       EXPECT_NEAR(traded.balance[p], base.balance[p] * factor, 1e-6);
     }
+  }
+}
+
+// The pools the caller's progress function was told of; it asks to stop at every pool.
+std::vector<const pool *> g_reported;
+
+int32_t stopping_progress(OCMO *, pool *pip, int32_t code, int32_t, int32_t, int32_t, int32_t,
+                          int32_t, int32_t, int32_t) {
+  if (code != 1) return 0; // the call before the collateral run: go on
+  g_reported.push_back(pip);
+  return 1;
+}
+
+// A caller's progress function that asks to stop reporting does not stop the trades: TRADERUN
+// and TRADEBUY (whose bought pool is projected on purchase) give the group the figures of a run
+// without one, and the function hears of each of the deal's own pools once, from the run, never
+// from the trades' projections.
+TEST(TradingRun, TradesProjectTheirPoolsWithoutReportingThem) {
+  constexpr int32_t kLast = 12;
+  for (const char *name : {"TRADERUN", "TRADEBUY"}) {
+    SCOPED_TRACE(name);
+    const GroupFlows plain = run_group0(name, kLast);
+    OpenedDeal d(name, kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    d.h->ocmo_loan_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&stopping_progress);
+    g_reported.clear();
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    d.h->ocmo_loan_progress_fcn = nullptr;
+    const GroupFlows got = group_flows(d.deal()->v_groups[0], kLast);
+    expect_same_periods(got, plain, kLast);
+    // The deal's own pools: up to the boundary of the bought ones, or all of them.
+    const pool *boundary = cm_collat_run(d.deal()).traded_after;
+    std::vector<const pool *> own;
+    for (const pool *p = d.deal()->run.pools; p; p = p->pi_next) {
+      own.push_back(p);
+      if (p == boundary) break;
+    }
+    EXPECT_EQ(g_reported, own);
   }
 }
 
