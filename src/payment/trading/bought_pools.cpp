@@ -98,8 +98,10 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
   pip->pi_next = nullptr;
   last->pi_next = pip;
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
+  // The purchase reaches the host as a transaction only through its pool cash-flow hook; a host
+  // that asked for transactions without installing one has nothing to receive.
   const OCMO *h = deal->ocmop;
-  if (h && (h->ocmo_get_collat_cf_mode & 2))
+  if (h && (h->ocmo_get_collat_cf_mode & 2) && run.ovrd.ipool_cf_fcn)
     cm_not_supported(deal, "Transactions of a bought pool", "cm_provide_transact_pool_cashflows");
   // The projection runs the pool from its own terms; its later periods are posted at the scale
   // that makes its balance at the purchase the balance bought.

@@ -195,31 +195,41 @@ int32_t stopping_progress(OCMO *, pool *pip, int32_t code, int32_t, int32_t, int
   return 1;
 }
 
-// A caller's progress function that asks to stop reporting does not stop the trades: TRADERUN
-// and TRADEBUY (whose bought pool is projected on purchase) give the group the figures of a run
-// without one, and the function hears of each of the deal's own pools once, from the run, never
-// from the trades' projections.
-TEST(TradingRun, TradesProjectTheirPoolsWithoutReportingThem) {
+// Caller settings that leave the trades as they are: a progress function that asks to stop
+// reporting at every pool (it hears of each of the deal's own pools once, from the run, never
+// from the trades' projections), and transactions asked for without a pool cash-flow hook to
+// receive them. TRADERUN and TRADEBUY (whose bought pool is projected on purchase) give the group
+// the figures of a run without the setting.
+TEST(TradingRun, CallerSettingsWithoutEffectOnTheTrades) {
   constexpr int32_t kLast = 12;
-  for (const char *name : {"TRADERUN", "TRADEBUY"}) {
-    SCOPED_TRACE(name);
-    const GroupFlows plain = run_group0(name, kLast);
-    OpenedDeal d(name, kTradeDirs);
-    ASSERT_NE(d.h, nullptr);
-    d.h->ocmo_loan_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&stopping_progress);
-    g_reported.clear();
-    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
-    d.h->ocmo_loan_progress_fcn = nullptr;
-    const GroupFlows got = group_flows(d.deal()->v_groups[0], kLast);
-    expect_same_periods(got, plain, kLast);
-    // The deal's own pools: up to the boundary of the bought ones, or all of them.
-    const pool *boundary = cm_collat_run(d.deal()).traded_after;
-    std::vector<const pool *> own;
-    for (const pool *p = d.deal()->run.pools; p; p = p->pi_next) {
-      own.push_back(p);
-      if (p == boundary) break;
+  const struct {
+    const char *what;
+    bool progress;
+    int32_t collat_cf_mode;
+  } settings[] = {{"progress asking to stop", true, 0}, {"transactions without a hook", false, 2}};
+  for (const auto &c : settings) {
+    for (const char *name : {"TRADERUN", "TRADEBUY"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      const GroupFlows plain = run_group0(name, kLast);
+      OpenedDeal d(name, kTradeDirs);
+      ASSERT_NE(d.h, nullptr);
+      if (c.progress)
+        d.h->ocmo_loan_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&stopping_progress);
+      d.h->ocmo_get_collat_cf_mode = c.collat_cf_mode;
+      g_reported.clear();
+      ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+      d.h->ocmo_loan_progress_fcn = nullptr;
+      const GroupFlows got = group_flows(d.deal()->v_groups[0], kLast);
+      expect_same_periods(got, plain, kLast);
+      // The deal's own pools: up to the boundary of the bought ones, or all of them.
+      const pool *boundary = cm_collat_run(d.deal()).traded_after;
+      std::vector<const pool *> own;
+      for (const pool *p = d.deal()->run.pools; p && c.progress; p = p->pi_next) {
+        own.push_back(p);
+        if (p == boundary) break;
+      }
+      EXPECT_EQ(g_reported, own);
     }
-    EXPECT_EQ(g_reported, own);
   }
 }
 
