@@ -346,7 +346,9 @@ TEST(TradingRun, StartBalanceCarriesTheLoanTermsAlong) {
 }
 
 // A BUY_COLLAT rule that names no loan of the deal fails when the deal is opened; one at a price
-// of 0 fails when it runs. Each with its message.
+// of 0, and one of a loan that its own terms have run off by the purchase (TRADEMATURED: two
+// months left at the issue, bought in the third period), fail when they run. Each with its
+// message.
 TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
   {
     OpenedDeal d("TRADENOLOAN", kTradeDirs);
@@ -364,6 +366,12 @@ TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_NE(d.h->ocmo_run_stage, 4);
   EXPECT_EQ(d.last_error(), "BUY_COLLAT(\"L1\") with price=0 is not supported");
+  OpenedDeal matured("TRADEMATURED", kTradeDirs);
+  ASSERT_NE(matured.h, nullptr)
+      << (matured.settings.ocmomisc_err_msg1 ? matured.settings.ocmomisc_err_msg1 : "");
+  EXPECT_FALSE(run_6cpr(matured));
+  EXPECT_EQ(matured.last_error().rfind("BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;", 0), 0u)
+      << matured.last_error();
 }
 
 // Re-collateralising ground group 1 of two: group 1 scales by its factor from the trade on,
