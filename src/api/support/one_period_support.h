@@ -1,6 +1,6 @@
 // What the public calls of a run paid month by month do on the deal: the month's tranche
-// results, an expression at the deal's current state, and the checks of the collateral trades
-// made from inside the per-period information callback.
+// results, an expression at the deal's current state, and the collateral purchases and sales
+// made from inside the per-period information callback (their checks, then the trade lists).
 #pragma once
 
 #include <cstdint>
