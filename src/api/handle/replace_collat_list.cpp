@@ -16,6 +16,7 @@
 #include "deal/items/group_record.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/threads/thread_access.h"
+#include "symbols/collateral/collat_definevar_accum.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/driver/deal_tree_stages.h"
 #include "parser/validation/xrs_fractions.h"
@@ -36,6 +37,14 @@ struct replace_request {
   bool fresh_averages;
 };
 
+// The collateral define-variables' parse-time values (period 0) are those of the new list: the
+// accumulators start again and every pool adds in, in list order.
+void restart_collat_definevars(cmop deal) {
+  cm_init_collat_definevars_1per(deal, 0);
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    cm_accum_collat_definevars_1per(deal, 0, pip, nullptr);
+}
+
 // What the opening derived from the collateral, redone for the new list (the services of the
 // steps a later part builds name themselves where a deal needs them).
 void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
@@ -47,9 +56,7 @@ void redo_setup(OCMO *h, cmop deal, const replace_request &r) {
     cm_not_supported(deal, "Loan data of a replaced pool list", "cm_process_loan_data");
   if (cm_deal_has_xrs_strips(deal)) cm_calc_all_xrs_fracs(deal);
   cm_payinit(deal, 0);
-  if (cm_has_collat_definevars(deal))
-    cm_not_supported(deal, "Collateral define-variables of a replaced pool list",
-                     "cm_accum_collat_definevars_1per");
+  if (cm_has_collat_definevars(deal)) restart_collat_definevars(deal);
   if (deal->items.records.cdotests_on)
     cm_calc_cdotests(deal, 0, deal->items.records.n_cdotest_names - 1);
   if (!deal->parent) cm_drive_pass_thru_reremic(deal);

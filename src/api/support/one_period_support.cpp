@@ -3,17 +3,23 @@
 
 #include <cctype>
 
+#include "collateral/groups/coll_queries.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/input/own_record.h"
 #include "deal/items/group_record.h"
+#include "deal/runstate/forex.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/front/expr_wrappers.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/period/period_steps.h"
 #include "payment/period/pmt_to_pmt_switch.h"
+#include "payment/trading/buy_lists.h"
+#include "payment/trading/collat_change.h"
+#include "payment/trading/trading_actions.h"
 
 const char CMO_MSG_PMT2PMT_SINGLE_MISMATCH[] =
     "OCMO_PAY_1PERIOD: Run single tranche %d but was set for tranche %d in "
@@ -52,6 +58,14 @@ bool selected_range(cmop deal, int32_t trno, int32_t &first, int32_t &last) {
   last = trno >= 0 ? trno : deal->items.cmo_ntranches;
   return true;
 }
+
+// The principal category a purchase is taken from, by the caller's fund-from type
+// (PRINC_TOT, SCHEDULED, PREPAID, RECOVERED).
+constexpr int32_t kFundFromCategory[kLastFundFromType + 1] = {
+    CMO_COLL_P_PRINC_TOT, CMO_COLL_P_SCHEDULED, CMO_COLL_P_PREPAID, CMO_COLL_P_RECOVERED};
+
+// The sale kinds of the trade list, by the caller's sell type.
+int32_t sale_mode(int32_t sell_collat_type) { return sell_collat_type == SELLTO_COLL ? 1 : 2; }
 
 bool all_held(const RBC_INFO *list) {
   for (const RBC_INFO *e = list; e; e = e->rbc_next)
@@ -124,12 +138,30 @@ void cmoi_buy_collat(cmop deal, RBC_INFO *list, int32_t fund_from_type, int32_t 
   if (fund_from_type < 0 || fund_from_type > kLastFundFromType)
     cm_errdief(deal, 0, CMO_MSG_BUY_FUND_TYPE, fund_from_type);
   if (list && all_held(list) && amount > 0.0) cm_errdief(deal, 0, CMO_MSG_BUY_ALL_HOLD, amount);
-  cm_not_supported(deal, "Collateral purchase from the period callback", "cmo_buy_collat_rbc_list");
+  // The amount in the currency of group 0, the deal's cash.
+  const double fx = cm_group_currency_convert_frac_collatper(deal, fund_from_groupno, 0,
+                                                             deal->clock.collatper);
+  // At the end of the period and after the collection, the period's cash is already in the
+  // deal's collection account: the purchase spends it.
+  const int32_t phase = cm_period_run(deal).info_1period_phase;
+  if (phase == OCMOINFO_1PER_WHEN_COLLECTED || phase == OCMOINFO_1PER_WHEN_END)
+    deal->items.rules.run.cmo_deal_cash -= amount * fx;
+  // The amount leaves the funding category and is set aside for the list's entries.
+  cmo_collat_change chg;
+  chg.chg_cash = amount;
+  chg.chg_setaside = amount;
+  cm_update_groups_after_recollat(deal, kFundFromCategory[fund_from_type], fund_from_groupno,
+                                  nullptr, chg);
+  double held = 0.0;
+  cmo_buy_collat_rbc_list(deal, list, CMO_BUY_LIST_INTERFACE, nullptr, fund_from_groupno, 0.0,
+                          amount, &held);
+  deal->items.rules.classes.coll_buy_cash += amount * fx;
 }
 
-void cmoi_sell_collat(cmop deal, RBC_INFO *, int32_t sell_collat_type, double, double) {
+void cmoi_sell_collat(cmop deal, RBC_INFO *list, int32_t sell_collat_type, double sell_price,
+                      double sell_amt) {
   cmoi_check_buy_sell_collat(deal, "OCMO_SELL_COLLAT");
   if (sell_collat_type != SELLTO_COLL && sell_collat_type != SELLTO_COLL_PRINC_AMT)
     cm_errdie(deal, 0, nullptr, CMO_MSG_SELL_TYPE, "", "");
-  cm_not_supported(deal, "Collateral sale from the period callback", "cmo_sell_collat_rbc_list");
+  cmo_sell_collat_rbc_list(deal, list, sale_mode(sell_collat_type), sell_price, sell_amt);
 }

@@ -1,6 +1,6 @@
 // What the public calls of a run paid month by month do on the deal: the month's tranche
-// results, an expression at the deal's current state, and the checks of the collateral trades
-// made from inside the per-period information callback.
+// results, an expression at the deal's current state, and the collateral purchases and sales
+// made from inside the per-period information callback (their checks, then the trade lists).
 #pragma once
 
 #include <cstdint>
@@ -33,10 +33,14 @@ double cmoi_pay_1period_info(cmop deal, const char *expr);
 // outside payment-by-payment mode; `caller` names the public call.
 void cmoi_check_buy_sell_collat(cmop deal, const char *caller);
 
-// The checks of a purchase; the purchase itself is refused by name (not built yet).
+// A purchase from the period callback: after its checks, `amount` of group `fund_from_groupno`'s
+// principal of the fund-from type is set aside (and, once the period's cash is collected, taken
+// out of the deal's cash) and the list is bought with it into the group.
 void cmoi_buy_collat(cmop deal, RBC_INFO *list, int32_t fund_from_type, int32_t fund_from_groupno,
                      double amount);
 
-// The checks of a sale; the sale itself is refused by name (not built yet).
+// A sale from the period callback: after its checks, the list is sold with the caller's two
+// amounts as they stand (for SELLTO_COLL a price in percent and the percentage sold; for
+// SELLTO_COLL_PRINC_AMT the principal amount first).
 void cmoi_sell_collat(cmop deal, RBC_INFO *list, int32_t sell_collat_type, double sell_price,
                       double sell_amt);

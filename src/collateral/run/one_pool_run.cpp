@@ -665,7 +665,7 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
     clear_period0(deal, s.shifted);
   }
   n = from_source(s, pool_speed_fcn, n);
-  if (n < 0) return progress(s, 0);
+  if (n < 0) return run == CMO_POOL_RUN_SILENT ? 0 : progress(s, 0);
   s.shifted->mb_redemption_value = 0.0;
   const int32_t m0 = n;
   n = terminate(s, n);
@@ -678,5 +678,5 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   const bool from_child = (restore.child && !s.skip) || pip->pi_cmop_override;
   cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper, from_child);
   handover_redemption(s);
-  return progress(s, n);
+  return run == CMO_POOL_RUN_SILENT ? n : progress(s, n);
 }

@@ -35,10 +35,15 @@ using ocmo_loan_progress_t = int32_t (*)(OCMO *handle, pool *pip, int32_t one, i
                                          int32_t top, int32_t pv_stage, int32_t, int32_t, int32_t,
                                          int32_t);
 
+// What cmo_collat_cf_1pool does with the pool: only count its stored periods, run it, or run it
+// without reporting it to the caller's progress function (a trade projecting a pool of the run
+// again: the run reported the pool already).
+enum : int32_t { CMO_POOL_RUN_COUNT = 0, CMO_POOL_RUN = 1, CMO_POOL_RUN_SILENT = 2 };
+
 // Runs pool `pip` (the `ith` of the run) in block `mbp` and adds it into its groups; with `run`
 // 0 only the pool's stored period count is returned. `maxper` is the highest collateral period
 // reached so far. Returns the pool's number of collateral periods (0 without cash flows), or -1
-// when the progress function asked to stop.
+// when the progress function asked to stop (never in a silent run).
 int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t ith, pool *pip,
                             mb *mbp, int32_t run, int32_t maxper);
 

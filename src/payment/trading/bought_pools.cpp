@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "collateral/conversion/arm_conversion.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pools.h"
@@ -13,6 +14,7 @@
 #include "parser/collateral/cur_age_at_pars.h"
 #include "parser/features/loan_dates.h"
 #include "payment/period/pmt_to_pmt_switch.h"
+#include "payment/trading/pool_scaling.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
 #include "util/calendar.h"
@@ -98,16 +100,21 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
   pip->pi_next = nullptr;
   last->pi_next = pip;
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
+  // The purchase reaches the host as a transaction only through its pool cash-flow hook; a host
+  // that asked for transactions without installing one has nothing to receive.
   const OCMO *h = deal->ocmop;
-  if (h && (h->ocmo_get_collat_cf_mode & 2))
+  if (h && (h->ocmo_get_collat_cf_mode & 2) && run.ovrd.ipool_cf_fcn)
     cm_not_supported(deal, "Transactions of a bought pool", "cm_provide_transact_pool_cashflows");
   // The projection runs the pool from its own terms; its later periods are posted at the scale
   // that makes its balance at the purchase the balance bought.
   const double bought = pip->pi_curbal;
   const cmo_trade_projection proj = cm_trade_project(deal, pip);
   const double at = proj.balance(deal->clock.collatper);
+  // The loan's own terms ran it off before the purchase (it matured, or the scenario prepaid
+  // it in full): no balance is left to take the price, and the groups would hold a balance
+  // that no pool pays.
   if (at <= 0.0) {
-    cm_not_supported(deal, "Buying a loan that is paid down at its purchase", pip->pi_pnum);
+    cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);
     return;
   }
   cm_trading_set_pool_scale(deal, pip, bought / at);

@@ -6,12 +6,15 @@
 #include "collateral/groups/coll_queries.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/features/derivative_assets.h"
 #include "parser/front/expr_eval.h"
+#include "payment/period/period_steps.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
 #include "payment/rules/rule_trace.h"
+#include "payment/trading/buy_lists.h"
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
@@ -117,12 +120,48 @@ bool cmo_check_buy_sell_collat_rbc(cmop deal, const rbc_info *entry, const char 
   return true;
 }
 
+namespace {
+
+// Hands a record of the list back once it is sold or refused: the trades' own records (a pay
+// rule's list) to the free list, the caller's (made by its record factory) to that factory.
+void consume(cmop deal, rbc_info *r) {
+  r->rbc_next = nullptr;
+  if (cm_trading_rbc_owned(deal, r))
+    cm_trading_rbc_give(deal, r);
+  else
+    cm_free_rbc_list(deal, r);
+}
+
+// The records not sold yet, consumed on every way out: an entry that fails stops the sale.
+struct unsold_records {
+  cmop deal;
+  rbc_info *rest;
+  ~unsold_records() {
+    while (rest) consume(deal, take());
+  }
+  rbc_info *take() {
+    rbc_info *r = rest;
+    rest = r->rbc_next;
+    return r;
+  }
+};
+
+// The sale's cash reaches the deal's cash in a pay rule, and from the caller's period callback
+// once the period's cash is collected (phases 4 and 1).
+bool sale_moves_deal_cash(cmop deal, int32_t mode) {
+  if (mode == 0) return true;
+  const int32_t phase = cm_period_run(deal).info_1period_phase;
+  return phase == OCMOINFO_1PER_WHEN_COLLECTED || phase == OCMOINFO_1PER_WHEN_END;
+}
+
+} // namespace
+
 void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double price,
                               double percentage) {
   const double a = std::max(price, 0.0);
-  while (list) {
-    rbc_info *entry = list;
-    list = entry->rbc_next;
+  unsold_records unsold{deal, list};
+  while (unsold.rest) {
+    rbc_info *entry = unsold.rest;
     if (!cmo_check_buy_sell_collat_rbc(deal, entry, kSellPrefix)) return;
     if (entry->rbc_pip_type != RBC_PIP_FROM_COLLAT) {
       cm_errdief(deal, 0, CMO_MSG_RBC_SELL_TYPE, kSellPrefix, entry->rbc_pip_type);
@@ -131,8 +170,9 @@ void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double pr
     // A refused pool (under a trapped error) is not sold, nor is the rest of the list.
     if (mode == 2 && !princ_amt_sellable(deal, rbc_pool(entry))) return;
     const cmo_collat_change chg = sell_one(deal, rbc_pool(entry), mode, a, percentage);
-    if (mode == 0) deal->items.rules.run.cmo_deal_cash += -chg.chg_cash + chg.chg_int;
-    cm_trading_rbc_give(deal, entry);
+    if (sale_moves_deal_cash(deal, mode))
+      deal->items.rules.run.cmo_deal_cash += -chg.chg_cash + chg.chg_int;
+    consume(deal, unsold.take());
   }
 }
 

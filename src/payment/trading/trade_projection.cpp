@@ -101,15 +101,13 @@ void shift_block(mb *block, int32_t by) {
     shift_vector(v, size, by);
 }
 
-// The pool's projection as the collateral run makes it, into `block`; its last period, or -1.
+// The pool's projection as the collateral run makes it, into `block`; its last period. The run
+// reported the pool to the caller's progress function already: the projection is silent.
 int32_t project_once(cmop deal, pool *pip, mb *block) {
   const cmo_collat_run &run = cm_collat_run(deal);
   const auto speed_fcn = reinterpret_cast<cmo_pool_speed_fcn>(run.pool_speed_fcn);
-  const int32_t n = cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip,
-                                        block, 1, run.last_collper);
-  // The caller's progress function asked to stop while the pool was projected again.
-  if (n < 0) cm_not_supported(deal, "Stopping a run in a trade", "cm_trade_project");
-  return n;
+  return cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip, block,
+                             CMO_POOL_RUN_SILENT, run.last_collper);
 }
 
 // The projection of a pool restarted at collateral period `restart`: the pool runs from its
@@ -120,7 +118,6 @@ int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
     restart_terms terms(pip, restart);
     n = project_once(deal, pip, block);
   }
-  if (n < 0) return n;
   if (!restart_supported(block, pip)) {
     cm_not_supported(deal, "Restarting a paid-down adjustable-rate, non-monthly or "
                            "time-varying-scenario pool", pip->pi_pnum);

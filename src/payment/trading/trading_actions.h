@@ -48,6 +48,8 @@ double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double requi
 // entry failed and the error came back.
 bool cmo_check_buy_sell_collat_rbc(cmop deal, const rbc_info *entry, const char *prefix);
 // Sells the entries of the list (mode 0 pay rule, 1 SELLTO_COLL, 2 SELLTO_COLL_PRINC_AMT) at
-// `price` (or principal amount in mode 2) and `percentage`; the records go back to the free list.
+// `price` (or principal amount in mode 2) and `percentage`; every record is consumed, also when
+// an entry fails: the trades' own go back to the free list, the caller's to its record factory.
+// A sale from the caller's period callback moves the deal's cash once the period's cash is in.
 void cmo_sell_collat_rbc_list(cmop deal, rbc_info *list, int32_t mode, double price,
                               double percentage);

@@ -94,6 +94,11 @@ void cm_trading_rbc_give(cmop deal, rbc_info *r) {
   s.cmo_rbc_free = r;
 }
 
+bool cm_trading_rbc_owned(cmop deal, const rbc_info *r) {
+  const auto &made = cm_trading_state(deal).rbc_made;
+  return std::any_of(made.begin(), made.end(), [r](const auto &own) { return own.get() == r; });
+}
+
 void cm_trading_mark_made(cmop deal, const pool *pip) {
   if (!cm_trading_made_by_interface(deal, pip))
     cm_trading_state(deal).made_by_interface.push_back(pip);

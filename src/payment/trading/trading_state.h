@@ -72,6 +72,8 @@ void cm_trading_set_restart(cmop deal, const pool *pip);
 rbc_info *cm_trading_rbc_take(cmop deal);
 // Puts a record back on the free list.
 void cm_trading_rbc_give(cmop deal, rbc_info *r);
+// Whether the record is one the trades made (and own), not one of the caller's.
+bool cm_trading_rbc_owned(cmop deal, const rbc_info *r);
 // Marks the pool as made from internal text by the interface; tells whether it is marked.
 void cm_trading_mark_made(cmop deal, const pool *pip);
 bool cm_trading_made_by_interface(cmop deal, const pool *pip);

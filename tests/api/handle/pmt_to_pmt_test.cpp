@@ -24,6 +24,9 @@
 #include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "payment/period/one_period.h"
+#include "payment/period/period_steps.h"
+#include "payment/trading/trading_state.h"
+#include "support/rbc_entries.h"
 #include "util/calendar.h"
 #include "util/error_record.h"
 
@@ -448,9 +451,8 @@ TEST(PmtToPmtTrades, OutsideThePeriodCallbackAreRefused) {
 }
 
 // Inside the period callback (its date is the deal's current date) a purchase is checked in
-// order: the end date, the funding group, the funding type, a list that only holds cash; a
-// purchase that passes reaches the trade itself, which is not built yet. A sale is checked for
-// its kind.
+// order: the end date, the funding group, the funding type, a list that only holds cash. A sale
+// is checked for its kind.
 TEST(PmtToPmtTrades, ChecksInsideThePeriodCallback) {
   PmtRun d;
   d.set_up();
@@ -473,9 +475,6 @@ TEST(PmtToPmtTrades, ChecksInsideThePeriodCallback) {
       {"funding type", 99991231, nullptr, 4, 0, 1.0, "OCMO_BUY_COLLAT incorrect fund_from_type 4"},
       {"all held", 99991231, &hold, 3, 0, 5.0,
        "OCMO_BUY_COLLAT with all RBC_HOLD: buy_collat_amt (5.000000) should be 0"},
-      {"the trade", 99991231, &hold, 3, 0, 0.0,
-       "Collateral purchase from the period callback cmo_buy_collat_rbc_list is not supported "
-       "yet"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,9 +485,74 @@ TEST(PmtToPmtTrades, ChecksInsideThePeriodCallback) {
   ocmo_sell_collat(d.h, nullptr, 2, 100.0, 0.0);
   EXPECT_EQ(d.last_error(),
             "OCMO_SELL_COLLAT supports only SELLTO_COLL and SELLTO_COLL_PRINC_AMT sell_collat_type ");
-  ocmo_sell_collat(d.h, nullptr, SELLTO_COLL_PRINC_AMT, 100.0, 0.0);
-  EXPECT_EQ(d.last_error(),
-            "Collateral sale from the period callback cmo_sell_collat_rbc_list is not supported yet");
+}
+
+// A purchase from the period callback takes its amount out of the fund-from type's principal of
+// the funding group into the group's set-aside cash, counts it as collateral bought, and, once
+// the period's cash is collected (phases 4 and 1), out of the deal's cash too. With no list
+// nothing is bought: the amount stays set aside.
+TEST(PmtToPmtTrades, PurchaseSetsTheAmountAsideFromItsFundingCategory) {
+  struct Case {
+    const char *name;
+    int phase;
+    int type;
+    bool from_deal_cash;
+    bool scheduled; // the scheduled principal falls with the total
+    bool recovered; // the recovered principal falls with the total
+  };
+  const Case cases[] = {
+      {"before the rules, total principal", OCMOINFO_1PER_WHEN_BEFORE_RULES, 0, false, false, false},
+      {"collected, scheduled", OCMOINFO_1PER_WHEN_COLLECTED, 1, true, true, false},
+      {"at the end, prepaid", OCMOINFO_1PER_WHEN_END, 2, true, false, false},
+      {"at the end, recovered", OCMOINFO_1PER_WHEN_END, 3, true, false, true},
+  };
+  const double amount = 1'000.0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PmtRun d;
+    d.set_up();
+    ASSERT_EQ(d.pay(1), 0);
+    ASSERT_EQ(d.last_error(), "");
+    cmop deal = d.deal();
+    const int32_t p = deal->clock.collatper;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double principal = m.mb_vprincipal[p], cashflow = m.mb_vcashflow[p];
+    const double scheduled = m.mb_vschedprincipal[p], recovered = m.mb_vrecovprincipal[p];
+    const double balance = m.mb_vbalance[p];
+    deal->items.rules.run.cmo_deal_cash = 5'000.0;
+    cm_period_run(deal).info_1period_date = deal->curdate;
+    cm_period_run(deal).info_1period_phase = c.phase;
+    d.h->ocmo_buy_collat_end_date = 99991231;
+    ocmo_buy_collat(d.h, nullptr, c.type, 0, amount);
+    EXPECT_EQ(d.last_error(), "");
+    EXPECT_DOUBLE_EQ(m.mb_vprincipal[p], principal - amount);
+    EXPECT_DOUBLE_EQ(m.mb_vcashflow[p], cashflow - amount);
+    EXPECT_DOUBLE_EQ(m.mb_vschedprincipal[p], scheduled - (c.scheduled ? amount : 0.0));
+    EXPECT_DOUBLE_EQ(m.mb_vrecovprincipal[p], recovered - (c.recovered ? amount : 0.0));
+    EXPECT_EQ(m.mb_vbalance[p], balance);
+    EXPECT_DOUBLE_EQ(cm_trading_group(deal, 0).grp_setaside, amount);
+    EXPECT_DOUBLE_EQ(deal->items.rules.classes.coll_buy_cash, amount);
+    EXPECT_DOUBLE_EQ(deal->items.rules.run.cmo_deal_cash, c.from_deal_cash ? 4'000.0 : 5'000.0);
+  }
+}
+
+// Inside the callback the lists reach the trades themselves: a sale and a purchase of a pool of
+// the collateral both come to the projection of the traded pool, which a payment-by-payment run
+// does not give yet.
+TEST(PmtToPmtTrades, ListsReachTheTradesOfThePools) {
+  PmtRun d;
+  d.set_up();
+  ASSERT_EQ(d.pay(1), 0);
+  cmop deal = d.deal();
+  cm_period_run(deal).info_1period_date = deal->curdate;
+  d.h->ocmo_buy_collat_end_date = 99991231;
+  const std::string seam =
+      "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet";
+  ocmo_sell_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, deal->run.pools, 0.0), SELLTO_COLL,
+                   100.0, 10.0);
+  EXPECT_EQ(d.last_error(), seam);
+  ocmo_buy_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, deal->run.pools, 1.0), 0, 0, 500.0);
+  EXPECT_EQ(d.last_error(), seam);
 }
 
 // A deal that an earlier request left in the mode (the handle's mode word already cleared) is

@@ -1,9 +1,12 @@
 // ocmo_replace_collat_list on POOLSET: a pool of the deal's own list changed through the
 // additional-info setter runs once the list is installed again, with or without the re-set-up;
-// installing the same list never frees it; an empty list and another list are refused.
+// installing the same list never frees it; an empty list and another list are refused. On
+// POOLSETVARS, the collateral define-variables follow the installed list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "api/addlinfo/request_fixture.h"
 #include "api/handle/reremic_pair.h"
@@ -16,6 +19,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/items/group_record.h"
+#include "deal/items/definevar.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/pool_record.h"
 #include "parser/collateral/group_accumulation.h"
@@ -145,6 +149,33 @@ TEST(ReplaceCollatList, AnotherListRefillsTheGroups) {
                                   cm_entity_name(u.d.deal(), CMO_ENTITY_GROUP, 0) +
                                   ") from replace collateral list must relate to a ground GROUP. ");
   g0->gp_skip = skip;
+}
+
+// The parse-time (period 0) values of the COLLAT define-variables of POOLSETVARS, sorted: the
+// sum of the balances, the largest balance and the count of the loans.
+std::vector<double> collat_values_at_parse(cmop deal) {
+  std::vector<double> v;
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT) v.push_back(dv->vvals[0]);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Another list gives the collateral define-variables the values of its own loans: L2 alone
+// (4,000,000) in place of L1 (6,000,000) and L2.
+TEST(ReplaceCollatList, AnotherListRestartsTheCollateralVariables) {
+  RequestDeal t("POOLSETVARS");
+  ASSERT_NE(t.d.h, nullptr);
+  cmop deal = t.d.deal();
+  EXPECT_EQ(collat_values_at_parse(deal), (std::vector<double>{2.0, 6'000'000.0, 10'000'000.0}));
+  pool *first = deal->run.pools;
+  pool *rest = first->pi_next;
+  ASSERT_NE(rest, nullptr);
+  ocmo_replace_collat_list(t.d.h, rest, 0, 0);
+  ASSERT_EQ(t.d.last_error(), "");
+  EXPECT_EQ(collat_values_at_parse(deal), (std::vector<double>{1.0, 4'000'000.0, 4'000'000.0}));
+  first->pi_next = nullptr;
+  cm_free_pip(deal, first);
 }
 
 // A refused list leaves the former list installed, also when the former list was to be freed;

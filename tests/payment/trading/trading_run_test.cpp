@@ -25,6 +25,8 @@
 #include "expr/parseval.h"
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -183,6 +185,54 @@ TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
   }
 }
 
+// The pools the caller's progress function was told of; it asks to stop at every pool.
+std::vector<const pool *> g_reported;
+
+int32_t stopping_progress(OCMO *, pool *pip, int32_t code, int32_t, int32_t, int32_t, int32_t,
+                          int32_t, int32_t, int32_t) {
+  if (code != 1) return 0; // the call before the collateral run: go on
+  g_reported.push_back(pip);
+  return 1;
+}
+
+// Caller settings that leave the trades as they are: a progress function that asks to stop
+// reporting at every pool (it hears of each of the deal's own pools once, from the run, never
+// from the trades' projections), and transactions asked for without a pool cash-flow hook to
+// receive them. TRADERUN and TRADEBUY (whose bought pool is projected on purchase) give the group
+// the figures of a run without the setting.
+TEST(TradingRun, CallerSettingsWithoutEffectOnTheTrades) {
+  constexpr int32_t kLast = 12;
+  const struct {
+    const char *what;
+    bool progress;
+    int32_t collat_cf_mode;
+  } settings[] = {{"progress asking to stop", true, 0}, {"transactions without a hook", false, 2}};
+  for (const auto &c : settings) {
+    for (const char *name : {"TRADERUN", "TRADEBUY"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      const GroupFlows plain = run_group0(name, kLast);
+      OpenedDeal d(name, kTradeDirs);
+      ASSERT_NE(d.h, nullptr);
+      if (c.progress)
+        d.h->ocmo_loan_progress_fcn = reinterpret_cast<ocmo_callback_fcn>(&stopping_progress);
+      d.h->ocmo_get_collat_cf_mode = c.collat_cf_mode;
+      g_reported.clear();
+      ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+      d.h->ocmo_loan_progress_fcn = nullptr;
+      const GroupFlows got = group_flows(d.deal()->v_groups[0], kLast);
+      expect_same_periods(got, plain, kLast);
+      // The deal's own pools: up to the boundary of the bought ones, or all of them.
+      const pool *boundary = cm_collat_run(d.deal()).traded_after;
+      std::vector<const pool *> own;
+      for (const pool *p = d.deal()->run.pools; p && c.progress; p = p->pi_next) {
+        own.push_back(p);
+        if (p == boundary) break;
+      }
+      EXPECT_EQ(g_reported, own);
+    }
+  }
+}
+
 // TRADEBUY sells as TRADERUN does, then buys 1,000,000 of the reinvestment loan T1 at 100. In
 // the sale period the group takes the new balance and pays the price out of its principal; from
 // then on the new pool's share (the traded figures less half the base run's) amortises from
@@ -296,7 +346,9 @@ TEST(TradingRun, StartBalanceCarriesTheLoanTermsAlong) {
 }
 
 // A BUY_COLLAT rule that names no loan of the deal fails when the deal is opened; one at a price
-// of 0 fails when it runs. Each with its message.
+// of 0, and one of a loan that its own terms have run off by the purchase (TRADEMATURED: two
+// months left at the issue, bought in the third period), fail when they run. Each with its
+// message.
 TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
   {
     OpenedDeal d("TRADENOLOAN", kTradeDirs);
@@ -314,6 +366,12 @@ TEST(TradingRun, FaultyPurchasesFailWithTheirMessages) {
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   EXPECT_NE(d.h->ocmo_run_stage, 4);
   EXPECT_EQ(d.last_error(), "BUY_COLLAT(\"L1\") with price=0 is not supported");
+  OpenedDeal matured("TRADEMATURED", kTradeDirs);
+  ASSERT_NE(matured.h, nullptr)
+      << (matured.settings.ocmomisc_err_msg1 ? matured.settings.ocmomisc_err_msg1 : "");
+  EXPECT_FALSE(run_6cpr(matured));
+  EXPECT_EQ(matured.last_error().rfind("BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;", 0), 0u)
+      << matured.last_error();
 }
 
 // Re-collateralising ground group 1 of two: group 1 scales by its factor from the trade on,
@@ -463,6 +521,55 @@ TEST(TradingRun, SaleOfAnUnreferencedCreditDefaultSwapMovesNoCash) {
     EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, cash + received, 1e-6);
     EXPECT_NEAR(cm_trading_group(deal, 0).grp_gain_v[p], gain - sold + 0.98 * sold, 1e-6);
   }
+}
+
+// A sale of the caller's list from its period callback: half of L1 at 98 in period 2 brings its
+// cash into the group; the deal's cash takes it only once the period's cash is collected
+// (phases 4 and 1). The caller's records go back to its factory, also those after an entry that
+// fails (the sanitizer run would report them lost).
+TEST(TradingRun, CallersSaleListMovesTheDealCashOnceCollected) {
+  constexpr int32_t p = 2;
+  const struct {
+    int32_t phase;
+    bool to_deal_cash;
+  } cases[] = {{0, false}, {2, false}, {4, true}, {1, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.phase);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+    cmop deal = d.deal();
+    deal->clock.collatper = p;
+    pool *pip = deal->run.pools;
+    const mb &m = deal->v_groups[0]->run.gp_mb;
+    const double princ = m.mb_vprincipal[p];
+    const double received = 0.98 * 0.5 * cm_trade_pool_balance(deal, pip);
+    const double cash = deal->items.rules.run.cmo_deal_cash;
+    cm_period_run(deal).info_1period_phase = c.phase;
+    cmo_sell_collat_rbc_list(deal, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0), 1, 98.0, 50.0);
+    cm_period_run(deal).info_1period_phase = 0;
+    EXPECT_NEAR(m.mb_vprincipal[p], princ + received, 1e-6);
+    EXPECT_NEAR(deal->items.rules.run.cmo_deal_cash, cash + (c.to_deal_cash ? received : 0.0),
+                1e-6);
+    EXPECT_EQ(cm_trading_state(deal).cmo_rbc_free, nullptr) << "the caller's records are not kept";
+  }
+  OpenedDeal d("TRADEBASE", kTradeDirs);
+  ASSERT_NE(d.h, nullptr);
+  ASSERT_TRUE(run_6cpr(d)) << d.last_error();
+  cmop deal = d.deal();
+  deal->clock.collatper = p;
+  pool *pip = deal->run.pools;
+  RBC_INFO *list = rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0,
+                             rbc_entry(d.h, RBC_HOLD, nullptr, 0.0,
+                                       rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0)));
+  const double bal = deal->v_groups[0]->run.gp_mb.mb_vbalance[p];
+  const double sold = 0.5 * cm_trade_pool_balance(deal, pip);
+  TakingTrap trap(deal);
+  cmo_sell_collat_rbc_list(deal, list, 1, 98.0, 50.0);
+  EXPECT_TRUE(trap.took("OCMO_SELL_COLLAT: RBC_INFO with incorrect rbc_pip_type " +
+                        std::to_string(RBC_HOLD) + ", only RBC_PIP_FROM_COLLAT supported"));
+  EXPECT_NEAR(deal->v_groups[0]->run.gp_mb.mb_vbalance[p], bal - sold, 1e-6)
+      << "the entry before the failing one is sold, the one after it is not";
 }
 
 // A pool behind a child deal cannot be sold by principal amount.
