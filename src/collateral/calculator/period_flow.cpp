@@ -894,7 +894,8 @@ template <bool General>
 
 // The rate-fraction vectors that are attached: the capitalised balance with its defaulted
 // part, that part, and (only while the model gives the rate) the period's share of the
-// principal and its interest.
+// principal and its interest. The capitalised rate fraction is how a loan pays in kind (the
+// PIK set-up turns it on), so its payment and amount are also the block's PIK flows.
 void write_rate_fraction(mb *block, const mb_work_fixed &f, const period_amts &a) {
   const int32_t p = a.p;
   const bool on = f.w_rate_frac_on == 1;
@@ -902,6 +903,8 @@ void write_rate_fraction(mb *block, const mb_work_fixed &f, const period_amts &a
   if (block->mb_vratefrac_def) block->mb_vratefrac_def[p] = f.w_rate_frac_def;
   if (block->mb_vratefrac_prin) block->mb_vratefrac_prin[p] = on ? a.rf_prin : 0.0;
   if (block->mb_vratefrac_int) block->mb_vratefrac_int[p] = on ? a.rf : 0.0;
+  if (block->mb_vpikcurpmt) block->mb_vpikcurpmt[p] = on ? a.rf_prin : 0.0;
+  if (block->mb_vpikcuramt) block->mb_vpikcuramt[p] = on ? a.rf : 0.0;
 }
 
 // The period's vector entries. The plain level-pay period (`General` false) has no
@@ -1178,22 +1181,41 @@ void forbearance(mb *block, mb_work *w, period_amts &a) {
 }
 
 // The loan-level model gives a monthly rate (code 19) whose interest on the
-// beginning balance, on the payment basis, the loan capitalises. It runs on monthly loans
-// without a credit side.
+// beginning balance, on the payment basis, the loan capitalises. It runs on monthly loans.
 int32_t rate_fraction(mb *block, mb_work *w, period_amts &a) {
   mb_work_fixed &f = w->fx;
-  if (f.w_def_type) return cmbs_not_built(w, "rate fractions of a defaulting loan");
   if (f.w_nonmonthly) return cmbs_not_built(w, "rate fractions of a less than monthly loan");
   cmbs_raise_cb(block, w, CMBS_CB_RATE_FRAC, nullptr);
   a.rf = payment_basis(f, a.B * f.w_rate_frac_amt);
   return 0;
 }
 
-// The capitalised rate-fraction amount is part of the balance and leaves it in proportion
-// with the period's scheduled and prepaid principal.
+// The period's defaults take their share of the capitalised amount. The defaulted loans earn
+// no rate-fraction interest in the period (it leaves the balance after scheduled principal
+// again), and their share of what was capitalised before moves to the defaulted part. That
+// part leaves with the pipeline's liquidations in proportion, so that it never outlives the
+// defaulted balance it belongs to.
+void rate_fraction_defaults(mb_work_fixed &f, period_amts &a) {
+  if (a.B > 0 && a.D > 0) {
+    const double d = std::min(a.D / a.B, 1.0);
+    const double lost = a.rf * d;
+    a.rf -= lost;
+    a.E -= lost;
+    f.w_rate_frac_bal -= lost;
+    const double moved = (f.w_rate_frac_bal - a.rf) * d;
+    f.w_rate_frac_bal -= moved;
+    f.w_rate_frac_def += moved;
+  }
+  const double pipeline = f.w_pipe_def + a.L; // before the period's liquidation
+  if (a.L > 0 && pipeline > 0) f.w_rate_frac_def *= 1.0 - std::min(a.L / pipeline, 1.0);
+}
+
+// The capitalised rate-fraction amount is part of the performing balance and leaves it in
+// proportion with the period's scheduled and prepaid principal. Principal advanced on the
+// pipeline does not come out of the performing balance.
 void rate_fraction_share(mb_work_fixed &f, period_amts &a) {
-  const double base = a.B + a.rf;
-  const double paid = a.S + a.P;
+  const double base = a.B - a.D + a.rf;
+  const double paid = a.S - a.adv_prin + a.P;
   a.rf_prin = base > 0 ? f.w_rate_frac_bal * std::min(paid / base, 1.0) : f.w_rate_frac_bal;
   f.w_rate_frac_bal -= a.rf_prin;
 }
@@ -1234,6 +1256,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
   f.w_pmt_factor = 1.0;
   if (const int32_t r = prepay_rate(block, w, a)) return r;
   if (const int32_t r = credit_side(block, w, a)) return r;
+  if (f.w_rate_frac_on == 1 && f.w_def_type) rate_fraction_defaults(f, a);
   if (block->hd.mb_nppterms > 0) lockouts_and_penalties(block, w, a);
   addl_pmt_hand_back(block, w, a);
   if (f.w_draw_mode) draws(block, w, a);

@@ -15,6 +15,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pool_subset_lists.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -288,12 +289,13 @@ void negam(const cmo_pool_post &st, const cmo_post_target &t, double w) {
 }
 
 // Row 26: the payment-in-kind balances (the whole one and its part moved with defaults) and
-// the period's payment-in-kind payment and amount, when the deal reads them and the pool pays
-// in kind. Balances skip a pool that has left the group, flows one that has just joined it.
+// the period's payment-in-kind payment and amount, when the deal reads them and the pool's
+// pays-in-kind flag is set (or it is pseudo). Balances skip a pool that has left the group,
+// flows one that has just joined it.
 void add_pik(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   if (!(st.deal->items.coll_need_flags & kPikSymbols)) return;
   const cmpiserv *s = st.pip->pi_cmpiservp;
-  if (!st.pseudo && !(s && s->cmpiserv_pikp)) return;
+  if (!st.pseudo && !(s && (s->cmpiserv_flags & CMO_SERV_PAYS_IN_KIND))) return;
   const mb &b = *st.block;
   mb &gm = t.g->run.gp_mb;
   const int32_t p = st.p;

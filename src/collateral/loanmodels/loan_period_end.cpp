@@ -1,11 +1,12 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
-// stored, as a fixed sequence of steps: group items, the loan models' period ends, interest
-// held before the first payment, non-performing treatment, reductions and adjustments
-// (loan_period_reductions.cpp), the payment-in-kind balances, the arrearage, then either the
-// move of the period onto its collateral period (POOL_TO_COLL_SHIFT) or the define-variables
-// and the no-activity restore. The steps that post into
-// groups or run a loan model are served only where the loan carries the feature; a feature that
-// is not built stops the run with a message naming it, so that no period closes without it.
+// stored, as a fixed sequence of steps. A side run returns at once; otherwise: group items, the
+// loan models' period ends, interest held before the first payment, non-performing treatment,
+// reductions and adjustments (loan_period_reductions.cpp), the values held for the period's
+// end, the payment-in-kind balances, the arrearage, then either the move of the period onto its
+// collateral period (POOL_TO_COLL_SHIFT) or the define-variables and the no-activity restore.
+// The steps that post into groups or run a loan model are served only where the loan carries
+// the feature; a feature that is not built stops the run with a message naming it, so that no
+// period closes without it.
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_arrearage.h"
 #include "collateral/groups/pool_periods.h"
@@ -29,6 +30,7 @@ constexpr int32_t kSwapCategory = 8; // "SWAP" of pool_category_namelist
 constexpr uint32_t kNeedUnits = 0x8000; // coll_need_flags: the groups count N_UNITS
 constexpr double kLiveBalance = 0.0005; // a balance below it has no units left
 constexpr double kArrearsBalance = 1e-10; // keeps a loan with arrears from ending
+constexpr double kPendingZero = 1e-20;    // a held value at or below it sets 0
 
 // The first feature of the loan's period close that is not built yet, or NULL.
 const char *unbuilt_close(const loan_call &c) {
@@ -119,15 +121,35 @@ void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
 // worker's own block on a pool worker thread). Its arrears are paid first, so that what they
 // pay moves with the period; the define-variables and the no-activity restore stay with the
 // unshifted close: the calculator's code 27 puts the activity back after the period in either
-// case. A side run (bond values, scheduled WALs) leaves the shifted block alone, since its
-// flows are not the collateral's.
+// case.
 int32_t shift_period(loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (s && s->cmpiserv_arrearagep) arrearage(c, s->cmpiserv_arrearagep);
-  if (cm_collat_run(c.deal).side_run) return 0;
   cm_shift_poolmb_cf(c.deal, c.pip, c.block, cm_thread_get_shifted_pool_mbp(c.deal), c.per, 0, 0,
                      nullptr, 0);
   return 0;
+}
+
+// A loan whose interest-reset day is not its pay day may hold a coupon, a rate fraction and a
+// payment for the period's end; they take effect now and are spent. A held value at or below
+// kPendingZero stands for a new value of 0 (0 itself means nothing is held).
+void pending_values(loan_call &c) {
+  const loanattr *la = c.pip->pi_loanattrp;
+  wad *m = c.w->w_wadp;
+  if (!la || !m || la->la_int_reset_day <= 0 || la->la_int_reset_day == c.payday) return;
+  mb_work_fixed &f = c.w->fx;
+  if (m->wad_pending_coupon > 0) {
+    f.w_gross_rate = m->wad_pending_coupon > kPendingZero ? m->wad_pending_coupon : 0.0;
+    m->wad_pending_coupon = 0;
+  }
+  if (m->wad_pending_rate_frac > 0) {
+    f.w_gross_mrate = m->wad_pending_rate_frac > kPendingZero ? m->wad_pending_rate_frac : 0.0;
+    m->wad_pending_rate_frac = 0;
+  }
+  if (m->wad_pending_payment > 0) {
+    f.w_pmt = m->wad_pending_payment;
+    m->wad_pending_payment = 0;
+  }
 }
 
 // The tail that code 14 shares: arrearage, define-variable accumulation, no-activity restore.
@@ -160,6 +182,10 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   // A phase of a phase loan closes through its PHASEVAL variables first.
   if (s && s->serv_phase_loan) return cm_loan_cb_unbuilt(c.deal, "Phase values of a phase loan");
   if (c.deal->pps.primary_prepay_script) cm_debug_prepayscript(c.deal, c.pip, c.block);
+  // A side run (bond values, scheduled WALs, redemption values) leaves no trace of its periods:
+  // no group items, no loan-model close, no shift, no define-variables. The calculator's code
+  // 27 undoes a no-activity period all the same.
+  if (cm_collat_run(c.deal).side_run) return 0;
   if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
   // A paid-off loan whose arrears still run stays alive for them.
   if (s && s->cmpiserv_arrearagep && c.w->fx.w_balance == 0.0 &&
@@ -174,6 +200,7 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);
+  pending_values(c);
   cm_loan_cb_post_pik(c, c.per);
   if (c.deal->run.pool_to_coll_shift) return shift_period(c);
   return period_end_tail(c);

@@ -7,6 +7,7 @@
 #include "api/ocmo_cfassum.h"
 #include "collateral/run/redeem_accrued_interest.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/items/student_loan.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -22,9 +23,8 @@ namespace {
 // The pool category of pseudo pools.
 constexpr int8_t kCategoryPseudo = 13;
 
-// Servicing flags that keep a pool's PIK balance, and a re-securitised pool's unrealized
-// writedowns, out of what it sells for.
-constexpr uint32_t kServPikTreatment = 0x1;
+// The servicing flag that keeps a re-securitised pool's unrealized writedowns out of what it
+// sells for; the pays-in-kind flag (CMO_SERV_PAYS_IN_KIND) does the same for its PIK balance.
 constexpr uint32_t kServWritedownTreatment = 0x200;
 
 // cfa_reremic_cfs_special: re-securitised pools run from their saved child schedules.
@@ -155,7 +155,7 @@ double value_of(cmop deal, pool *pip, mb *block, const double *balance, int32_t 
   x.performing = b;
   if (deal->items.cmo_whole_loan) split_whole_loan(block, w, i, x);
   x.defaulted = b - x.performing;
-  const bool pik = has_treatment(pip, kServPikTreatment);
+  const bool pik = has_treatment(pip, CMO_SERV_PAYS_IN_KIND);
   const bool writedowns = has_treatment(pip, kServWritedownTreatment);
   const bool own = !(pik || writedowns) || values_own_terms(deal, pip);
   if (pik) take_off_pik(block, w, p, i, own, x);

@@ -12,8 +12,9 @@
 #include "util/business_days.h"
 #include "util/deal_daycount.h"
 
-// The pays-in-kind bit of cmpiserv_flags, set by PIK.
-constexpr uint32_t CMO_SERV_PAYS_IN_KIND = 0x40000;
+// The pays-in-kind bit of cmpiserv_flags, set by PIK: the lowest bit of the first flag word,
+// the one the pool's redemption, its group posting and the override vectors test.
+constexpr uint32_t CMO_SERV_PAYS_IN_KIND = 0x1;
 
 struct cmo_pik {
   double pik_rate = 0.0;                    // the rate, or a per-loan formula's starting value

@@ -1,7 +1,8 @@
 // The rate fraction a loan-level model gives by callback: its interest on the beginning
 // balance is capitalised, the capitalised amount leaves the balance in proportion with the
-// principal paid and whatever is left of it joins the last payment. Figures worked out here
-// from a 12-month level loan at 6.5% and a model rate of 0.1% a month.
+// principal paid and whatever is left of it joins the last payment; defaults move their share
+// into its defaulted part. Figures worked out here from a 12-month level loan at 6.5% and a
+// model rate of 0.1% a month.
 #include "collateral/calculator/period_flow.h"
 
 #include <gtest/gtest.h>
@@ -74,21 +75,65 @@ TEST(RateFraction, CapitalisedAndPaidBackWithThePrincipal) {
   EXPECT_EQ(rate_frac_calls, 12);
 }
 
-TEST(RateFraction, RefusedCombinations) {
-  const struct {
-    const char *name;
-    uint8_t def_type;
-    int16_t pay_freq;
-  } cases[] = {{"a defaulting loan", CMBS_DEF_CDR, 12}, {"a quarterly loan", 0, 4}};
-  for (const auto &c : cases) {
-    RateFractionLoan loan;
-    loan.block.mb_vlossprincipal = loan.vect();
-    loan.block.mb_vrecovprincipal = loan.vect();
-    loan.block.hd.mb_def_type = c.def_type;
-    loan.block.hd.mb_def_rate = 1;
-    loan.block.hd.mb_pay_freq = c.pay_freq;
-    EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), CMBS_PER_REFUSED) << c.name;
+// Defaults take the defaulted loans' share of the capitalised amount into its defaulted part
+// and earn no rate-fraction interest; the defaulted part leaves with the liquidations of the
+// pipeline. The PIK payment and amount vectors carry the period's share and interest. Walked
+// period by period from the block's own default, liquidation and principal figures at 1% MDR
+// with liquidation 3 months after the default.
+TEST(RateFraction, DefaultsMoveTheirShareIntoTheDefaultedPart) {
+  RateFractionLoan loan;
+  mb &b = loan.block;
+  for (double **v : {&b.mb_vlossprincipal, &b.mb_vrecovprincipal, &b.mb_vdefaultamt,
+                     &b.mb_vbalance2, &b.mb_vratefrac_def, &b.mb_vpikcurpmt, &b.mb_vpikcuramt,
+                     &b.mb_vservfeeamt, &b.mb_vlossinterest})
+    *v = loan.vect();
+  b.loss = &b;
+  b.hd.mb_def_type = CMBS_DEF_MDR;
+  b.hd.mb_def_rate = 1.0;
+  b.hd.mb_severity = 0.4;
+  b.hd.mb_rec_lag = 3;
+  ASSERT_EQ(cmbs__calcflows_limited(&b, 12, 13), 12);
+  double B = kBalance, tracked = 0, defaulted = 0;
+  bool released = false;
+  for (int p = 1; p <= 12; ++p) {
+    SCOPED_TRACE(p);
+    // No default falls within the liquidation lag of the maturity (D is 0 there).
+    const double D = b.mb_vdefaultamt[p], L = b.mb_vlossprincipal[p];
+    const double rf = (B - D) * kModelRate;
+    const double moved = tracked * D / B;
+    tracked += rf - moved;
+    defaulted += moved;
+    const double pipeline = b.mb_vbalance[p] - b.mb_vbalance2[p]; // after the liquidation
+    if (L > 0) {
+      defaulted *= 1 - L / (pipeline + L);
+      released = true;
+    }
+    // The capitalised amount stays in proportion with the performing balance.
+    const double performing = B - D + rf;
+    double share = tracked * (1 - b.mb_vbalance2[p] / performing);
+    if (p == 12) share = tracked; // the maturity pays the capitalised rest
+    tracked -= share;
+    EXPECT_NEAR(b.mb_vratefrac_int[p], rf, 1e-9);
+    EXPECT_NEAR(b.mb_vratefrac_prin[p], share, 1e-9);
+    EXPECT_NEAR(b.mb_vratefrac_def[p], defaulted, 1e-9);
+    EXPECT_NEAR(b.mb_vratefrac_bal[p], tracked + defaulted, 1e-9);
+    EXPECT_DOUBLE_EQ(b.mb_vpikcuramt[p], b.mb_vratefrac_int[p]);
+    EXPECT_DOUBLE_EQ(b.mb_vpikcurpmt[p], b.mb_vratefrac_prin[p]);
+    // Only the performing loans' interest is capitalised: the whole balance (pipeline with
+    // it) grows by that interest and loses what was paid and liquidated.
+    const double paid = b.mb_vprincipal[p] - b.mb_vrecovprincipal[p];
+    EXPECT_NEAR(b.mb_vbalance[p], b.mb_vbalance[p - 1] + rf - paid - L, 1e-7);
+    B = b.mb_vbalance2[p];
   }
+  EXPECT_TRUE(released) << "a liquidation fell inside the run";
+  EXPECT_GT(defaulted, 0.0) << "defaults still in the pipeline keep their part";
+  EXPECT_NEAR(b.mb_workp->fx.w_rate_frac_def, defaulted, 1e-9);
+}
+
+TEST(RateFraction, RefusedOnALessThanMonthlyLoan) {
+  RateFractionLoan loan;
+  loan.block.hd.mb_pay_freq = 4;
+  EXPECT_EQ(cmbs_calcflow_one_per(&loan.block), CMBS_PER_REFUSED);
 }
 
 } // namespace

@@ -120,16 +120,15 @@ TEST_F(PoolPosting, PaymentInKindVectors) {
   } cases[] = {
       {"read and paid in kind", true, true, {500, 20, 7, 9}, {0, 0, 7, 9}, {500, 20, 0, 0}},
       {"no COLL PIK item", false, true, {}, {}, {}},
-      {"no PIK record", true, false, {}, {}, {}},
+      {"no pays-in-kind flag", true, false, {}, {}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TestPool &a = add_pool(1, 1, 6.0, 0.0);
     for (size_t v = 0; v < pik.size(); ++v)
       for (int32_t p = 0; p < kCells; ++p) vect(a, pik[v])[p] = cells[v];
-    cmo_pik record;
     cmpiserv serv{};
-    serv.cmpiserv_pikp = c.pays_in_kind ? &record : nullptr;
+    serv.cmpiserv_flags = c.pays_in_kind ? CMO_SERV_PAYS_IN_KIND : 0;
     a.pip.pi_cmpiservp = &serv;
     int16_t groupnos[4] = {-1, 3, 4, 5};
     int8_t codes[4] = {0, 1, 2, 3};

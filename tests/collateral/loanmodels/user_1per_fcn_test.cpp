@@ -16,6 +16,7 @@
 #include "deal/items/definevar.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/define/define_fixture.h"
@@ -45,6 +46,20 @@ struct CallbackDeal : DefineDeal {
   int call(int32_t code, int16_t per = 1, double *io = nullptr) {
     loan.w.fx.w_per = per;
     return land([&] { cm_mb_user_1per_fcn(&deal, &loan.pl, &loan.block, code, io, 0); });
+  }
+  // Defines DEFINE COLLAT AVG #N = 1 with its period values and weights kept in `vals` and
+  // `weights` (eight periods each); NULL when the definition failed.
+  definevar *collat_avg_of_one(std::vector<double> &vals, std::vector<double> &weights) {
+    vals.assign(8, 0.0);
+    weights.assign(8, 0.0);
+    EXPECT_EQ(dispatch("DEFINE COLLAT AVG #N = 1\n"), 0) << msg();
+    definevar *dv = deal.definevars;
+    while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+    EXPECT_NE(dv, nullptr);
+    if (!dv) return nullptr;
+    dv->vvals = vals.data();
+    dv->vweights = weights.data();
+    return dv;
   }
   void expect_clock_unmoved() {
     EXPECT_EQ(deal.curper, 40);
@@ -203,17 +218,84 @@ TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
   CallbackDeal d;
   ASSERT_EQ(d.dispatch("DEFINE #PLAIN = 5\n"), 0) << d.msg();
   EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
-  ASSERT_EQ(d.dispatch("DEFINE COLLAT AVG #N = 1\n"), 0) << d.msg();
-  definevar *dv = d.deal.definevars;
-  while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+  std::vector<double> vals, weights;
+  definevar *dv = d.collat_avg_of_one(vals, weights);
   ASSERT_NE(dv, nullptr);
-  std::vector<double> vals(8), weights(8);
-  dv->vvals = vals.data();
-  dv->vweights = weights.data();
   EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
   dv->vvals = dv->vweights = nullptr;
   EXPECT_EQ(vals, (std::vector<double>{0, 0, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(weights, vals) << "one loan counted in period 2";
+}
+
+// A side run (bond values, scheduled WALs, redemption values) closes its periods without a
+// trace: its collateral variables take nothing, and a close feature that is not built does not
+// stop it, since none of the close runs. The same loan outside a side run does both.
+TEST(LoanCallback, SideRunPeriodEndLeavesNoTrace) {
+  for (const bool side : {true, false}) {
+    SCOPED_TRACE(side ? "side run" : "collateral run");
+    CallbackDeal d;
+    std::vector<double> vals, weights;
+    definevar *dv = d.collat_avg_of_one(vals, weights);
+    ASSERT_NE(dv, nullptr);
+    cm_collat_run(&d.deal).side_run = side;
+    EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+    EXPECT_EQ(vals[2], side ? 0.0 : 1.0);
+    cmpiserv serv{};
+    serv.cmpiserv_firstpay_mos = 3; // an odd first period, whose close is not built
+    d.loan.pl.pi_cmpiservp = &serv;
+    if (side) {
+      EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+    } else {
+      EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2), 0);
+      EXPECT_THAT(d.msg(), StartsWith("Odd first period of a loan"));
+    }
+    d.loan.pl.pi_cmpiservp = nullptr;
+    dv->vvals = dv->vweights = nullptr;
+  }
+}
+
+// A loan whose interest-reset day is not its pay day takes the coupon, rate fraction and
+// payment held for the period's end, and spends them; a held value at or below 1e-20 sets 0.
+// A loan that resets on its pay day, or has no reset day, keeps its values and what is held.
+TEST(LoanCallback, PeriodEndAppliesTheValuesHeldForIt) {
+  struct Case {
+    const char *why;
+    int32_t reset_day, pay_day;
+    double held_coupon, held_frac, held_pmt;
+    bool applied;
+    double coupon, frac, pmt; // after the period end
+  } cases[] = {
+      {"reset day 15, pay day 1", 15, 0, 7.25, 0.006, 900.0, true, 7.25, 0.006, 900.0},
+      {"a held 1e-21 stands for 0", 15, 0, 1e-21, 1e-20, 0.0, true, 0.0, 0.0, 500.0},
+      {"nothing held", 15, 0, 0.0, 0.0, 0.0, true, 6.5, 0.005, 500.0},
+      {"resets on its pay day", 15, 15, 7.25, 0.006, 900.0, false, 6.5, 0.005, 500.0},
+      {"no reset day", 0, 0, 7.25, 0.006, 900.0, false, 6.5, 0.005, 500.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    CallbackDeal d;
+    ASSERT_EQ(d.call(USER_1PER_FCN_INIT, 0), 0) << d.msg();
+    d.loan.pl.pi_loanattrp = cmo_alloc_record<loanattr>(&d.deal);
+    d.loan.pl.pi_loanattrp->la_int_reset_day = c.reset_day;
+    d.loan.pl.pi_loanattrp->la_payday = c.pay_day;
+    mb_work_fixed &f = d.loan.w.fx;
+    f.w_gross_rate = 6.5;
+    f.w_gross_mrate = 0.005;
+    f.w_pmt = 500.0;
+    wad &m = *d.loan.w.w_wadp;
+    m.wad_pending_coupon = c.held_coupon;
+    m.wad_pending_rate_frac = c.held_frac;
+    m.wad_pending_payment = c.held_pmt;
+    EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(f.w_gross_rate, c.coupon);
+    EXPECT_DOUBLE_EQ(f.w_gross_mrate, c.frac);
+    EXPECT_DOUBLE_EQ(f.w_pmt, c.pmt);
+    const double left[3] = {m.wad_pending_coupon, m.wad_pending_rate_frac, m.wad_pending_payment};
+    const double held[3] = {c.held_coupon, c.held_frac, c.held_pmt};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(left[i], c.applied ? 0.0 : held[i]) << i;
+    cmo_release(&d.deal, d.loan.pl.pi_loanattrp);
+    d.loan.pl.pi_loanattrp = nullptr;
+  }
 }
 
 } // namespace

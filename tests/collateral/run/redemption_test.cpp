@@ -11,6 +11,7 @@
 
 #include "collateral/run/redeem_accrued_interest.h"
 #include "deal/items/definevar.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/items/student_loan.h"
 #include "deal/items/symvar_table.h"
@@ -262,12 +263,12 @@ TEST_F(WholeLoan, FromTheWorkRecord) {
   work.fx.w_def_leave_out = 0;
   work.fx.w_rate_frac_bal = 20.0;
   work.fx.w_rate_frac_def = 5.0;
-  serv.cmpiserv_flags = 0x1;
+  serv.cmpiserv_flags = CMO_SERV_PAYS_IN_KIND;
   EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 252.0 + 60.0);
   wad loan{};
   loan.wad_unrealized_writedown_accum = 15.0;
   work.w_wadp = &loan;
-  serv.cmpiserv_flags = 0x201;
+  serv.cmpiserv_flags = CMO_SERV_PAYS_IN_KIND | 0x200;
   pip.pi_cmop = deal;
   EXPECT_DOUBLE_EQ(cm_redeem_collat(deal, &pip, nullptr, nullptr, 5, 0.9, 0, 0, &w), 234.0 + 60.0);
   pip.pi_cmop = nullptr;
@@ -279,6 +280,7 @@ TEST_F(WholeLoan, FromTheWorkRecord) {
 // part off the defaulted balance; a child-backed pool loses its whole PIK balance, and its
 // unrealized writedowns with the writedown treatment. Price 0.9, expected recovery 70.
 TEST_F(WholeLoan, PikAndWrittenDownPools) {
+  constexpr uint32_t kPik = CMO_SERV_PAYS_IN_KIND;
   struct Case {
     const char *why;
     uint32_t flags;
@@ -287,12 +289,12 @@ TEST_F(WholeLoan, PikAndWrittenDownPools) {
     int32_t kind;
     double value;
   } cases[] = {
-      {"PIK: performing 400 - 30, defaulted 100 - 20 recovers min(70, 72)", 0x1, 0, false, true,
+      {"PIK: performing 400 - 30, defaulted 100 - 20 recovers min(70, 72)", kPik, 0, false, true,
        CMO_REDEEM_AT_END, 370.0 * 0.9 + 70.0},
-      {"PIK at the start: 500 - (40 - 20), the defaulted part of cell 5", 0x1, 0, false, true,
+      {"PIK at the start: 500 - (40 - 20), the defaulted part of cell 5", kPik, 0, false, true,
        CMO_REDEEM_AT_START, 480.0 * 0.9 + 70.0},
-      {"PIK of a plain pool: 500 - 30", 0x1, 0, false, false, CMO_REDEEM_AT_END, 470.0 * 0.9},
-      {"child-backed PIK: 400 - 50", 0x1, 0, true, true, CMO_REDEEM_AT_END, 350.0 * 0.9 + 70.0},
+      {"PIK of a plain pool: 500 - 30", kPik, 0, false, false, CMO_REDEEM_AT_END, 470.0 * 0.9},
+      {"child-backed PIK: 400 - 50", kPik, 0, true, true, CMO_REDEEM_AT_END, 350.0 * 0.9 + 70.0},
       {"child-backed writedowns: 400 - 25", 0x200, 0, true, true, CMO_REDEEM_AT_END,
        375.0 * 0.9 + 70.0},
       {"child-backed pseudo pool: both, 400 - 50 - 25", 0, 13, true, true, CMO_REDEEM_AT_END,
@@ -353,7 +355,7 @@ TEST_F(Redemption, NotValuedYet) {
   cfa.cfa_reremic_cfs_special = 2;
   deal->run.ocmo_cfassump = &cfa;
   pip.pi_cmpiservp = &serv;
-  serv.cmpiserv_flags = 0x1;
+  serv.cmpiserv_flags = CMO_SERV_PAYS_IN_KIND;
   pip.pi_cmop = deal;
   cm_redeem_work w;
   EXPECT_NE(d.run([&] {

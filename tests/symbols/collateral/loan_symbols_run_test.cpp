@@ -2,7 +2,7 @@
 // collateral variables (DEFINE COLLAT SUM of one item) whose period values the loans add into:
 // the opening forbearance and the balance of a loan that forbears outside its balance, the
 // balances of a defaulting loan with its defaulted balance, a payment-in-kind loan at a rate and
-// at a formula, the available draw of a fixed and of a percent-of-ORIGBAL credit line, the
+// at a formula, with its group's PIK balance and flows (also while it defaults), the available draw of a fixed and of a percent-of-ORIGBAL credit line, the
 // additional payment of a formula, the fee of a balloon extension, and the units of a student
 // loan.
 #include <gtest/gtest.h>
@@ -16,8 +16,11 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/run/redemption.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pools.h"
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal.h"
 
@@ -140,29 +143,95 @@ TEST(LoanSymbolsRun, APaymentInKindLoanRunsInAWholeDeal) {
 }
 
 // SYMPIKBAL is SYMPIK with a principal rule that reads COLL("PIKBAL"), so the groups keep
-// payment-in-kind balances: the group's is the loan's (LOAN("PIKBAL") summed) in every period,
-// from the STARTBAL of 1,000 on. Period 1 adds 2 % / 12 of the 1 million in kind (1,666.67)
-// and pays the PIK balance down in the share of the principal paid: the level payment of 6 %
-// over 360 months less 5,000 interest, 995.505252, over the balance with its new PIK interest,
-// 1,001,666.67. SYMPIK reads no COLL PIK item and its group keeps none.
-TEST(LoanSymbolsRun, TheGroupCarriesThePaymentInKindBalanceOfItsLoan) {
+// payment-in-kind balances and flows: the group's balance, payment and amount are the loan's
+// (LOAN("PIKBAL"), LOAN("PIKPMT"), LOAN("PIKAMT") summed) in every period, from the STARTBAL of
+// 1,000 on, and the balance moves by the amount less the payment. Period 1 adds 2 % / 12 of
+// the 1 million in kind (1,666.67) and pays the PIK balance down in the share of the principal
+// paid: the level payment of 6 % over 360 months less 5,000 interest, 995.505252, over the
+// balance with its new PIK interest, 1,001,666.67. SYMPIK reads no COLL PIK item and its group
+// keeps none.
+TEST(LoanSymbolsRun, TheGroupCarriesThePaymentInKindBalanceAndFlowsOfItsLoan) {
   LoanRun pik("SYMPIKBAL"), unread("SYMPIK");
   ASSERT_TRUE(pik.ran()) << pik.why();
   ASSERT_TRUE(unread.ran()) << unread.why();
-  const double *loan = pik.var("#PIKBAL");
-  ASSERT_NE(loan, nullptr);
+  const double *bal = pik.var("#PIKBAL"), *pmt = pik.var("#PIKPMT"), *amt = pik.var("#PIKAMT");
+  ASSERT_TRUE(bal && pmt && amt);
   const mb &g = pik.group_block(0);
-  ASSERT_NE(g.mb_vpikcurbal, nullptr);
+  ASSERT_TRUE(g.mb_vpikcurbal && g.mb_vpikcurpmt && g.mb_vpikcuramt);
   EXPECT_NEAR(g.mb_vpikcurbal[0], 1'000, 1e-9);
   const double paid = 995.505252, kind = 1'000'000 * 0.02 / 12;
-  EXPECT_NEAR(g.mb_vpikcurbal[1], (1'000 + kind) * (1 - paid / (1'000'000 + kind)), 1e-5);
+  const double pik_paid = (1'000 + kind) * paid / (1'000'000 + kind);
+  EXPECT_NEAR(g.mb_vpikcuramt[1], kind, 1e-6);
+  EXPECT_NEAR(g.mb_vpikcurpmt[1], pik_paid, 1e-5);
+  EXPECT_NEAR(g.mb_vpikcurbal[1], 1'000 + kind - pik_paid, 1e-5);
   for (int p = 1; p <= kPeriods; ++p) {
     SCOPED_TRACE(p);
-    EXPECT_NEAR(g.mb_vpikcurbal[p], loan[p], 1e-9);
-    EXPECT_GT(g.mb_vpikcurbal[p], g.mb_vpikcurbal[p - 1]) << "accrues faster than it pays";
+    EXPECT_NEAR(g.mb_vpikcurbal[p], bal[p], 1e-9);
+    EXPECT_NEAR(g.mb_vpikcurpmt[p], pmt[p], 1e-9);
+    EXPECT_NEAR(g.mb_vpikcuramt[p], amt[p], 1e-9);
+    EXPECT_NEAR(g.mb_vpikcurbal[p], g.mb_vpikcurbal[p - 1] + amt[p] - pmt[p], 1e-7);
+    EXPECT_GT(g.mb_vpikcurpmt[p], g.mb_vpikcurpmt[p - 1]) << "pays down faster each period";
   }
-  const double *none = unread.group_block(0).mb_vpikcurbal;
-  for (int p = 1; none && p <= kPeriods; ++p) EXPECT_EQ(none[p], 0.0) << p;
+  const mb &none = unread.group_block(0);
+  for (double *v : {none.mb_vpikcurbal, none.mb_vpikcurpmt, none.mb_vpikcuramt})
+    for (int p = 1; v && p <= kPeriods; ++p) EXPECT_EQ(v[p], 0.0) << p;
+}
+
+// SYMPIKBAL at 12 % CDR, liquidating a year later: each period's defaults (the monthly rate
+// mdr of the performing balance) earn no PIK interest and take mdr of the performing PIK
+// balance into the defaulted PIK balance. From period 13 the liquidations take the defaulted
+// PIK balance down in the share they take of the defaulted balance (the pipeline). The whole
+// PIK balance keeps its defaulted part: until then it moves only by the amount less the
+// payment.
+TEST(LoanSymbolsRun, DefaultsTakeTheirShareOfThePaymentInKindBalance) {
+  LoanRun pik("SYMPIKBAL", true);
+  ASSERT_TRUE(pik.ran()) << pik.why();
+  const mb &g = pik.group_block(0);
+  ASSERT_TRUE(g.mb_vpikcurbal && g.mb_vpikdefbal && g.mb_vpikcuramt && g.mb_vperforming_bal &&
+              g.mb_vlossprincipal);
+  const double mdr = 1.0 - std::pow(0.88, 1.0 / 12.0);
+  for (int p = 1; p <= kPeriods; ++p) {
+    SCOPED_TRACE(p);
+    const double performing_pik = g.mb_vpikcurbal[p - 1] - g.mb_vpikdefbal[p - 1];
+    const double defaulted = g.mb_vpikdefbal[p - 1] + mdr * performing_pik;
+    const double liquidated = g.mb_vlossprincipal[p];
+    EXPECT_EQ(liquidated > 0, p >= 13);
+    const double pipeline = g.mb_vbalance[p] - g.mb_vperforming_bal[p]; // after liquidation
+    EXPECT_NEAR(g.mb_vpikdefbal[p], defaulted * pipeline / (pipeline + liquidated), 1e-7);
+    EXPECT_NEAR(g.mb_vpikcuramt[p], g.mb_vperforming_bal[p - 1] * (1 - mdr) * 0.02 / 12, 1e-6);
+    const double released = defaulted - g.mb_vpikdefbal[p];
+    EXPECT_NEAR(g.mb_vpikcurbal[p],
+                g.mb_vpikcurbal[p - 1] + g.mb_vpikcuramt[p] - g.mb_vpikcurpmt[p] - released, 1e-7);
+  }
+  EXPECT_GT(g.mb_vpikdefbal[12], 0.0);
+}
+
+// The PIK keyword of SYMPIKBAL's parsed collateral line sets the pays-in-kind flag that the
+// sale of the pool reads: sold at par in period 12 of the 12 % CDR run, the pool's value keeps
+// out its performing PIK balance (the PIK balance less its defaulted part), which the same
+// pool without the flag sells with the rest.
+TEST(LoanSymbolsRun, AParsedPaymentInKindLineKeepsItsPikBalanceOutOfItsSale) {
+  LoanRun pik("SYMPIKBAL", true);
+  ASSERT_TRUE(pik.ran()) << pik.why();
+  cmop deal = pik.d.deal();
+  pool *pip = deal->run.pools;
+  ASSERT_TRUE(pip && pip->pi_cmpiservp && deal->pool_mbp);
+  uint32_t &flags = pip->pi_cmpiservp->cmpiserv_flags;
+  ASSERT_TRUE(flags & CMO_SERV_PAYS_IN_KIND);
+  mb *block = deal->pool_mbp;
+  constexpr int32_t p = 12;
+  const auto value = [&] {
+    cm_redeem_work work{};
+    return cm_redeem_collat(deal, pip, block, block->mb_vbalance, p, 1.0, CMO_REDEEM_AT_END, 0,
+                            &work);
+  };
+  const double kept = value();
+  flags &= ~CMO_SERV_PAYS_IN_KIND;
+  const double sold = value();
+  flags |= CMO_SERV_PAYS_IN_KIND;
+  const double performing_pik = block->mb_vpikcurbal[p] - block->mb_vpikdefbal[p];
+  EXPECT_GT(block->mb_vpikdefbal[p], 0.0);
+  EXPECT_NEAR(sold - kept, performing_pik, 1e-6);
 }
 
 // SYMDRAW: without draw rates nothing is drawn and the lines stay open in full, so each loan
