@@ -7,6 +7,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pik_terms.h"
 #include "deal/runstate/forex.h"
 #include "deal/runstate/loan_work_balance.h"
 #include "deal/threads/thread_access.h"
@@ -106,9 +107,13 @@ double curbal_sum(const loan_ctx &c, bool with_perf) {
   return (with_perf ? w.w_balance : 0.0) + cm_work_nonpbal(w);
 }
 
+// The payment-in-kind items read the loan's block when its pays-in-kind flag is set (the PIK
+// keyword was read whole) or the pool is pseudo; a PIK record alone, left by a keyword whose
+// error was taken, does not count.
 bool has_pik(const loan_ctx &c) {
   const cmpiserv *s = c.pip->pi_cmpiservp;
-  return (s && s->cmpiserv_pikp) || c.pip->pi_category == kPseudoCategory;
+  const bool flagged = s && (s->cmpiserv_flags & CMO_SERV_PAYS_IN_KIND);
+  return flagged || c.pip->pi_category == kPseudoCategory;
 }
 
 bool loss(const loan_ctx &c) { return c.deal->losses_flag != 0; }
