@@ -14,6 +14,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_subset_lists.h"
@@ -41,7 +42,6 @@ constexpr int8_t kNegamAsSchedp = 1;
 constexpr int8_t kNegamNotExpected = 2;
 constexpr double kNegamLimit = -0.01;
 constexpr int32_t kRecPrevloss = 0; // GP_vp_misc slot of principal item 12
-constexpr uint32_t kPikSymbols = 4;  // coll_need_flags: the deal reads PIKBAL, PIKAMT or PIKPMT
 
 double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
 
@@ -161,7 +161,8 @@ bool entry_weight(cmo_pool_post &st, int32_t i, double &w) {
   return !(st.pass & CMO_POST_SKIP_SUBSETS);
 }
 
-// Rows 1 to 10: the flows of the period.
+// The flows of the period: principal, interest and optimal interest, notional, cash flow,
+// scheduled principal, balloon, servicing fee and prepayment penalties.
 void add_flows(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   const mb &b = *st.block;
   mb &gm = t.g->run.gp_mb;
@@ -190,7 +191,7 @@ void add_flows(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   if (b.mb_vnotional && t.member != 2) cm_post_add(st, gm.mb_vnotional, p, b.mb_vnotional[p] * w);
 }
 
-// Rows 11 and 12: balances, bond values, due balances and the additional bond-value
+// The end-of-period balances: bond values, balance, due balance and the additional bond-value
 // definitions (a pool without definitions of its own counts 1 in each).
 void add_balances(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   cmop deal = st.deal;
@@ -209,7 +210,7 @@ void add_balances(const cmo_pool_post &st, const cmo_post_target &t, double w) {
     cm_post_add(st, r.GP_vbvdefs[i], p, st.end_bal * (wacio ? t.io_ratio : 1.0));
 }
 
-// Row 14: a recovery of an earlier loss leaves principal and recoveries for REC_PREVLOSS.
+// A recovery of an earlier loss leaves principal and recoveries for REC_PREVLOSS.
 void add_prev_loss_recovery(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   const double x = at(st.block->mb_vrec_prevloss, st.p);
   if (!st.deal->coll.has_forbearance || !(x > 0.0)) return;
@@ -229,7 +230,7 @@ void add_prev_loss_recovery(const cmo_pool_post &st, const cmo_post_target &t, d
   ovrd[st.p] += x * w;
 }
 
-// Rows 13 to 20 and 24 of a whole-loan deal: losses, recoveries, defaults, deferred interest,
+// The loan-level items of a whole-loan deal: losses, recoveries, defaults, deferred interest,
 // performing balance, accrued unpaid interest and the additional vectors.
 void add_whole_loan(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   const mb &b = *st.block;
@@ -260,7 +261,7 @@ void add_whole_loan(const cmo_pool_post &st, const cmo_post_target &t, double w)
       cm_post_add(st, gm.mb_vaddl[i], p, b.mb_vaddl[i][p] * w);
 }
 
-// Row 25: without whole-loan data the performing balance is the group's balance.
+// Without whole-loan data the performing balance is the group's balance.
 void set_performing(const cmo_pool_post &st, const cmo_post_target &t) {
   mb &gm = t.g->run.gp_mb;
   if (!gm.mb_vperforming_bal) return;
@@ -288,12 +289,12 @@ void negam(const cmo_pool_post &st, const cmo_post_target &t, double w) {
   cm_post_add(st, g->run.GP_vnegam, st.p, -n * w);
 }
 
-// Row 26: the payment-in-kind balances (the whole one and its part moved with defaults) and
+// The payment-in-kind balances (the whole one and its part moved with defaults) and
 // the period's payment-in-kind payment and amount, when the deal reads them and the pool's
 // pays-in-kind flag is set (or it is pseudo). Balances skip a pool that has left the group,
 // flows one that has just joined it.
 void add_pik(const cmo_pool_post &st, const cmo_post_target &t, double w) {
-  if (!(st.deal->items.coll_need_flags & kPikSymbols)) return;
+  if (!(st.deal->items.coll_need_flags & CMO_COLL_SYM_PIK)) return;
   const cmpiserv *s = st.pip->pi_cmpiservp;
   if (!st.pseudo && !(s && (s->cmpiserv_flags & CMO_SERV_PAYS_IN_KIND))) return;
   const mb &b = *st.block;

@@ -14,6 +14,7 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr int32_t kSwapCategory = 8; // "SWAP" of pool_category_namelist
-constexpr uint32_t kNeedUnits = 0x8000; // coll_need_flags: the groups count N_UNITS
 constexpr double kLiveBalance = 0.0005; // a balance below it has no units left
 constexpr double kArrearsBalance = 1e-10; // keeps a loan with arrears from ending
 constexpr double kPendingZero = 1e-20;    // a held value at or below it sets 0
@@ -54,7 +54,7 @@ group *loan_group(const loan_call &c) {
   const mb_work_fixed &f = c.w->fx;
   const bool draws = f.w_draw_mode && c.deal->items.cmo_whole_loan && c.block->mb_vdraws;
   const bool fee = f.w_exit_fee_per > 0 && f.w_exit_fee_pct > 0;
-  const bool units = c.deal->items.coll_need_flags & kNeedUnits;
+  const bool units = c.deal->items.coll_need_flags & CMO_COLL_SYM_N_UNITS;
   if (!draws && !fee && !units) return nullptr;
   return cm_resolve_groupno(c.deal, c.pip->pi_groupno);
 }
@@ -80,7 +80,7 @@ void post_group_items(const loan_call &c, group &g) {
   if (f.w_exit_fee_per > 0 && f.w_exit_fee_pct > 0 && r.GP_vblnext_fee)
     r.GP_vblnext_fee[c.per] += f.w_exit_fee_amt;
   const cmpiserv *s = c.pip->pi_cmpiservp;
-  if ((c.deal->items.coll_need_flags & kNeedUnits) && r.GP_vn_units && s &&
+  if ((c.deal->items.coll_need_flags & CMO_COLL_SYM_N_UNITS) && r.GP_vn_units && s &&
       f.w_balance >= kLiveBalance)
     r.GP_vn_units[c.per] += s->cmpiserv_n_units * f.w_pmt_scale;
 }
@@ -118,10 +118,12 @@ void arrearage(loan_call &c, cmpiserv_arrearage *arr) {
 }
 
 // The closed period moves onto its collateral period in the deal's shifted block (the calling
-// worker's own block on a pool worker thread). Its arrears are paid first, so that what they
-// pay moves with the period; the define-variables and the no-activity restore stay with the
-// unshifted close: the calculator's code 27 puts the activity back after the period in either
-// case.
+// worker's own block on a pool worker thread). Its arrears are paid first, although the
+// unshifted close pays them only after its other steps: the move takes the period's flows out
+// of the loan's block, so arrears paid after it would stay in that block and never reach the
+// collateral, and a paid-off loan kept alive for its running arrears would never see them run
+// off. The define-variables and the no-activity restore stay with the unshifted close: the
+// calculator's code 27 puts the activity back after the period in either case.
 int32_t shift_period(loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (s && s->cmpiserv_arrearagep) arrearage(c, s->cmpiserv_arrearagep);

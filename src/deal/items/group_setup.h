@@ -13,15 +13,19 @@ struct group;
 constexpr int32_t CMO_GROUP_LIMIT_DEAL_FILE = 256;
 constexpr int32_t CMO_GROUP_LIMIT = 384;
 
-// Bits of the deal's coll_need_flags that decide which group vectors exist: COLL_NET_LIFECAP,
-// COLL_REMTERM, an unmodified-rate setting (USE_UNMODIFIED_COUPON_FOR_OPTINT or
-// USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO), XRS_IO_RATE, N_UNITS and WAL_PRINC. The other bits
-// belong to the expression front end.
+// Bits of the deal's coll_need_flags that decide which group vectors exist and what the groups
+// collect: COLL_NET_LIFECAP, COLL_REMTERM, the payment-in-kind items (PIKBAL, PIKAMT, PIKPMT),
+// an unmodified-rate setting (USE_UNMODIFIED_COUPON_FOR_OPTINT or
+// USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO), XRS_IO_RATE, the coupon-cap shortfall items
+// (COUPONCAPSHORT, REPAY_COUPONCAPSHORT), N_UNITS and WAL_PRINC. The other bits belong to the
+// expression front end.
 enum : uint32_t {
   CMO_COLL_SYM_NET_LIFECAP = 0x1,
   CMO_COLL_SYM_REMTERM = 0x2,
+  CMO_COLL_SYM_PIK = 0x4,
   CMO_COLL_SYM_UNMODIFIED = 0x80,
   CMO_COLL_SYM_XRS_IO_RATE = 0x100,
+  CMO_COLL_SYM_COUPON_CAP_SHORT = 0x2000,
   CMO_COLL_SYM_N_UNITS = 0x8000,
   CMO_COLL_SYM_WAL_PRINC = 0x10000,
 };

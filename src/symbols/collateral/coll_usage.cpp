@@ -6,19 +6,17 @@
 
 namespace {
 
-constexpr uint32_t kPik = 4;
-
 // The bits of the usage word by item code; 0 for items without one.
 uint32_t usage_bits(int32_t item) {
   switch (item) {
-  case 58: return 0x100;
-  case 59: return 0x100 | 0x400;
+  case 58: return CMO_COLL_SYM_XRS_IO_RATE;
+  case 59: return CMO_COLL_SYM_XRS_IO_RATE | 0x400;
   case 60: case 61: case 62: return 0x800;
   case 63: return 0x1000;
-  case 66: case 67: return 0x2000;
+  case 66: case 67: return CMO_COLL_SYM_COUPON_CAP_SHORT;
   case 64: return 0x4000;
-  case 76: return 0x8000;
-  case 10: return 0x10000;
+  case 76: return CMO_COLL_SYM_N_UNITS;
+  case 10: return CMO_COLL_SYM_WAL_PRINC;
   default: return 0;
   }
 }
@@ -51,8 +49,8 @@ void cm_setup_parsing_flags_coll(cmop deal, int32_t item, int32_t *lagmon_ok) {
   if (item == 42) s.uses_default_accum = 1;
   if (item == 41) s.uses_liquidate_accum = 1;
   if (item == 6 || item == 9) s.uses_coll_bal = 1;
-  if ((item == 46 || item == 47 || item == 48) && !(it.coll_need_flags & kPik)) {
-    it.coll_need_flags |= kPik;
+  if ((item == 46 || item == 47 || item == 48) && !(it.coll_need_flags & CMO_COLL_SYM_PIK)) {
+    it.coll_need_flags |= CMO_COLL_SYM_PIK;
     setup_pik_groups(deal);
   }
   *lagmon_ok = lagmon_allowed(item) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "deal/threads/thread_access.h"
@@ -39,8 +40,6 @@ constexpr char kGroup0Only[] = "COLL(\"%s\") can only be used on group 0";
 constexpr int32_t kLagLow = 9001, kLagHigh = 9514;
 constexpr int32_t kMaxPrevPayLag = 16;
 constexpr double kNearZero = 0.0005;
-constexpr uint32_t kFlagPik = 4, kFlagXrsIo = 0x100, kFlagCouponCap = 0x2000;
-constexpr uint32_t kFlagNUnits = 0x8000, kFlagWalPrinc = 0x10000;
 
 enum : int32_t {
   SERVFEE, PREV_BV, BV, PRINC, INT, CF, CURBAL, P_SCHED, P_PREPAY, PREV_BAL, WAL_PRINC,
@@ -213,7 +212,7 @@ bool leaves_cf_mark(int32_t item) {
 double wal_princ(const coll_call &c, group *g) {
   if (c.deal->run.cmo_coll_has_cmo)
     cm_errdief(c.deal, CMO_ERRCHK_FATAL, kWalReremic, c.deal->deal_name.c_str());
-  else if (!(c.deal->items.coll_need_flags & kFlagWalPrinc))
+  else if (!(c.deal->items.coll_need_flags & CMO_COLL_SYM_WAL_PRINC))
     cm_errdief(c.deal, CMO_ERRCHK_FATAL, kWalNotReferenced, c.deal->deal_name.c_str());
   else
     return COLL_SLOT(c, cm_coll_wal_princ, g->gp_no);
@@ -234,7 +233,7 @@ double curbal_pct(const coll_call &c, group *g, double sum) {
 
 double n_units(const coll_call &c0, group *g) {
   coll_call c = c0;
-  if (!used(c, c.deal->items.coll_need_flags & kFlagNUnits)) return 0.0;
+  if (!used(c, c.deal->items.coll_need_flags & CMO_COLL_SYM_N_UNITS)) return 0.0;
   if (c.lag < 0 || curper(c) - c.lag <= 0) c.lag = 0;
   const double *v = group_vect(c, g, CMO_CGV_N_UNITS);
   return v ? v[curper(c) - c.lag] : 0.0;
@@ -324,7 +323,7 @@ double item_value(coll_call &c, group *g, double sum) {
   case ADVANCED_PRINC: return sum + flow(c, b->mb_vadvanced_princ);
   case COUPONCAPSHORT:
   case REPAY_COUPONCAPSHORT: {
-    if (!(deal->items.coll_need_flags & kFlagCouponCap)) return sum;
+    if (!(deal->items.coll_need_flags & CMO_COLL_SYM_COUPON_CAP_SHORT)) return sum;
     return sum + flow(c, c.item == COUPONCAPSHORT ? b->mb_vcouponcapshort : b->mb_vpaybackcpcapshort);
   }
   case RPL_OTHERS:

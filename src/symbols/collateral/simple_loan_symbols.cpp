@@ -1,4 +1,5 @@
-// The simple loan cash-flow symbols, row by row.
+// The simple loan cash-flow symbols (item codes 1 to 57 of LOAN(), POOL() and ASSET()), item by
+// item.
 #include "symbols/collateral/simple_loan_symbols.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pik_terms.h"
 #include "deal/runstate/forex.h"
 #include "deal/runstate/loan_work_balance.h"
 #include "deal/threads/thread_access.h"
@@ -106,9 +108,13 @@ double curbal_sum(const loan_ctx &c, bool with_perf) {
   return (with_perf ? w.w_balance : 0.0) + cm_work_nonpbal(w);
 }
 
+// The payment-in-kind items read the loan's block when its pays-in-kind flag is set (the PIK
+// keyword was read whole) or the pool is pseudo; a PIK record alone, left by a keyword whose
+// error was taken, does not count.
 bool has_pik(const loan_ctx &c) {
   const cmpiserv *s = c.pip->pi_cmpiservp;
-  return (s && s->cmpiserv_pikp) || c.pip->pi_category == kPseudoCategory;
+  const bool flagged = s && (s->cmpiserv_flags & CMO_SERV_PAYS_IN_KIND);
+  return flagged || c.pip->pi_category == kPseudoCategory;
 }
 
 bool loss(const loan_ctx &c) { return c.deal->losses_flag != 0; }
@@ -121,7 +127,7 @@ double run_flow(const loan_ctx &c, double (*value)(const loan_ctx &), double h, 
   return po ? po_scaled(c, v) : scaled(c, v);
 }
 
-// A loss row's vector at e: run only, 0 without losses or without the vector.
+// A loss item's vector at e: run only, 0 without losses or without the vector.
 double loss_vector(const loan_ctx &c, double *mb::*vec, double h) {
   if (!c.run || !loss(c) || !(c.block->*vec)) return 0.0;
   sw(c);
@@ -135,7 +141,7 @@ double pmt_delinq(const loan_ctx &c, double wad::*amount) {
   return c.d->*amount;
 }
 
-// The balance rows 4, 5, 7, 8 and 25.
+// The balance items CURBAL (4), PREVBAL (5), SCHAM_CURBAL (7), SCHAM_PREVBAL (8) and DEFBAL (25).
 double balance_row(const loan_ctx &c) {
   double v = 0.0;
   switch (c.code) {
@@ -165,7 +171,7 @@ double balance_row(const loan_ctx &c) {
   return c.code == 7 || c.code == 8 ? init_survival(c, v) : v;
 }
 
-// The scheduled-principal rows 12 and 13.
+// The scheduled-principal items PRINC_SCHED (12) and SCHEDP (13).
 double sched_row(const loan_ctx &c) {
   if (!c.run) return 0.0;
   double v;
@@ -174,7 +180,7 @@ double sched_row(const loan_ctx &c) {
   return cm_loansym_finish(c.deal, v, kFlowFinish);
 }
 
-// The payment rows 21 and 22.
+// The payment items SCHAM_CURPMT (21) and CURPMT (22).
 double payment_row(const loan_ctx &c) {
   if (!c.run) {
     rw(c);
@@ -197,7 +203,7 @@ double drawavail_row(const loan_ctx &c) {
   return v < 0 ? 0.0 : v;
 }
 
-// The payment-in-kind rows 29 to 32.
+// The payment-in-kind items PIKBAL (29), PIKPMT (30), PIKAMT (31) and PREV_PIKBAL (32).
 double pik_row(const loan_ctx &c) {
   if (!c.run) return 0.0;
   sw(c);
@@ -210,7 +216,8 @@ double pik_row(const loan_ctx &c) {
   return po_scaled(c, cm_loansym_finish(c.deal, x, kBalanceFinish));
 }
 
-// The interest-shortfall rows 45 to 47.
+// The interest-shortfall items INTSHORT_ACCUM (45), INTSHORT_CURRENT (46) and INTSHORT_PAYBACK
+// (47).
 double intshort_row(const loan_ctx &c) {
   if (!c.run) return 0.0;
   const double *acc = c.block->mb_vaccum_deferint;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collateral/groups/posting_fixture.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/pik_terms.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/threads/thread_access.h"
@@ -137,9 +138,9 @@ TEST_F(PoolPosting, PaymentInKindVectors) {
     internal.pint_subset_groups = &list;
     a.pip.pi_internalp = &internal;
     if (c.reads_pik)
-      deal->items.coll_need_flags |= 4;
+      deal->items.coll_need_flags |= CMO_COLL_SYM_PIK;
     else
-      deal->items.coll_need_flags &= ~4u;
+      deal->items.coll_need_flags &= ~CMO_COLL_SYM_PIK;
     std::vector<group *> targets = {g1, subs[0], subs[1], subs[2]};
     for (group *g : targets)
       for (double *mb::*v : pik) {
@@ -158,7 +159,7 @@ TEST_F(PoolPosting, PaymentInKindVectors) {
     a.pip.pi_cmpiservp = nullptr;
     a.pip.pi_internalp = &CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP;
   }
-  deal->items.coll_need_flags &= ~4u;
+  deal->items.coll_need_flags &= ~CMO_COLL_SYM_PIK;
 }
 
 // A subset group tied to pass-through notes takes the whole of a loan none of whose notes it

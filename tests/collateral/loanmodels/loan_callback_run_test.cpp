@@ -17,6 +17,7 @@
 #include "deal/items/group_record.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/loan_work.h"
+#include "parser/front/expr_prepare.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
 }
 
 // An error inside a no-activity period (a loan whose INTRATESWAP interest is not built) still
-// puts the scenario's counts back as the error unwinds the period. The formula is only looked
-// at, never evaluated, before the period stops.
+// puts the scenario's counts back as the error unwinds the period. The loan is given a real
+// INTRATESWAP formula, which its servicing record then owns and frees with the deal.
 TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   NonPerformingRun r(1);
   ASSERT_NE(r.d.h, nullptr);
@@ -172,10 +173,10 @@ TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   cfa.cfa_int_reduce_vrate = cut;
   cmpiserv *s = r.d.deal()->run.pools->pi_cmpiservp;
   ASSERT_NE(s, nullptr);
-  int marker = 0;
-  s->cmpiserv_expr_intrateswap = reinterpret_cast<exprp>(&marker);
+  ASSERT_EQ(s->cmpiserv_expr_intrateswap, nullptr);
+  s->cmpiserv_expr_intrateswap = cm_pars_expr_str(r.d.deal(), "0.25");
+  ASSERT_NE(s->cmpiserv_expr_intrateswap, nullptr) << r.d.last_error();
   r.run();
-  s->cmpiserv_expr_intrateswap = nullptr;
   EXPECT_EQ(r.d.last_error(), "INTRATESWAP interest of the per-period loan callback is not "
                               "supported yet");
   EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "deal/items/pik_terms.h"
 #include "deal/runstate/run_fields.h"
 #include "symbols/collateral/loan_fixture.h"
 #include "symbols/collateral/simple_loan_symbols.h"
@@ -205,6 +206,37 @@ TEST(SimpleLoanSymbols, EdgesOfThePeriodAndTheDrawLine) {
   l.as_parsed();
   l.pip->pi_loanattrp = nullptr;
   EXPECT_EQ(l.sym(24), 0);
+}
+
+// The payment-in-kind items of a loan that is not pseudo follow its pays-in-kind flag, not its
+// PIK record: a record without the flag (left by a PIK keyword whose error was taken) reads 0,
+// the flag reads the block (PIKBAL 75, PIKPMT 2, PIKAMT 1, PREV_PIKBAL 70) with or without one.
+TEST(SimpleLoanSymbols, PikItemsFollowThePaysInKindFlag) {
+  constexpr uint32_t kWritedown = 0x200; // another bit of the same flag word
+  struct Case {
+    const char *why;
+    bool record;
+    uint32_t flags;
+    double pikbal, pikpmt, pikamt, prev_pikbal;
+  } cases[] = {
+      {"the flag alone", false, CMO_SERV_PAYS_IN_KIND, 75, 2, 1, 70},
+      {"the flag and the record", true, CMO_SERV_PAYS_IN_KIND | kWritedown, 75, 2, 1, 70},
+      {"a record without the flag", true, 0, 0, 0, 0, 0},
+      {"another bit of the word", false, kWritedown, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ProjectedLoan l;
+    l.pip->pi_category = 0;
+    if (c.record) {
+      ASSERT_NE(cm_make_pik(&l.deal, l.serv), nullptr);
+    }
+    l.serv->cmpiserv_flags = c.flags;
+    EXPECT_DOUBLE_EQ(l.sym(29), c.pikbal);
+    EXPECT_DOUBLE_EQ(l.sym(30), c.pikpmt);
+    EXPECT_DOUBLE_EQ(l.sym(31), c.pikamt);
+    EXPECT_DOUBLE_EQ(l.sym(32), c.prev_pikbal);
+  }
 }
 
 // The run items that depend on a feature of the loan read 0 while the feature is off: the
