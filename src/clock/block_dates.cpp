@@ -112,8 +112,12 @@ int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t 
   return pays_int_in_per(deal, block, period, nominal_only, optredeem_bit, true) ? 1 : 0;
 }
 
-int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
-  return forced_in_per(deal, block, period, optredeem_bit, true) ? 1 : 0;
+int32_t cm_block_pays_int_at(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
+  return pays_int_in_per(deal, block, period, 0, optredeem_bit, false) ? 1 : 0;
+}
+
+int32_t cm_block_int_forced_at(cmop deal, blkp block, int32_t period, int32_t optredeem_bit) {
+  return forced_in_per(deal, block, period, optredeem_bit, false) ? 1 : 0;
 }
 
 int32_t cm_block_intpay_when_at(cmop deal, blkp block, int32_t period) {

@@ -49,12 +49,16 @@ int32_t cm_is_block_nominal_pay_per(cmop deal, blkp block, int32_t period);
 // value 2 (blocks pay interest at the redemption); the rule expectations take bit value 1.
 int32_t cm_block_pays_int_in_per(cmop deal, blkp block, int32_t period, int32_t nominal_only,
                                  int32_t optredeem_bit);
-// The part of that test beyond the nominal pay periods: 1 when the interest-pay-when value, the
-// pay-every-period or paid-down date, the termination period or the optional redemption (with
-// `optredeem_bit`) makes the period pay interest. For the current period the INTPAY_WHEN value
-// cached at the period's start counts; any other period evaluates the condition at that period
-// (the clock moved there and put back). The coupon reset grid adds these periods to its own.
-int32_t cm_block_int_forced_in_per(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
+// The same coupon-period test (not nominal-only) with the INTPAY_WHEN condition always
+// evaluated at the period, never read from the value cached at the start of the current period:
+// for callers that ask about periods the run does not stand at, or that move `curper`
+// themselves (the statistics calendar after the run, the last pay period before a redemption).
+int32_t cm_block_pays_int_at(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
+// Its part beyond the nominal pay periods: 1 when the INTPAY_WHEN condition evaluated at the
+// period, the pay-every-period or paid-down date, the termination period or the optional
+// redemption (with `optredeem_bit`) makes the period pay interest. The coupon reset grid adds
+// these periods to its own.
+int32_t cm_block_int_forced_at(cmop deal, blkp block, int32_t period, int32_t optredeem_bit);
 // 1 when the block's INTPAY_WHEN condition evaluated at the period (the clock moved there and
 // put back) is above 1e-5; 0 without a condition. Never the value cached at the start of the
 // current period: a caller that moves `curper` itself, as the statistics calendar does after

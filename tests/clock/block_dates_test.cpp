@@ -171,6 +171,49 @@ TEST(BlockDates, InterestPayWhenHoldsPeriodByPeriod) {
   q->blk_intpay_when_expr = nullptr;
 }
 
+// The coupon-period test asked at any period (the statistics calendar, the redemption's last pay
+// period, the reset grid's forced periods) evaluates INTPAY_WHEN at the period even at `curper`,
+// where the cached test reads the value the period start left; its forced part leaves the
+// nominal pay periods out.
+TEST(BlockDates, CouponPeriodTestEvaluatesAtThePeriod) {
+  BlockClock t;
+  FormulaEnv formulas{t.env, &t.deal.ctx};
+  blkp q = &t.quarterly;
+  q->blk_intpay_when_expr = cm_pars_expr_str(&t.deal, "CURMONTH == 5");
+  ASSERT_NE(q->blk_intpay_when_expr, nullptr);
+  t.deal.curper = 5;
+  t.deal.curdate = 20050525;
+  struct Case {
+    double cached;
+    int32_t period, cached_pays, pays_at, forced_at;
+    const char *reason;
+  } cases[] = {
+      {0.0, 5, 0, 1, 1, "curper, cache unset: the condition holds in May"},
+      {1.0, 4, 0, 0, 0, "another period: neither reads the cache"},
+      {1.0, 7, 0, 0, 0, "a later period off the grid where it does not hold"},
+      {0.0, 6, 1, 1, 0, "a nominal pay period: not a forced one"},
+  };
+  for (const Case &c : cases) {
+    q->blk_intpay_when_val = c.cached;
+    EXPECT_EQ(cm_block_pays_int_in_per(&t.deal, q, c.period, 0, CMO_OPTREDEEM_INT_BIT),
+              c.cached_pays)
+        << c.reason;
+    EXPECT_EQ(cm_block_pays_int_at(&t.deal, q, c.period, CMO_OPTREDEEM_INT_BIT), c.pays_at)
+        << c.reason;
+    EXPECT_EQ(cm_block_int_forced_at(&t.deal, q, c.period, CMO_OPTREDEEM_INT_BIT), c.forced_at)
+        << c.reason;
+  }
+  q->blk_intpay_when_val = 1.0;
+  t.deal.curper = 4;
+  t.deal.curdate = 20050425;
+  EXPECT_EQ(cm_block_pays_int_at(&t.deal, q, 4, CMO_OPTREDEEM_INT_BIT), 0)
+      << "a wrong cache at curper 4 does not make April a coupon period";
+  EXPECT_EQ(t.deal.curper, 4) << "the clock is put back";
+  EXPECT_EQ(t.deal.curdate, 20050425);
+  free_expr_unlink(q->blk_intpay_when_expr);
+  q->blk_intpay_when_expr = nullptr;
+}
+
 // Outside the period loop (the child deal's floater clamp while the deal is read) no period start
 // has cached INTPAY_WHEN: the evaluated walk asks the condition at `curper` too, where the cached
 // walk reads whatever value the block holds.

@@ -32,8 +32,7 @@ cm_calendar_index::cm_calendar_index(cmop deal, trp t, blkp b, int32_t n)
     : deal_(deal), t_(b ? t : nullptr), b_(b), n_(n) {}
 
 bool cm_calendar_ends_coupon(cmop deal, blkp b, int32_t per) {
-  return cm_is_block_nominal_pay_per(deal, b, per) || cm_block_intpay_when_at(deal, b, per) ||
-         cm_all_blocks_int_per(deal, per, CMO_OPTREDEEM_DUE_BIT);
+  return cm_block_pays_int_at(deal, b, per, CMO_OPTREDEEM_DUE_BIT) != 0;
 }
 
 bool cm_calendar_index::ends_coupon(int32_t per) const {

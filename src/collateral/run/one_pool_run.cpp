@@ -496,17 +496,6 @@ struct restore_pool {
   }
 };
 
-// A child-backed pool: the host's override-asset function, when it has one, may supply the
-// pool's flows itself; else, or when it asks for them, the child's standard flows fill the block.
-void child_flows(one_pool &s, int32_t run_child) {
-  const OCMO *h = top_handle(s.deal);
-  int32_t standard = 1;
-  if (h && h->ocmo_override_asset_cf_fcn)
-    standard = cm_call_override_asset_cf_fcn(s.deal, s.pip, cm_callbk_ocmo_override_asset_cf_fcn,
-                                             h->ocmo_override_asset_cf_userp, 0);
-  if (standard) cmoi_standard_override_child_cf(s.deal, s.pip, run_child);
-}
-
 // The parts of a child's flows that later services handle.
 bool child_flows_supported(one_pool &s) {
   const cfassum *cfa = cm_active_cfassump(s.deal);
@@ -514,15 +503,6 @@ bool child_flows_supported(one_pool &s) {
     return cm_not_supported(s.deal, "Saved child schedules cm_init_saved_child_sched of pool",
                             s.pip->pi_pnum) != 0;
   return true;
-}
-
-// A shifting deal, and every override asset, gives the block room for the pool's pay dates,
-// which the supplied flows fill.
-void give_pay_dates(one_pool &s) {
-  mb *b = s.mbp;
-  if ((!s.deal->run.pool_to_coll_shift && s.pip->pi_cmop) || b->mb_vpaydates) return;
-  const int32_t len = cm_thread_get_matriarch_cmop(s.deal)->vect_len;
-  b->mb_vpaydates = cmo_alloc_vector<int32_t>(s.deal, len + CMO_VECT_TAIL);
 }
 
 // The pool's balance before period `p` (its notional in notional mode).
@@ -557,41 +537,18 @@ int32_t shift_child_periods(one_pool &s, int32_t n) {
   return m;
 }
 
-// The flows of the child deal behind the pool; the child runs unless its known flows already
-// reach its end.
-int32_t child_deal_flows(one_pool &s, cmop child) {
-  cmo_collat_run &crun = cm_collat_run(child);
-  const int32_t run_child = !(crun.known_cf && crun.known_cf_per >= child->clock.endper);
-  crun.running_for_parent = 1;
-  if (run_child) cm_zero_deal_vcurbal(child);
-  cm_setup_for_run_child_deal_cf(child);
-  give_pay_dates(s);
-  {
-    cm_internal_child_run mark(child);
-    child_flows(s, run_child);
-  }
-  crun.running_for_parent = 0;
-  return cm_collat_run(s.deal).ovrd.ovrd_cf_n_vals;
+// A child deal behind a pool runs for it unless its known flows already reach its end.
+int32_t child_reruns(cmop child) {
+  const cmo_collat_run &crun = cm_collat_run(child);
+  return !(crun.known_cf && crun.known_cf_per >= child->clock.endper) ? 1 : 0;
 }
 
-// An override asset (a pool the host's parse-time override took, with no child deal behind it)
-// takes the host's flows; the payments they hold up to the deal's cutoff are kept on the pool.
-int32_t override_asset_flows(one_pool &s) {
-  // The vector setter finds the deal through the pool.
-  if (!s.pip->pi_owner) s.pip->pi_owner = s.deal;
-  give_pay_dates(s);
-  child_flows(s, 0);
-  const int32_t n = cm_collat_run(s.deal).ovrd.ovrd_cf_n_vals;
-  s.mbp->hd.mb_last_cf_per = static_cast<int16_t>(n);
-  cm_override_asset_nextpay_shift(s.deal, s.pip, s.mbp);
-  return n;
-}
-
-// A pool backed by a child tranche takes its flows from the child's run, an override asset from
-// the host; the deal then holds its shares of them.
+// A pool backed by a child tranche takes its flows from the child's run, an override asset (a
+// pool the host's parse-time override took, with no child deal behind it) from the host, its
+// payments up to the deal's cutoff kept on the pool; the deal then holds its shares of them.
 int32_t child_road(one_pool &s) {
   cmop child = s.pip->pi_cmop;
-  int32_t n = child ? child_deal_flows(s, child) : override_asset_flows(s);
+  const int32_t n = cm_fill_override_flows(s.deal, s.pip, s.mbp, child, child ? child_reruns(child) : 0).n;
   mb *b = s.mbp;
   if (n == 0)
     for (double *v : {b->mb_vbalance, b->mb_vcashflow, b->mb_vinterest, b->mb_vprincipal}) v[0] = 0.0;
@@ -603,7 +560,6 @@ int32_t child_road(one_pool &s) {
   cm_drop_paid_before_cutoff(s.deal, s.pip, s.mbp, n);
   apply_shares(s, n);
   s.pip->pi_remterm = n;
-  b->hd.mb_last_cf_per = static_cast<int16_t>(n);
   close_child_periods(s, n);
   return shift_child_periods(s, n);
 }

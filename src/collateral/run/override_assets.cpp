@@ -2,12 +2,15 @@
 #include "collateral/run/override_assets.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "api/ocmo.h"
 #include "clock/deal_clock.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/run/child_runs.h"
+#include "collateral/run/deal_curbal.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -19,6 +22,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
@@ -279,4 +283,44 @@ void cm_drop_paid_before_cutoff(cmop deal, const pool *pip, mb *mbp, int32_t n) 
   const cmpiserv *sv = pip->pi_cmpiservp;
   if (n > 0 && sv && sv->cmpiserv_pays_before_cutoff > 1)
     cm_ignore_reremic_mb_1per(deal, mbp, sv->cmpiserv_pays_before_cutoff - 1, 1);
+}
+
+namespace {
+
+// Child-run set-up of the override flows: the child runs for its parent, and its
+// current-balance vector starts from zero when it is to be run again.
+void start_child(cmop child, int32_t zero) {
+  cm_collat_run(child).running_for_parent = 1;
+  if (zero) cm_zero_deal_vcurbal(child);
+  cm_setup_for_run_child_deal_cf(child);
+}
+
+// The flows from the host or the standard child calculation, the child (when any) marked as an
+// internal run for their length.
+void supply_flows(cmop deal, pool *pip, cmop child, int32_t zero) {
+  std::optional<cm_internal_child_run> mark;
+  if (child) mark.emplace(child);
+  const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  int32_t standard = 1;
+  if (!cm_is_pseudo_pool(pip) && h && h->ocmo_override_asset_cf_fcn)
+    standard = cm_call_override_asset_cf_fcn(deal, pip, cm_callbk_ocmo_override_asset_cf_fcn,
+                                             h->ocmo_override_asset_cf_userp, 0);
+  if (standard) cmoi_standard_override_child_cf(deal, pip, zero);
+}
+
+} // namespace
+
+cm_override_flows cm_fill_override_flows(cmop deal, pool *pip, mb *mbp, cmop child, int32_t zero) {
+  if (child) start_child(child, zero);
+  else if (!pip->pi_owner) pip->pi_owner = deal;
+  if (!mbp->mb_vpaydates && (!child || deal->run.pool_to_coll_shift))
+    mbp->mb_vpaydates = cmo_alloc_vector<int32_t>(
+        deal, cm_thread_get_matriarch_cmop(deal)->vect_len + CMO_VECT_TAIL);
+  supply_flows(deal, pip, child, zero);
+  cm_override_flows got;
+  got.n = cm_collat_run(deal).ovrd.ovrd_cf_n_vals;
+  mbp->hd.mb_last_cf_per = static_cast<int16_t>(got.n);
+  if (child) cm_collat_run(child).running_for_parent = 0;
+  else got.paid_before_cutoff = cm_override_asset_nextpay_shift(deal, pip, mbp);
+  return got;
 }

@@ -67,6 +67,24 @@ void cm_scale_override_asset_vectors(cmop deal, mb *mbp, double factor, int32_t 
 // (made when absent) as its payments before the cutoff. Returns the count; 0 when no pay dates were supplied.
 int32_t cm_override_asset_nextpay_shift(cmop deal, pool *pip, const mb *mbp);
 
+// What the override set-up of a pool's flows gave: the number of periods of flows, and, for an
+// override asset without a child deal, its payments on or before the deal's cutoff (else 0).
+struct cm_override_flows {
+  int32_t n = 0;
+  int32_t paid_before_cutoff = 0;
+};
+
+// The override set-up of a pool's flows, the same for the whole run and for the whole-run form
+// of a run paid month by month. With a child deal: the child runs for its parent (its
+// current-balance vector zeroed first when `zero`) and is set up for the run; without one the
+// pool points at the deal, so that the host's vector setter finds it. The block gets room for
+// pay dates when the deal shifts pool periods or the pool has no child deal. The host's
+// override-asset function, when the top handle has one and the pool is not a pseudo pool, may
+// supply the flows; else, or when it asks for them, the standard child calculation fills the
+// block (with `zero`). The block's last cash-flow period is the flows' count; an override asset
+// without a child deal counts its payments before the cutoff (cm_override_asset_nextpay_shift).
+cm_override_flows cm_fill_override_flows(cmop deal, pool *pip, mb *mbp, cmop child, int32_t zero);
+
 // The periods of a pool's flows (n of them) that its backing paid before the deal's cutoff are
 // not the deal's: when the servicing record counts more than one payment before the cutoff,
 // the flows of periods 1 .. count - 1 are emptied and every cell up to the last of them stands

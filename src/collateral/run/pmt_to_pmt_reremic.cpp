@@ -433,6 +433,26 @@ bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
   return true;
 }
 
+// The drops of a pool period q (from 1; period 0 keeps its flows in every form): the periods below
+// the servicing record's leading-period limit, and, shifting in whole-run form, a period whose
+// pay date is on or before the deal's cutoff. The whole-run flows were filled with the periods
+// below the limit already dropped, as the whole run drops them; any other drop is refused by
+// name: month by month a child's period is read where the whole run drops nothing, and a
+// period past the limit paid on or before the cutoff is one the whole run keeps.
+bool drop_supported(const reremic_period &s, int32_t q) {
+  const cmpiserv *sv = s.pip->pi_cmpiservp;
+  const int32_t limit = sv ? sv->cmpiserv_pays_before_cutoff : 0;
+  if (q < 1) return true;
+  if (!s.full && q < limit)
+    return cm_not_supported(s.deal, "Dropping the child deal's payments before the cutoff month by month, pool",
+                            s.pip->pi_pnum) != 0;
+  const int32_t cutoff = s.deal->hdr.cutoff_date;
+  if (!s.full || !s.shifting || cutoff <= 0 || !s.dates || q < limit) return true;
+  if (s.dates[q] == 0 || s.dates[q] > cutoff) return true;
+  return cm_not_supported(s.deal, "Dropping a shifted pool period paid on or before the cutoff that the whole run keeps, pool",
+                          s.pip->pi_pnum) != 0;
+}
+
 // The pool periods lo .. hi of the window, each shifted onto its collateral period when
 // shifting. The child's last period, or the period its tranche paid down in, ends the pool; a
 // window that starts past the child's data has nothing.
@@ -458,6 +478,10 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
       return w;
     }
     w.last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
+    if (!drop_supported(s, q)) {
+      w.result = CM_REREMIC_FAILED;
+      return w;
+    }
     if (s.full) {
       full_run_period(s, q, lo, b);
     } else if (!pool_period(s, q, cq, b)) {

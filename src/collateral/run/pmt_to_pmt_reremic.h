@@ -12,10 +12,16 @@
 // tranche's rates and standing balances of the one before.
 //
 // A full run converted to payment by payment takes the whole-run form of the pool's flows
-// (collateral/run/pmt_to_pmt_reremic_full_run.h). A top deal whose handle supplies the override
-// asset cash flows to a run paid month by month, pools without a parsed child deal and
-// combination child tranches are left to later services and raise "... is not supported yet"
-// before anything is written.
+// (collateral/run/pmt_to_pmt_reremic_full_run.h), which holds the periods paid before the cutoff
+// already dropped as the whole run drops them. A top deal whose handle supplies the override
+// asset cash flows to a run paid month by month, and a pool without a parsed child deal that
+// the standard flows refuse, raise their errors before anything is written. The drops the whole
+// run does not make are refused by name at the pool period: "Dropping the child deal's payments
+// before the cutoff month by month, pool <pool> is not supported yet" (a child read month by
+// month whose servicing record counts payments before the cutoff) and "Dropping a shifted pool
+// period paid on or before the cutoff that the whole run keeps, pool <pool> is not supported
+// yet" (in whole-run form, shifting, a pay date of a period past that count on or before the
+// cutoff).
 #pragma once
 
 #include <cstdint>

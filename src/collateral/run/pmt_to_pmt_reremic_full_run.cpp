@@ -83,10 +83,9 @@ void follow_reference(cmop deal, const pool *ref, pool *swap) {
   if (swap->pi_origbal > 0.0) swap->pi_factor = swap->pi_curbal / swap->pi_origbal;
 }
 
-// An override asset without a child deal stands at the flows' balance after the payments it
-// made before the deal's cutoff, and the swap assets referencing it follow it.
-void stand_at_flows(cmop deal, pool *pip, const mb *b, bool io) {
-  const int32_t shift = cm_override_asset_nextpay_shift(deal, pip, b);
+// An override asset without a child deal stands at the flows' balance after the `shift`
+// payments it made on or before the deal's cutoff, and the swap assets referencing it follow it.
+void stand_at_flows(cmop deal, pool *pip, const mb *b, bool io, int32_t shift) {
   const double *bal = io && b->mb_vnotional ? b->mb_vnotional : b->mb_vbalance;
   pip->pi_curbal = bal[std::max(shift - 1, 0)];
   if (pip->pi_factor > 0.0) pip->pi_origbal = pip->pi_curbal / pip->pi_factor;
@@ -113,34 +112,13 @@ bool cm_reremic_host_override_supported(cmop deal, const pool *pip) {
 }
 
 void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child, bool io) {
-  int32_t zero = 1;
-  if (child) {
-    cmo_collat_run &crun = cm_collat_run(child);
-    crun.running_for_parent = 1;
-    zero = crun.known_cf_per == 0 ? 1 : 0;
-    if (zero) cm_zero_deal_vcurbal(child);
-    cm_setup_for_run_child_deal_cf(child);
-  } else if (!pip->pi_owner) {
-    pip->pi_owner = deal; // the host's vector setter finds the deal through the pool
-  }
+  // Without a child deal, or with one whose known flows have not started, the child's flows
+  // start from nothing.
+  const int32_t zero = !child || cm_collat_run(child).known_cf_per == 0 ? 1 : 0;
   mb *got = cm_get_override_asset_mbp(deal, pip);
-  if (!got->mb_vpaydates && (!child || deal->run.pool_to_coll_shift))
-    got->mb_vpaydates = cmo_alloc_vector<int32_t>(
-        deal, cm_thread_get_matriarch_cmop(deal)->vect_len + CMO_VECT_TAIL);
-  const OCMO *h = cm_thread_get_matriarch_cmop(deal)->ocmop;
-  int32_t standard = 1;
-  {
-    std::optional<cm_internal_child_run> mark;
-    if (child) mark.emplace(child);
-    if (!cm_is_pseudo_pool(pip) && h && h->ocmo_override_asset_cf_fcn)
-      standard = cm_call_override_asset_cf_fcn(deal, pip, cm_callbk_ocmo_override_asset_cf_fcn,
-                                               h->ocmo_override_asset_cf_userp, 0);
-    if (standard) cmoi_standard_override_child_cf(deal, pip, zero);
-  }
-  const int32_t n = cm_collat_run(deal).ovrd.ovrd_cf_n_vals;
-  got->hd.mb_last_cf_per = static_cast<int16_t>(n);
-  if (child) cm_collat_run(child).running_for_parent = 0;
-  else stand_at_flows(deal, pip, got, io);
+  const cm_override_flows flows = cm_fill_override_flows(deal, pip, got, child, zero);
+  const int32_t n = flows.n;
+  if (!child) stand_at_flows(deal, pip, got, io, flows.paid_before_cutoff);
   // The payments made before the cutoff are dropped from the flows, as the whole run drops them.
   cm_drop_paid_before_cutoff(deal, pip, got, n);
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);

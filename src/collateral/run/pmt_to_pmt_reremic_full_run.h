@@ -28,7 +28,9 @@ bool cm_reremic_host_override_supported(cmop deal, const pool *pip);
 // there is none or it asks for them. An override asset without a child deal then stands at the
 // flows' balance after its payments before the deal's cutoff (its notional when `io`), and the
 // CPS swap assets referencing it follow its face and factor; a swap asset of a type no swap
-// has raises "Internal error: - unknown swap type ".
+// has raises "Internal error: - unknown swap type ". The periods paid before the cutoff that the
+// pool's servicing record counts are dropped from the flows, as the whole run drops them. The
+// set-up and the host's call are those of the whole run (cm_fill_override_flows).
 void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child, bool io);
 
 // Cell q of the whole-run flows `src` into the write block `b`: the flows, balances and rates,

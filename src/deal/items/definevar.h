@@ -163,6 +163,14 @@ struct definevar {
   indref *dv_indrefs;            // index references of the formulas (owned vector)
   int32_t dv_n_indrefs;
 };
+
+// Unbinds an IMPORT variable from its child's EXPORT vector: the variable no longer reads a
+// vector that its child owns, so that nothing reads it once the child is freed or replaced.
+inline void cm_unbind_import(definevar *dv) {
+  dv->dv_import_child = nullptr;
+  dv->dv_import_vals = nullptr;
+  dv->dv_import_offset = 0;
+}
 // dv_flags.
 constexpr uint32_t CMO_DV_FLAG_CONSTANT_LIKE = 1; // standardized CONSTANT or loan-value static
 constexpr uint32_t CMO_DV_FLAG_DERIVED_NAME = 2;  // full name derived from the type's template

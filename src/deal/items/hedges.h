@@ -36,6 +36,9 @@ enum : int32_t {
   CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE = 4,
   CMO_HLEG_IN_PAYRULE = 8,
 };
+// hleg_state bit of a leg whose amount is computed for the current period (cleared at every
+// period start); its amount stands for the period once set.
+constexpr int32_t CMO_HLEG_AMOUNT_COMPUTED = 2;
 // hleg_state bit of a leg whose termination payment is settled; it outlives the period.
 constexpr int32_t CMO_HLEG_TERM_SETTLED = 64;
 // hleg_term_override of a leg without a caller's termination payment.

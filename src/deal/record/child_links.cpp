@@ -57,12 +57,8 @@ void unchain(cmop child) {
 // A bound IMPORT variable reads the EXPORT vector that its child deal owns: when the child leaves
 // the parent the variable is unbound, so that nothing reads the vector once the child is freed.
 void unbind_imports(cmop parent, cmop child) {
-  for (definevar *dv = parent->definevars; dv; dv = dv->next) {
-    if (dv->kind != CMO_DEFVAR_IMPORT || dv->dv_import_child != child) continue;
-    dv->dv_import_child = nullptr;
-    dv->dv_import_vals = nullptr;
-    dv->dv_import_offset = 0;
-  }
+  for (definevar *dv = parent->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_IMPORT && dv->dv_import_child == child) cm_unbind_import(dv);
 }
 
 // The teardown of the deal's own tree frees what the unlink lets go.

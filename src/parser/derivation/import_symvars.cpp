@@ -86,12 +86,6 @@ cmo_dealref *find_child_ref(cmop deal, const definevar *dv, bool skipped) {
   return nullptr;
 }
 
-void unbind(definevar *dv) {
-  dv->dv_import_child = nullptr;
-  dv->dv_import_vals = nullptr;
-  dv->dv_import_offset = 0;
-}
-
 // The child's EXPORT record of the imported variable; fatal when the child lacks it.
 definevar *child_export(cmop deal, cmop child, const definevar *dv) {
   const char *name = dv->dv_import_var;
@@ -141,7 +135,7 @@ void bind_import(cmop deal, definevar *dv, cmo_dealref *given) {
   if (!ref) ref = dv->dv_import_deal ? find_child_ref(deal, dv, skipped) : nullptr;
   if (!ref || !ref->dr_child) {
     if (skipped) {
-      unbind(dv);
+      cm_unbind_import(dv);
       return;
     }
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_IMPORT_NO_CHILD,

@@ -30,7 +30,6 @@ namespace {
 
 // Leg state bits.
 constexpr int32_t kShortfallInterestDone = 1;
-constexpr int32_t kComputed = 2;
 constexpr int32_t kTermSettled = CMO_HLEG_TERM_SETTLED;
 
 // Present-value modes of the run (class_pv_mode).
@@ -159,7 +158,7 @@ void floor_amount(cmop deal, const hedge *h, hleg *leg) {
 
 // The leg's amount, computed once a period.
 double compute_amount(cmop deal, hedge *h, hleg *leg, int32_t mode, bool active, bool compute) {
-  leg->hleg_state |= kComputed;
+  leg->hleg_state |= CMO_HLEG_AMOUNT_COMPUTED;
   leg->hleg_amt = 0.0;
   if (compute) {
     leg->hleg_amt = basis_amount(deal, leg);
@@ -226,7 +225,7 @@ double cm_hedge_amttopay(cmop deal, hedge *h, hleg *leg, int32_t mode) {
   if (mode == 1)
     return active && !(leg->hl_flags & CMO_HLEG_INCLUDE_SHORTFALLS_IN_OPTIMAL) ? leg->hleg_shortfall
                                                                                 : 0.0;
-  if (leg->hleg_state & kComputed) return leg->hleg_topay;
+  if (leg->hleg_state & CMO_HLEG_AMOUNT_COMPUTED) return leg->hleg_topay;
   if ((leg->hl_flags & CMO_HLEG_NEG_OPTPMT_TO_OPPOSITE) && mode != 2 && active) {
     cm_hedge_calc_optpmt_all_legs(deal, h);
     return leg->hleg_topay;
@@ -371,7 +370,7 @@ double cmo_from_hedge_amttopay(cmop deal, const prap *arg, double *received, dou
 
 void cm_calc_hedge_shortfall(cmop deal, hedge *h) {
   for (hleg *l = h->hg_legs; l; l = l->hl_next) {
-    if (l->hleg_state & kComputed) {
+    if (l->hleg_state & CMO_HLEG_AMOUNT_COMPUTED) {
       l->hleg_shortfall += l->hleg_topay;
       l->hleg_topay = 0.0;
     } else if (!(l->hleg_state & kShortfallInterestDone)) {

@@ -516,8 +516,7 @@ int32_t cm_is_block_reset_per(cmop deal, blkp block, int32_t p) {
   // The condition is asked at p itself: the period's flag of the block holds only for the
   // current period, and only off its pay grid, while the known-coupon walk and the rate-reset
   // set-up ask about other periods.
-  if (cm_block_intpay_when_at(deal, block, p)) return 1;
-  return cm_all_blocks_int_per(deal, p, CMO_OPTREDEEM_INT_BIT) != 0;
+  return cm_block_int_forced_at(deal, block, p, CMO_OPTREDEEM_INT_BIT);
 }
 
 double cm_get_coupon_val(cmop deal, blkp block, int32_t track) {

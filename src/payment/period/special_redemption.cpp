@@ -37,21 +37,15 @@ constexpr int8_t kReinvestmentOn = 5;
 
 double cell(const double *v, int32_t p, int32_t len) { return v && p >= 0 && p <= len ? v[p] : 0.0; }
 
-// Whether the block pays in period p: on its pay grid (its stages' or the pay-rule dates'), by
-// its INTPAY_WHEN formula at p, or in a period every block pays in (the interest-all or paid-down
-// date, the termination, a whole-deal redemption that pays all blocks).
-bool pays_in(cmop deal, blkp b, int32_t p) {
-  if (cm_is_block_nominal_pay_per(deal, b, p)) return true;
-  if (cm_block_intpay_when_at(deal, b, p)) return true;
-  return cm_all_blocks_int_per(deal, p, CMO_OPTREDEEM_DUE_BIT) != 0;
-}
-
-// The block's last pay period before the current one. The search goes back no further than the
-// run's settlement period, where the interest the run knows of starts.
+// The block's last pay period before the current one: on its pay grid (its stages' or the
+// pay-rule dates'), by its INTPAY_WHEN formula at that period, or in a period every block pays in
+// (the interest-all or paid-down date, the termination, a whole-deal redemption that pays all
+// blocks). The search goes back no further than the run's settlement period, where the interest
+// the run knows of starts.
 int32_t last_pay_per(cmop deal, blkp b) {
   const int32_t floor = std::max(deal->clock.startper - 1, 0);
   int32_t p = deal->curper - 1;
-  while (p > floor && !pays_in(deal, b, p)) --p;
+  while (p > floor && !cm_block_pays_int_at(deal, b, p, CMO_OPTREDEEM_DUE_BIT)) --p;
   return std::max(p, floor);
 }
 

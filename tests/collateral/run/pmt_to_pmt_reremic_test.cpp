@@ -41,6 +41,7 @@
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "support/kid_deal.h"
+#include "support/override_asset_host.h"
 #include "support/child_run_services.h"
 #include "support/reremic_parent.h"
 #include "support/taking_trap.h"
@@ -907,4 +908,51 @@ TEST(PmtToPmtReremic, TwoPoolPeriodsInOneCollateralPeriodCountOnce) {
   for (int32_t q = 0; q < 5; ++q) EXPECT_EQ(dv->vvals[q], want[q]) << "collateral period " << q;
   cmo_mb_free(deal, &dst);
   cmo_mb_free_record(deal, &src);
+}
+
+// The month-by-month drops of a child-backed pool's periods are those the whole run makes, or
+// are refused by name, never skipped: a child read month by month with payments counted before
+// the cutoff (which the whole run drops) is refused, a count of one drops nothing; in whole-run
+// form a shifted period on the host's pay dates paid on or before the cutoff, which the whole
+// run keeps, is refused (AssetHost pays on the 25th from February 2024).
+TEST(PmtToPmtReremic, DropsTheWholeRunDoesNotMakeAreRefusedByName) {
+  struct Case {
+    const char *why;
+    bool converted;     // a converted run with the host's flows and pay dates, shifted
+    int32_t limit;      // the servicing record's payments before the cutoff
+    int32_t cutoff;     // the deal's cutoff date
+    const char *error;  // "" when the run pays through
+  } cases[] = {
+      {"a child read month by month with two payments before the cutoff", false, 3, 0,
+       "Dropping the child deal's payments before the cutoff month by month, pool KIDDEAL is not "
+       "supported yet"},
+      {"a count of one drops nothing", false, 1, 0, ""},
+      {"the host's pay dates, no cutoff", true, 0, 0, ""},
+      {"the host's pay dates, cutoff after the first two", true, 0, 20240325,
+       "Dropping a shifted pool period paid on or before the cutoff that the whole run keeps, "
+       "pool KIDDEAL is not supported yet"},
+      {"the host's pay dates, cutoff before the first", true, 0, 20240201, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    cmop deal = p.deal();
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    if (c.limit > 0) {
+      ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] { cm_malloc_piservp(deal, pip); }), 0);
+      pip->pi_cmpiservp->cmpiserv_pays_before_cutoff = c.limit;
+    }
+    deal->hdr.cutoff_date = c.cutoff;
+    if (c.converted) {
+      deal->run.pool_to_coll_shift = 1;
+      p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
+      p.h->ocmo_cashflows_force_conv2pmt = 1;
+      ordinary_run(p.h, 1.0);
+    } else {
+      pmt_run(p.h, 1.0);
+    }
+    EXPECT_EQ(handle_last_error(p.h), c.error);
+  }
 }

@@ -315,10 +315,9 @@ TEST(ReremicOpen, TheChildBackedWorkRecordFollowsTheChildTranche) {
   }
 }
 
-// What the fill and the period close refuse: a block without its work record, a pool that is
-// its own swap asset at the swap end, and, in a run of a parent with a COLLAT define-variable,
-// the shift of the period's define-variables of a shifting parent (without the shift the run
-// accumulates them).
+// What the fill and the period close refuse: a block without its work record and a pool that is
+// its own swap asset at the swap end; a run of a parent with a COLLAT define-variable runs
+// through, its pool's periods shifted or not.
 TEST(ReremicOpen, ChildBackedDefineVariablesStopWhereTheServicesAreMissing) {
   Opened o("C KIDDEAL FNMA A 300000");
   ASSERT_NE(o.h, nullptr) << o.error();
@@ -354,10 +353,9 @@ TEST(ReremicOpen, ChildBackedDefineVariablesStopWhereTheServicesAreMissing) {
             std::string::npos)
       << handle_last_error(o.h);
 
-  for (const auto &[head, error] :
-       {std::pair{"", ""},
-        std::pair{"DEFINE POOL_TO_COLL_SHIFT YES\n",
-                  "Collateral define-variables of shifted pool periods of loan"}}) {
+  // Each child period closes as a loan period of the pool, also when the deal moves the pool's
+  // periods onto collateral periods.
+  for (const char *head : {"", "DEFINE POOL_TO_COLL_SHIFT YES\n"}) {
     SCOPED_TRACE(head);
     Opened r("C KIDDEAL FNMA A 300000", 0, head);
     ASSERT_NE(r.h, nullptr) << r.error();
@@ -371,12 +369,8 @@ TEST(ReremicOpen, ChildBackedDefineVariablesStopWhereTheServicesAreMissing) {
     parent->definevars = &dv;
     const bool ran = r.run();
     parent->definevars = nullptr;
-    // Each child period closes as a loan period of the pool and is accumulated; only the shift
-    // of the periods stops.
-    EXPECT_EQ(ran, *error == '\0') << handle_last_error(r.h);
-    if (*error) {
-      EXPECT_NE(handle_last_error(r.h).find(error), std::string::npos) << handle_last_error(r.h);
-    }
+    EXPECT_TRUE(ran) << handle_last_error(r.h);
+    EXPECT_EQ(handle_last_error(r.h), "");
   }
 }
 
