@@ -8,14 +8,17 @@
 #include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
+#include "payment/interest/block_earnings.h"
 #include "payment/interest/combo_record.h"
 #include "payment/interest/face_fraction.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/interest/index_values.h"
 #include "payment/forecasts/drs_forecast_info.h"
 #include "payment/redemption/optredeem_conditions.h"
+#include "payment/rules/expectations.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/pay_rule_class.h"
+#include "symbols/functions/block_interest_services.h"
 #include "symbols/functions/drsf_info.h"
 #include "symbols/functions/optredeem_symbols.h"
 
@@ -38,4 +41,10 @@ void cm_install_payment_services() {
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);
   cm_install_drsf_info(cmo_eval_drsf_info);
+  static const cm_block_interest_services block_interest{
+      .earnings_on_block = cmo_earnings_on_block,
+      .couponcap_shortfall = cm_calc_block_shortfall_couponcap,
+      .block_coupon = cmo_get_block_coupon,
+      .block_is_due = cm_block_is_due};
+  cm_install_block_interest_services(&block_interest);
 }
