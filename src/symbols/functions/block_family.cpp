@@ -36,10 +36,10 @@ row_index gather_rows() {
   return rows;
 }
 
-const blk_row *row_of(int32_t row) {
-  static const row_index rows = gather_rows();
-  return rows[row];
-}
+// The row tables are constant-initialised, so they are complete before this is gathered.
+const row_index g_rows = gather_rows();
+
+const blk_row *row_of(int32_t row) { return g_rows[row]; }
 
 // The running result after one more argument: amounts below the row's threshold (or the deal's
 // near-zero tolerance when it sets one) read as 0.
@@ -52,13 +52,10 @@ double near_zero(cmop deal, double sum, double threshold) {
 // The value of the row for argument `a`, answered by the parent deal in a worker copy.
 double argument_value(blk_call &call, const blk_row &r, int32_t a) {
   const cm_parent_borrow borrow(call.deal);
-  blk_call on{borrow.deal(), call.row, call.fcnno, call.args, call.nargs, call.next,
-              call.avg_num, call.avg_den};
-  const double v = r.value(on, a);
-  call.next = on.next;
-  call.avg_num = on.avg_num;
-  call.avg_den = on.avg_den;
-  call.stop = on.stop;
+  cmop own = call.deal;
+  call.deal = borrow.deal();
+  const double v = r.value(call, a);
+  call.deal = own;
   return v;
 }
 
@@ -66,7 +63,8 @@ double argument_value(blk_call &call, const blk_row &r, int32_t a) {
 
 const char *blk_fcn_name(int32_t row) { return lcl_fcnnames_blk[row]; }
 
-blkp blk_block_arg(cmop deal, int32_t no) {
+// The lists are walked only for items added after the fast vectors were built.
+blkp blk_block_lookup(cmop deal, int32_t no) {
   if (no < 1 || no > deal->items.cmo_nblocks) {
     cm_block_errdieno(deal, no);
     return nullptr;
@@ -74,7 +72,7 @@ blkp blk_block_arg(cmop deal, int32_t no) {
   return cmo_blockno_p(deal, no);
 }
 
-classp blk_class_arg(cmop deal, int32_t no) {
+classp blk_class_lookup(cmop deal, int32_t no) {
   if (no >= 0 || -no > deal->items.cmo_nclasses) {
     cm_class_errdieno(deal, -no);
     return nullptr;

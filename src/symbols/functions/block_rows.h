@@ -51,10 +51,27 @@ extern const char CMO_MSG_CLASS_MORE_THAN_ONE_BLOCK[];
 
 // The name of the row.
 const char *blk_fcn_name(int32_t row);
+// The lookups behind blk_block_arg and blk_class_arg: the range checks and the list walks.
+blkp blk_block_lookup(cmop deal, int32_t no);
+classp blk_class_lookup(cmop deal, int32_t no);
+
 // The block of a positive number; outside 1 .. the block count "Bad block# %d" (fatal, NULL).
-blkp blk_block_arg(cmop deal, int32_t no);
+// Numbers inside the fast vector are read from it here, since every row asks.
+inline blkp blk_block_arg(cmop deal, int32_t no) {
+  const cmo_items &items = deal->items;
+  if (no >= 1 && no <= items.cmo_nblocks && no <= items.cmo_nblkp_vect && items.cmo_blkp_vect &&
+      items.cmo_blkp_vect[no])
+    return items.cmo_blkp_vect[no];
+  return blk_block_lookup(deal, no);
+}
 // The class of a negative number; outside the classes "Bad class# %d" (fatal, NULL).
-classp blk_class_arg(cmop deal, int32_t no);
+inline classp blk_class_arg(cmop deal, int32_t no) {
+  const cmo_items &items = deal->items;
+  if (no < 0 && -no <= items.cmo_nclasses && -no <= items.cmo_nvclasses && items.cmo_vclasses &&
+      items.cmo_vclasses[-no])
+    return items.cmo_vclasses[-no];
+  return blk_class_lookup(deal, no);
+}
 // As blk_class_arg, and the class must have its member list (class not fully defined, fatal).
 classp blk_full_class_arg(cmop deal, int32_t row, int32_t no);
 // A class argument: a class number negated, or a block standing for its class; neither is
