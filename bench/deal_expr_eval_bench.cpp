@@ -8,8 +8,8 @@
 // cm_eval_expr 40 ns, the bare evaluation 32 ns, the forced period 67 ns (of which the define-
 // variables' sticky level and the front-end state look-ups take most of the difference).
 // A fourth case evaluates an exchange tranche's ceiling, the sum of its originals' balances by
-// the block function BBAL, so that the block family's frame (argument walk, lookups, near-zero
-// rule) shows.
+// the block function BBAL (three calls, four arguments), so that the block family's frame
+// (argument walk, lookups, near-zero rule, row table) shows: 95 ns on the same machine.
 #include <benchmark/benchmark.h>
 
 #include <array>

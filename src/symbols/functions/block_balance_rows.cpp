@@ -63,7 +63,7 @@ bool class_pays_in_kind(const cmo_class *c) {
 }
 
 // A tranche pays in kind when the class of its first block does.
-bool tranche_pays_in_kind(cmop deal, const tranche *t) {
+bool cm_tranche_can_pik(cmop deal, const tranche *t) {
   if (!t || !t->t_blocks) return false;
   const block *first = t->t_blocks->blk;
   if (!first && t->t_blocks->blk_no >= 1 && t->t_blocks->blk_no <= deal->items.cmo_nblocks)
@@ -75,7 +75,7 @@ double bbal_nopik(blk_call &call, int32_t a) {
   const double balance = blk_row_alone(call.deal, kBlkBbal, a);
   bool pik = false;
   if (a < 0) pik = class_pays_in_kind(blk_class_arg(call.deal, a));
-  else if (blkp b = blk_block_arg(call.deal, a)) pik = tranche_pays_in_kind(call.deal, b->blk_trp);
+  else if (blkp b = blk_block_arg(call.deal, a)) pik = cm_tranche_can_pik(call.deal, b->blk_trp);
   if (!pik) return balance;
   return std::max(0.0, balance - blk_row_alone(call.deal, kBlkIntshortAccum, a));
 }
@@ -109,17 +109,17 @@ double root_curbal(cmop deal) {
 }
 
 double orig_dbal_pct(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? pct_of(c->class_origbal, call.deal->clock.bal_totals.deal_orig_bal) : 0.0;
 }
 
 double dbal_pct(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? pct_of(c->class_curbal, root_curbal(call.deal)) : 0.0;
 }
 
 // The value cut (toward zero) to `decimals` places, -15 .. 15.
-double truncate_to(double v, int32_t decimals) {
+double dbl_truncate(double v, int32_t decimals) {
   decimals = std::clamp(decimals, -15, 15);
   const double scale = std::pow(10.0, decimals);
   return std::trunc(v * scale) / scale;
@@ -130,18 +130,18 @@ double truncate_to(double v, int32_t decimals) {
 // added to the original part. The first argument decides the call.
 double exceed_orig_pct(blk_call &call, int32_t a) {
   call.stop = true;
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   if (!c) return 0.0;
   const cmo_class *root = call.deal->items.cmo_root_classp;
   const double cur = pct_of(c->class_curbal, root_curbal(call.deal));
   double orig = pct_of(c->class_origbal, root ? root->class_origbal : 0.0);
-  if (call.nargs == 2) orig = truncate_to(orig, static_cast<int32_t>(call.args[call.nargs - 1]));
+  if (call.nargs == 2) orig = dbl_truncate(orig, static_cast<int32_t>(call.args[call.nargs - 1]));
   else orig += cm_deal_tolerance(call.deal, CMO_TOL_SUB_SHARE);
   return orig < cur ? 1.0 : 0.0;
 }
 
 double share(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   if (!c) return 0.0;
   const cmo_class *parent = c->class_parent;
   if (!parent || !(parent->class_curbal > c->class_curbal)) return 1.0;
@@ -151,14 +151,14 @@ double share(blk_call &call, int32_t a) {
 double nothing(blk_call &, int32_t) { return 0.0; }
 
 double alloc_shortfall(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? c->class_carried_shortfalls[CMO_SHORTFALL_ALLOCATION] : 0.0;
 }
 
 // An EXCESS_SUB_AMT allocation not yet worked out for the period is worked out (as the
 // collateral item EXCESS_SUB_AMT does) before a class's state is read.
 double has_excess_sub(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   if (!c) return 0.0;
   if (call.deal->excess_sub_mode == kExcessSubToWorkOut) {
     const auto calc = cm_engine_services_table().calc_excess_sub_amt;
@@ -172,12 +172,12 @@ double has_excess_sub(blk_call &call, int32_t a) {
 }
 
 double cash_account(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? c->class_account : 0.0;
 }
 
 double excess_sub_amt(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   const double v = c ? cmsymbl_class_excess_sub_amt(call.deal, c) : 0.0;
   if (!call.deal->sect.cmo_has_excess_sub_alloc)
     cm_graded_errdief(call.deal, CMO_ERRCHK_MODERATE, "%s", kExcessSubWithoutAlloc);

@@ -90,7 +90,7 @@ classp blk_full_class_arg(cmop deal, int32_t row, int32_t no) {
   return c;
 }
 
-classp blk_class_chk(cmop deal, int32_t row, int32_t no) {
+classp cmsymbl_class_chk(cmop deal, int32_t row, int32_t no) {
   classp c = nullptr;
   if (no < 0) {
     c = blk_class_arg(deal, no);

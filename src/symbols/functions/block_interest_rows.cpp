@@ -25,7 +25,7 @@ bool run_started(cmop deal) { return deal->clock.startper <= deal->curper; }
 // 1 when the block pays interest in the current period; 0 when the services are missing (after
 // their error).
 bool is_due(blk_call &call, blkp b) {
-  const cm_block_interest_services *s = cm_block_interest_services_for(call.deal, blk_fcn_name(call.row));
+  const auto s = cm_block_interest_services_for(call.deal, blk_fcn_name(call.row));
   return s && s->block_is_due(call.deal, b) != 0;
 }
 

@@ -76,7 +76,7 @@ inline classp blk_class_arg(cmop deal, int32_t no) {
 classp blk_full_class_arg(cmop deal, int32_t row, int32_t no);
 // A class argument: a class number negated, or a block standing for its class; neither is
 // "%s() expects class# (or class's block#) but arg was %d" (fatal, NULL).
-classp blk_class_chk(cmop deal, int32_t row, int32_t no);
+classp cmsymbl_class_chk(cmop deal, int32_t row, int32_t no);
 // The single block of a block-or-class argument: the block, or the only member of a class that
 // has its members (a class of more members is fatal; its first member stands then).
 blkp blk_single_block(cmop deal, int32_t row, int32_t no);

@@ -48,12 +48,12 @@ double class_wdbalint_accum(const cmo_class *c) {
 }
 
 double wdbalint_accum(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? over_leaf_classes(c, class_wdbalint_accum) : 0.0;
 }
 
 double wdbalint(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? over_leaf_classes(c, [](const cmo_class *l) { return l->class_wdbalint_due; }) : 0.0;
 }
 
@@ -105,7 +105,7 @@ double ns_intshort_accum(blk_call &call, int32_t a) {
 // What the class's payback steps may reimburse: each item its SHORTFALL_PAYBACK setting does not
 // set FALSE, asked as the row of that item. Writedowns are the writedown balance and its interest.
 double total_payback_due(blk_call &call, int32_t a) {
-  classp c = blk_class_chk(call.deal, call.row, a);
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
   if (!c) return 0.0;
   const int32_t no = -c->class_no;
   struct item {

@@ -114,7 +114,8 @@ TEST(BlockFamily, ErrorsOfArgumentsAndFunctions) {
       {"BBAL", {-5}, "Bad class# 5"},
       {"ORIG_BBAL", {-2}, "ORIG_BBAL used for class C2 but class not fully defined  ..."},
       {"SHARE", {0}, "SHARE() expects class# (or class's block#) but arg was 0"},
-      {"TOTAL_PAYBACK_DUE", {4}, "TOTAL_PAYBACK_DUE() expects class# (or class's block#) but arg was 4"},
+      {"TOTAL_PAYBACK_DUE", {4},
+       "TOTAL_PAYBACK_DUE() expects class# (or class's block#) but arg was 4"},
       {"ORIG_DBAL_PCT", {-9}, "Bad class# 9"},
       {"PREV_BBAL", {-2}, "PREV_BBAL used for class C2 but class not fully defined  ..."},
       {"PRINCPMT", {-2}, "PRINCPMT used for class C2 but class not fully defined  ..."},
@@ -185,7 +186,8 @@ void expect_values(const std::vector<ValueCase> &cases) {
   }
 }
 
-void pik(cmo_class *c) { c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 4 /* AS_BALANCE */; }
+// SHORTFALL_EARN_INT AS_BALANCE: the class pays its interest shortfalls in kind.
+void pik(cmo_class *c) { c->class_shortfalls_earn_int[CMO_SHORTFALL_INTEREST] = 4; }
 
 } // namespace
 
@@ -518,7 +520,7 @@ TEST(BlockFamily, InterestComputedOnFirstUse) {
   m.deal.clock.startper = 4;
   m.blk(3)->b_int_per = 0;
   EXPECT_DOUBLE_EQ(m.eval("OPTIMAL_INTPMT", {3}, &jump), 30) << "before the run: nothing computed";
-  EXPECT_EQ(fake.earnings, 3) << "block 3 was computed once, in the capped call; not again before the run";
+  EXPECT_EQ(fake.earnings, 3) << "block 3 computed in the capped call, not again before the run";
 }
 
 // COUPON of a floating block the interest step has not reached computes the coupon but leaves
