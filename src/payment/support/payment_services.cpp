@@ -1,5 +1,8 @@
 #include "payment/support/payment_services.h"
 
+#include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_losses.h"
+#include "collateral/groups/coll_rates.h"
 #include "collateral/run/child_runs.h"
 #include "deal/runstate/engine_services.h"
 #include "payment/classes/excess_subordination.h"
@@ -20,6 +23,7 @@
 #include "payment/support/pay_rule_class.h"
 #include "symbols/functions/block_interest_services.h"
 #include "symbols/functions/drsf_info.h"
+#include "symbols/functions/group_fcn_services.h"
 #include "symbols/functions/optredeem_symbols.h"
 
 void cm_install_payment_services() {
@@ -47,4 +51,12 @@ void cm_install_payment_services() {
       .block_coupon = cmo_get_block_coupon,
       .block_is_due = cm_block_is_due};
   cm_install_block_interest_services(&block_interest);
+  static const cm_group_fcn_services group_queries{.loss_accum = cm_coll_loss_accum,
+                                                   .set_loss_accum = cm_set_coll_loss_accum,
+                                                   .loss_limit = cm_coll_loss_limit,
+                                                   .excessint = cm_coll_excessint,
+                                                   .prev_bal = cm_coll_prev_bal,
+                                                   .min_rate = cm_coll_min_rate,
+                                                   .rate_misc_lagmon = cm_coll_rate_misc_lagmon};
+  cm_install_group_fcn_services(&group_queries);
 }
