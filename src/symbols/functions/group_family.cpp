@@ -6,6 +6,8 @@
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "symbols/collateral/fcn_arg_checks.h"
 #include "symbols/functions/args_chk.h"
@@ -22,6 +24,7 @@ std::atomic<const cm_group_fcn_services *> g_services{nullptr};
 enum : int32_t {
   kGroupno = 0,
   kCollMinRate = 8,
+  kGroupName = 9,
   kExcessIntRate = 12,
   kExcessIntAmt = 13,
   kDelinqLossAccum = 17,
@@ -44,31 +47,38 @@ constexpr double kExcessIntWeightFloor = 0.01;
 // A weight at or below this gives a weighted result of 0.
 constexpr double kWeightFloor = 1e-9;
 
-// How a member reads its group: the group queries it needs, whether it takes exactly one group,
-// whether it first asks that the collateral exists.
+bool is_loss_accum(int32_t pos) {
+  return pos == kDelinqLossAccum || pos == kHazardLossAccum || pos == kBankruptLossAccum ||
+         pos == kFraudLossAccum;
+}
+
+// How a member reads its group: whether it is built, needs the group queries, takes exactly
+// one group, and first asks that the collateral exists.
 struct member {
   bool built;
+  bool queries;
   bool one_group;
   bool collat_check;
 };
 
 member member_of(int32_t pos) {
   switch (pos) {
-  case kGroupno: return {true, true, false};
+  case kGroupno:
+  case kGroupName: return {true, false, true, false};
   case kCollMinRate:
   case kCollNetLifecap:
-  case kCollRemterm: return {true, true, true};
+  case kCollRemterm: return {true, true, true, true};
   case kExcessIntRate:
-  case kExcessIntAmt: return {true, false, true};
+  case kExcessIntAmt: return {true, true, false, true};
   case kHazardLimit:
   case kBankruptLimit:
-  case kFraudLimit: return {true, true, false};
+  case kFraudLimit: return {true, true, true, false};
   default: break;
   }
   // Positions 14 to 29: the liquidation, net-loss and recovery members give 0, the accumulations
   // read the loss of their type.
-  if (pos >= 14 && pos <= kFraudLossAccum) return {true, false, false};
-  return {false, false, false};
+  if (pos >= 14 && pos <= kFraudLossAccum) return {true, is_loss_accum(pos), false, false};
+  return {false, false, false, false};
 }
 
 // The loss type of an accumulation or limit member: DELINQ 0, HAZARD 1, BANKRP 2, FRAUD 3.
@@ -83,11 +93,6 @@ int32_t loss_type(int32_t pos) {
   }
 }
 
-bool is_loss_accum(int32_t pos) {
-  return pos == kDelinqLossAccum || pos == kHazardLossAccum || pos == kBankruptLossAccum ||
-         pos == kFraudLossAccum;
-}
-
 // The accumulators of one call.
 struct grp_sums {
   double value = 0.0;
@@ -95,18 +100,34 @@ struct grp_sums {
   bool weighted = false;
 };
 
-// The group of a computed argument must exist.
-bool known_group(cmop deal, int32_t g) {
-  if (g >= 0 && g <= deal->max_groupno && deal->v_groups && deal->v_groups[g]) return true;
+// The group record of number g; a number outside the table or naming no group is the group
+// error (NULL).
+const group *group_of(cmop deal, int32_t g) {
+  if (g >= 0 && g <= deal->max_groupno && deal->v_groups && deal->v_groups[g])
+    return deal->v_groups[g];
   cm_group_errdieno(deal, g);
-  return false;
+  return nullptr;
 }
 
-// The member's work for group g (`arg` its argument as given, for GROUPNO).
-void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, double arg,
-           bool assign, double assign_value, grp_sums &s) {
+// The string code of the group's name (its long name when it has one) in the calling
+// expression's string table.
+double group_name(cmop deal, exprp expr, int32_t g) {
+  const group *grp = group_of(deal, g);
+  return grp ? parseval_qword2num(expr, cm_longname(&grp->gp_name), 1) : 0.0;
+}
+
+// The work of a member that reads no group query for group g (`arg` its argument as given):
+// GROUPNO, GROUP_NAME, and the liquidation, net-loss and recovery members, which give 0.
+void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
+  if (pos == kGroupno) s.value = arg;
+  else if (pos == kGroupName) s.value = group_name(deal, expr, g);
+  else s.value = 0.0;
+}
+
+// The member's work for group g through the group queries.
+void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bool assign,
+           double assign_value, grp_sums &s) {
   switch (pos) {
-  case kGroupno: s.value = arg; return;
   case kCollMinRate: s.value = q.min_rate(deal, g); return;
   case kCollNetLifecap: s.value = q.rate_misc_lagmon(deal, g, kNet, kNetLifecapItem, 0); return;
   case kCollRemterm: s.value = q.rate_misc_lagmon(deal, g, kNet, kRemtermItem, 0); return;
@@ -122,10 +143,6 @@ void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, do
   case kFraudLimit: s.value += q.loss_limit(deal, loss_type(pos), g); return;
   default: break;
   }
-  if (!is_loss_accum(pos)) {
-    s.value = 0.0;
-    return;
-  }
   if (assign && pos == kDelinqLossAccum) q.set_loss_accum(deal, g, assign_value);
   s.value += q.loss_accum(deal, loss_type(pos), g);
 }
@@ -136,7 +153,7 @@ void cm_install_group_fcn_services(const cm_group_fcn_services *services) {
   g_services.store(services);
 }
 
-double cm_eval_fcn_grp(cmop deal, exprp, int32_t fcnno, const double *args, int32_t nargs,
+double cm_eval_fcn_grp(cmop deal, exprp expr, int32_t fcnno, const double *args, int32_t nargs,
                        bool assign, double assign_value) {
   const int32_t pos = fcnno - cm_deal_names(deal).fcn_start_grp;
   if (pos < 0 || pos >= CMO_N_FCN_GRP) {
@@ -148,7 +165,7 @@ double cm_eval_fcn_grp(cmop deal, exprp, int32_t fcnno, const double *args, int3
                       lcl_fcnnames_grp[pos], cm_show_varname(deal, deal->syms.collat_accum_var));
   const member m = member_of(pos);
   const cm_group_fcn_services *q = g_services.load();
-  if (!m.built || !q) {
+  if (!m.built || (m.queries && !q)) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_FUNCTION_NOT_SUPPORTED, lcl_fcnnames_grp[pos]);
     return 0.0;
   }
@@ -159,13 +176,14 @@ double cm_eval_fcn_grp(cmop deal, exprp, int32_t fcnno, const double *args, int3
     int32_t g = static_cast<int32_t>(arg);
     if (g == CMO_ARG_COMPUTED && i + 1 < nargs) {
       g = cm_fcn_exp_computed(deal, fcnno, args[++i]);
-      if (!known_group(deal, g)) return 0.0;
+      if (!group_of(deal, g)) return 0.0;
       arg = g;
     }
     if (m.one_group && nargs - i != 1 && !cmsym_args_chk(deal, nargs - i, 1, 1, fcnno))
       return 0.0;
     if (m.collat_check && cmsymbl_collat_check(deal, -fcnno, 1)) return 0.0;
-    apply(deal, *q, pos, g, arg, assign, assign_value, s);
+    if (!m.queries) apply_plain(deal, expr, pos, g, arg, s);
+    else apply(deal, *q, pos, g, assign, assign_value, s);
   }
   if (!s.weighted) return s.value;
   return s.weight > kWeightFloor ? s.value / s.weight : 0.0;

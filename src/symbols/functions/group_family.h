@@ -1,6 +1,6 @@
 // The group family of the deal functions: the functions that read values of collateral groups
-// (rates, losses by loss type and their limits, excess interest, the group's minimum rate and
-// remaining term). An argument is a group number; the pair 9632, n stands for the value of the
+// (rates, losses by loss type and their limits, excess interest, the group's minimum rate,
+// life cap and remaining term, its name). An argument is a group number; the pair 9632, n stands for the value of the
 // deal's argument expression n, rounded to the nearest integer. The values come from the
 // collateral group queries (group_fcn_services.h).
 //

@@ -12,7 +12,10 @@
 #include <map>
 #include <vector>
 
+#include "deal/input/temp_buffers.h"
 #include "deal/items/item_model.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_prepare.h"
 #include "symbols/functions/deal_callbacks.h"
 #include "symbols/functions/group_fcn_services.h"
 
@@ -134,6 +137,7 @@ TEST(GroupFamily, Errors) {
       {"SHIFT%", {1}, "CMOSYMBL: function \"SHIFT%\" is not supported yet"},
       {"COLL_NETRATE", {1}, "CMOSYMBL: function \"COLL_NETRATE\" is not supported yet"},
       {"CF_REINV_INCOME", {0}, "CMOSYMBL: function \"CF_REINV_INCOME\" is not supported yet"},
+      {"GROUP_NAME", {3}, "can't find GROUP# 3"},
   };
   for (const Case &c : cases) {
     FakeQueries fake;
@@ -156,4 +160,18 @@ TEST(GroupFamily, Errors) {
   m.eval("HAZARD_LOSS_ACCUM", {1}, &jump);
   EXPECT_NE(jump, 0) << "without the collateral's group queries";
   EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: function \"HAZARD_LOSS_ACCUM\" is not supported yet"));
+}
+
+// GROUP_NAME gives the code of the group's name in the calling expression's string table, the
+// long name when the group has one.
+TEST(GroupFamily, GroupNameIsAStringOfTheCallingExpression) {
+  GroupModel m;
+  exprp e = cm_pars_expr_str(&m.deal, "1");
+  cm_free_active_tmpbuffs(&m.deal);
+  const int32_t fcn = m.fcn("GROUP_NAME");
+  double two = 2, v = 0;
+  EXPECT_EQ(m.land([&] { v = cm_eval_fcn_grp(&m.deal, e, fcn, &two, 1, false, 0); }), 0)
+      << m.msg();
+  EXPECT_STREQ(parseval_num2qword(e, v), "G2") << "no query is needed for the name";
+  free_expr_unlink(e);
 }
