@@ -88,7 +88,7 @@ double supported_bbal(blk_call &call, int32_t a) {
     return c ? c->class_support_curbal : 0.0;
   }
   blkp b = blk_block_arg(call.deal, a);
-  return b && !block_not_supported(b) ? blk_row_alone(call.deal, 2, a) : 0.0;
+  return b && !block_not_supported(b) ? blk_row_alone(call.deal, kBlkBbalNopik, a) : 0.0;
 }
 
 double orig_supported_bbal(blk_call &call, int32_t a) {

@@ -117,6 +117,7 @@ extern const blk_row blk_shortfall_rows[];
 enum : int32_t {
   kBlkOrigBbal = 0,
   kBlkBbal = 1,
+  kBlkBbalNopik = 2,
   kBlkIntshortAccum = 18,
   kBlkPrincshortAccum = 19,
   kBlkBlockno = 24,
