@@ -1,5 +1,8 @@
 #include "payment/support/payment_services.h"
 
+#include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_losses.h"
+#include "collateral/groups/coll_rates.h"
 #include "collateral/run/child_runs.h"
 #include "deal/runstate/engine_services.h"
 #include "payment/classes/excess_subordination.h"
@@ -8,15 +11,19 @@
 #include "payment/period/period_steps.h"
 #include "payment/period/run_init.h"
 #include "payment/interest/block_coupons.h"
+#include "payment/interest/block_earnings.h"
 #include "payment/interest/combo_record.h"
 #include "payment/interest/face_fraction.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/interest/index_values.h"
 #include "payment/forecasts/drs_forecast_info.h"
 #include "payment/redemption/optredeem_conditions.h"
+#include "payment/rules/expectations.h"
 #include "payment/support/class_tree_refresh.h"
 #include "payment/support/pay_rule_class.h"
+#include "symbols/functions/block_interest_services.h"
 #include "symbols/functions/drsf_info.h"
+#include "symbols/functions/group_fcn_services.h"
 #include "symbols/functions/optredeem_symbols.h"
 
 void cm_install_payment_services() {
@@ -38,4 +45,18 @@ void cm_install_payment_services() {
   cm_install_block_coupons();
   cm_install_optredeem_test(cm_optredeem_can_redeem);
   cm_install_drsf_info(cmo_eval_drsf_info);
+  static const cm_block_interest_services block_interest{
+      .earnings_on_block = cmo_earnings_on_block,
+      .couponcap_shortfall = cm_calc_block_shortfall_couponcap,
+      .block_coupon = cmo_get_block_coupon,
+      .block_is_due = cm_block_is_due};
+  cm_install_block_interest_services(&block_interest);
+  static const cm_group_fcn_services group_queries{.loss_accum = cm_coll_loss_accum,
+                                                   .set_loss_accum = cm_set_coll_loss_accum,
+                                                   .loss_limit = cm_coll_loss_limit,
+                                                   .excessint = cm_coll_excessint,
+                                                   .prev_bal = cm_coll_prev_bal,
+                                                   .min_rate = cm_coll_min_rate,
+                                                   .rate_misc_lagmon = cm_coll_rate_misc_lagmon};
+  cm_install_group_fcn_services(&group_queries);
 }

@@ -1,15 +1,14 @@
-// The block family of the deal functions (see block_family.h).
+// The block family of the deal functions (see block_family.h): the frame every row shares.
 #include "symbols/functions/block_family.h"
 
+#include <array>
 #include <cmath>
 
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
-#include "deal/items/blocks.h"
-#include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
+#include "symbols/functions/block_rows.h"
 #include "symbols/functions/deal_callbacks.h"
 #include "symbols/functions/general_family.h"
 #include "symbols/functions/parent_borrowing.h"
@@ -18,36 +17,54 @@ const char CMO_MSG_CLASS_NOT_FULLY_DEFINED[] =
     "%s used for class %s but class not fully defined  ...";
 const char CMO_MSG_BLK_FCN_IN_COLLAT_SUM[] =
     "Function \"%s\" is used within COLLAT SUM variable %s";
+const char CMO_MSG_EXPECTS_CLASS[] = "%s() expects class# (or class's block#) but arg was %d";
+const char CMO_MSG_CLASS_MORE_THAN_ONE_BLOCK[] =
+    "%s used for class %s with more than one block  ...";
 
 namespace {
 
-// Positions in lcl_fcnnames_blk of the functions built here.
-enum : int32_t {
-  kOrigBbal = 0,
-  kBbal = 1,
-  kBlockno = 24,
-  kNotionalBbal = 38,
-};
+// The weight below which an average reads as 0.
+constexpr double kAverageFloor = 5e-05;
 
-// The notional kind of a block whose balance a notional-balance formula defines, and of a class
-// whose notional balance the rules keep (NOTIONAL_WITH_RULES).
-constexpr uint8_t kFormulaNotional = 5;
-constexpr int8_t kRulesNotionalClass = 4;
+// The rows by their number, gathered once from the three tables.
+using row_index = std::array<const blk_row *, CMO_N_FCN_BLK>;
 
-// Balances of magnitude below this read as 0 (when the deal sets no near-zero tolerance).
-constexpr double kBalanceNearZero = 0.0005;
+row_index gather_rows() {
+  row_index rows{};
+  for (const blk_row *table : {blk_balance_rows, blk_interest_rows, blk_shortfall_rows})
+    for (const blk_row *r = table; r->no >= 0; ++r) rows[r->no] = r;
+  return rows;
+}
 
-const char *fcn_name(int32_t row) { return lcl_fcnnames_blk[row]; }
+// The row tables are constant-initialised, so they are complete before this is gathered.
+const row_index g_rows = gather_rows();
 
-// The running result after one more argument: amounts near zero read as 0.
-double near_zero(cmop deal, double sum) {
-  const double tol = deal->syms.near_zero_tol > 0.0 ? deal->syms.near_zero_tol : kBalanceNearZero;
+const blk_row *row_of(int32_t row) { return g_rows[row]; }
+
+// The running result after one more argument: amounts below the row's threshold (or the deal's
+// near-zero tolerance when it sets one) read as 0.
+double near_zero(cmop deal, double sum, double threshold) {
+  if (threshold <= 0.0) return sum;
+  const double tol = deal->syms.near_zero_tol > 0.0 ? deal->syms.near_zero_tol : threshold;
   return std::fabs(sum) < tol ? 0.0 : sum;
 }
 
-// The block of a positive argument; a number outside 1 .. the deal's block count is
-// "Bad block# %d" (fatal).
-blkp block_arg(cmop deal, int32_t no) {
+// The value of the row for argument `a`, answered by the parent deal in a worker copy.
+double argument_value(blk_call &call, const blk_row &r, int32_t a) {
+  const cm_parent_borrow borrow(call.deal);
+  cmop own = call.deal;
+  call.deal = borrow.deal();
+  const double v = r.value(call, a);
+  call.deal = own;
+  return v;
+}
+
+} // namespace
+
+const char *blk_fcn_name(int32_t row) { return lcl_fcnnames_blk[row]; }
+
+// The lists are walked only for items added after the fast vectors were built.
+blkp blk_block_lookup(cmop deal, int32_t no) {
   if (no < 1 || no > deal->items.cmo_nblocks) {
     cm_block_errdieno(deal, no);
     return nullptr;
@@ -55,62 +72,55 @@ blkp block_arg(cmop deal, int32_t no) {
   return cmo_blockno_p(deal, no);
 }
 
-// The class of a negative argument, which must have its member blocks; a number outside 1 ..
-// the deal's class count is "Bad class# %d" (fatal).
-classp class_arg(cmop deal, int32_t row, int32_t no) {
-  if (-no > deal->items.cmo_nclasses) {
+classp blk_class_lookup(cmop deal, int32_t no) {
+  if (no >= 0 || -no > deal->items.cmo_nclasses) {
     cm_class_errdieno(deal, -no);
     return nullptr;
   }
-  classp c = cmo_classno_p(deal, -no);
+  return cmo_classno_p(deal, -no);
+}
+
+classp blk_full_class_arg(cmop deal, int32_t row, int32_t no) {
+  classp c = blk_class_arg(deal, no);
   if (c && !c->class_vblocks) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLASS_NOT_FULLY_DEFINED, fcn_name(row),
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLASS_NOT_FULLY_DEFINED, blk_fcn_name(row),
                cm_longname(&c->class_name));
     return nullptr;
   }
   return c;
 }
 
-// BBAL of a block: its current balance. A block whose notional balance a formula defines reads
-// the balance of its optimal-interest calculation once the run has started, which is not built.
-double block_bbal(cmop deal, blkp b) {
-  if (b->blk_notional == kFormulaNotional && (b->blk_notional_begin || b->blk_notional_end) &&
-      deal->clock.startper <= deal->curper) {
-    cm_not_supported(deal, "BBAL of a block with a notional-balance formula",
-                     cm_longname(&b->blk_trp->t_name));
-    return b->blk_curbal;
+classp cmsymbl_class_chk(cmop deal, int32_t row, int32_t no) {
+  classp c = nullptr;
+  if (no < 0) {
+    c = blk_class_arg(deal, no);
+  } else if (no >= 1 && no <= deal->items.cmo_nblocks) {
+    c = cmo_blockno_p(deal, no)->blk_classp;
   }
-  return b->blk_curbal;
+  if (!c) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_EXPECTS_CLASS, blk_fcn_name(row), no);
+  return c;
 }
 
-// The value of one row for one resolved argument.
-double row_value(cmop deal, int32_t row, int32_t a) {
-  if (row == kBlockno) return a;
-  if (a < 0) {
-    classp c = class_arg(deal, row, a);
-    if (!c) return 0.0;
-    switch (row) {
-    case kOrigBbal: return c->class_origbal;
-    case kBbal: return c->class_curbal;
-    default: // NOTIONAL_BBAL
-      return c->class_notional_kind == kRulesNotionalClass ? c->class_notional_bal
-                                                            : c->class_curbal;
-    }
-  }
-  blkp b = block_arg(deal, a);
-  if (!b) return 0.0;
-  switch (row) {
-  case kOrigBbal: return b->blk_origbal;
-  case kBbal: return block_bbal(deal, b);
-  default: return b->blk_curbal; // NOTIONAL_BBAL
-  }
+blkp blk_single_block(cmop deal, int32_t row, int32_t no) {
+  if (no >= 0) return blk_block_arg(deal, no);
+  classp c = blk_full_class_arg(deal, row, no);
+  if (!c) return nullptr;
+  if (c->class_nblocks > 1)
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_CLASS_MORE_THAN_ONE_BLOCK, blk_fcn_name(row),
+               cm_longname(&c->class_name));
+  if (c->class_nblocks < 1) return nullptr;
+  return c->class_vblocks[0];
 }
 
-bool built(int32_t row) {
-  return row == kOrigBbal || row == kBbal || row == kBlockno || row == kNotionalBbal;
+bool blk_counts_in_class_sums(const block *b) {
+  return !b->blk_pseudo || b->blk_tr_kind == CMO_TK_EXCHANGE;
 }
 
-} // namespace
+double blk_row_alone(cmop deal, int32_t row, int32_t a) {
+  const blk_row &r = *row_of(row);
+  blk_call call{deal, row, cm_deal_names(deal).fcn_start_blk + row, nullptr, 0, 0};
+  return near_zero(deal, r.value(call, a), r.threshold);
+}
 
 double cm_eval_fcn_blk(cmop deal, int32_t fcnno, const double *args, int32_t nargs) {
   const int32_t row = fcnno - cm_deal_names(deal).fcn_start_blk;
@@ -119,19 +129,24 @@ double cm_eval_fcn_blk(cmop deal, int32_t fcnno, const double *args, int32_t nar
     return 0.0;
   }
   if (deal->syms.collat_accum_var != 0)
-    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BLK_FCN_IN_COLLAT_SUM, fcn_name(row),
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BLK_FCN_IN_COLLAT_SUM, blk_fcn_name(row),
                       cm_show_varname(deal, deal->syms.collat_accum_var));
-  if (!built(row)) {
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_FUNCTION_NOT_SUPPORTED, fcn_name(row));
+  const blk_row *known = row_of(row);
+  if (!known || !known->value) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_FUNCTION_NOT_SUPPORTED, blk_fcn_name(row));
     return 0.0;
   }
+  const blk_row &r = *known;
+  blk_call call{deal, row, fcnno, args, nargs, 0};
   double result = 0.0;
-  for (int32_t i = 0; i < nargs; ++i) {
-    int32_t a = static_cast<int32_t>(args[i]);
-    if (a == CMO_ARG_COMPUTED && i + 1 < nargs) a = cm_fcn_exp_computed(deal, fcnno, args[++i]);
-    const cm_parent_borrow borrow(deal);
-    const double v = row_value(borrow.deal(), row, a);
-    result = row == kBlockno ? v : near_zero(deal, result + v);
+  while (call.next < nargs && !call.stop) {
+    int32_t a = static_cast<int32_t>(args[call.next++]);
+    if (a == CMO_ARG_COMPUTED && call.next < nargs)
+      a = cm_fcn_exp_computed(deal, fcnno, args[call.next++]);
+    const double v = argument_value(call, r, a);
+    if (r.combine == blk_combine::set || call.stop) result = v;
+    else if (r.combine == blk_combine::add) result = near_zero(deal, result + v, r.threshold);
   }
-  return result;
+  if (r.combine != blk_combine::average) return result;
+  return std::fabs(call.avg_den) >= kAverageFloor ? call.avg_num / call.avg_den : 0.0;
 }

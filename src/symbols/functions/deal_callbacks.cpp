@@ -21,6 +21,7 @@
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/pool_symbol_lists.h"
 #include "symbols/functions/block_family.h"
+#include "symbols/functions/group_family.h"
 #include "symbols/functions/general_family.h"
 #include "util/text.h"
 
@@ -317,6 +318,11 @@ double cmo_eval_userfuncs(void *cbarg, int32_t fcnno, double *args, int32_t narg
   if (mode & EXPR_FLAG_BALANCE_ORDER) return 0.0;
   if (mode != EXPR_FLAGS_WRITING && fcnno >= n.fcn_start_blk && fcnno < n.fcn_start_grp)
     return cm_eval_fcn_blk(deal, fcnno, args, nargs);
+  if (mode != EXPR_FLAGS_WRITING && fcnno >= n.fcn_start_grp) {
+    exprp expr = static_cast<exprp>(cbarg);
+    return cm_eval_fcn_grp(deal, expr, fcnno, args, nargs, (mode & EXPR_FLAG_ASSIGN) != 0,
+                           expr_header_of(expr)->assign_value);
+  }
   return family_value(deal, mode, fcnno);
 }
 

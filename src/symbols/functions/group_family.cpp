@@ -1,0 +1,190 @@
+// The group family of the deal functions (see group_family.h).
+#include "symbols/functions/group_family.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/items/symvar_table.h"
+#include "symbols/collateral/fcn_arg_checks.h"
+#include "symbols/functions/args_chk.h"
+#include "symbols/functions/block_family.h"
+#include "symbols/functions/deal_callbacks.h"
+#include "symbols/functions/general_family.h"
+#include "symbols/functions/group_fcn_services.h"
+
+namespace {
+
+std::atomic<const cm_group_fcn_services *> g_services{nullptr};
+
+// Positions in lcl_fcnnames_grp.
+enum : int32_t {
+  kGroupno = 0,
+  kCollMinRate = 8,
+  kGroupName = 9,
+  kExcessIntRate = 12,
+  kExcessIntAmt = 13,
+  kDelinqLossAccum = 17,
+  kHazardLossAccum = 21,
+  kBankruptLossAccum = 25,
+  kFraudLossAccum = 29,
+  kCollNetLifecap = 31,
+  kCollRemterm = 33,
+  kHazardLimit = 34,
+  kBankruptLimit = 35,
+  kFraudLimit = 36,
+};
+
+// Rate items of the group rate query, and the net rate.
+constexpr int32_t kNetLifecapItem = 2;
+constexpr int32_t kRemtermItem = 3;
+constexpr int32_t kNet = 0;
+// A group's previous balance must exceed this to weigh its excess interest rate.
+constexpr double kExcessIntWeightFloor = 0.01;
+// A weight at or below this gives a weighted result of 0.
+constexpr double kWeightFloor = 1e-9;
+
+bool is_loss_accum(int32_t pos) {
+  return pos == kDelinqLossAccum || pos == kHazardLossAccum || pos == kBankruptLossAccum ||
+         pos == kFraudLossAccum;
+}
+
+// How a member reads its group: whether it is built, needs the group queries, takes exactly
+// one group, and first asks that the collateral exists.
+struct member {
+  bool built;
+  bool queries;
+  bool one_group;
+  bool collat_check;
+};
+
+member member_of(int32_t pos) {
+  switch (pos) {
+  case kGroupno:
+  case kGroupName: return {true, false, true, false};
+  case kCollMinRate:
+  case kCollNetLifecap:
+  case kCollRemterm: return {true, true, true, true};
+  case kExcessIntRate:
+  case kExcessIntAmt: return {true, true, false, true};
+  case kHazardLimit:
+  case kBankruptLimit:
+  case kFraudLimit: return {true, true, true, false};
+  default: break;
+  }
+  // Positions 14 to 29: the liquidation, net-loss and recovery members give 0, the accumulations
+  // read the loss of their type.
+  if (pos >= 14 && pos <= kFraudLossAccum) return {true, is_loss_accum(pos), false, false};
+  return {false, false, false, false};
+}
+
+// The loss type of an accumulation or limit member: DELINQ 0, HAZARD 1, BANKRP 2, FRAUD 3.
+int32_t loss_type(int32_t pos) {
+  switch (pos) {
+  case kDelinqLossAccum: return 0;
+  case kHazardLossAccum:
+  case kHazardLimit: return 1;
+  case kBankruptLossAccum:
+  case kBankruptLimit: return 2;
+  default: return 3;
+  }
+}
+
+// The accumulators of one call.
+struct grp_sums {
+  double value = 0.0;
+  double weight = 0.0;
+  bool weighted = false;
+};
+
+// The group record of number g; a number outside the table or naming no group is the group
+// error (NULL).
+const group *group_of(cmop deal, int32_t g) {
+  if (g >= 0 && g <= deal->max_groupno && deal->v_groups && deal->v_groups[g])
+    return deal->v_groups[g];
+  cm_group_errdieno(deal, g);
+  return nullptr;
+}
+
+// The string code of the group's name (its long name when it has one) in the calling
+// expression's string table.
+double group_name(cmop deal, exprp expr, int32_t g) {
+  const group *grp = group_of(deal, g);
+  return grp ? parseval_qword2num(expr, cm_longname(&grp->gp_name), 1) : 0.0;
+}
+
+// The work of a member that reads no group query for group g (`arg` its argument as given):
+// GROUPNO, GROUP_NAME, and the liquidation, net-loss and recovery members, which give 0.
+void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
+  if (pos == kGroupno) s.value = arg;
+  else if (pos == kGroupName) s.value = group_name(deal, expr, g);
+  else s.value = 0.0;
+}
+
+// The member's work for group g through the group queries.
+void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bool assign,
+           double assign_value, grp_sums &s) {
+  switch (pos) {
+  case kCollMinRate: s.value = q.min_rate(deal, g); return;
+  case kCollNetLifecap: s.value = q.rate_misc_lagmon(deal, g, kNet, kNetLifecapItem, 0); return;
+  case kCollRemterm: s.value = q.rate_misc_lagmon(deal, g, kNet, kRemtermItem, 0); return;
+  case kExcessIntAmt: s.value += q.excessint(deal, g, 0); return;
+  case kExcessIntRate:
+    if (const double b = q.prev_bal(deal, g); b > kExcessIntWeightFloor) {
+      s.weight += b;
+      s.value += q.excessint(deal, g, 1) * b;
+    }
+    return;
+  case kHazardLimit:
+  case kBankruptLimit:
+  case kFraudLimit: s.value += q.loss_limit(deal, loss_type(pos), g); return;
+  default: break;
+  }
+  if (assign && pos == kDelinqLossAccum) q.set_loss_accum(deal, g, assign_value);
+  s.value += q.loss_accum(deal, loss_type(pos), g);
+}
+
+} // namespace
+
+void cm_install_group_fcn_services(const cm_group_fcn_services *services) {
+  g_services.store(services);
+}
+
+double cm_eval_fcn_grp(cmop deal, exprp expr, int32_t fcnno, const double *args, int32_t nargs,
+                       bool assign, double assign_value) {
+  const int32_t pos = fcnno - cm_deal_names(deal).fcn_start_grp;
+  if (pos < 0 || pos >= CMO_N_FCN_GRP) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BAD_FUNCTION, fcnno);
+    return 0.0;
+  }
+  if (deal->syms.collat_accum_var != 0)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_BLK_FCN_IN_COLLAT_SUM,
+                      lcl_fcnnames_grp[pos], cm_show_varname(deal, deal->syms.collat_accum_var));
+  const member m = member_of(pos);
+  const cm_group_fcn_services *q = g_services.load();
+  if (!m.built || (m.queries && !q)) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_FUNCTION_NOT_SUPPORTED, lcl_fcnnames_grp[pos]);
+    return 0.0;
+  }
+  grp_sums s;
+  s.weighted = pos == kExcessIntRate;
+  for (int32_t i = 0; i < nargs; ++i) {
+    double arg = args[i];
+    int32_t g = static_cast<int32_t>(arg);
+    if (g == CMO_ARG_COMPUTED && i + 1 < nargs) {
+      g = cm_fcn_exp_computed(deal, fcnno, args[++i]);
+      if (!group_of(deal, g)) return 0.0;
+      arg = g;
+    }
+    if (m.one_group && nargs - i != 1 && !cmsym_args_chk(deal, nargs - i, 1, 1, fcnno))
+      return 0.0;
+    if (m.collat_check && cmsymbl_collat_check(deal, -fcnno, 1)) return 0.0;
+    if (!m.queries) apply_plain(deal, expr, pos, g, arg, s);
+    else apply(deal, *q, pos, g, assign, assign_value, s);
+  }
+  if (!s.weighted) return s.value;
+  return s.weight > kWeightFloor ? s.value / s.weight : 0.0;
+}

@@ -1,0 +1,21 @@
+// The group family of the deal functions: the functions that read values of collateral groups
+// (rates, losses by loss type and their limits, excess interest, the group's minimum rate,
+// life cap and remaining term, its name). An argument is a group number; the pair 9632, n stands for the value of the
+// deal's argument expression n, rounded to the nearest integer. The values come from the
+// collateral group queries (group_fcn_services.h).
+//
+// A function whose query or deal value is not kept yet raises "CMOSYMBL: function \"<name>\" is
+// not supported yet" (fatal).
+#pragma once
+
+#include <cstdint>
+
+#include "deal/record/deal.h"
+#include "expr/parseval.h"
+
+// The value of group-family function `fcnno` (its absolute number) over the group arguments. A
+// one-group function given another count is the argument-count error; the rate functions weigh
+// each group's rate by its balance. `assign` set with DELINQ_LOSS_ACCUM stores `assign_value` as
+// the group's delinquency loss accumulation first.
+double cm_eval_fcn_grp(cmop deal, exprp expr, int32_t fcnno, const double *args, int32_t nargs,
+                       bool assign, double assign_value);

@@ -1,0 +1,177 @@
+// The group family of the deal functions on groups 1 and 2 of a small item model, with group
+// queries that stand for the collateral: group g's loss of type t accumulated is 10 g + t, its
+// loss limit 100 g + t, its excess interest rate g + 2 and amount 1000 g, its minimum rate 0.5 g,
+// its rate items 7 g + item and its balance at the start of the period as the case sets it.
+#include "symbols/functions/group_family.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "deal/input/temp_buffers.h"
+#include "deal/items/item_model.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_prepare.h"
+#include "symbols/functions/deal_callbacks.h"
+#include "symbols/functions/group_fcn_services.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct FakeQueries {
+  static std::map<int32_t, double> prev_bal, delinq_override;
+  cm_group_fcn_services q;
+  FakeQueries() {
+    prev_bal = {{1, 100}, {2, 300}};
+    delinq_override.clear();
+    q.loss_accum = [](cmop, int32_t type, int32_t g) {
+      if (type == 0 && delinq_override.count(g)) return delinq_override[g];
+      return 10.0 * g + type;
+    };
+    q.set_loss_accum = [](cmop, int32_t g, double v) { delinq_override[g] = v; };
+    q.loss_limit = [](cmop, int32_t type, int32_t g) { return 100.0 * g + type; };
+    q.excessint = [](cmop, int32_t g, int32_t as_rate) { return as_rate ? g + 2.0 : 1000.0 * g; };
+    q.prev_bal = [](cmop, int32_t g) { return prev_bal[g]; };
+    q.min_rate = [](cmop, int32_t g) { return 0.5 * g; };
+    q.rate_misc_lagmon = [](cmop, int32_t g, int32_t, int32_t item, int32_t) {
+      return 7.0 * g + item;
+    };
+    cm_install_group_fcn_services(&q);
+  }
+  ~FakeQueries() { cm_install_group_fcn_services(nullptr); }
+};
+std::map<int32_t, double> FakeQueries::prev_bal, FakeQueries::delinq_override;
+
+struct GroupModel : ItemModel {
+  GroupModel() : ItemModel("", 10) {
+    add_group(1, "G1");
+    add_group(2, "G2");
+    deal.creator = &deal; // stands for a deal whose collateral is there
+  }
+  ~GroupModel() { deal.creator = nullptr; }
+  int32_t fcn(const char *name) {
+    const cmo_deal_names &n = cm_deal_names(&deal);
+    for (int32_t i = n.fcn_start_grp; i < n.n_fcn_names; ++i)
+      if (std::strcmp(n.fcn_names[i], name) == 0) return i;
+    return -1;
+  }
+  double eval(const char *name, std::vector<double> args, int *jump, bool assign = false,
+              double value = 0) {
+    double v = -1;
+    *jump = land([&] {
+      v = cm_eval_fcn_grp(&deal, nullptr, fcn(name), args.data(),
+                          static_cast<int32_t>(args.size()), assign, value);
+    });
+    return v;
+  }
+};
+
+} // namespace
+
+TEST(GroupFamily, ValuesOverGroups) {
+  struct Case {
+    const char *name;
+    std::vector<double> args;
+    std::function<void()> set;
+    double value;
+    const char *reason;
+  } cases[] = {
+      {"GROUPNO", {2}, nullptr, 2, "the group number"},
+      {"HAZARD_LOSS_ACCUM", {1, 2}, nullptr, 32, "11 + 21: summed over the groups"},
+      {"FRAUD_LOSS_ACCUM", {2}, nullptr, 23, "loss type 3"},
+      {"BANKRUPT_LOSS_ACCUM", {1}, nullptr, 12, "loss type 2"},
+      {"DELINQ_LOSS_ACCUM", {1, 2}, nullptr, 30, "loss type 0"},
+      {"HAZARD_RECOVER", {1, 2}, nullptr, 0, "whatever the groups hold"},
+      {"xxxDELINQ_NET_LOSS", {2}, nullptr, 0, "likewise"},
+      {"FRAUD_LIQUIDATE", {1}, nullptr, 0, "likewise"},
+      {"HAZARD_LIMIT", {2}, nullptr, 201, "loss type 1's limit"},
+      {"FRAUD_LIMIT", {1}, nullptr, 103, "loss type 3's limit"},
+      {"EXCESS_INT_AMT", {1, 2}, nullptr, 3000, "amounts add up"},
+      {"EXCESS_INT_RATE", {1, 2}, nullptr, (3 * 100 + 4 * 300) / 400.0,
+       "rates weighed by the balances at the start of the period"},
+      {"EXCESS_INT_RATE", {1, 2}, [] { FakeQueries::prev_bal[1] = 0.01; }, 4,
+       "a group of balance 0.01 does not weigh"},
+      {"EXCESS_INT_RATE", {1, 2}, [] { FakeQueries::prev_bal = {{1, 0.01}, {2, 0}}; }, 0,
+       "no weight gives 0"},
+      {"COLL_MIN_RATE", {2}, nullptr, 1, "the group's minimum rate"},
+      {"COLL_NET_LIFECAP", {1}, nullptr, 9, "rate item 2"},
+      {"COLL_REMTERM", {2}, nullptr, 17, "rate item 3"},
+  };
+  for (const Case &c : cases) {
+    FakeQueries fake;
+    if (c.set) c.set();
+    GroupModel m;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval(c.name, c.args, &jump), c.value) << c.name << ": " << c.reason;
+    EXPECT_EQ(jump, 0) << c.name << ": " << m.msg();
+  }
+}
+
+// Assigning to DELINQ_LOSS_ACCUM stores the override first and returns the accumulation read
+// afterwards.
+TEST(GroupFamily, AssignedDelinquencyAccumulation) {
+  FakeQueries fake;
+  GroupModel m;
+  int jump = 0;
+  EXPECT_DOUBLE_EQ(m.eval("DELINQ_LOSS_ACCUM", {1}, &jump, true, 50), 50);
+  EXPECT_DOUBLE_EQ(FakeQueries::delinq_override[1], 50);
+  EXPECT_DOUBLE_EQ(m.eval("HAZARD_LOSS_ACCUM", {1}, &jump, true, 70), 11)
+      << "only the delinquency accumulation takes an assignment";
+  EXPECT_EQ(jump, 0) << m.msg();
+}
+
+TEST(GroupFamily, Errors) {
+  struct Case {
+    const char *name;
+    std::vector<double> args;
+    const char *message;
+  } cases[] = {
+      {"GROUPNO", {1, 2}, "GROUPNO() expects at most 1 args, but 2 passed"},
+      {"HAZARD_LIMIT", {1, 2}, "HAZARD_LIMIT() expects at most 1 args, but 2 passed"},
+      {"COLLECTION", {1}, "CMOSYMBL: function \"COLLECTION\" is not supported yet"},
+      {"SHIFT%", {1}, "CMOSYMBL: function \"SHIFT%\" is not supported yet"},
+      {"COLL_NETRATE", {1}, "CMOSYMBL: function \"COLL_NETRATE\" is not supported yet"},
+      {"CF_REINV_INCOME", {0}, "CMOSYMBL: function \"CF_REINV_INCOME\" is not supported yet"},
+      {"GROUP_NAME", {3}, "can't find GROUP# 3"},
+  };
+  for (const Case &c : cases) {
+    FakeQueries fake;
+    GroupModel m;
+    int jump = 0;
+    m.eval(c.name, c.args, &jump);
+    EXPECT_NE(jump, 0) << c.message;
+    EXPECT_THAT(m.msg(), HasSubstr(c.message));
+  }
+  FakeQueries fake;
+  GroupModel m;
+  m.deal.creator = nullptr;
+  int jump = 0;
+  m.eval("EXCESS_INT_AMT", {1}, &jump);
+  EXPECT_NE(jump, 0) << "a collateral function before the collateral section";
+  EXPECT_THAT(m.msg(), HasSubstr("Collateral section in CDI not yet parsed."));
+  EXPECT_DOUBLE_EQ(m.eval("HAZARD_LOSS_ACCUM", {1}, &jump), 11)
+      << "the loss accumulations do not ask for the collateral";
+  cm_install_group_fcn_services(nullptr);
+  m.eval("HAZARD_LOSS_ACCUM", {1}, &jump);
+  EXPECT_NE(jump, 0) << "without the collateral's group queries";
+  EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: function \"HAZARD_LOSS_ACCUM\" is not supported yet"));
+}
+
+// GROUP_NAME gives the code of the group's name in the calling expression's string table, the
+// long name when the group has one.
+TEST(GroupFamily, GroupNameIsAStringOfTheCallingExpression) {
+  GroupModel m;
+  exprp e = cm_pars_expr_str(&m.deal, "1");
+  cm_free_active_tmpbuffs(&m.deal);
+  const int32_t fcn = m.fcn("GROUP_NAME");
+  double two = 2, v = 0;
+  EXPECT_EQ(m.land([&] { v = cm_eval_fcn_grp(&m.deal, e, fcn, &two, 1, false, 0); }), 0)
+      << m.msg();
+  EXPECT_STREQ(parseval_num2qword(e, v), "G2") << "no query is needed for the name";
+  free_expr_unlink(e);
+}
