@@ -190,7 +190,7 @@ void hand_over(child_flows &f, int32_t t) {
     give(f, OCMOOVRDCF_VPREPAYPENALTY, kind(f, K_PREPAYPENALTY));
     if (f.d->run.pool_to_coll_shift) give(f, OCMOOVRDCF_VPAYDATES, pay_dates(f));
   }
-  if ((cm_override_serv_flags(f.pip, false) & CMO_OVRD_SERV_PIK) || pseudo) {
+  if ((cm_override_serv_flags(f.pip, false) & CMO_SERV_PAYS_IN_KIND) || pseudo) {
     give(f, OCMOOVRDCF_VPIKCURBAL, kind_or_zeros(f, K_PIKCURBAL));
     give(f, OCMOOVRDCF_VPIKCURPMT, kind_or_zeros(f, K_PIKCURPMT));
     give(f, OCMOOVRDCF_VPIKCURAMT, kind_or_zeros(f, K_PIKCURAMT));

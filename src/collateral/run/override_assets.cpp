@@ -110,7 +110,7 @@ void required_codes(cmop deal, const pool *pip, ocmo_ovrd_asset_cf_ctrl &c) {
   if (deal->losses_flag) {
     require(c, {OCMOOVRDCF_VLOSSPRINCIPAL, OCMOOVRDCF_VRECOVPRINCIPAL, OCMOOVRDCF_VLOSSINTEREST,
                 OCMOOVRDCF_VPERFORMING_BAL, OCMOOVRDCF_VDEFINTBAL});
-    if (pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_PIK))
+    if (pseudo || (cm_override_serv_flags(pip, false) & CMO_SERV_PAYS_IN_KIND))
       require(c, {OCMOOVRDCF_VPIKCURBAL, OCMOOVRDCF_VPIKCURPMT, OCMOOVRDCF_VPIKCURAMT});
     if (pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_WRITEDOWN))
       require(c, {OCMOOVRDCF_VUNREALIZED_WRITEDOWNACCUM, OCMOOVRDCF_VIMPLIED_WRITEDOWN});

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "deal/items/pik_terms.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/override_asset_state.h"
 
@@ -28,9 +29,8 @@ extern const char CMO_MSG_OVRD_UNPARSED[];
 extern const char CMO_MSG_OVRD_FLAG[];
 
 // The servicing-record flags that decide which vectors an override asset carries: payment in
-// kind and writedowns in the first word, coupon-cap shortfalls in the second (`second`). 0
+// kind (`CMO_SERV_PAYS_IN_KIND`) and writedowns in the first word, coupon-cap shortfalls in the second (`second`). 0
 // without a servicing record.
-constexpr uint32_t CMO_OVRD_SERV_PIK = 0x1;
 constexpr uint32_t CMO_OVRD_SERV_WRITEDOWN = 0x200;
 constexpr uint32_t CMO_OVRD_SERV2_COUPONCAP = 0x1;
 uint32_t cm_override_serv_flags(const pool *pip, bool second);

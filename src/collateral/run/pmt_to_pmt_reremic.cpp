@@ -23,6 +23,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pool_side_records.h"
@@ -75,7 +76,6 @@ constexpr int32_t kReadPastPaidDown = 4; // cfa_reremic_cfs_special bit
 constexpr double kWholePrincipal = 0.99999999;
 constexpr double kShareTolerance = 1e-08;
 constexpr double kUnsetDeferred = -1e20;         // an opening deferred-interest balance not read yet
-constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols
 
 // What one call works with.
 struct reremic_period {
@@ -200,7 +200,7 @@ void copy_features(const reremic_period &s, const double *r, int32_t q) {
   mb *b = s.b;
   const bool pseudo = cm_is_pseudo_pool(s.pip);
   const uint32_t serv = cm_override_serv_flags(s.pip, false);
-  if (pseudo || (serv & CMO_OVRD_SERV_PIK)) {
+  if (pseudo || (serv & CMO_SERV_PAYS_IN_KIND)) {
     put(b->mb_vpikcurbal, q, r[R_PIKCURBAL]);
     put(b->mb_vpikcurpmt, q, r[R_PIKCURPMT]);
     put(b->mb_vpikcuramt, q, r[R_PIKCURAMT]);
@@ -209,7 +209,7 @@ void copy_features(const reremic_period &s, const double *r, int32_t q) {
     put(b->mb_vunrealized_writedownaccum, q, r[R_UNREALIZED_WRITEDOWNACCUM]);
     put(b->mb_vimplied_writedown, q, r[R_IMPLIED_WRITEDOWN]);
   }
-  if ((s.deal->items.coll_need_flags & kCouponCapShortSyms) &&
+  if ((s.deal->items.coll_need_flags & CMO_COLL_SYM_COUPON_CAP_SHORT) &&
       (cm_override_serv_flags(s.pip, true) & CMO_OVRD_SERV2_COUPONCAP)) {
     put(b->mb_vcouponcapshort, q, r[R_COUPONCAPSHORT]);
     put(b->mb_vpaybackcpcapshort, q, r[R_PAYBACKCPCAPSHORT]);
@@ -300,7 +300,7 @@ void seed(const reremic_period &s, mb *b, int32_t q, double start) {
   cm_cleanup_mb_1per(s.deal, b, q);
   b->mb_vbalance[q] = start;
   if (s.deal->losses_flag && b->mb_vperforming_bal) b->mb_vperforming_bal[q] = start;
-  if (cm_is_pseudo_pool(s.pip) || (cm_override_serv_flags(s.pip, false) & CMO_OVRD_SERV_PIK)) {
+  if (cm_is_pseudo_pool(s.pip) || (cm_override_serv_flags(s.pip, false) & CMO_SERV_PAYS_IN_KIND)) {
     put(b->mb_vpikcurbal, q, 0.0);
     put(b->mb_vpikdefbal, q, 0.0);
   }

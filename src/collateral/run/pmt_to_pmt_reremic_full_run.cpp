@@ -12,6 +12,7 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kCouponCapShortSyms = 0x2000; // coll_need_flags: coupon-cap shortfall symbols
 
 void copy_cell(const double *src, double *dst, int32_t q) {
   if (src && dst) dst[q] = src[q];
@@ -48,14 +48,14 @@ void copy_credit(cmop deal, const mb *f, mb *b, int32_t q, double d) {
 void copy_flagged(cmop deal, const pool *pip, const mb *f, mb *b, int32_t q) {
   const bool pseudo = cm_is_pseudo_pool(pip);
   const uint32_t serv = cm_override_serv_flags(pip, false);
-  if (pseudo || (serv & CMO_OVRD_SERV_PIK))
+  if (pseudo || (serv & CMO_SERV_PAYS_IN_KIND))
     for (double *mb::*v : {&mb::mb_vpikcurbal, &mb::mb_vpikcurpmt, &mb::mb_vpikcuramt,
                            &mb::mb_vpikdefbal})
       copy_cell(f->*v, b->*v, q);
   if (pseudo || (serv & CMO_OVRD_SERV_WRITEDOWN))
     for (double *mb::*v : {&mb::mb_vunrealized_writedownaccum, &mb::mb_vimplied_writedown})
       copy_cell(f->*v, b->*v, q);
-  if ((deal->items.coll_need_flags & kCouponCapShortSyms) &&
+  if ((deal->items.coll_need_flags & CMO_COLL_SYM_COUPON_CAP_SHORT) &&
       (cm_override_serv_flags(pip, true) & CMO_OVRD_SERV2_COUPONCAP))
     for (double *mb::*v : {&mb::mb_vcouponcapshort, &mb::mb_vpaybackcpcapshort})
       copy_cell(f->*v, b->*v, q);

@@ -39,7 +39,6 @@ constexpr double kExpenseUnset = -9999999.0; // exp_curamt not set for the perio
 constexpr int32_t kExpenseCurdueField = 6;   // EXPENSE_CURDUE of an expense tranche
 constexpr int32_t kExpenseUnpaidField = 4;   // EXPENSE_UNPAID
 constexpr int8_t kResetDates = 2;            // blk_float: floats with reset dates
-constexpr int32_t kLegAmountFixed = 2;       // hleg_state: the leg's amount is set for the period
 // Field 39 of a bond tranche: the interest its blocks' rate resets inside the accrual period
 // moved (it has no public vector of its own).
 constexpr int32_t DSKIOFLD_RESET_RATE_INT = DSKIOFLD_COLLAT_DELINQ_INTPAYBACK;
@@ -180,7 +179,7 @@ void hedge_leg_flows(cmop deal, trp t, double *cashflow) {
 // no optimal amount: the termination leg shows it.
 void fill_hedge_leg_record(cmop deal, const hleg &leg, double *rec) {
   const bool set =
-      (leg.hleg_state & kLegAmountFixed) && cm_is_payrule_per(deal, deal->curper, nullptr);
+      (leg.hleg_state & CMO_HLEG_AMOUNT_COMPUTED) && cm_is_payrule_per(deal, deal->curper, nullptr);
   rec[DSKIOFLD_OPTIMALINTEREST] = set ? leg.hleg_optpmt : 0.0;
   rec[DSKIOFLD_INTSHORTACCUM] = leg.hleg_shortfall;
   const bool folded = leg.hl_termination_leg && leg.hl_termination_leg != &leg &&
