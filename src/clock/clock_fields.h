@@ -194,6 +194,12 @@ struct cmo_clock {
   uint8_t idx_internal_src = 0;    // 0 the IDX file; nonzero INTERNAL_IDX_INFO records
   uint8_t newdeal_idx_mode = 0;    // 0 seasoned; 1 new deal; 2 new-deal treatment by block
   uint8_t idx_hist_state = 0;      // 0 no history needed; 1 needed; 2 loaded
+  // An index history has been loaded: by the deal's own IDX read or INTERNAL_IDX_INFO hand-over,
+  // or taken from a child deal whose index use the deal inherited.
+  uint8_t idx_hist_loaded = 0;
+  // Own INTERNAL_IDX_INFO histories were set aside for a child's: the index set-up merges them
+  // back into the months the IDX read left empty.
+  uint8_t saved_idx_hist = 0;
   std::vector<double> cmih_vals;   // current index values by index number (cmo_fill_cmih_vals)
   cmo_bal_totals bal_totals;       // balance totals (cmo_calc_bals)
 };

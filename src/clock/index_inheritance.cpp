@@ -85,14 +85,19 @@ bool within(const cmihist &inner, const cmihist &outer) {
 }
 
 // The deal's own INTERNAL_IDX_INFO history gives way to the child's: set aside first (once)
-// when the child's does not cover it, then dropped.
+// when the child's does not cover it, then dropped. The deal is marked so that its index set-up
+// merges the set-aside months back once its index file has been read. (The index-file reader's
+// pending mark of a sub-series lives only for the length of one read, which starts by setting
+// it again, so a dropped history leaves no pending mark behind.)
 void set_aside_own(cmop deal, cmihist &own, const cmihist &child) {
-  if (!within(own, child) && !own.cmihist_saved_vvals)
+  if (!within(own, child) && !own.cmihist_saved_vvals) {
     cmo_merge_vectors_with_start_dates(deal, &own.cmihist_saved_vvals, &own.cmihist_saved_nvals,
                                        &own.cmihist_saved_first_date,
                                        &own.cmihist_saved_last_date, own.cmihist_vvals,
                                        own.cmihist_first_date, own.cmihist_last_date,
                                        CMO_MERGE_LARGER);
+    if (own.cmihist_saved_vvals) deal->clock.saved_idx_hist = 1;
+  }
   cmo_release(deal, own.cmihist_vvals);
   own.cmihist_nvals = 0;
   own.cmihist_first_date = 0;
@@ -120,8 +125,8 @@ void merge_history(cmop deal, cmihist *own, const cmihist &child) {
 
 // One sub-series of the child: the deal uses it under the child's name, or (for the child's
 // unnamed series) under the name of the deal's first sub-series.
-void inherit_subseries(cmop deal, int32_t index, cmo_vindex_info *rec, int32_t child_level,
-                       const cmihist &s, uint8_t flags) {
+void inherit_subseries(cmop deal, int32_t index, cmo_vindex_info *rec, const cmo *child,
+                       int32_t child_level, const cmihist &s, uint8_t flags) {
   const char *name = s.cmihist_name;
   if (rec->use.cmi_histp && (!*name || std::strcmp(name, kNoName) == 0))
     name = rec->use.cmi_histp->cmihist_name;
@@ -132,6 +137,7 @@ void inherit_subseries(cmop deal, int32_t index, cmo_vindex_info *rec, int32_t c
   if (!cm_set_index_used2(deal, index, kept, nullptr, flags, nullptr)) return;
   merge_history(deal, find_subseries(rec, kept), s);
   rec->use.cmi_used = raised_level(level, child_level);
+  if (child && child->clock.idx_hist_loaded) deal->clock.idx_hist_loaded = 1;
   deal->run.deal_uses_indexes = 1;
 }
 
@@ -161,14 +167,12 @@ void cmo_merge_vectors_with_start_dates(cmop deal, double **dest, int32_t *dest_
     if (takes(mode, (*dest)[at + k], src[k])) (*dest)[at + k] = src[k];
 }
 
-// The child deal itself adds nothing beyond its record: the mark that its index history was
-// loaded has no counterpart in the deal record yet.
-void inherit_daughters_indexes(cmop deal, int32_t index, cmo_vindex_info *rec, cmop,
+void inherit_daughters_indexes(cmop deal, int32_t index, cmo_vindex_info *rec, cmop child,
                                const cmo_vindex_info *child_rec, uint8_t flags) {
   flags = passed_flags(child_rec->use.cmi_referenced_by_flag, flags);
   const bool unused_on_entry = rec->use.cmi_used == 0;
   for (const cmihist *s = child_rec->use.cmi_histp; s; s = s->cmihist_next)
-    inherit_subseries(deal, index, rec, child_rec->use.cmi_used, *s, flags);
+    inherit_subseries(deal, index, rec, child, child_rec->use.cmi_used, *s, flags);
   if (deal->index_forecast_resolution == 2)
     for (const cmifcast *f = child_rec->use.cmi_fcastp; f; f = f->cmifcast_next)
       if (!cm_subname_to_cmifcast(deal, index, f->cmifcast_name))

@@ -33,10 +33,15 @@ void cmo_merge_vectors_with_start_dates(cmop deal, double **dest, int32_t *dest_
 // history from children only, the deal's use level is raised by the child's, and, under
 // forecast resolution 2, the child's per-bond forecast names are registered. A deal that did not
 // use a built-in index before takes the child's names for it; the child's origin code and its
-// request for the UNKNOWN index's initial value pass on too.
+// request for the UNKNOWN index's initial value pass on too. For every sub-series the deal
+// takes the child's mark that an index history was loaded and counts as a deal using indexes;
+// a set-aside own history marks the deal (clock.saved_idx_hist). `child` may be NULL (a record
+// without its deal: no mark passes).
 void inherit_daughters_indexes(cmop deal, int32_t index, cmo_vindex_info *rec, cmop child,
                                const cmo_vindex_info *child_rec, uint8_t flags);
 
 // Merges every set-aside history of the deal back into its sub-series, filling only the months
-// that are still empty or unknown. The set-aside vectors stay with their sub-series.
+// that are still empty or unknown. The set-aside vectors stay with their sub-series (and the
+// deal's mark stays set: a later read of the index file overwrites the months again, and the
+// set-aside values then fill its gaps again).
 void cmo_process_saved_internal_idx_hist(cmop deal);

@@ -12,6 +12,7 @@
 #include "deal/record/missed_init_indexes.h"
 #include "deal/runstate/engine_services.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_IDX_NOT_FILLED[] =
     "Deal %.200s: IDX file %s has to be filled up to deal issue date. %s ";
@@ -90,7 +91,7 @@ void cm_setup_idx_info(cmop deal) {
     read_idx_file(deal, CMO_IDX_READ_NORMAL);
   }
   // Own INTERNAL_IDX_INFO history set aside for a child deal's fills what the file left empty.
-  cmo_process_saved_internal_idx_hist(deal);
+  if (deal->clock.saved_idx_hist) cmo_process_saved_internal_idx_hist(deal);
   check_filled_to_issue(deal);
 }
 
@@ -121,14 +122,13 @@ void cmo_fill_cmih_vals(cmop deal) {
   cmo_clock &c = deal->clock;
   const int32_t n = deal->cmo_nindex_info + 1;
   c.cmih_vals.assign(n > 0 ? static_cast<size_t>(n) : 0, 0.0);
-  const int32_t saved_date = c.idx_need_date, saved_per = c.idx_curper;
-  c.idx_need_date = addmo_yyyymmdd(deal->curdate, -c.dci.dci_idx_deal_offset);
-  c.idx_curper = deal->curper;
+  // A look-up that raises leaves the need date and period as the caller had them.
+  const cm_restore_on_exit<int32_t> date(c.idx_need_date,
+                                         addmo_yyyymmdd(deal->curdate, -c.dci.dci_idx_deal_offset));
+  const cm_restore_on_exit<int32_t> period(c.idx_curper, deal->curper);
   for (int32_t k = 0; k < n && deal->vindex_info; ++k) {
     const cmo_vindex_info *rec = deal->vindex_info[k];
     if (!rec || !rec->use.cmi_used) continue;
     c.cmih_vals[static_cast<size_t>(k)] = cm_get_index_val2(deal, k, nullptr, nullptr, nullptr, 0);
   }
-  c.idx_need_date = saved_date;
-  c.idx_curper = saved_per;
 }

@@ -33,6 +33,8 @@ extern const char CMO_MSG_IDX_NOT_FILLED[]; // "Deal %.200s: IDX file %s has to 
 // as expecting its history from the IDX file. idx_hist_state becomes 1 when history is needed,
 // else 0. The IDX file is read when history is needed or the whole file is asked for: with
 // the read-whole-file setting and no USE_INTERNAL_IDX_INFO in modes 1 then 2, else in mode 0.
+// After the read, a deal marked as holding set-aside own histories (clock.saved_idx_hist, see
+// clock/index_inheritance.h) merges them into the months the read left empty.
 // A new deal (newdeal_idx_mode not 0) whose history, once loaded (state 2), is filled only to a
 // month before the index month of its first pay date raises "Deal %.200s: IDX file %s has to be
 // filled up to deal issue date. %s " (deal, IDX file name, cm_missed_init_indexes_msg) when some

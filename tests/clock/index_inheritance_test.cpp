@@ -2,6 +2,7 @@
 // the sub-series names and use levels the parent takes, the child's history merged into the
 // parent's, the parent's own INTERNAL_IDX_INFO history set aside and merged back later.
 #include "clock/index_inheritance.h"
+#include "clock/index_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,10 @@ TEST_F(Family, OwnInternalHistorySetAsideAndMergedBack) {
   own->cmihist_source = CMIHIST_SOURCE_INTERNAL;
   cmihist *s = reg(child, 1, "H", CMI_USE_COUPON);
   history(child, s, {1.0, 0.0, 3.0}, 20230101);
+  EXPECT_EQ(parent.deal->clock.saved_idx_hist, 0);
   inherit(1);
   EXPECT_EQ(values(own), (std::vector<double>{1.0, 0.0, 3.0})) << "the child's history alone";
+  EXPECT_EQ(parent.deal->clock.saved_idx_hist, 1) << "the set-up is to merge it back";
   EXPECT_EQ(own->cmihist_source, 0);
   ASSERT_NE(own->cmihist_saved_vvals, nullptr);
   EXPECT_EQ(own->cmihist_saved_first_date, 20221101);
@@ -199,6 +202,70 @@ TEST_F(Family, OwnInternalHistorySetAsideAndMergedBack) {
       << "the own months before, and the month the child left empty, come back";
   EXPECT_EQ(own->cmihist_first_date, 20221101);
   EXPECT_EQ(own->cmihist_last_date, 20230301);
+}
+
+// The marks the parent takes from the child: an index history loaded, a deal that uses
+// indexes; an own history that lies within the child's is dropped without being set aside.
+TEST_F(Family, MarksTakenFromTheChild) {
+  struct Case {
+    const char *why;
+    uint8_t child_loaded;
+    int32_t own_first; // the parent's own INTERNAL_IDX_INFO history of two months from here
+    uint8_t loaded, saved;
+  } cases[] = {
+      {"child's history loaded, own history inside the child's", 1, 20230101, 1, 0},
+      {"child's history not loaded, own history before the child's", 0, 20221201, 0, 1},
+  };
+  int32_t i = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    parent.deal->clock.idx_hist_loaded = 0;
+    parent.deal->clock.saved_idx_hist = 0;
+    parent.deal->run.deal_uses_indexes = 0;
+    child.deal->clock.idx_hist_loaded = c.child_loaded;
+    cmihist *own = reg(parent, i, "H", CMI_USE_CHILD);
+    history(parent, own, {4.0, 5.0}, c.own_first);
+    own->cmihist_source = CMIHIST_SOURCE_INTERNAL;
+    history(child, reg(child, i, "H", CMI_USE_COUPON), {1.0, 2.0, 3.0}, 20230101);
+    inherit(i);
+    EXPECT_EQ(parent.deal->clock.idx_hist_loaded, c.loaded);
+    EXPECT_EQ(parent.deal->clock.saved_idx_hist, c.saved);
+    EXPECT_EQ(own->cmihist_saved_vvals != nullptr, c.saved == 1);
+    EXPECT_EQ(parent.deal->run.deal_uses_indexes, 1);
+    ++i;
+  }
+}
+
+// The index set-up merges set-aside histories back only for a deal marked as holding them.
+TEST_F(Family, SetUpMergesSetAsideHistoryOnlyWhenMarked) {
+  static const cmo_index_services kNoRead{[](cmop, int32_t) {}, nullptr};
+  struct Case {
+    uint8_t mark;
+    std::vector<double> after;
+  } cases[] = {
+      {1, {4.0, 5.0, 1.0, 7.0, 3.0}},
+      {0, {0.0, 0.0, 1.0, 0.0, 3.0}},
+  };
+  int32_t i = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mark));
+    cmihist *own = reg(parent, i, "H", CMI_USE_CHILD);
+    history(parent, own, {4.0, 5.0, 6.0, 7.0}, 20221101);
+    own->cmihist_source = CMIHIST_SOURCE_INTERNAL;
+    history(child, reg(child, i, "H", CMI_USE_COUPON), {1.0, 0.0, 3.0}, 20230101);
+    inherit(i);
+    // The child's history of the parent widened over the set-aside months, as a read that fills
+    // nothing leaves it.
+    history(parent, own, {0.0}, 20221101);
+    parent.deal->clock.saved_idx_hist = c.mark;
+    parent.deal->clock.idx_services = &kNoRead;
+    parent.deal->read_whole_idx_file = 1;
+    parent.deal->define.use_internal_idx_info = 1;
+    EXPECT_EQ(parent.run([&] { cm_setup_idx_info(parent.deal); }), 0) << parent.msg();
+    parent.deal->clock.idx_services = nullptr;
+    EXPECT_EQ(values(own), c.after);
+    ++i;
+  }
 }
 
 } // namespace

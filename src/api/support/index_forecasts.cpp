@@ -184,6 +184,65 @@ void store(cmop deal, cmo_vindex_info *rec, cmifcast *f, int32_t slot, const for
   make_current(rec, slot);
 }
 
+// Cells a sub-index's default forecast holds at least: every period a run can project.
+constexpr int32_t kDefaultForecastCells = 1237;
+
+// The block of a default forecast: `cells` zeros (the monthly rates the old vector of the slot
+// held kept at their cells) and the vector record after them.
+double *default_block(cmop deal, const cmifcast_slot &old, int32_t cells) {
+  double *block = cmo_alloc_vector<double>(deal, cells + kRecordCells);
+  if (!block) return nullptr;
+  std::fill(block, block + cells, 0.0);
+  if (old.fs_block && old.fs_vect->iv_kind != CMO_INDEX_VECT_SCHEDULE)
+    std::copy_n(old.fs_block, std::min(old.fs_vect->iv_count, cells), block);
+  return block;
+}
+
+// Sub-index `x` gets scenario `slot`'s default forecast of `count` cells: the forecast it holds
+// for the scenario when that is a monthly vector of at least `count` cells (it then counts
+// `count`), else a new vector of at least kDefaultForecastCells cells. Its stamp stays below the
+// whole index's forecast, which remains the index's own.
+void default_forecast(cmop deal, cmo_vindex_info *rec, cmifcast *x, int32_t slot, int32_t count,
+                      uint8_t proxy_ok) {
+  cmifcast_slot &sl = x->fc_slots[slot];
+  if (sl.fs_block && sl.fs_vect->iv_kind != CMO_INDEX_VECT_SCHEDULE &&
+      sl.fs_vect->iv_count >= count) {
+    sl.fs_vect->iv_count = count;
+    sl.fs_n = count - 1;
+    return;
+  }
+  const int32_t cells = std::max(count, kDefaultForecastCells);
+  double *block = default_block(deal, sl, cells);
+  if (!block) return;
+  drop(deal, rec, x, slot);
+  auto *v = new (block + cells) cmo_index_vector();
+  v->iv_values = block;
+  v->iv_count = count;
+  v->iv_proxy_ok = proxy_ok;
+  sl = cmifcast_slot{block, v, count - 1, 0};
+}
+
+// A forecast stored for the index as a whole gives every sub-index a forecast of its own for
+// the scenario, as long as the index's and none of its cells filled yet: a run paid month by
+// month asks the caller's callback for each sub-index's cells into that sub-index's vector, so
+// that sub-indexes never read cells another sub-index's answers filled.
+void default_sub_index_forecasts(cmop deal, cmo_vindex_info *rec, const cmifcast *whole,
+                                 int32_t slot) {
+  if (slot >= whole->fc_nslots || !whole->fc_slots[slot].fs_vect) return;
+  const cmo_index_vector &w = *whole->fc_slots[slot].fs_vect;
+  for (cmifcast *x = rec->use.cmi_fcastp; x; x = x->cmifcast_next)
+    if (x != whole && slot < x->fc_nslots)
+      default_forecast(deal, rec, x, slot, w.iv_count, w.iv_proxy_ok);
+  make_current(rec, slot);
+  for (cmifcast *x = rec->use.cmi_fcastp; x; x = x->cmifcast_next) {
+    if (x == whole || !x->fc_vect) continue;
+    x->fc_n = x->fc_vect->iv_count - 1;
+    x->fc_vect_len = 0;
+    x->fc_sched_pos = 0;
+    x->fc_filled = 0;
+  }
+}
+
 // A stored rate below the index's FLOOR is raised to it, unless the deal ignores index caps
 // and floors. The environment keeps 0 for a FLOOR not given: a forecast of negative rates for
 // an index without one stays as the caller gave it.
@@ -333,6 +392,7 @@ void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
   cmifcast *f = forecast_of(deal, rec, subname ? subname : kWholeIndex);
   if (!f) return;
   cmo_icopy_index_fcast(deal, index, f, rec, fc);
+  if (!subname) default_sub_index_forecasts(deal, rec, f, run_slot(deal));
 }
 
 void cm_clear_index_forecasts(cmop deal, int32_t index) {

@@ -26,7 +26,11 @@ extern const char CMO_MSG_FCAST_BAD_METHOD[];     // "bad index_fcastp->inf_inde
 // sub-name's forecast for the scenario the deal runs, which becomes the index's current forecast
 // (its fc.ix_vect) that the index look-up and the ARM rate paths read. A bad index number raises "Bad index# %d "; a
 // method other than by-period needs both vectors and at least two rates (0 rates for an index
-// of kind 1, see the copy).
+// of kind 1, see the copy). A forecast for the index as a whole gives every other named
+// forecast (every sub-index) its default forecast for the scenario: the monthly vector it holds
+// for the scenario when that has room, else at least 1237 zero cells; either way it counts the
+// index forecast's cells and none is filled yet (a run paid month by month asks the callback for
+// each sub-index's cells as they are read).
 void cmo_iset_index_forecast(cmop deal, int32_t index, const char *subname,
                              const OCMO_INDEX_FCAST *fcast);
 

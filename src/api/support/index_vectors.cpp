@@ -8,10 +8,12 @@
 #include "api/support/index_forecasts.h"
 #include "deal/errors/error_checking.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
 #include "deal/runstate/index_subnames.h"
+#include "payment/interest/index_values.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_INDEX_SET_NOT_CALLED[] =
     "OCMO_INDEX_SET should be called from your index-setting function.";
@@ -24,25 +26,18 @@ char kMultiple[] = "MULTIPLE";
 
 bool is_whole_index(const cmihist *h) { return cm_is_whole_index_name(h->cmihist_name); }
 
-// The index's initial value as a one-rate forecast.
+// The index's current value (else its initial value, else its default value) as a one-rate
+// forecast, for the sub-name the handle names (the index as a whole for "MULTIPLE").
 void set_default_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec) {
-  const double v = rec->cmi_init_value;
-  if (v < -1000.0 || v == 0.0) {
-    cm_not_supported(h->ocmo_cmop, "Default index value", "cm_get_default_index_val");
-    return;
-  }
+  const char *sub = h->ocmo_index_current_subname;
+  const char *subname = sub && std::strcmp(sub, kMultiple) != 0 ? sub : nullptr;
+  const double v = cm_current_or_default_index_val(h->ocmo_cmop, rec, i, subname);
   double rates[2] = {v, v};
   // The store sees the forecast as the library's own default; the caller's flag comes back
   // afterwards, also when the store raises.
   OCMO_INDEX_FCAST *f = h->ocmo_index_fcastp;
-  struct flag_restore {
-    OCMO_INDEX_FCAST *f;
-    int32_t saved;
-    ~flag_restore() {
-      if (f) f->inf_default_flag = saved;
-    }
-  } restore{f, f ? f->inf_default_flag : 0};
-  if (f) f->inf_default_flag = 1;
+  if (!f) return ocmo_index_set(h, i, 1, rates);
+  const cm_restore_on_exit<int32_t> flag(f->inf_default_flag, 1);
   ocmo_index_set(h, i, 1, rates);
 }
 
@@ -69,10 +64,8 @@ void set_forecast(OCMO *h, int32_t i, const cmo_vindex_info *rec, ocmo_index_fcn
 int32_t cmo_calc_nindexes_referenced(cmop deal) {
   if (!deal->vindex_info) return 0;
   int32_t n = 0;
-  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
-    const cmo_vindex_info *rec = deal->vindex_info[i];
-    if (rec && rec->use.cmi_used != 0) ++n;
-  }
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i)
+    if (cm_index_referenced(deal->vindex_info[i])) ++n;
   return n;
 }
 

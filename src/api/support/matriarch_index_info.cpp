@@ -11,8 +11,6 @@
 
 namespace {
 
-bool referenced(const cmo_vindex_info *rec) { return rec && rec->use.cmi_used != 0; }
-
 // The child's state is at or past the update of its next pay date after a redemption.
 bool past_redemption(cmop deal) {
   const cmo_clock &c = deal->clock;
@@ -22,7 +20,7 @@ bool past_redemption(cmop deal) {
 void take_over(cmop top, cmop deal, int32_t i) {
   const cmo_vindex_info *own = cm_get_cmip(deal, i);
   cmo_vindex_info *rec = cm_get_cmip(top, i);
-  if (!referenced(own) || !rec || referenced(rec)) return;
+  if (!cm_index_referenced(own) || !rec || cm_index_referenced(rec)) return;
   inherit_daughters_indexes(top, i, rec, deal, own,
                             static_cast<uint8_t>(own->use.cmi_referenced_by_flag | CMI_USE_CHILD));
   for (trp t = top->items.cmo_trp_list; t; t = t->t_next) cmo_push_index_dependency(top, t, i, "IAC");

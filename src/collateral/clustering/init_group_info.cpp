@@ -17,6 +17,7 @@
 #include "deal/items/blocks.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/int_sets.h"
 #include "deal/items/lookups.h"
@@ -68,16 +69,6 @@ void report_not_io(cmop deal, const pool *pip, const group *g) {
   if (deal->clus.io_report_off) return;
   const std::string name = cm_entity_name(deal, CMO_ENTITY_GROUP, g->gp_no);
   cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CM_MSG_IO_GROUP_LOAN, name.c_str(), pip->pi_pnum);
-}
-
-// The index dependency of an ARM pool: each index number once, with a private copy of its name.
-void add_index_dep(cmop deal, group *g, int32_t index, const char *name) {
-  if (index < 0 || index > deal->cmo_nindex_info) return;
-  const int32_t before = g->gp_nindex_deps;
-  cmo_add_int_to_vector(deal, index, &g->gp_index_deps, &g->gp_nindex_deps, 4);
-  if (g->gp_nindex_deps == before) return;
-  g->gp_index_dep_names.resize(static_cast<size_t>(g->gp_nindex_deps));
-  g->gp_index_dep_names.back() = name ? name : "";
 }
 
 // The checks of a deal with a pass-through tranche or of a mega-pool deal.
@@ -149,7 +140,7 @@ void post_pool(cmop deal, pool *p, mb *block, coupon_check &check) {
   if (p->pi_armp) {
     cmo_pi_to_mbs_arm(deal, p, block, 1, 0);
     if (cm_pool_is_live(p))
-      add_index_dep(deal, g, p->pi_armp->piarm_index_code, p->pi_armp->piarm_index_name);
+      cm_add_group_index_dep(deal, g, p->pi_armp->piarm_index_code, p->pi_armp->piarm_index_name);
   }
   cm_set_init_pool_info(deal, p, block);
   cm_pool_to_coll_1per(deal, 0, p, block, block, g, 1, 0, 0);

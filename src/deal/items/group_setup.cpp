@@ -8,6 +8,7 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
+#include "deal/items/int_sets.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/runstate/memory_blocks.h"
@@ -179,4 +180,13 @@ void cm_remove_group(cmop deal, int32_t n) {
 void cm_setup_existing_groups(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
     if (deal->v_groups && deal->v_groups[g]) cm_setup_group(deal, g);
+}
+
+void cm_add_group_index_dep(cmop deal, group *g, int32_t index, const char *name) {
+  if (index < 0 || index > deal->cmo_nindex_info) return;
+  const int32_t before = g->gp_nindex_deps;
+  cmo_add_int_to_vector(deal, index, &g->gp_index_deps, &g->gp_nindex_deps, 4);
+  if (g->gp_nindex_deps == before) return;
+  g->gp_index_dep_names.resize(static_cast<size_t>(g->gp_nindex_deps));
+  g->gp_index_dep_names.back() = name ? name : "";
 }

@@ -41,6 +41,11 @@ group *cm_setup_group(cmop deal, int32_t n);
 // Sets every group that exists up again, in group-number order (the deal's first ARM pool).
 void cm_setup_existing_groups(cmop deal);
 
+// The group depends on index `index` (one of the deal's numbers; others are ignored): each
+// number once in gp_index_deps, and a number this adds gets a private copy of `name` (NULL: "")
+// in its slot of gp_index_dep_names.
+void cm_add_group_index_dep(cmop deal, group *g, int32_t index, const char *name);
+
 // Frees group n (1 to top_groupno; group 0 is never removed) and lowers top_groupno past the
 // empty slots below a removed highest group. A number out of range, no table or an empty slot
 // does nothing. max_groupno stays, so the table keeps its size.

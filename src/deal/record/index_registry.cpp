@@ -243,3 +243,5 @@ const char *cm_env_index_name(cmop deal, int32_t k) {
              ? env->env_vindex_names[k]
              : "";
 }
+
+bool cm_index_referenced(const cmo_vindex_info *rec) { return rec && rec->use.cmi_used != 0; }

@@ -36,6 +36,11 @@ const char *cm_env_index_name(cmop deal, int32_t k);
 // accepts extended indexes.
 void cm_fill_deal_extended_index_info(cmop deal);
 
+// An index the deal references: its record's reference flag, the use level (use.cmi_used), is
+// not 0. The use bits (use.cmi_referenced_by_flag) say in which ways a referenced index is used;
+// without a level they make no reference.
+bool cm_index_referenced(const cmo_vindex_info *rec);
+
 // The deal's per-index record of number k: a number the deal does not cover is first brought in
 // from the environment; one still outside raises "Bad index# %d " and gives NULL when an error
 // trap takes it.

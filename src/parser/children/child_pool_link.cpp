@@ -6,15 +6,19 @@
 #include "clock/child_clock.h"
 #include "clock/deal_clock.h"
 #include "clock/child_updates.h"
+#include "clock/index_inheritance.h"
 #include "collateral/run/run_setup.h"
+#include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/int_sets.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/record_vectors.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/arm_coupons.h"
+#include "deal/runstate/index_subnames.h"
 #include "deal/threads/thread_access.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_pool_values.h"
@@ -123,13 +127,39 @@ void inherit_currencies(cmop deal, const cmo *child) {
                             &r.cmo_ncurrencies[k], kCurrencyListRoom);
 }
 
-// What the parent would inherit of the backing tranche's indexes and a pass-through tranche;
-// their records are not carried between deals yet.
-void refuse_unbuilt_inheritance(cmop deal, cmop child, const tranche *t) {
-  const char *name = child->deal_name.c_str();
-  if (!cm_child_paid_down(child) && t->t_nidx_deps > 0)
-    cm_not_supported(deal, "Indexes of the tranche backing a pool, from child deal", name);
-  if (t->t_pass_thru) cm_not_supported(deal, "PASS_THRU tranche backing a pool, of child deal", name);
+// A pass-through backing tranche is not carried between deals yet.
+void refuse_pass_thru(cmop deal, cmop child, const tranche *t) {
+  if (t->t_pass_thru)
+    cm_not_supported(deal, "PASS_THRU tranche backing a pool, of child deal",
+                     child->deal_name.c_str());
+}
+
+// The child's record of index `i`: its numbers run from 0 to its highest known one.
+const cmo_vindex_info *child_index_record(cmop deal, const cmo *child, int32_t i) {
+  if (i < 0 || i > child->cmo_nindex_info || !child->vindex_info || !child->vindex_info[i]) {
+    cm_index_errdieno(deal, i);
+    return nullptr;
+  }
+  return child->vindex_info[i];
+}
+
+// While the child is not paid down, the parent uses every index its backing tranche depends
+// on as the child uses it (inherited with the child-deal use), and the pool's group depends on
+// each of them under the tranche's sub-series name.
+void inherit_backing_indexes(cmop deal, const pool *pip, cmop child, const tranche *t) {
+  if (cm_child_paid_down(child) || t->t_nidx_deps <= 0) return;
+  group *g = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!g) return;
+  for (int32_t k = 0; k < t->t_nidx_deps; ++k) {
+    const int32_t i = t->t_idx_deps[k];
+    const cmo_vindex_info *own = child_index_record(deal, child, i);
+    if (!own) continue;
+    cmo_vindex_info *rec = cm_get_cmip(deal, i);
+    if (!rec) continue;
+    if (own->use.cmi_used != 0)
+      inherit_daughters_indexes(deal, i, rec, child, own, CMI_USE_CHILD);
+    cm_add_group_index_dep(deal, g, i, t->t_idx_subname);
+  }
 }
 
 // The backing tranche's payments on or before the parent's cutoff date: refused until the
@@ -274,8 +304,9 @@ void cm_link_pip_with_pi__cmop(cmop deal, pool *pip, cmop child) {
   take_shift_extension(deal, child);
   check_backing(deal, child, t);
   take_trading_accuracy(deal, child);
+  inherit_backing_indexes(deal, pip, child, t);
   inherit_currencies(deal, child);
-  refuse_unbuilt_inheritance(deal, child, t);
+  refuse_pass_thru(deal, child, t);
   cm_fill_pip_from_child_tranche(deal, pip, child, t);
   if (deal->hdr.cutoff_date) {
     payments_before_cutoff(deal, pip, child, t);

@@ -1,8 +1,9 @@
 // The linking of a parent's pools with the child deals that back them. After a child is parsed,
 // validated and attached to its reference, the reference's post-processing marks the child's
 // backing tranches and links every pool of the reference: the pool takes the child, the first
-// pool becomes the child's up-link, the backing is checked, the child's marks, currencies and
-// terms are carried up, the pool's values come from the child tranche and the pool joins the
+// pool becomes the child's up-link, the backing is checked, the child's marks, the indexes of
+// the backing tranche (while the child is not paid down), its currencies and terms are carried
+// up, the pool's values come from the child tranche and the pool joins the
 // parent's vector of child-backed pools.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The pool workers' copies of a deal at parse time (see parser/children/worker_copy_parse.h).
 #include "parser/children/worker_copy_parse.h"
 
+#include "clock/index_inheritance.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/dealrefs.h"
@@ -10,6 +11,7 @@
 #include "deal/items/pools.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/index_registry.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_access.h"
 #include "deal/threads/thread_control.h"
@@ -130,7 +132,10 @@ void cm_thread_updt_poolscf_parse(cmop deal) {
   while (cmop copy = cm_thread_next_poolscf_cmop(deal, &cursor)) cm_thread_updt_poolscf_cmop(deal, copy);
 }
 
-void cm_thread_updt_poolscf_cmop(cmop deal, cmop copy) {
+namespace {
+
+// Every collateral group of the deal exists in the copy, with the deal's name.
+void refresh_groups(cmop deal, cmop copy) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g) {
     const group *mine = deal->v_groups[g];
     if (!mine) continue;
@@ -142,4 +147,22 @@ void cm_thread_updt_poolscf_cmop(cmop deal, cmop copy) {
     group *made = cm_setup_group(copy, g);
     if (made) cm_trname_cpy(copy, &made->gp_name, &mine->gp_name, 1);
   }
+}
+
+// Every index the deal references reaches the copy as the deal uses it, with its histories
+// (the copy skips the post-processing that fills them in the deal).
+void refresh_indexes(cmop deal, cmop copy) {
+  for (int32_t i = 0; i <= deal->cmo_nindex_info; ++i) {
+    const cmo_vindex_info *own = cm_get_cmip(deal, i);
+    if (!cm_index_referenced(own)) continue;
+    cmo_vindex_info *rec = cm_get_cmip(copy, i);
+    if (rec) inherit_daughters_indexes(copy, i, rec, deal, own, own->use.cmi_referenced_by_flag);
+  }
+}
+
+} // namespace
+
+void cm_thread_updt_poolscf_cmop(cmop deal, cmop copy) {
+  refresh_groups(deal, copy);
+  refresh_indexes(deal, copy);
 }

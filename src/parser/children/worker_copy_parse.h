@@ -30,5 +30,6 @@ void cm_consistency_check_poolcf_cmop(cmop deal, cmop copy);
 // Refreshes every copy from the deal, in list order; nothing without a control block.
 void cm_thread_updt_poolscf_parse(cmop deal);
 // Refreshes one copy: every collateral group of the deal exists in the copy, with the deal's
-// name.
+// name, and every index the deal references is used by the copy as the deal uses it (its
+// sub-series, use bits and histories, clock/index_inheritance.h).
 void cm_thread_updt_poolscf_cmop(cmop deal, cmop copy);

@@ -540,6 +540,7 @@ void parse(reader &r) {
   c.idx_hist_start_date = r.first;
   c.idx_filled_to_date = cut > 0 ? addmo_yyyymmdd(r.last, -cut) : r.last;
   c.idx_hist_state = 2;
+  c.idx_hist_loaded = 1;
 }
 
 // The internal-history hand-over: true when the deal takes its history from its update files.

@@ -209,6 +209,7 @@ void cm_process_internal_idx_info(cmop deal) {
     use = 3;
   } else if (use == 2) {
     c.idx_hist_state = 2;
+    c.idx_hist_loaded = 1;
   } else {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_INTIDX_USE);
     return;

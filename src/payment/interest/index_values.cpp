@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clock/deal_clock.h"
 #include "clock/index_cells.h"
@@ -18,6 +19,7 @@
 #include "parser/reference/idx_file_reader.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_IDX_NEED_DATE_ZERO[] =
     "CM_GET_INDEX_VAL: idx_need_date or latest_idx_date = 0 ";
@@ -30,21 +32,12 @@ constexpr int32_t kCheckLevelNeedDate = 1;
 constexpr int kInstructIndexFcn = 5; // the caller's index function among the deal's
 constexpr int32_t kCheckLevelUnset = 10;
 constexpr const char *kProxySubname = "IAC"; // sub-name of the proxy index's look-up
+constexpr double kUnknownBelow = -1000.0;      // a value below this is not known
 
 cmop top_of(cmop deal) { return deal->matriarch ? deal->matriarch : deal; }
 bool is_child(cmop deal) { return deal->parent != nullptr; }
 int32_t month_of(int32_t date) { return date / 100 * 100 + 1; }
 bool has_init(const cmo_vindex_info *e) { return e && e->cmi_init_given > 0; }
-
-// Puts the need date back on every way out of a look-up.
-struct need_date_guard {
-  cmop deal;
-  int32_t saved;
-  explicit need_date_guard(cmop d) : deal(d), saved(d->clock.idx_need_date) {}
-  ~need_date_guard() { deal->clock.idx_need_date = saved; }
-  need_date_guard(const need_date_guard &) = delete;
-  need_date_guard &operator=(const need_date_guard &) = delete;
-};
 
 // The forecast vector of a look-up with the counters it moves: the entry's, or those of the
 // forecast record of the sub-name.
@@ -314,7 +307,7 @@ double history_value(lookup &q) {
   if (M < c.idx_hist_start_date && q.P < 1 && c.idx_internal_src != 0 && has_init(q.entry))
     return cm_get_init_index_val(q.deal, q.entry, q.index, q.subname);
   const double value = cmo_hist_idx_val(q.deal, q.index, q.subname, M, 0);
-  return value < -1000.0 ? q.default_value() : value;
+  return value < kUnknownBelow ? q.default_value() : value;
 }
 
 // The index value once the period and cell are known.
@@ -352,7 +345,8 @@ double checked_result(const lookup &q, double value) {
 
 double index_val2(cmop deal, int32_t index, const char *subname, const char *asset, blkp block,
                   int32_t lag) {
-  const need_date_guard guard(deal);
+  // The need date is put back on every way out of the look-up.
+  const cm_restore_on_exit<int32_t> need_date(deal->clock.idx_need_date);
   lookup q(deal, index, subname, asset, block, lag);
   q.entry = cm_get_cmip(deal, index);
   if (!q.entry) return CMO_DEFAULT_INDEX_VALUE;
@@ -414,6 +408,16 @@ double cm_get_default_index_val(cmop deal, const cmo_vindex_info *entry, int32_t
   }
   const double own = cm_get_init_index_val(deal, entry, index, subname);
   return own != CMO_NO_INIT_INDEX_VALUE ? own : CMO_DEFAULT_INDEX_VALUE;
+}
+
+double cm_current_or_default_index_val(cmop deal, const cmo_vindex_info *entry, int32_t index,
+                                       const char *subname) {
+  const std::vector<double> &current = deal->clock.cmih_vals;
+  double v = entry ? entry->cmi_init_value : CMO_NO_INIT_INDEX_VALUE;
+  if (index >= 0 && static_cast<size_t>(index) < current.size())
+    v = current[static_cast<size_t>(index)];
+  if (v >= kUnknownBelow && v != 0.0) return v;
+  return entry ? cm_get_default_index_val(deal, entry, index, subname) : CMO_DEFAULT_INDEX_VALUE;
 }
 
 double cm_get_index_val_with_schedule(cmop deal, const cmo_index_vector *vect, int32_t length,

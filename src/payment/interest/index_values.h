@@ -55,6 +55,13 @@ double cm_get_init_index_val(cmop deal, const cmo_vindex_info *entry, int32_t in
 double cm_get_default_index_val(cmop deal, const cmo_vindex_info *entry, int32_t index,
                                 const char *subname);
 
+// The value a forecast of the library's own stands on (a run without an index callback, the
+// payment-by-payment stand-in callback): the index's current value (clock.cmih_vals) when the
+// deal keeps one for it, else its INITIAL INDEX value; a value below -1000.0 or exactly 0.0
+// stands for "not known" and gives way to the default value above.
+double cm_current_or_default_index_val(cmop deal, const cmo_vindex_info *entry, int32_t index,
+                                       const char *subname);
+
 // The dated-schedule value in force at the date: the last entry whose date is not after it, the
 // first entry when none is. The search starts at *pos (brought inside the vector first) and
 // leaves the found position there. `length` below 1 means the vector's own count.

@@ -511,25 +511,35 @@ TEST(IndexVectors, CallbackThatDoesNotAnswerIsRefused) {
   }
 }
 
-// Without a callback the index's initial value is its one-rate forecast; a forecast stored
-// before the set-up is replaced, and the caller's default flag of the forecast record is back
-// afterwards.
-TEST(IndexVectors, InitialValueWithoutCallback) {
+// Without a callback the index's current value (else its initial value) is its one-rate
+// forecast, a value not known (0.0, below -1000.0) giving way to the default value: the initial
+// value when the deal has one, else 5.0. A forecast stored before the set-up is replaced, and
+// the caller's default flag of the forecast record is back afterwards.
+TEST(IndexVectors, CurrentInitialOrDefaultValueWithoutCallback) {
+  constexpr double kNone = CMO_NO_INIT_INDEX_VALUE;
   struct Case {
+    const char *why;
+    double current; // the run's current value of the index; kNone: the deal keeps none
     double init;
-    const char *message; // nullptr: stored
+    double stored;
   } cases[] = {
-      {4.5, nullptr},
-      {-2.0, nullptr},
-      {0.0, "Default index value cm_get_default_index_val is not supported yet"},
-      {-5000.0, "Default index value cm_get_default_index_val is not supported yet"},
+      {"no current value: the initial value", kNone, 4.5, 4.5},
+      {"a negative initial value is a value", kNone, -2.0, -2.0},
+      {"the current value first", 3.25, 4.5, 3.25},
+      {"a current 0.0 is not known", 0.0, 4.5, 4.5},
+      {"a current value below -1000 is not known", -5000.0, 4.5, 4.5},
+      {"no initial value either: 5.0", 0.0, kNone, 5.0},
+      {"no value at all: 5.0", kNone, kNone, 5.0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.init);
+    SCOPED_TRACE(c.why);
     Opened o;
     ASSERT_NE(o.h, nullptr);
     o.index(5)->use.cmi_used = 1;
     o.index(5)->cmi_init_value = c.init;
+    std::vector<double> &current = o.deal()->clock.cmih_vals;
+    current.clear();
+    if (c.current != kNone) current.assign(6, 0.0), current[5] = c.current;
     double earlier[3] = {0.0, 1.0, 1.0};
     o.h->ocmo_index_current_subname = const_cast<char *>("MULTIPLE");
     ocmo_index_set(o.h, 5, 2, earlier);
@@ -537,18 +547,12 @@ TEST(IndexVectors, InitialValueWithoutCallback) {
     o.h->ocmo_index_fcastp->inf_default_flag = 7;
     TakingTrap trap(o.deal());
     ocmo_setup_index_vects(o.h, nullptr);
+    EXPECT_TRUE(trap.messages.empty());
     EXPECT_EQ(o.h->ocmo_index_fcastp->inf_default_flag, 7);
     const cmifcast *f = o.stored(5, "MULTIPLE");
-    if (c.message) {
-      ASSERT_EQ(trap.messages.size(), 1u);
-      EXPECT_EQ(trap.messages[0], c.message);
-      EXPECT_EQ(f, nullptr);
-      continue;
-    }
-    EXPECT_TRUE(trap.messages.empty());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->fc_n, 1);
-    EXPECT_EQ(f->fc_vrates[1], c.init);
+    EXPECT_EQ(f->fc_vrates[1], c.stored);
   }
 }
 

@@ -46,6 +46,9 @@ std::vector<double> rates(const cmifcast *f) {
 
 const std::vector<double> kWhole0{5.0, 5.1, 5.2}, kSub0{6.0, 6.1};
 const std::vector<double> kWhole1{7.0, 7.1, 7.2, 7.3}, kSub1{8.0, 8.1, 8.2};
+// kSub1 once the whole index's four cells were stored after it for the same scenario: the
+// sub-name counts the index's cells, the new one empty.
+const std::vector<double> kSub1Widened{8.0, 8.1, 8.2, 0.0};
 
 // Each scenario keeps the forecasts stored while it ran; selecting it makes them current: each
 // sub-name's own, and as the index's the one stored last for the scenario. A scenario without
@@ -66,8 +69,8 @@ TEST(IndexForecastSlots, EachScenarioKeepsItsForecastsAndSelectingMakesThemCurre
     std::vector<double> whole, sub, own;
   } cases[] = {
       {0, kWhole0, kSub0, kSub0},   // the sub-name was stored last for scenario 0
-      {1, kWhole1, kSub1, kWhole1}, // the whole index last for scenario 1
-      {7, kWhole1, kSub1, kWhole1}, // no slot: the current forecasts stay
+      {1, kWhole1, kSub1Widened, kWhole1}, // the whole index last for scenario 1
+      {7, kWhole1, kSub1Widened, kWhole1}, // no slot: the current forecasts stay
       {0, kWhole0, kSub0, kSub0},
   };
   for (const auto &c : cases) {
@@ -86,6 +89,54 @@ TEST(IndexForecastSlots, EachScenarioKeepsItsForecastsAndSelectingMakesThemCurre
   cm_select_index_forecasts(o.deal(), 0);
   EXPECT_EQ(cells(o.index()->fc.ix_vect), kSub0) << "scenario 0 kept its forecasts";
   EXPECT_EQ(rates(o.named("NONAME")), kWhole0);
+}
+
+// A forecast for the index as a whole gives every sub-index one of its own for the scenario, as
+// long as the index's and with no cell filled: a sub-index without one (X2 in scenario 0) gets
+// at least 1237 zero cells, one whose vector is too short a longer one that keeps its rates,
+// one with room keeps its vector and counts the index's cells. The index's own forecast stays
+// the whole index's.
+TEST(IndexForecastSlots, WholeIndexForecastGivesEverySubIndexItsDefault) {
+  Opened o;
+  ASSERT_NE(o.h, nullptr);
+  o.store(0, kSub, kSub0);            // X1: two cells in scenario 0
+  o.store(1, "X2", {9.0, 9.1});       // X2: nothing in scenario 0
+  o.store(0, kSub, kSub0);            // scenario 0 runs again
+  ASSERT_EQ(o.last_error(), "");
+  const struct {
+    const char *why;
+    int32_t n; // rates of the whole index's forecast after its current value
+    std::vector<double> x1;
+    size_t cells_x2; // cells X2's vector can be read at
+  } cases[] = {
+      {"X1 too short: widened, its rates kept", 2, {6.0, 6.1, 0.0}, 1237},
+      {"X1 has room: its vector, fewer cells counted", 1, {6.0, 6.1}, 1237},
+      {"a longer run than the default", 1499, {}, 1500},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<double> whole(static_cast<size_t>(c.n) + 1, 4.0);
+    o.store(0, nullptr, whole);
+    ASSERT_EQ(o.last_error(), "");
+    EXPECT_EQ(cells(o.index()->fc.ix_vect), whole) << "the index's own forecast";
+    for (const char *sub : {kSub, "X2"}) {
+      SCOPED_TRACE(sub);
+      const cmifcast *x = o.named(sub);
+      ASSERT_NE(x, nullptr);
+      ASSERT_NE(x->fc_vect, nullptr);
+      EXPECT_EQ(x->fc_vect->iv_count, c.n + 1);
+      EXPECT_EQ(x->fc_n, c.n);
+      EXPECT_EQ(x->fc_filled, 0) << "no cell filled yet";
+      EXPECT_NE(x->fc_vect, o.index()->fc.ix_vect);
+    }
+    if (!c.x1.empty()) EXPECT_EQ(cells(o.named(kSub)->fc_vect), c.x1);
+    const cmifcast *x2 = o.named("X2");
+    const std::vector<double> zeros(c.cells_x2, 0.0);
+    EXPECT_EQ(std::vector<double>(x2->fc_vrates, x2->fc_vrates + c.cells_x2), zeros)
+        << "every cell of the default can be read (ASan checks the block's end)";
+  }
+  cm_select_index_forecasts(o.deal(), 1);
+  EXPECT_EQ(rates(o.named("X2")), (std::vector<double>{9.0, 9.1})) << "scenario 1 kept its own";
 }
 
 // A parent and a child deal linked in one tree for the test, unlinked before they are freed.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "api/support/handle_index_info.h"
+#include "api/support/index_vectors.h"
 #include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
 #include "deal/record/opened_deal.h"
 #include "deal/runstate/index_subnames.h"
 #include "payment/interest/index_values.h"
@@ -82,6 +84,36 @@ TEST_F(TopAndChild, AnIndexTheTopDealUsesStaysItsOwn) {
   EXPECT_EQ(rec(top, 2)->cmi_inherited, 0);
   EXPECT_STREQ(rec(top, 2)->use.cmi_histp->cmihist_name, "OWN");
   EXPECT_EQ(rec(top, 2)->use.cmi_histp->cmihist_next, nullptr);
+}
+
+// "Referenced" is the record's reference flag, its use level: use bits on a record of level 0
+// (left by a registration that an error trap cut short, or by a use level put back) make no
+// reference, and the top deal inherits nothing of it; the count of referenced indexes agrees.
+TEST_F(TopAndChild, ReferencedMeansTheUseLevel) {
+  struct Case {
+    const char *why;
+    int32_t level;
+    uint8_t bits;
+    bool passes;
+  } cases[] = {
+      {"level 1", 1, CMI_USE_COUPON, true},
+      {"level 3", 3, CMI_USE_DEAL, true},
+      {"bits without a level", 0, CMI_USE_COUPON, false},
+  };
+  int32_t i = 6;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    const int32_t before = cmo_calc_nindexes_referenced(child.deal);
+    reg(child, i, "1M", c.bits);
+    cmo_vindex_info *own = rec(child, i);
+    own->use.cmi_used = c.level;
+    EXPECT_EQ(cm_index_referenced(own), c.passes);
+    EXPECT_EQ(cmo_calc_nindexes_referenced(child.deal), before + (c.passes ? 1 : 0));
+    refresh();
+    EXPECT_EQ(rec(top, i)->cmi_inherited, c.passes ? 1 : 0);
+    EXPECT_EQ(rec(top, i)->use.cmi_used != 0, c.passes);
+    ++i;
+  }
 }
 
 } // namespace

@@ -10,21 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "clock/index_inheritance.h"
 #include "deal/items/dealrefs.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
+#include "deal/items/tranche_index_deps.h"
+#include "deal/record/index_registry.h"
 #include "deal/runstate/arm_coupons.h"
+#include "deal/runstate/index_subnames.h"
+#include "deal/threads/thread_access.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_pool_link.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_validation.h"
 #include "parser/children/deal_data_child_checks.h"
+#include "parser/children/trapped_parent.h"
 #include "parser/define/define_child_data.h"
 #include "parser/define/define_queries.h"
-#include "deal/items/group_record.h"
-#include "deal/threads/thread_access.h"
 #include "parser/lexer/item_names.h"
-#include "parser/children/trapped_parent.h"
 
 namespace {
 
@@ -102,6 +107,71 @@ TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
   EXPECT_DOUBLE_EQ(f1->pi_servfee, 0.0);
   EXPECT_EQ(f1->pi_origterm, f1->pi_remterm + f1->pi_wala);
   EXPECT_FALSE(p.trap->took("Attempt to use face"));
+}
+
+// The indexes the backing tranche depends on pass to the parent at the link while the child is
+// not paid down: the parent uses each as the child does, with the child-deal use, takes the
+// child's history of it and its mark that a history was loaded, and the pool's group depends on
+// it once (a second link adds nothing), under the tranche's sub-series name. A number the child
+// does not know is refused; a paid-down child passes nothing.
+TEST(ChildPoolLink, BackingTranchesIndexesPassToTheParent) {
+  constexpr int32_t kIndex = 4;
+  struct Case {
+    const char *why;
+    bool paid_down, unknown_number, passes;
+  } cases[] = {
+      {"an index the child uses", false, false, true},
+      {"a paid-down child", true, false, false},
+      {"a number beyond the child's", false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Parent p;
+    ASSERT_NE(p.h, nullptr) << p.error();
+    cmop deal = p.deal();
+    pool *f1 = p.pool_at(0);
+    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
+    cm_pars_all_dealref(deal, 0);
+    cmop child = ref->dr_child;
+    ASSERT_NE(child, nullptr);
+    const trp a = get_tranche_trp_choice(child, "A");
+    ASSERT_NE(a, nullptr);
+    cmihist *h = nullptr;
+    cm_set_index_used2(child, kIndex, "1M", nullptr, CMI_USE_COUPON, &h);
+    ASSERT_NE(h, nullptr);
+    const double months[] = {1.0, 2.0};
+    cmo_merge_vectors_with_start_dates(child, &h->cmihist_vvals, &h->cmihist_nvals,
+                                       &h->cmihist_first_date, &h->cmihist_last_date, months,
+                                       20230101, 20230201, CMO_MERGE_LARGER);
+    child->clock.idx_hist_loaded = 1;
+    cmo_push_index_dependency(child, a, kIndex, "1M");
+    ASSERT_GT(a->t_nidx_deps, 0);
+    const int32_t number = c.unknown_number ? child->cmo_nindex_info + 1 : kIndex;
+    a->t_idx_deps[a->t_nidx_deps - 1] = number;
+    if (c.paid_down) child->clock.paiddown_cdu_date = child->clock.latest_cdu_date = 20240101;
+    p.trap->messages.clear();
+    cm_link_pip_with_pi__cmop(deal, f1, child);
+    cm_link_pip_with_pi__cmop(deal, f1, child);
+
+    EXPECT_EQ(p.trap->took("Bad index# " + std::to_string(number)), c.unknown_number);
+    const group *g = cm_group_at(deal, f1->pi_groupno);
+    ASSERT_NE(g, nullptr);
+    const int32_t *deps = g->gp_index_deps, *deps_end = deps + g->gp_nindex_deps;
+    const auto at = std::find(deps, deps_end, kIndex);
+    EXPECT_EQ(std::count(deps, deps_end, kIndex), c.passes ? 1 : 0);
+    const cmo_vindex_info *rec = cm_get_cmip(deal, kIndex);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->use.cmi_used != 0, c.passes);
+    EXPECT_EQ(deal->clock.idx_hist_loaded, c.passes ? 1 : 0);
+    if (!c.passes) continue;
+    EXPECT_EQ(g->gp_index_dep_names[static_cast<size_t>(at - deps)], "1M");
+    EXPECT_EQ(rec->use.cmi_referenced_by_flag & CMI_USE_CHILD, CMI_USE_CHILD);
+    const cmihist *t = cm_subname_to_cmihist(deal, kIndex, "1M");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->cmihist_nvals, 2);
+    EXPECT_EQ(t->cmihist_vvals[1], 2.0);
+    EXPECT_EQ(t->cmihist_first_date, 20230101);
+  }
 }
 
 struct FaceCase {

@@ -11,6 +11,9 @@
 #include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
+#include "deal/record/index_registry.h"
+#include "deal/runstate/index_subnames.h"
+#include "parser/children/worker_copy_parse.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_control.h"
 
@@ -113,6 +116,29 @@ TEST(WorkerCopyParse, ACopyIsASecondParseOutsideTheTree) {
     }
     EXPECT_TRUE(!a && !b) << "as many pools as the deal";
   }
+}
+
+// A refresh brings the copy every index the deal came to reference, as the deal uses it: its
+// level, use bits and sub-series; an index the deal does not reference stays unused.
+TEST(WorkerCopyParse, ARefreshCarriesTheDealsIndexesToTheCopy) {
+  const int32_t counts[4] = {0, 0, 10001, 10001};
+  Opened o(counts);
+  ASSERT_NE(o.h, nullptr) << o.error();
+  cmop deal = o.deal();
+  const std::vector<cmop> copies = copies_of(deal);
+  ASSERT_EQ(copies.size(), 1u);
+  cmop copy = copies[0];
+  constexpr int32_t kUsed = 6, kUnused = 7;
+  for (int32_t i : {kUsed, kUnused})
+    ASSERT_FALSE(cm_index_referenced(cm_get_cmip(copy, i))) << "index " << i << " unused at first";
+  cm_set_index_used2(deal, kUsed, "1M", nullptr, CMI_USE_COUPON, nullptr);
+  cm_get_cmip(deal, kUnused)->use.cmi_referenced_by_flag = CMI_USE_DEAL; // bits, no level
+  cm_thread_updt_poolscf_cmop(deal, copy);
+  const cmo_vindex_info *rec = cm_get_cmip(copy, kUsed);
+  EXPECT_EQ(rec->use.cmi_used, cm_get_cmip(deal, kUsed)->use.cmi_used);
+  EXPECT_EQ(rec->use.cmi_referenced_by_flag & CMI_USE_COUPON, CMI_USE_COUPON);
+  ASSERT_NE(cm_subname_to_cmihist(copy, kUsed, "1M"), nullptr);
+  EXPECT_FALSE(cm_index_referenced(cm_get_cmip(copy, kUnused)));
 }
 
 // The tranche selection of a single-tranche open goes with the copies' references; two names
