@@ -676,7 +676,7 @@ TEST(PmtToPmtReremic, FlaggedPoolsTakeTheirFlows) {
     int takes;
   } cases[] = {
       {"a plain pool", 0, 0, 0x2000, 0},
-      {"a PIK pool", CMO_OVRD_SERV_PIK, 0, 0, kPik},
+      {"a PIK pool", CMO_SERV_PAYS_IN_KIND, 0, 0, kPik},
       {"a writedown pool", CMO_OVRD_SERV_WRITEDOWN, 0, 0, kWritedown},
       {"a coupon-cap pool in a deal that reads the shortfalls", 0, CMO_OVRD_SERV2_COUPONCAP,
        0x2000, kCap},
