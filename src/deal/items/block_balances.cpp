@@ -25,17 +25,25 @@ double block_balance(const block *b, int32_t kind) {
   }
 }
 
-} // namespace
-
-double cm_get_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter) {
+// The one walk of both sums; `bonds_only` keeps only the blocks that pay principal.
+double sum_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter, bool bonds_only) {
   double sum = 0.0;
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    // Only bonds that pay principal count: neither the blocks of pseudo, exchange, expense,
-    // credit, IRR or hedge tranches nor blocks left out of credit support.
-    if (!cm_blk_pays_principal(b) || (b->blk_flags & 1)) continue;
+    if (b->blk_pseudo || (b->blk_flags & 1)) continue;
+    if (bonds_only && !cm_blk_pays_principal(b)) continue;
     if (groupno > 0 && !cm_block_is_in_group(deal, b, groupno)) continue;
     if (!xrs_keeps(xrs_filter, b->blk_xrs_strip)) continue;
     sum += block_balance(b, kind);
   }
   return sum;
+}
+
+} // namespace
+
+double cm_get_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter) {
+  return sum_blkbal(deal, kind, groupno, xrs_filter, false);
+}
+
+double cm_get_bond_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter) {
+  return sum_blkbal(deal, kind, groupno, xrs_filter, true);
 }

@@ -23,3 +23,7 @@ enum : int32_t {
 // The sum of one balance over the blocks of the group (0: all) that pass the XRS filter,
 // leaving out blocks of pseudo tranches and blocks turned into notional blocks (flag bit 0).
 double cm_get_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter);
+// The same sum over the bonds alone, for the credit-support basis: the blocks of exchange,
+// expense, credit, IRR and hedge tranches and of class pseudo tranches pay no principal, and an
+// EXCHANGE block would count the bonds it exchanges twice.
+double cm_get_bond_blkbal(cmop deal, int32_t kind, int32_t groupno, int32_t xrs_filter);

@@ -58,8 +58,8 @@ double collateral_basis(cmop deal, int32_t g, int32_t mode, double *defeased) {
 
 // The block-balance basis of the AMB codes: original balances in original mode, else current.
 double block_basis(cmop deal, int32_t g, int32_t mode) {
-  return cm_get_blkbal(deal, cm_cs_orig_mode(mode) ? CMO_BLKBAL_ORIGINAL : CMO_BLKBAL_CURRENT, g,
-                       CMO_XRS_NOT_STRIP);
+  return cm_get_bond_blkbal(deal, cm_cs_orig_mode(mode) ? CMO_BLKBAL_ORIGINAL : CMO_BLKBAL_CURRENT,
+                            g, CMO_XRS_NOT_STRIP);
 }
 
 // The FORMULA basis expression's value, evaluated with the index sub-series "IAC" in force (the

@@ -80,7 +80,11 @@ double bbal_nopik(blk_call &call, int32_t a) {
   return std::max(0.0, balance - blk_row_alone(call.deal, kBlkIntshortAccum, a));
 }
 
-bool block_not_supported(const block *b) { return b->blk_no_support_bal != 0; }
+// A block is not supported when it is marked so or left out of credit support (flag bit 0:
+// notional blocks, EXCLUDE_FROM_CREDSUPP).
+bool block_not_supported(const block *b) {
+  return b->blk_no_support_bal != 0 || (b->blk_flags & 1);
+}
 
 double supported_bbal(blk_call &call, int32_t a) {
   if (a < 0) {

@@ -114,17 +114,20 @@ TEST(BlockBalances, KindsGroupsAndXrsFiltersSelectTheirBlocks) {
     EXPECT_EQ(cm_get_blkbal(&m.deal, c.kind, c.group, c.xrs), c.expected) << c.reason;
 }
 
-// Only blocks that pay principal count: an EXCHANGE block stands for the bonds it exchanges,
-// and the blocks of the other items' tranches (an expense here) are no bonds.
+// Pseudo and notionalised blocks never count; the credit-support basis keeps the bonds alone:
+// an EXCHANGE block stands for the bonds it exchanges, and the blocks of the other items'
+// tranches (an expense here) are no bonds. The plain sum (the XRS IO and PO balances) keeps them.
 TEST(BlockBalances, PseudoExchangeItemAndNotionalisedBlocksAreLeftOut) {
   BalanceDeal m;
   m.blk(2)->blk_pseudo = 1;
   m.blk(3)->blk_flags = 1; // turned into a notional block
   m.blk(4)->blk_flags = 2; // another flag bit: kept
   EXPECT_EQ(cm_get_blkbal(&m.deal, 4, 0, 0), 1 + 8 + 16);
+  EXPECT_EQ(cm_get_bond_blkbal(&m.deal, 4, 0, 0), 1 + 8 + 16);
   m.blk(1)->blk_tr_kind = CMO_TK_EXCHANGE;
   m.blk(5)->blk_tr_kind = CMO_TK_EXPENSE;
-  EXPECT_EQ(cm_get_blkbal(&m.deal, 4, 0, 0), 8);
+  EXPECT_EQ(cm_get_bond_blkbal(&m.deal, 4, 0, 0), 8);
+  EXPECT_EQ(cm_get_blkbal(&m.deal, 4, 0, 0), 1 + 8 + 16);
 }
 
 } // namespace

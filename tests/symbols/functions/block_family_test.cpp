@@ -217,6 +217,8 @@ TEST(BlockFamily, ClassMeasuresAndOtherBalances) {
        0.0001, "a class value gets no near-zero rule"},
       {"SUPPORTED_BBAL", {1, 2}, [](BlockModel &m) { m.blk(1)->blk_no_support_bal = 1; }, 60,
        "a block left out of support gives nothing"},
+      {"SUPPORTED_BBAL", {1, 2}, [](BlockModel &m) { m.blk(1)->blk_flags |= 1; }, 60,
+       "a notional or EXCLUDE_FROM_CREDSUPP block (flag bit 0) gives nothing"},
       {"SUPPORTED_BBAL", {3}, nullptr, 0, "a block's value has the near-zero rule"},
       {"ORIG_SUPPORTED_BBAL", {-1, 1}, [](BlockModel &m) { m.c1->class_support_origbal = 90; },
        390, "the class's supported original 90 and block 1's original 300"},
