@@ -464,6 +464,22 @@ typedef struct OCMO {
   int32_t ocmo_force_use_duebill;
   int32_t ocmo_run_asset_cf_till_end;
   int32_t ocmo_get_collat_cf_mode;
+  /* The caller's collateral cash-flow callbacks of ocmo_get_collat_cf (ocmo_collat_cf.h; NULL
+     none), and what the library's pool hook shows the pool callback beside its arguments: the
+     period count of the pool's block, the hand-over stage (1 a pool's run, 2 a note group's
+     note, 4 a transaction, 5 a run whose transactions are handed over too) and the pool block's
+     further vectors (NULL where the pool has none). */
+  ocmo_callback_fcn ocmo_pool_cf_fcn;
+  ocmo_callback_fcn ocmo_coll_cf_fcn;
+  int32_t ocmo_poolcf_nper;
+  int32_t ocmo_poolcf_stage;
+  double *ocmo_poolcf_vnotional_bal;
+  double *ocmo_poolcf_vloancf_extra;
+  double *ocmo_poolcf_vunreal_wdaccum;
+  double *ocmo_poolcf_vimplied_wd;
+  double *ocmo_poolcf_vrml[8];
+  double *ocmo_poolcf_vstl[9];
+  double *ocmo_poolcf_vaddl[6];
   OCMO_WATERFALL_REPORT *ocmo_waterfall_report;
   cfassum ocmo_cfassum; /* the scenario assumptions of the next run */
   void *ocmo_ppmdl_infop;

@@ -1,6 +1,8 @@
 // The hand-over of a pool's period cash flows (see collateral/run/pool_handover.h).
 #include "collateral/run/pool_handover.h"
 
+#include "collateral/groups/pool_terms.h"
+#include "collateral/run/override_assets.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -17,11 +19,33 @@ struct period_count_restore {
   ~period_count_restore() { block->hd.mb_last_cf_per = saved; }
 };
 
+// The asset types of credit-default swaps, whose pools show their unrealised writedowns always.
+constexpr int32_t kCdsType = 91;
+constexpr int32_t kCdsIndexType = 93;
+
+// Points the top handle's hand-over vectors at the block's for the pool about to be handed over.
+// The loan-level groups (the extra loan vector, reverse-mortgage, student-loan and further loan
+// vectors) come from the environment's per-loan cash-flow vectors, which no run allocates: they
+// stay absent.
+void show_handover_vectors(OCMO *top, const pool *pip, mb *block) {
+  const bool pseudo = cm_is_pseudo_pool(pip);
+  const bool cds = pip->pi_agency == kCdsType || pip->pi_agency == kCdsIndexType;
+  const bool writedowns = pseudo || (cm_override_serv_flags(pip, false) & CMO_OVRD_SERV_WRITEDOWN);
+  top->ocmo_poolcf_vnotional_bal = block->mb_vnotional;
+  top->ocmo_poolcf_vunreal_wdaccum =
+      writedowns || cds ? block->mb_vunrealized_writedownaccum : nullptr;
+  top->ocmo_poolcf_vimplied_wd = writedowns ? block->mb_vimplied_writedown : nullptr;
+  top->ocmo_poolcf_vloancf_extra = nullptr;
+  for (double *&v : top->ocmo_poolcf_vrml) v = nullptr;
+  for (double *&v : top->ocmo_poolcf_vstl) v = nullptr;
+  for (double *&v : top->ocmo_poolcf_vaddl) v = nullptr;
+}
+
 } // namespace
 
 void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, int32_t from,
                                int32_t to, int32_t whole_run) {
-  const cmo_ipool_cf_fcn hook = cm_collat_run(deal).ovrd.ipool_cf_fcn;
+  const cmo_pool_cf_consumer_fcn hook = cm_collat_run(deal).ovrd.ipool_cf_fcn;
   if (!hook) return;
   period_count_restore restore{mbp};
   if (whole_run) {
@@ -34,6 +58,7 @@ void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, i
   }
   OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;
   cm_call_user_callback(deal, [&] {
+    if (top) show_handover_vectors(top, pip, mbp);
     const cmoerrp err = cm_thread_get_cmoerrp(deal);
     for (int32_t p = from; p <= to; ++p) {
       hook(top, mbp, pool_no, pip, p, 0);

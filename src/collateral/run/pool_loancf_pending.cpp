@@ -134,7 +134,7 @@ struct stage_swap {
 
 void cm_thread_flush_poolscf_loancf_pend(cmop copy) {
   cmo_thread_fields &th = copy->th;
-  const cmo_ipool_cf_fcn callback = cm_collat_run(copy).ovrd.ipool_cf_fcn;
+  const cmo_pool_cf_consumer_fcn callback = cm_collat_run(copy).ovrd.ipool_cf_fcn;
   const int32_t n = th.n_loancf_pends;
   if (n == 0 || !callback) {
     th.n_loancf_pends = 0;

@@ -59,8 +59,8 @@ struct ocmo_ovrd_asset_cf_ctrl {
 };
 
 // The pool cash-flow hook: hook(handle, block, pool_no, pool, period, 0).
-using cmo_ipool_cf_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t pool_no, pool *pip,
-                                     int32_t period, int32_t zero);
+using cmo_pool_cf_consumer_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t pool_no, pool *pip,
+                                             int32_t period, int32_t zero);
 // The pool cash-flow hook of a payment-by-payment worker copy: hook(copy, block, pool_no, pool,
 // period, 0) keeps the call for a later replay (collateral/run/pool_loancf_pending.h).
 using cmo_poolcf_hook_fcn = int32_t (*)(cmo *copy, mb *block, int32_t pool_no, pool *pip,
@@ -77,8 +77,9 @@ struct cmo_override_asset_state {
   // keyword sets it yet).
   uint8_t nsint_carried = 0;
   // The hand-over to the host.
-  cmo_ipool_cf_fcn ipool_cf_fcn = nullptr;
+  cmo_pool_cf_consumer_fcn ipool_cf_fcn = nullptr;
   int32_t poolcf_stage = 0;     // the hand-over status word the hook copies for the host
+  uint8_t in_pool_cf = 0;       // 1 while the host's pool callback runs for a pool of the deal
   // Set only in a payment-by-payment worker copy: called in place of ipool_cf_fcn.
   cmo_poolcf_hook_fcn poolcf_hook = nullptr;
   int32_t child_run_flags = 0;  // bits 4 and 8: the deal runs as a child of its parent

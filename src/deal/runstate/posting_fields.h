@@ -21,6 +21,9 @@ struct cmo_posting_fields {
   uint8_t run_kind = 0;          // kinds 2 and 3 never stop on pay-down
   uint8_t has_stop_callback = 0; // the caller gave a user callback
   int32_t err_level_shift = 0;   // nonzero: the consistency checks need level 12, not 10
+  // The re-posting byte: once promissory-note groups were rebuilt, the posting runs again in its
+  // re-posting mode and the byte is cleared.
+  uint8_t repost = 0;
   // The first period's rewrite of the interest of the period before: wanted (1), its mode (below
   // 2 allowed), the deal's no-rewrite byte, the period before the run's clock start, and the
   // deal's factor lag in periods (which factor gives the balance that interest ran on).

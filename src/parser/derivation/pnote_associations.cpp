@@ -23,6 +23,8 @@ const char CMO_MSG_PNOTE_NOT_ASSOCIATED[] =
     "fully associated PNOTE group \"%s\" contains a pnote %s(%s) that is not associated";
 const char CMO_MSG_PNOTE_ORIGBAL[] =
     "PNOTE \"%s\" (%s) origbal %.2f not matching its associated tranche %.2f";
+const char CMO_MSG_POOL_LIST_LOOPS[] =
+    "pool list of deal %s links pool %s twice; main promissory notes cannot replace its loans";
 
 namespace {
 
@@ -134,6 +136,18 @@ pool **replace_in_list(cmop deal, pool **slot, pool *p, const std::vector<pool *
   return slot;
 }
 
+// Takes the pools of the deal's list into `placed`. A pool met a second time means the list
+// loops back on itself: walking it to replace loans would never end, and its teardown would free
+// pools twice, so the deal stops with an error; false then.
+bool list_pools(cmop deal, std::unordered_set<const pool *> &placed) {
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) {
+    if (placed.insert(p).second) continue;
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_POOL_LIST_LOOPS, deal->deal_name.c_str(), p->pi_pnum);
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void cm_setup_group_pnote_assoc_vtrno(cmop deal, pool *pip) {
@@ -184,7 +198,7 @@ void cm_use_pnote_main_as_collat(cmop deal) {
   const group *main = first_pnote_main_group(deal);
   if (!main) return;
   std::unordered_set<const pool *> placed;
-  for (const pool *p = deal->run.pools; p; p = p->pi_next) placed.insert(p);
+  if (!list_pools(deal, placed)) return;
   pool **slot = &deal->run.pools;
   while (pool *p = *slot) {
     const std::vector<pool *> chain = main_notes_to_place(deal, p, *main, placed);

@@ -12,6 +12,7 @@
 
 extern const char CMO_MSG_PNOTE_NOT_ASSOCIATED[]; // "fully associated PNOTE group \"%s\" ..."
 extern const char CMO_MSG_PNOTE_ORIGBAL[];        // "PNOTE \"%s\" (%s) origbal %.2f not ..."
+extern const char CMO_MSG_POOL_LIST_LOOPS[];      // "pool list of deal %s links pool %s twice ..."
 
 // Adds the tranches that the pool's notes back to the association lists of the fully associated
 // note groups among the pool's subset groups (only in a deal with subset groups). A pool whose

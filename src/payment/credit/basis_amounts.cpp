@@ -90,19 +90,29 @@ bool has_student_loan_records(cmop deal, int32_t groupno) {
 
 // The child deal's balance that a pool backed by it adds to the POOL_REMIC basis. Only the first
 // pool that the deal's reference to the child lists counts the child (the others would count it
-// again); under EXCLUDE_NONPERF_FROM_SUPPORT_BASIS a pool marked NON_PERFORMING counts nothing.
-// A child that keeps its balance by period is read at the parent's period moved onto the
-// child's clock, once one of the referenced tranches still had a balance in the period before;
-// a child that keeps none (one run period by period beside its parent) gives its balance now.
+// again); a child flagged to be left out, and under EXCLUDE_NONPERF_FROM_SUPPORT_BASIS a pool
+// marked NON_PERFORMING, count nothing. A child that keeps its balance by period is read at the
+// parent's period moved onto the child's clock, once one of the referenced tranches still had a
+// balance in the period before; a child that keeps none (one run period by period beside its
+// parent), or any child while a child-result switch is on, gives its balance now.
 double child_deal_basis(cmop deal, const pool *pip) {
   cmop child = pip->pi_cmop;
+  const cm_credsupp_state &own = cm_credsupp(deal);
+  // A top deal's pool-balance switch counts the pool's own balance when its loan record counts
+  // loans; no loan record keeps that count yet.
+  if (own.pool_remic_pool_bal && !deal->parent)
+    return cm_not_supported(deal, "Loan count of a child-backed pool's loan record",
+                            "get_credit_basis_pool_remic_amt"),
+           0.0;
   const cmo_dealref *ref = cm_find_dealref(deal, child->deal_name.c_str());
   if (!ref || ref->dr_pools[0] != pip) return 0.0;
+  if (cm_credsupp(child).pool_remic_skipped) return 0.0;
   if (deal->settings.exclude_nonperf_from_support_basis && pip->pi_cmpiservp &&
       pip->pi_cmpiservp->cmpiserv_non_performing)
     return 0.0;
   const std::vector<double> &by_period = cm_period_run(child).deal_bal_v;
-  if (by_period.empty())
+  const bool as_it_stands = own.pool_remic_child_results[0] || own.pool_remic_child_results[1];
+  if (by_period.empty() || as_it_stands)
     return pip->pi_origbal * pip->pi_factor >= kMinAmount
                ? child->items.rules.run.pay.cmo_deal_bal
                : 0.0;

@@ -67,6 +67,14 @@ struct cm_credsupp_state {
   // the account cash; unset (0) like the group accounts above.
   int32_t cmo_pca_start_per = 0;
   double cmo_pca_cash = 0.0;
+  // Switches of the POOL_REMIC basis, off unless a caller sets them (the collateral and
+  // child-deal code that would set them from the deal is not built): the deal's pool-balance
+  // switch (a top deal's child-backed pools count their own balance), its two child-result
+  // switches (a child-backed pool counts the child's balance as it stands), and, on a child deal,
+  // the flag that leaves it out of its parents' bases.
+  uint8_t pool_remic_pool_bal = 0;
+  uint8_t pool_remic_child_results[2] = {};
+  uint8_t pool_remic_skipped = 0;
 };
 
 // The deal's state, made (sized for its classes and groups) on first use.

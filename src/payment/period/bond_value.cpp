@@ -17,6 +17,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "util/error_record.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_CROSSOVER_NO_LOSSES[] =
     "Crossover Date occurs with no losses. Check original deal/collat sizes.";
@@ -138,12 +139,7 @@ void cm_check_crossover(cmop deal) {
   if (!when || run.crossover_date || run.pay.cmo_deal_bal <= kCrossoverBalance) return;
   // The formula is read under the IAC sub-name; the sub-name in force is put back on every way
   // out, an error of the formula included.
-  struct context_scope {
-    const char *&context;
-    const char *saved;
-    ~context_scope() { context = saved; }
-  } scope{run.eval_context, run.eval_context};
-  run.eval_context = kCrossoverContext;
+  const cm_restore_on_exit<const char *> scope(run.eval_context, kCrossoverContext);
   if (cm_eval_expr(deal, when) != 0.0) cm_signal_crossover(deal);
 }
 

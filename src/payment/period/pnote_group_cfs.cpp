@@ -5,15 +5,18 @@
 #include "collateral/groups/pool_posting.h"
 #include "collateral/run/group_loss_accums.h"
 #include "collateral/run/pool_handover.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -100,10 +103,29 @@ void post_note(cmop deal, mb *work, group *g, const tranche *t) {
   cm_provide_pool_cashflows(deal, note, work, 0, p, p, 0);
 }
 
+// The group's period is taken out of its accumulations, rebuilt from its notes and added back.
+// While the notes are posted the work block says its per-period rate vectors hold the period's
+// values, so the group takes each note's coupon from the tranche's record (set by
+// cm_create_pool_mb_cf_from_trp) in place of the note pool's own coupon; the block's byte is put
+// back afterwards, on every way out.
 void rebuild_group(cmop deal, mb *work, group *g) {
   cm_update_group_delinq_accum_etc(deal, g, 1);
-  for (int32_t i = 0; i < g->gp_pnote_assoc_mode; ++i) post_note(deal, work, g, g->gp_pnote_assoc[i]);
+  {
+    const cm_restore_on_exit<uint8_t> rates(work->hd.mb_rec_coupons, uint8_t{1});
+    for (int32_t i = 0; i < g->gp_pnote_assoc_mode; ++i)
+      post_note(deal, work, g, g->gp_pnote_assoc[i]);
+  }
   cm_update_group_delinq_accum_etc(deal, g, 0);
+}
+
+// The tranches are posted again once the note groups were rebuilt when the deal's re-posting
+// byte asks for it; no posting mode for that exists yet. The byte is cleared first, so that a
+// trap that takes the error does not meet it again next period.
+void repost_tranches(cmop deal) {
+  uint8_t &repost = cm_period_run(deal).posting.repost;
+  if (!repost) return;
+  repost = 0;
+  cm_not_supported(deal, "Re-posting of the tranches after the note groups", "pay_tranches");
 }
 
 } // namespace
@@ -130,4 +152,5 @@ void cm_update_pnote_group_cfs(cmop deal) {
   for (int32_t n = 0; work && deal->v_groups && n <= deal->top_groupno; ++n)
     if (group *g = deal->v_groups[n]; has_note_items(g)) rebuild_group(deal, work, g);
   cm_credsupp(deal).cmo_credsupp_per = -1;
+  repost_tranches(deal);
 }

@@ -6,7 +6,11 @@
 
 #include <vector>
 
+#include "collateral/run/override_assets.h"
 #include "collateral/run/rundeal_fixture.h"
+#include "deal/items/pool_side_records.h"
+#include "deal/items/pools.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -134,6 +138,66 @@ TEST_F(Handover, PeriodsHandedAndTheStopAtAHostError) {
   EXPECT_EQ(Hook::calls.size(), 2u) << "no period after the host's error";
   EXPECT_NE(msg().find("host refused the period"), std::string::npos) << msg();
   EXPECT_EQ(block->hd.mb_last_cf_per, 30);
+}
+
+// What the top handle shows the host beside the block: the block's notional balance always; its
+// writedown pair for a writedown-flagged or pseudo pool, the unrealised writedowns alone for a
+// credit-default swap (asset types 91 and 93), neither for any other pool. The loan-level
+// vectors stay absent: no run allocates the per-loan vectors they come from.
+TEST_F(Handover, TheHandleShowsThePoolsFurtherVectors) {
+  struct Shown {
+    double *notional, *unreal, *implied;
+    bool loan_level;
+  };
+  static Shown shown;
+  struct Showing {
+    static int32_t record(OCMO *h, mb *, int32_t, pool *, int32_t, int32_t) {
+      shown = {h->ocmo_poolcf_vnotional_bal, h->ocmo_poolcf_vunreal_wdaccum,
+               h->ocmo_poolcf_vimplied_wd, h->ocmo_poolcf_vloancf_extra != nullptr};
+      for (double *v : h->ocmo_poolcf_vrml) shown.loan_level = shown.loan_level || v;
+      for (double *v : h->ocmo_poolcf_vstl) shown.loan_level = shown.loan_level || v;
+      for (double *v : h->ocmo_poolcf_vaddl) shown.loan_level = shown.loan_level || v;
+      return 0;
+    }
+  };
+  ASSERT_EQ(deal_run(), 360) << msg();
+  crun().ovrd.ipool_cf_fcn = &Showing::record;
+  mb *block = deal->pool_mbp;
+  pool *pip = pools[0];
+  double notional[4] = {}, unreal[4] = {}, implied[4] = {};
+  const cm_restore_on_exit<double *> keep_n(block->mb_vnotional, notional);
+  const cm_restore_on_exit<double *> keep_u(block->mb_vunrealized_writedownaccum, unreal);
+  const cm_restore_on_exit<double *> keep_i(block->mb_vimplied_writedown, implied);
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  ASSERT_NE(serv, nullptr);
+  const cm_restore_on_exit<uint32_t> keep_flags(serv->cmpiserv_flags);
+  const cm_restore_on_exit<int8_t> keep_category(pip->pi_category);
+  const cm_restore_on_exit<int32_t> keep_agency(pip->pi_agency);
+  const struct {
+    uint32_t flags;
+    int8_t category;
+    int32_t agency;
+    bool unreal, implied;
+    const char *why;
+  } cases[] = {
+      {0, 0, 1, false, false, "an ordinary pool"},
+      {CMO_OVRD_SERV_WRITEDOWN, 0, 1, true, true, "a writedown-flagged pool"},
+      {0, CMO_POOL_CAT_PSEUDO, 1, true, true, "a pseudo pool"},
+      {0, 0, 91, true, false, "a credit-default swap"},
+      {0, 0, 93, true, false, "a credit-default swap index"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    serv->cmpiserv_flags = c.flags;
+    pip->pi_category = c.category;
+    pip->pi_agency = c.agency;
+    shown = {};
+    ASSERT_EQ(run([&] { cm_provide_pool_cashflows(deal, pip, block, 1, 1, 1, 0); }), 0) << msg();
+    EXPECT_EQ(shown.notional, notional);
+    EXPECT_EQ(shown.unreal, c.unreal ? unreal : nullptr);
+    EXPECT_EQ(shown.implied, c.implied ? implied : nullptr);
+    EXPECT_FALSE(shown.loan_level);
+  }
 }
 
 } // namespace

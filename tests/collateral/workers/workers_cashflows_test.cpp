@@ -347,7 +347,7 @@ TEST(WorkersCashflows, AFailedBindOfTheCallersThreadGivesEverythingBack) {
   const GroupBits expected = one_thread_results();
   Opened o(2);
   ASSERT_NE(o.h, nullptr);
-  cmo_ipool_cf_fcn &hook = cm_collat_run(o.deal()).ovrd.ipool_cf_fcn;
+  cmo_pool_cf_consumer_fcn &hook = cm_collat_run(o.deal()).ovrd.ipool_cf_fcn;
   hook = [](OCMO *, mb *, int32_t, pool *, int32_t, int32_t) { return int32_t{0}; };
   EXPECT_FALSE(o.run());
   hook = nullptr;

@@ -18,6 +18,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pool_lists.h"
 #include "parser/collateral/collat_fixture.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -147,6 +148,58 @@ TEST(PnoteAssociations, MainNotesTakeTheirLoansPlaces) {
     cm_free_collat_pools(&d.deal);
     EXPECT_EQ(d.deal.run.pools, nullptr);
     EXPECT_EQ(d.deal.coll.setaside_pools, nullptr);
+  }
+}
+
+// A pool list that loops back on itself (L3 linked to L1 again, as a faulty splice could leave
+// it) stops the replacement with its error before any pool is moved: walking such a list never
+// ends, and its teardown would free pools twice. A main note already in the list (N1 after L3)
+// is no loop: it is not linked a second time.
+TEST(PnoteAssociations, APoolListThatLoopsBackStopsTheReplacement) {
+  const std::string line = " FNMA 00 6.5 1 1000 0.25 0.25 300 290\n";
+  struct Case {
+    bool loop;
+    const char *pools;
+    const char *why;
+  };
+  const Case cases[] = {
+      {true, "L1 L2 L3", "the error is taken and the list is left alone"},
+      {false, "N2 L2 L3 N1", "without the loop NA's pool stays where it is; NB takes L1's place"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    CollatDeal d;
+    ASSERT_EQ(d.parse("COLLATERAL\nGNMA 20200101 1 0\nM L1" + line + "PNOTE \"NA\" N1" + line +
+                      "PNOTE \"NB\" N2" + line + "M L2" + line + "M L3" + line),
+              0)
+        << d.msg();
+    pool *l1 = d.deal.run.pools;
+    pool *l3 = l1->pi_next->pi_next;
+    ASSERT_STREQ(l3->pi_pnum, "L3");
+    pool *n1 = l1->pi_loanattrp->la_pnote_list->pip;
+    ASSERT_STREQ(n1->pi_pnum, "N1");
+    d.deal.run.n_pools = 3;
+    if (c.loop) {
+      l3->pi_next = l1;
+    } else {
+      l3->pi_next = n1;
+      d.deal.run.n_pools = 4;
+    }
+    GroupNames g3(cm_setup_group(&d.deal, 3), CMO_GROUP_PNOTE_MAIN, {"NA", "NB"});
+    {
+      TakingTrap trap(&d.deal);
+      cm_use_pnote_main_as_collat(&d.deal);
+      EXPECT_EQ(trap.took("links pool L1 twice"), c.loop);
+    }
+    if (c.loop) l3->pi_next = nullptr; // the test's own loop, undone for the teardown
+    EXPECT_EQ(names_of(d.deal.run.pools), c.pools);
+    if (!c.loop) {
+      // N1 is linked in the list by hand: it leaves with the list, not with L1's notes.
+      EXPECT_EQ(names_of(d.deal.coll.setaside_pools), "L1");
+      l3->pi_next = nullptr;
+      d.deal.run.n_pools -= 1;
+    }
+    cm_free_collat_pools(&d.deal);
   }
 }
 

@@ -402,6 +402,49 @@ TEST(CreditBasis, PoolRemicTakesTheChildDealsBalance) {
       << "the original basis is the stored amount";
 }
 
+// The basis's switches: with a child-result switch on, a child that keeps its balance by period
+// still gives its balance as it stands; a child flagged to be left out gives nothing; the
+// pool-balance switch of a top deal asks for the loan count of the pool's loan record, which no
+// record keeps yet.
+TEST(CreditBasis, PoolRemicSwitches) {
+  ChildBacked t;
+  ASSERT_NE(t.h, nullptr) << t.error();
+  cmop kid = t.kid();
+  ASSERT_NE(t.backed(), nullptr);
+  cm_period_run(kid).deal_bal_v.assign(4, 0.0); // by period: nothing anywhere
+  kid->items.rules.run.pay.cmo_deal_bal = 750000.0;
+  t.deal()->curper = t.deal()->clock.startper + 1;
+  cm_credsupp_state &own = cm_credsupp(t.deal());
+  struct Case {
+    uint8_t result0, result1, skipped, pool_bal;
+    double child_part;
+    const char *seam; // NULL: none
+    const char *why;
+  } cases[] = {
+      {0, 0, 0, 0, 0.0, nullptr, "by period: the child's balance of the period, none here"},
+      {1, 0, 0, 0, 750000.0, nullptr, "the first child-result switch: the balance as it stands"},
+      {0, 1, 0, 0, 750000.0, nullptr, "the second one likewise"},
+      {1, 0, 1, 0, 0.0, nullptr, "a child flagged to be left out counts nothing"},
+      {0, 0, 0, 1, 0.0, "Loan count of a child-backed pool's loan record "
+                        "get_credit_basis_pool_remic_amt is not supported yet",
+       "the pool-balance switch of a top deal"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    own.pool_remic_child_results[0] = c.result0;
+    own.pool_remic_child_results[1] = c.result1;
+    cm_credsupp(kid).pool_remic_skipped = c.skipped;
+    own.pool_remic_pool_bal = c.pool_bal;
+    TakingTrap trap(t.deal());
+    EXPECT_NEAR(t.child_part(), c.child_part, kTol);
+    if (c.seam) EXPECT_TRUE(trap.took(c.seam));
+    else EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+  }
+  own.pool_remic_child_results[0] = own.pool_remic_child_results[1] = 0;
+  own.pool_remic_pool_bal = 0;
+  cm_credsupp(kid).pool_remic_skipped = 0;
+}
+
 // After an ordinary run of the parent the child, which ran through all of its periods first,
 // gives its deal balance at the start of the parent's period on the child's clock (the sum of
 // its tranches' balances at the end of the period before) while the tranche the pool holds (A)

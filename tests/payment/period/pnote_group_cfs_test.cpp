@@ -16,6 +16,8 @@
 #include "deal/items/lookups.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/period_run_fields.h"
+#include "deal/threads/thread_access.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/period/pnote_group_cfs.h"
@@ -76,6 +78,57 @@ TEST(PnoteGroupCfs, TheNoteGroupHoldsWhatItsTranchesWerePaid) {
     EXPECT_NEAR(cm_group_at(deal, kNoteGroup)->run.gp_mb.mb_vbalance[0], 10'000'000.0, 1e-6)
         << "period 0 holds the tranches' balances at settlement, once";
   }
+}
+
+// The note group's rate comes from its tranches: each note is posted with the coupon its
+// tranche earned in the period (its interest over its balance before), not with the note pool's
+// own coupon, so the group's rate-weighted amount of a period is the tranches' interest of it.
+// The pool block in use says whether its rate vectors hold the period's values; the rebuild sets
+// that byte only while it posts the notes and leaves the block as it found it.
+TEST(PnoteGroupCfs, TheGroupsRateIsTheCouponItsTranchesEarned) {
+  OpenedDeal d("PNOTEDEAL");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  struct Seen {
+    int32_t period;
+    double rate_amount;
+    uint8_t block_byte;
+  };
+  std::vector<Seen> seen;
+  run_watching_periods(d, 6.0, [&](cmop deal, int32_t period) {
+    const group *g = cm_group_at(deal, kNoteGroup);
+    seen.push_back({period, g->run.GP_vnetrate_amt[deal->clock.collatper],
+                    cm_thread_get_pool_mbp(deal)->hd.mb_rec_coupons});
+  });
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_GT(seen.size(), 12u);
+  // By hand, the first period: 7 % on 6,000,000 and 8 % on 4,000,000 for a month; the note pools
+  // carry the loan's 6.5 %, which would give 54,166.67.
+  EXPECT_NEAR(seen[0].rate_amount, 35'000.0 + 26'666.666667, 0.005);
+  for (const Seen &s : seen) {
+    SCOPED_TRACE(s.period);
+    EXPECT_NEAR(s.rate_amount, both_tranches(d.deal(), s.period, DSKIOFLD_INTEREST), 1e-6);
+    EXPECT_EQ(s.block_byte, seen[0].block_byte) << "the pool block's byte is put back";
+  }
+}
+
+// A deal whose re-posting byte is set would post its tranches again once the note groups are
+// rebuilt. That posting mode is not built: the run stops with the seam's message, and the byte
+// is cleared.
+TEST(PnoteGroupCfs, RePostingAfterTheNoteGroupsIsASeam) {
+  OpenedDeal d("PNOTEDEAL");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  int32_t last = 0;
+  run_watching_periods(d, 6.0, [&](cmop deal, int32_t period) {
+    last = period;
+    if (period == 2) cm_period_run(deal).posting.repost = 1;
+  });
+  EXPECT_NE(d.h->ocmo_run_stage, 4);
+  EXPECT_EQ(last, 2) << "the next period's rebuild stops the run";
+  EXPECT_NE(d.last_error().find(
+                "Re-posting of the tranches after the note groups pay_tranches is not supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_EQ(cm_period_run(d.deal()).posting.repost, 0);
 }
 
 // Group balances of a run by period (period 0 the settlement).
