@@ -122,7 +122,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   if (!deal->th.worker_parent) drop_traded_pools(deal);
   if (deal->pmt2pmt_mode) aggregate = 0;
   if (run.override_nper >= 1) {
-    cm_provide_collat_cashflows(deal);
+    cm_provide_collat_cashflows(deal, 0);
     cm_refresh_group_tree(deal, 1, run.last_collper + 1, nullptr, nullptr, nullptr);
     cm_set_group_skip_calc_cfs(deal, 0);
     return run.last_collper;
@@ -139,7 +139,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   }
   extend_last_period(deal, pool_max);
   const int32_t last = last_collateral_period(deal);
-  if (aggregate) cm_provide_collat_cashflows(deal);
+  if (aggregate) cm_provide_collat_cashflows(deal, 0);
   return last;
 }
 

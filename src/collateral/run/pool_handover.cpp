@@ -4,6 +4,7 @@
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/loancf_vects.h"
 #include "collateral/run/override_assets.h"
+#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -61,7 +62,7 @@ void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, i
   });
 }
 
-int32_t cm_provide_collat_cashflows(cmop deal) {
+int32_t cm_provide_collat_cashflows(cmop deal, int32_t period) {
   const cmo_coll_cf_consumer_fcn hook = cm_collat_run(deal).ovrd.icoll_cf_fcn;
   if (!hook) return 0;
   group *g0 = cm_resolve_groupno(deal, 0);
@@ -69,6 +70,12 @@ int32_t cm_provide_collat_cashflows(cmop deal) {
   OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;
   int32_t result = 0;
   cm_call_user_callback(deal,
-                        [&] { result = hook(top, &g0->run.gp_mb, 0, deal->clus.cmo_wavg_pip, 0, 0); });
+                        [&] { result = hook(top, &g0->run.gp_mb, 0, deal->clus.cmo_wavg_pip, period, 0); });
   return result;
+}
+
+void cm_refuse_pmt_to_pmt_collat_hook(cmop deal) {
+  if (cm_collat_run(deal).ovrd.icoll_cf_fcn)
+    cm_not_supported(deal, "Collateral cash-flow hook of a payment-by-payment period",
+                     "cm_pmt_to_pmt_collat_cf");
 }

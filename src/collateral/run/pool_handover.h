@@ -20,7 +20,12 @@ void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, i
                                int32_t to, int32_t whole_run);
 
 // Hands the deal's total collateral (group 0's block, with the deal's weighted-average pool) to
-// the collateral hook, as one call for the whole run (period 0), inside the host call-out bracket;
-// nothing when the deal has no hook. Returns the hook's result (0 without a hook). A deal
-// without group 0 raises the group error.
-int32_t cm_provide_collat_cashflows(cmop deal);
+// the collateral hook for collateral period `period` (0: the whole run), inside the host call-out
+// bracket; nothing when the deal has no hook. Returns the hook's result (0 without a hook). A
+// deal without group 0 raises the group error.
+int32_t cm_provide_collat_cashflows(cmop deal, int32_t period);
+
+// A payment-by-payment period does not hand its collateral to a collateral hook yet: with a hook
+// installed, raises "Collateral cash-flow hook of a payment-by-payment period
+// cm_pmt_to_pmt_collat_cf is not supported yet".
+void cm_refuse_pmt_to_pmt_collat_hook(cmop deal);

@@ -14,6 +14,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_addl_info.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -241,6 +242,27 @@ TEST(CollatCfEntry, AnErrorOfTheCollateralCallbackEndsTheRun) {
   run(d);
   EXPECT_NE(d.h->ocmo_run_stage, 4);
   EXPECT_NE(d.last_error().find(kHostError), std::string::npos) << d.last_error();
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
+
+// A month paid by itself does not hand its collateral to the collateral callback yet: the month
+// fails with the seam's message rather than leave the callback uncalled.
+TEST(CollatCfEntry, APaymentByPaymentMonthRefusesTheCollateralCallback) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf);
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  seen_coll().clear();
+  EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(d.last_error().find("Collateral cash-flow hook of a payment-by-payment period "
+                                "cm_pmt_to_pmt_collat_cf is not supported yet"),
+            0u)
+      << d.last_error();
+  EXPECT_TRUE(seen_coll().empty());
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 
