@@ -245,6 +245,47 @@ TEST(CollatCfEntry, AnErrorOfTheCollateralCallbackEndsTheRun) {
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 
+// What the host saw of a worker copy's pool.
+struct SeenCopyPool {
+  OCMO *pool_handle;
+  bool copy_inside, parent_inside;
+};
+SeenCopyPool g_copy_pool{};
+cmop g_copy = nullptr;
+
+void host_reads_copy_pool(OCMO *h, pool *pip, int32_t, double *, double *, double *, double *,
+                          int32_t, int32_t, int32_t) {
+  g_copy_pool = {pip->pi_ocmop, cm_collat_run(g_copy).ovrd.in_pool_cf == 1,
+                 cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1};
+}
+
+// A pool of a worker's copy of the deal reaches the host with the handle of the deal the copy
+// was made from, and both deals count as inside the pool callback (so that the host may ask
+// about the pool); afterwards the pool carries the copy's handle again and neither flag is set.
+TEST(CollatCfEntry, AWorkerCopysPoolShowsTheDealItWasCopiedFrom) {
+  OpenedDeal d("PLAINRUN");
+  OpenedDeal copy("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ASSERT_NE(copy.h, nullptr);
+  g_copy = copy.deal();
+  copy.deal()->th.worker_parent = d.deal();
+  ocmo_get_collat_cf(d.h, &host_reads_copy_pool, nullptr);
+  pool *pip = copy.deal()->run.pools;
+  ASSERT_EQ(pip->pi_ocmop, copy.h);
+  d.h->ocmo_run_stage = 3; // as while a run pays
+  double v[4] = {};
+  ocmo_pool_cf_driver(d.h, pip, 1, v, v, v, v, 0);
+  d.h->ocmo_run_stage = 0;
+  copy.deal()->th.worker_parent = nullptr;
+  EXPECT_EQ(g_copy_pool.pool_handle, d.h);
+  EXPECT_TRUE(g_copy_pool.copy_inside);
+  EXPECT_TRUE(g_copy_pool.parent_inside);
+  EXPECT_EQ(pip->pi_ocmop, copy.h);
+  EXPECT_EQ(cm_collat_run(copy.deal()).ovrd.in_pool_cf, 0);
+  EXPECT_EQ(cm_collat_run(d.deal()).ovrd.in_pool_cf, 0);
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
 double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
 
 // A month paid by itself does not hand its collateral to the collateral callback yet: the month
