@@ -16,7 +16,9 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
+#include "api/support/loancf_view.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/groups.h"
@@ -243,6 +245,69 @@ TEST(CollatCfEntry, AnErrorOfTheCollateralCallbackEndsTheRun) {
   EXPECT_NE(d.h->ocmo_run_stage, 4);
   EXPECT_NE(d.last_error().find(kHostError), std::string::npos) << d.last_error();
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+// The view of each pool keeps the groups that pool uses, from vectors kept for the family: a
+// credit-default swap the extra loan vector, a reverse mortgage its group, a student loan its
+// group, and a deal with loan data the further loan vectors after the first (always shown).
+TEST(CollatCfEntry, TheViewShowsTheGroupsEachPoolUses) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cmop deal = d.deal();
+  // A family that uses every group: a swap, a reverse mortgage and student loans.
+  pool &first = *deal->run.pools;
+  int dummy = 0;
+  pirml *const some_rml = reinterpret_cast<pirml *>(&dummy);
+  cmpiserv family_serv{};
+  family_serv.cmpiserv_pirmlp = some_rml;
+  cmpiserv *const kept_serv = first.pi_cmpiservp;
+  const int32_t kept_agency = first.pi_agency;
+  first.pi_cmpiservp = &family_serv;
+  first.pi_agency = 91;
+  deal->has_student_loans = 1;
+  ocmo_get_collat_cf(d.h, &host_pool_cf, nullptr);
+  first.pi_cmpiservp = kept_serv;
+  first.pi_agency = kept_agency;
+  deal->has_student_loans = 0;
+  ASSERT_EQ(d.last_error(), "");
+
+  struct Case {
+    const char *what;
+    int32_t agency;
+    bool rml, stl;
+    int32_t loandata_names;
+    bool extra_shown, rml_shown, stl_shown, addl_rest_shown;
+  } cases[] = {
+      {"plain loan", 0, false, false, 0, false, false, false, false},
+      {"credit-default swap", 91, false, false, 0, true, false, false, false},
+      {"credit-default swap index", 93, false, false, 0, true, false, false, false},
+      {"reverse mortgage", 0, true, false, 0, false, true, false, false},
+      {"student loan", 0, false, true, 0, false, false, true, false},
+      {"deal with loan data", 0, false, false, 2, false, false, false, true},
+  };
+  int stl_dummy = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cmpiserv serv{};
+    if (c.rml) serv.cmpiserv_pirmlp = some_rml;
+    if (c.stl) serv.cmpiserv_pistlp = reinterpret_cast<pistl *>(&stl_dummy);
+    pool p{};
+    p.pi_ocmop = d.h;
+    p.pi_agency = c.agency;
+    p.pi_cmpiservp = &serv;
+    const int32_t kept_names = deal->loandata.n;
+    deal->loandata.n = c.loandata_names;
+    cmo_prepare_pool_cf(d.h, deal->pool_mbp, &p, 0);
+    deal->loandata.n = kept_names;
+    EXPECT_EQ(d.h->ocmo_poolcf_vloancf_extra != nullptr, c.extra_shown);
+    EXPECT_EQ(any(d.h->ocmo_poolcf_vrml, 8), c.rml_shown);
+    EXPECT_EQ(any(d.h->ocmo_poolcf_vstl, 9), c.stl_shown);
+    EXPECT_NE(d.h->ocmo_poolcf_vaddl[0], nullptr);
+    EXPECT_EQ(any(d.h->ocmo_poolcf_vaddl + 1, 5), c.addl_rest_shown);
+  }
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+  cmo_prepare_pool_cf(d.h, deal->pool_mbp, deal->run.pools, 0);
+  EXPECT_EQ(d.h->ocmo_poolcf_vaddl[0], nullptr) << "no pool callback: no view";
 }
 
 // What the host saw of a worker copy's pool.
