@@ -59,6 +59,6 @@ void cm_alloc_loancf_vects_mbp(cmop deal, mb *, cmoenv *, int32_t free_flag, int
 }
 
 cmo_loancf_vects *cm_loancf_vects(cmop deal) {
-  if (!deal || deal->th.worker_parent) return nullptr;
+  if (!deal || deal->th.worker_parent || cm_thread_threads_active(deal)) return nullptr;
   return cm_collat_run(cm_thread_get_matriarch_cmop(deal)).ovrd.loancf.get();
 }

@@ -25,6 +25,7 @@ void cm_alloc_loancf_vects_mbp(cmop deal, mb *block, cmoenv *env, int32_t free_f
                                int32_t deal_vects);
 
 // The per-loan vectors into which the loan calculator writes the pool `deal` runs, or NULL: none
-// allocated, or a pool worker's copy (whose pools reach the host through kept records, and which
-// must not write into vectors the caller's thread shares).
+// allocated, a pool worker's copy (whose pools reach the host through kept records), or a run on
+// threads (child deals and workers would write into the same vectors at once). The view shows
+// no per-loan vectors for such pools.
 cmo_loancf_vects *cm_loancf_vects(cmop deal);
