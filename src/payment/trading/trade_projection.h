@@ -39,3 +39,9 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
 // periods after the current one into the pool's groups and refreshes their parents' totals for
 // those periods.
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k);
+// Posts a bought pool's periods after the purchase as cm_trade_post_later_periods does and,
+// when the host installed a pool cash-flow hook, hands the host the purchase (the `cash` paid as
+// negative principal, when it asks for transactions) and the pool's periods after it, at the
+// scale bought. The pool's other trades cannot change what the host took.
+void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection &proj, double k,
+                               double cash);
