@@ -161,28 +161,34 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
     cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cm_trade_project");
     return proj;
   }
-  if (deal->run.pool_to_coll_shift) {
-    cm_not_supported(deal, "Shifted pool periods of a traded pool", "cm_trade_project");
-    return proj;
-  }
   const int32_t term = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
   if (!cm_post_recordable(deal, pip, std::min(term, deal->vect_len))) {
     cm_not_supported(deal, "Posting of a traded pool's later periods of pool", pip->pi_pnum);
     return proj;
   }
   proj.scale = cm_trading_pool_scale(deal, pip);
-  proj.block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
+  const bool threads = cm_thread_threads_active(deal);
+  mb *own_block = threads ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   // The run's own posting is recorded and dropped: the groups hold it already, or (for a
   // bought pool) take only the periods after the purchase.
   cmo_post_record dropped;
   cmo_post_recording recording(&dropped);
   const int32_t restart = cm_trading_restart_per(deal, pip);
-  const int32_t n = restart >= 0 ? project_restarted(deal, pip, proj.block, restart)
-                                : project_once(deal, pip, proj.block);
-  if (n < 0) {
-    proj.block = nullptr;
+  if (restart >= 0 && deal->run.pool_to_coll_shift) {
+    // The restart moves the projection's periods on in one block; the shifted block's
+    // collateral periods and the pool block's pool periods would need moving apart.
+    cm_not_supported(deal, "Restarting a traded pool whose periods are shifted", pip->pi_pnum);
     return proj;
   }
+  const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, restart)
+                                : project_once(deal, pip, own_block);
+  if (n < 0) return proj;
+  // The run leaves a shifted pool's collateral periods in the shifted block (and returns the
+  // last of them).
+  proj.rate_block = own_block;
+  proj.block = !deal->run.pool_to_coll_shift ? own_block
+               : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
+                                            : cm_get_shifted_pool_mbp(deal);
   proj.n = n;
   return proj;
 }
@@ -195,7 +201,7 @@ void post_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double
     cmo_post_record record;
     {
       cmo_post_recording recording(&record);
-      cm_pool_to_coll_1per(deal, p, pip, proj.block, proj.block, own, 1, 0, 0);
+      cm_pool_to_coll_1per(deal, p, pip, proj.block, proj.rate_block, own, 1, 0, 0);
     }
     record.apply_scaled(k * proj.scale);
     cm_refresh_group_tree(deal, 0, p, nullptr, nullptr, nullptr);
@@ -229,6 +235,11 @@ void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection 
   post_periods(deal, pip, proj, k, own, last);
   cmo_collat_run &run = cm_collat_run(deal);
   if (!run.ovrd.ipool_cf_fcn) return;
+  if (deal->run.pool_to_coll_shift) {
+    cm_not_supported(deal, "Host pool cash flows of a bought pool whose periods are shifted",
+                     pip->pi_pnum);
+    return;
+  }
   // The host reads the pool's block: from the purchase on it shows the pool as bought.
   const int32_t cur = deal->clock.collatper;
   cm_scale_override_asset_vectors(deal, proj.block, k * proj.scale, cur, last);

@@ -4,6 +4,8 @@
 // the deal's pool block, nothing posted), and a multiple of its projection's later periods is
 // posted into its groups, whose parents then take the new totals of those periods. A bought
 // pool is posted with multiple 1; a pool scaled by a factor f adds f - 1 of its own projection.
+// When the deal moves pool periods onto collateral periods (POOL_TO_COLL_SHIFT), the balances
+// are read from and the periods posted from the shifted block, as the run posted them.
 // A pool that a trade restarted after it paid down is projected from its terms at the restart
 // (its ages and remaining terms moved on by the periods to it), and that projection's periods
 // are moved on to start at the restart period.
@@ -19,7 +21,8 @@ struct pool;
 // A pool's projection over the run: its block (collateral periods), its last period and the
 // factor the run's earlier trades of the pool put on it.
 struct cmo_trade_projection {
-  mb *block = nullptr;
+  mb *block = nullptr;      // on collateral periods: the shifted block when the deal shifts
+  mb *rate_block = nullptr; // the pool's own block (on pool periods), whose rates the posting reads
   int32_t n = 0;      // its last collateral period; 0 without cash flows
   double scale = 1.0; // the pool's figures are the block's times this
   // The pool's balance at the end of collateral period p (0 outside the projection); it holds
