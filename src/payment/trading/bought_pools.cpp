@@ -81,7 +81,7 @@ void cm_trade_age_to_latest_update(cmop deal, pool *pip) {
   arm->piarm_ntill_pmtreset = roll_down_ntill(deal, arm->piarm_ntill_pmtreset, arm->piarm_pmtreset_freq);
 }
 
-void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
+void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
   // A payment-by-payment run keeps an engine per pool from its first period on: a pool joining
   // part way has none.
   if (cm_pmt_prepay_fcn(deal)) {
@@ -100,11 +100,6 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
   pip->pi_next = nullptr;
   last->pi_next = pip;
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
-  // The purchase reaches the host as a transaction only through its pool cash-flow hook; a host
-  // that asked for transactions without installing one has nothing to receive.
-  const OCMO *h = deal->ocmop;
-  if (h && (h->ocmo_get_collat_cf_mode & 2) && run.ovrd.ipool_cf_fcn)
-    cm_not_supported(deal, "Transactions of a bought pool", "cm_provide_transact_pool_cashflows");
   // The projection runs the pool from its own terms; its later periods are posted at the scale
   // that makes its balance at the purchase the balance bought.
   const double bought = pip->pi_curbal;
@@ -118,5 +113,5 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double) {
     return;
   }
   cm_trading_set_pool_scale(deal, pip, bought / at);
-  cm_trade_post_later_periods(deal, pip, proj, bought / at);
+  cm_trade_post_bought_pool(deal, pip, proj, bought / at, cash);
 }

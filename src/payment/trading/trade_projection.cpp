@@ -6,6 +6,9 @@
 #include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/run/one_pool_run.h"
+#include "collateral/run/override_assets.h"
+#include "collateral/run/pool_handover.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
@@ -101,10 +104,27 @@ void shift_block(mb *block, int32_t by) {
     shift_vector(v, size, by);
 }
 
+// The host's pool cash-flow hook taken off the deal for the scope's life.
+class hook_off {
+public:
+  explicit hook_off(cmo_collat_run &run) : run_(run), hook_(run.ovrd.ipool_cf_fcn) {
+    run.ovrd.ipool_cf_fcn = nullptr;
+  }
+  ~hook_off() { run_.ovrd.ipool_cf_fcn = hook_; }
+  hook_off(const hook_off &) = delete;
+  hook_off &operator=(const hook_off &) = delete;
+
+private:
+  cmo_collat_run &run_;
+  cmo_pool_cf_consumer_fcn hook_;
+};
+
 // The pool's projection as the collateral run makes it, into `block`; its last period. The run
-// reported the pool to the caller's progress function already: the projection is silent.
+// reported the pool to the caller's progress function and handed its cash flows to the host
+// already: the projection is silent, and what the host takes of a trade is handed over apart.
 int32_t project_once(cmop deal, pool *pip, mb *block) {
-  const cmo_collat_run &run = cm_collat_run(deal);
+  cmo_collat_run &run = cm_collat_run(deal);
+  const hook_off quiet(run);
   const auto speed_fcn = reinterpret_cast<cmo_pool_speed_fcn>(run.pool_speed_fcn);
   return cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip, block,
                              CMO_POOL_RUN_SILENT, run.last_collper);
@@ -130,12 +150,7 @@ int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
 } // namespace
 
 int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
-  int32_t i = 0;
-  for (const pool *q = deal->run.pools; q; q = q->pi_next) {
-    ++i;
-    if (q == pip) return i;
-  }
-  return 0;
+  return cm_pool_list_position(deal, pip);
 }
 
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
@@ -146,51 +161,92 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
     cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cm_trade_project");
     return proj;
   }
-  if (deal->run.pool_to_coll_shift) {
-    cm_not_supported(deal, "Shifted pool periods of a traded pool", "cm_trade_project");
-    return proj;
-  }
   const int32_t term = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
   if (!cm_post_recordable(deal, pip, std::min(term, deal->vect_len))) {
     cm_not_supported(deal, "Posting of a traded pool's later periods of pool", pip->pi_pnum);
     return proj;
   }
-  const cmo_collat_run &run = cm_collat_run(deal);
-  // The host takes each pool's cash flows once, as the run hands them over.
-  if (run.ovrd.ipool_cf_fcn) {
-    cm_not_supported(deal, "Host pool cash flows of a traded pool", "cm_provide_pool_cashflows");
-    return proj;
-  }
   proj.scale = cm_trading_pool_scale(deal, pip);
-  proj.block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
+  const bool threads = cm_thread_threads_active(deal);
+  mb *own_block = threads ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   // The run's own posting is recorded and dropped: the groups hold it already, or (for a
   // bought pool) take only the periods after the purchase.
   cmo_post_record dropped;
   cmo_post_recording recording(&dropped);
   const int32_t restart = cm_trading_restart_per(deal, pip);
-  const int32_t n = restart >= 0 ? project_restarted(deal, pip, proj.block, restart)
-                                : project_once(deal, pip, proj.block);
-  if (n < 0) {
-    proj.block = nullptr;
+  if (restart >= 0 && deal->run.pool_to_coll_shift) {
+    // The restart moves the projection's periods on in one block; the shifted block's
+    // collateral periods and the pool block's pool periods would need moving apart.
+    cm_not_supported(deal, "Restarting a traded pool whose periods are shifted", pip->pi_pnum);
     return proj;
   }
+  const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, restart)
+                                : project_once(deal, pip, own_block);
+  if (n < 0) return proj;
+  // The run leaves a shifted pool's collateral periods in the shifted block (and returns the
+  // last of them).
+  proj.rate_block = own_block;
+  proj.block = !deal->run.pool_to_coll_shift ? own_block
+               : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
+                                            : cm_get_shifted_pool_mbp(deal);
   proj.n = n;
   return proj;
 }
 
-void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k) {
-  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
-  if (!own || !proj.block || k == 0.0) return;
-  const int32_t from = deal->clock.collatper + 1;
-  const int32_t last = std::min(proj.n, deal->vect_len);
-  for (int32_t p = std::max(from, 1); p <= last; ++p) {
+namespace {
+
+void post_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k, group *own,
+                  int32_t last) {
+  for (int32_t p = std::max(deal->clock.collatper + 1, 1); p <= last; ++p) {
     cmo_post_record record;
     {
       cmo_post_recording recording(&record);
-      cm_pool_to_coll_1per(deal, p, pip, proj.block, proj.block, own, 1, 0, 0);
+      cm_pool_to_coll_1per(deal, p, pip, proj.block, proj.rate_block, own, 1, 0, 0);
     }
     record.apply_scaled(k * proj.scale);
     cm_refresh_group_tree(deal, 0, p, nullptr, nullptr, nullptr);
   }
   own->gp_last_cf_per = std::max(own->gp_last_cf_per, last);
+}
+
+int32_t last_posted(cmop deal, const cmo_trade_projection &proj) {
+  return std::min(proj.n, deal->vect_len);
+}
+
+} // namespace
+
+void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k) {
+  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!own || !proj.block || k == 0.0) return;
+  // The host took the pool's later periods as they stood, once, when the run or the pool's
+  // purchase handed them over; changing them would need the change handed over as well.
+  if (cm_collat_run(deal).ovrd.ipool_cf_fcn) {
+    cm_not_supported(deal, "Host pool cash flows of a traded pool", "cm_provide_pool_cashflows");
+    return;
+  }
+  post_periods(deal, pip, proj, k, own, last_posted(deal, proj));
+}
+
+void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection &proj, double k,
+                               double cash) {
+  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
+  if (!own || !proj.block) return;
+  const int32_t last = last_posted(deal, proj);
+  post_periods(deal, pip, proj, k, own, last);
+  cmo_collat_run &run = cm_collat_run(deal);
+  if (!run.ovrd.ipool_cf_fcn) return;
+  if (deal->run.pool_to_coll_shift) {
+    cm_not_supported(deal, "Host pool cash flows of a bought pool whose periods are shifted",
+                     pip->pi_pnum);
+    return;
+  }
+  // The host reads the pool's block: from the purchase on it shows the pool as bought.
+  const int32_t cur = deal->clock.collatper;
+  cm_scale_override_asset_vectors(deal, proj.block, k * proj.scale, cur, last);
+  const int32_t position = cm_trade_pool_position(deal, pip);
+  transact_pool_cf purchase;
+  purchase.tpc_principal = -cash;
+  cm_provide_transact_pool_cashflows(deal, pip, position, purchase);
+  run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);
+  if (cur + 1 <= last) cm_provide_pool_cashflows(deal, pip, proj.block, position, cur + 1, last, 0);
 }

@@ -4,6 +4,8 @@
 // the deal's pool block, nothing posted), and a multiple of its projection's later periods is
 // posted into its groups, whose parents then take the new totals of those periods. A bought
 // pool is posted with multiple 1; a pool scaled by a factor f adds f - 1 of its own projection.
+// When the deal moves pool periods onto collateral periods (POOL_TO_COLL_SHIFT), the balances
+// are read from and the periods posted from the shifted block, as the run posted them.
 // A pool that a trade restarted after it paid down is projected from its terms at the restart
 // (its ages and remaining terms moved on by the periods to it), and that projection's periods
 // are moved on to start at the restart period.
@@ -19,7 +21,8 @@ struct pool;
 // A pool's projection over the run: its block (collateral periods), its last period and the
 // factor the run's earlier trades of the pool put on it.
 struct cmo_trade_projection {
-  mb *block = nullptr;
+  mb *block = nullptr;      // on collateral periods: the shifted block when the deal shifts
+  mb *rate_block = nullptr; // the pool's own block (on pool periods), whose rates the posting reads
   int32_t n = 0;      // its last collateral period; 0 without cash flows
   double scale = 1.0; // the pool's figures are the block's times this
   // The pool's balance at the end of collateral period p (0 outside the projection); it holds
@@ -39,3 +42,9 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
 // periods after the current one into the pool's groups and refreshes their parents' totals for
 // those periods.
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k);
+// Posts a bought pool's periods after the purchase as cm_trade_post_later_periods does and,
+// when the host installed a pool cash-flow hook, hands the host the purchase (the `cash` paid as
+// negative principal, when it asks for transactions) and the pool's periods after it, at the
+// scale bought. The pool's other trades cannot change what the host took.
+void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection &proj, double k,
+                               double cash);

@@ -13,6 +13,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/handle/settings_record.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_collat_cf.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_deal.h"
 #include "api/ocmo_trading.h"
@@ -26,6 +27,7 @@
 #include "deal/record/deal.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/features/derivative_assets.h"
 #include "payment/interest/tranche_record.h"
@@ -154,6 +156,8 @@ TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
       {"TRADEONE", "TRADEMORE", {{3, 1.0, 0.0, 1e6}}, "1,000,000 more of the group's one loan"},
       {"TRADEBASE", "TRADENOSALE", {}, "a sale whose target selects no pool does nothing"},
       {"TRADEBASE", "TRADELATE", {}, "a purchase after its reinvestment end date does nothing"},
+      {"TRADESHIFTBASE", "TRADESHIFTRUN", {{3, 0.5, 0.98, 0.0}},
+       "half sold on periods moved onto collateral periods"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,6 +188,10 @@ TEST(TradingRun, TradesScaleTheGroupFromTheirPeriodOn) {
     }
   }
 }
+
+// A host pool callback that takes the cash flows and does nothing with them.
+void ignore_pool_cf(OCMO *, pool *, int32_t, double *, double *, double *, double *, int32_t,
+                    int32_t, int32_t) {}
 
 // The pools the caller's progress function was told of; it asks to stop at every pool.
 std::vector<const pool *> g_reported;
@@ -1527,5 +1535,56 @@ TEST(TradingRun, RestartUnderLossesKeepsThePerformingBalanceInStep) {
     EXPECT_GT(proj.performing(q), 0.9 * proj.balance(q)) << q;
     EXPECT_LT(proj.performing(q), proj.balance(q)) << "defaults await liquidation " << q;
     EXPECT_GT(proj.block->mb_vdefaultamt[q], 0.0) << q;
+  }
+}
+// With POOL_TO_COLL_SHIFT on, a trade reads the pool's balances from the block the run posted it
+// from, the shifted one on collateral periods, and posts its later periods from there with the
+// pool's own block for the rates. The fixture's pools pay on the collateral pay dates, so the
+// shifted projection holds the unshifted one's balances.
+TEST(TradingRun, ShiftedDealsTradeFromTheShiftedBlock) {
+  OpenedDeal plain("TRADEBASE", kTradeDirs), shifted("TRADESHIFTBASE", kTradeDirs);
+  ASSERT_NE(plain.h, nullptr);
+  ASSERT_NE(shifted.h, nullptr);
+  ASSERT_EQ(shifted.deal()->run.pool_to_coll_shift, 1);
+  ASSERT_TRUE(run_6cpr(plain)) << plain.last_error();
+  ASSERT_TRUE(run_6cpr(shifted)) << shifted.last_error();
+  pool *a = plain.deal()->run.pools, *b = shifted.deal()->run.pools;
+  const cmo_trade_projection unshifted = cm_trade_project(plain.deal(), a);
+  const cmo_trade_projection proj = cm_trade_project(shifted.deal(), b);
+  ASSERT_NE(proj.block, nullptr) << shifted.last_error();
+  EXPECT_EQ(unshifted.block, plain.deal()->pool_mbp);
+  EXPECT_EQ(unshifted.rate_block, plain.deal()->pool_mbp);
+  EXPECT_EQ(proj.block, cm_get_shifted_pool_mbp(shifted.deal()));
+  EXPECT_EQ(proj.rate_block, shifted.deal()->pool_mbp);
+  EXPECT_EQ(proj.n, unshifted.n);
+  for (int32_t p : {0, 1, 3, 12, unshifted.n}) {
+    SCOPED_TRACE(p);
+    EXPECT_NEAR(proj.balance(p), unshifted.balance(p), 1e-6);
+  }
+  EXPECT_GT(proj.balance(3), 0.0);
+}
+
+// What a shifted deal still refuses: restarting a paid-down pool (its collateral and pool periods
+// would move apart) and handing a bought pool to the host's pool callback.
+TEST(TradingRun, ShiftedDealsRefuseWhatTheirPeriodsCannotCarryYet) {
+  const struct {
+    const char *deal;
+    bool hook;
+    const char *error;
+  } cases[] = {
+      {"TRADERESTART", false,
+       "Restarting a traded pool whose periods are shifted L1 is not supported yet"},
+      {"TRADESHIFTBUY", true,
+       "Host pool cash flows of a bought pool whose periods are shifted T1 is not supported yet"},
+      {"TRADESHIFTBUY", false, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    OpenedDeal d(c.deal, kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    d.deal()->run.pool_to_coll_shift = 1;
+    if (c.hook) ocmo_get_collat_cf(d.h, &ignore_pool_cf, nullptr);
+    EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
+    EXPECT_EQ(d.last_error(), c.error);
   }
 }

@@ -1,0 +1,80 @@
+// The hand-over of a pool's transaction (see collateral/run/transact_handover.h).
+#include "collateral/run/transact_handover.h"
+
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/run/pool_handover.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/threads/thread_access.h"
+
+namespace {
+
+// The balances the period shows for the pool, which the clearing of the period must not lose.
+struct standing_balances {
+  double balance = 0.0, notional = 0.0, performing = 0.0;
+
+  static double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
+  static void put(double *v, int32_t p, double x) {
+    if (v) v[p] = x;
+  }
+  void take(const mb *block, int32_t p) {
+    balance = at(block->mb_vbalance, p);
+    notional = at(block->mb_vnotional, p);
+    performing = at(block->mb_vperforming_bal, p);
+  }
+  void show(mb *block, int32_t p) const {
+    put(block->mb_vbalance, p, balance);
+    put(block->mb_vnotional, p, notional);
+    put(block->mb_vperforming_bal, p, performing);
+  }
+};
+
+} // namespace
+
+int32_t cm_pool_list_position(cmop deal, const pool *pip) {
+  int32_t i = 0;
+  for (const pool *q = deal->run.pools; q; q = q->pi_next) {
+    ++i;
+    if (q == pip) return i;
+  }
+  return 0;
+}
+
+bool cm_host_wants_transactions(cmop deal) {
+  const OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;
+  return top && (top->ocmo_get_collat_cf_mode & 2) && !(cm_collat_run(deal).ovrd.child_run_flags & 12);
+}
+
+void cm_provide_transact_pool_cashflows(cmop deal, pool *pip, int32_t pool_no,
+                                        const transact_pool_cf &trx) {
+  if (!cm_collat_run(deal).ovrd.ipool_cf_fcn || !cm_host_wants_transactions(deal)) return;
+  // The standing figures of a pool run period by period live in its engine work record, which
+  // this hand-over does not read yet.
+  if (pip->run.pi_workp) {
+    cm_not_supported(deal, "Transactions of a pool run period by period", pip->pi_pnum);
+    return;
+  }
+  if (deal->run.pool_to_coll_shift) {
+    cm_not_supported(deal, "Transactions of a pool whose periods are shifted", pip->pi_pnum);
+    return;
+  }
+  if (pip->pi_category == CMO_POOL_CAT_CASH && trx.tpc_interest_given) return;
+  mb *block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
+  const int32_t p = deal->clock.collatper;
+  if (pool_no == 0) pool_no = cm_pool_list_position(deal, pip);
+  standing_balances standing;
+  standing.take(block, p);
+  cm_cleanup_mb_1per(deal, block, p);
+  if (!trx.tpc_closed) standing.show(block, p);
+  block->mb_vprincipal[p] = trx.tpc_principal;
+  block->mb_vinterest[p] = trx.tpc_interest;
+  block->mb_vcashflow[p] = trx.tpc_principal + trx.tpc_interest;
+  if (deal->losses_flag) {
+    standing_balances::put(block->mb_vlossprincipal, p, trx.tpc_loss_principal);
+    standing_balances::put(block->mb_vrecovprincipal, p, trx.tpc_recov_principal);
+  }
+  cm_collat_run(deal).ovrd.poolcf_stage = 4;
+  cm_provide_pool_cashflows(deal, pip, block, pool_no, p, p, 0);
+}

@@ -1,0 +1,119 @@
+// The hand-over of a pool's transaction to the pool cash-flow hook of ocmo_get_collat_cf: when it
+// is handed at all, the period it fills and what that period shows; on the fixture deal RUNDEAL
+// (collateral/run/rundeal_fixture.h) after a whole run, with the deal's pool block at period 5
+// holding a pool's standing balances.
+#include "collateral/run/transact_handover.h"
+
+#include <vector>
+
+#include "collateral/run/rundeal_fixture.h"
+#include "deal/items/pools.h"
+
+namespace {
+
+using namespace rundeal;
+
+constexpr int32_t kPer = 5;
+
+struct seen {
+  int32_t pool_no, period, stage;
+  double balance, performing, principal, interest, cashflow;
+};
+
+struct Hook {
+  static inline std::vector<seen> calls;
+  static inline cmop deal = nullptr;
+  static int32_t record(OCMO *, mb *block, int32_t pool_no, pool *, int32_t p, int32_t) {
+    calls.push_back({pool_no, p, cm_collat_run(deal).ovrd.poolcf_stage, block->mb_vbalance[p],
+                     block->mb_vperforming_bal ? block->mb_vperforming_bal[p] : -1.0,
+                     block->mb_vprincipal[p], block->mb_vinterest[p], block->mb_vcashflow[p]});
+    return 0;
+  }
+};
+
+struct TransactHandover : DealRun {
+  void SetUp() override {
+    DealRun::SetUp();
+    ASSERT_EQ(deal_run(), 360) << msg();
+    Hook::deal = deal;
+    deal->clock.collatper = kPer;
+    prime();
+  }
+  // The hook installed, nothing handed yet, and the block's period as the pool's run left it.
+  void prime() {
+    Hook::calls.clear();
+    crun().ovrd.ipool_cf_fcn = &Hook::record;
+    mb *block = deal->pool_mbp;
+    block->mb_vbalance[kPer] = 750'000.0;
+    if (block->mb_vperforming_bal) block->mb_vperforming_bal[kPer] = 700'000.0;
+    block->mb_vprincipal[kPer] = 9'999.0;
+    block->mb_vinterest[kPer] = 8'888.0;
+  }
+};
+
+// Handed with mode bit value 2 only, never to a deal run as a child of its parent, nor for a cash
+// pool whose transaction carries its own interest. A handed transaction fills the current
+// collateral period (status 4): the flows are the transaction's, the cash flow their sum, the
+// standing balances stay unless the pool leaves the deal by it. Position 0 is looked up.
+TEST_F(TransactHandover, WhenAndWhatTheHostIsHanded) {
+  const struct Case {
+    const char *what;
+    int32_t mode, child_flags, pool_no;
+    bool cash_pool, closed, interest_given, handed;
+    int32_t expect_no;
+    double balance;
+  } cases[] = {
+      {"no transactions asked for", 1, 0, 0, false, false, false, false, 0, 0.0},
+      {"a child run (bit 4)", 2, 4, 0, false, false, false, false, 0, 0.0},
+      {"a child run (bit 8)", 3, 8, 0, false, false, false, false, 0, 0.0},
+      {"a cash pool's own interest", 2, 0, 0, true, false, true, false, 0, 0.0},
+      {"a cash pool", 2, 0, 0, true, false, false, true, 1, 750'000.0},
+      {"position looked up", 2, 0, 0, false, false, true, true, 1, 750'000.0},
+      {"position given", 3, 0, 7, false, false, false, true, 7, 750'000.0},
+      {"the pool leaves", 2, 0, 0, false, true, false, true, 1, 0.0},
+  };
+  const int8_t category = pools[0]->pi_category;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    prime();
+    h->ocmo_get_collat_cf_mode = c.mode;
+    crun().ovrd.child_run_flags = c.child_flags;
+    pools[0]->pi_category = c.cash_pool ? CMO_POOL_CAT_CASH : category;
+    transact_pool_cf trx;
+    trx.tpc_closed = c.closed;
+    trx.tpc_interest_given = c.interest_given;
+    trx.tpc_principal = -500'000.0;
+    trx.tpc_interest = 1'250.0;
+    ASSERT_EQ(run([&] { cm_provide_transact_pool_cashflows(deal, pools[0], c.pool_no, trx); }), 0)
+        << msg();
+    if (!c.handed) {
+      EXPECT_TRUE(Hook::calls.empty());
+      EXPECT_EQ(deal->pool_mbp->mb_vprincipal[kPer], 9'999.0) << "the block is left as it was";
+    } else {
+      ASSERT_EQ(Hook::calls.size(), 1u);
+      const seen &s = Hook::calls[0];
+      EXPECT_EQ(s.pool_no, c.expect_no);
+      EXPECT_EQ(s.period, kPer);
+      EXPECT_EQ(s.stage, 4);
+      EXPECT_EQ(s.balance, c.balance);
+      if (s.performing >= 0.0) EXPECT_EQ(s.performing, c.closed ? 0.0 : 700'000.0);
+      EXPECT_EQ(s.principal, -500'000.0);
+      EXPECT_EQ(s.interest, 1'250.0);
+      EXPECT_EQ(s.cashflow, -498'750.0);
+    }
+    pools[0]->pi_category = category;
+  }
+}
+
+// Without the host's hook nothing is handed and the block is left as it was.
+TEST_F(TransactHandover, WithoutAHookNothingIsHanded) {
+  crun().ovrd.ipool_cf_fcn = nullptr;
+  h->ocmo_get_collat_cf_mode = 2;
+  ASSERT_EQ(run([&] { cm_provide_transact_pool_cashflows(deal, pools[0], 0, transact_pool_cf{}); }),
+            0)
+      << msg();
+  EXPECT_TRUE(Hook::calls.empty());
+  EXPECT_EQ(deal->pool_mbp->mb_vprincipal[kPer], 9'999.0);
+}
+
+} // namespace
