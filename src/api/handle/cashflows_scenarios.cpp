@@ -32,7 +32,9 @@ int32_t ocmo_memstore_ith_scenario(OCMO *h, int32_t) {
   if (!cmoi_check_ith_scenario(deal, k)) return 1;
   const bool found = has_stored_set(deal, k);
   cmoi_ith_scenario(deal, k, nullptr);
-  // The scenario's results were made with its own index forecasts; later reads see those.
+  // The scenario's results were made with its own index forecasts and per-tranche factors; later
+  // reads see those. Without a stored set the deal's own factors are in use.
   if (found) cm_select_index_forecasts(deal, k);
+  deal->store.tr_factor_scen = found ? k : -1;
   return found ? 0 : 1;
 }

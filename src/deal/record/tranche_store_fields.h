@@ -148,7 +148,13 @@ struct cmo_store_fields {
   std::vector<int32_t> tr_int_vect;
   std::vector<double> tr_dbl_a;
   std::vector<double> tr_dbl_b;
+  // The deal's per-tranche factors (1.0 each by default) scale a tranche wherever a reader
+  // takes a share of it: a combination's components, a holding priced by the statistics. They
+  // count only while the switch is set. A stored scenario keeps a copy of the vector; selecting
+  // the scenario puts its copy in use (tr_factor_scen, -1 for the deal's own vector).
   std::vector<double> tr_factor;
+  uint8_t tr_factor_on = 0;
+  int32_t tr_factor_scen = -1;
   int32_t vect_ntr_a = 0;
   int32_t vect_ntr_b = 0;
   uint8_t has_scen_stages = 0;

@@ -5,6 +5,7 @@
 
 #include "deal/items/blocks.h"
 #include "payment/interest/record_strip.h"
+#include "payment/interest/tranche_factors.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 
@@ -43,6 +44,28 @@ void read_component(cmop deal, const cmo_combo_comp *c, const comp_fractions &f,
   cmo_strip_dskiot_cf(deal, c->comp_trp, out, f.prin, f.interest, f.balance, f.notional);
 }
 
+// Fields a per-tranche factor leaves alone: rates, percentages, accrual days and the entitled
+// flag, which describe the tranche whatever its size.
+bool factor_exempt(int32_t field) {
+  switch (field) {
+  case DSKIOFLD_CLASS_PREPAYPCT:
+  case DSKIOFLD_CLASS_ENTITLED:
+  case DSKIOFLD_SUPPORT_PCT:
+  case DSKIOFLD_COUPON:
+  case DSKIOFLD_DAYS_ACCRUED:
+  case DSKIOFLD_COUPONCAPRATE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Scales a component's stripped record by its tranche's factor x.
+void apply_factor(double x, double *r) {
+  for (int32_t field = 0; field < CMO_DSKIO_NFLDS; ++field)
+    if (!factor_exempt(field)) r[field] *= x;
+}
+
 size_t count_components(const tranche *t) {
   size_t n = 0;
   for (const cmo_combo_comp *c = t->t_combo_comps; c; c = c->next) ++n;
@@ -66,8 +89,6 @@ void cmo_recalc_combo_tranche(cmop deal, const tranche *t, int32_t period, int32
   const size_t n = count_components(t);
   if (bal_vect.size() < n) bal_vect.resize(n, 0.0);
   if (notional_vect.size() < n) notional_vect.resize(n, 0.0);
-  // Every component counts at its stored size: the deal keeps a per-tranche factor vector
-  // (store.tr_factor) but no switch that puts it in force.
   size_t j = 0;
   for (const cmo_combo_comp *c = t->t_combo_comps; c; c = c->next, ++j) {
     const comp_fractions f = fractions_of(t, c);
@@ -76,13 +97,26 @@ void cmo_recalc_combo_tranche(cmop deal, const tranche *t, int32_t period, int32
       read_component(deal, c, f, period - 1, scale, kExtend, r);
       bal_vect[j] = r[DSKIOFLD_BALANCE];
       notional_vect[j] = r[DSKIOFLD_NOTIONAL_BAL];
-      *prev_bal += bal_vect[j];
-      *prev_notional += notional_vect[j];
     }
     read_component(deal, c, f, period, scale, 0, r);
     if (own_weights) {
       bal_vect[j] = r[DSKIOFLD_BALANCE];
       notional_vect[j] = r[DSKIOFLD_NOTIONAL_BAL];
+    }
+    // The component counts at its factor. Weights carried from the entry before are scaled
+    // balances already; those just read from a stored record (a single read, a window's first
+    // entry) are scaled here.
+    const double x = cm_tr_factor(deal, c->comp_trp->t_trno);
+    if (x != 1.0) {
+      apply_factor(x, r);
+      if (single_read || own_weights) {
+        bal_vect[j] *= x;
+        notional_vect[j] *= x;
+      }
+    }
+    if (single_read) {
+      *prev_bal += bal_vect[j];
+      *prev_notional += notional_vect[j];
     }
     for (int32_t field = 0; field < CMO_DSKIO_NFLDS; ++field)
       cmo_accum_comp_dskiofld(deal, 0, field, bal_vect[j], notional_vect[j], rec, r);

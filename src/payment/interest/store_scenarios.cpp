@@ -102,7 +102,9 @@ void cm_alloc_scen_tranche_vects(cmop deal, scen_dskio *scen, int32_t n) {
   for (std::vector<int32_t> &marks : scen->scen_tr_marks) marks.assign(count, 0);
   scen->scen_tr_dbl_a.assign(count, 0.0);
   scen->scen_tr_dbl_b.assign(count, 0.0);
-  scen->scen_tr_factor.assign(count, 0.0);
+  // Factors start at 1.0, not 0: a scenario of a deal without a factor vector of its own would
+  // otherwise reduce every tranche to nothing once it is selected with the factor switch set.
+  scen->scen_tr_factor.assign(count, 1.0);
   scen->sv_grp_flag.assign(static_cast<size_t>(deal->max_groupno + 2), 0);
   scen->sv_ngroups = deal->max_groupno + 1;
 }

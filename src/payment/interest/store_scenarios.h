@@ -27,7 +27,7 @@ void cm_init_cmoio(cmop deal, int32_t reinit, int32_t *out);
 void cm_extend_v_scen_dskiop(cmop deal, int32_t n);
 
 // Allocates the scenario record's per-tranche vectors for n tranche numbers and its per-group
-// flags, zero-filled.
+// flags, zero-filled except the factors, which start at 1.0.
 void cm_alloc_scen_tranche_vects(cmop deal, scen_dskio *scen, int32_t n);
 
 // save 1: the deal's run settings into the scenario's record; 0: back from it. Nothing happens

@@ -22,6 +22,7 @@
 #include "payment/interest/payment_detail.h"
 #include "payment/interest/record_strip.h"
 #include "payment/interest/store_formats.h"
+#include "payment/interest/tranche_factors.h"
 #include "payment/interest/tranche_py_basis.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
@@ -402,7 +403,8 @@ mb *cmo_make_tranche_utilmb(cmop deal, int32_t trno, double face, double pct_pri
     return nullptr;
   }
   if (!set_first(b)) return nullptr;
-  b.frac = b.scale = holding_fraction(b, face);
+  // The holding is of the tranche at its per-tranche factor, when the deal's factors are on.
+  b.frac = b.scale = holding_fraction(b, face) * cm_tr_factor(deal, trno);
   if (scale) *scale = b.frac;
   b.m = cm_thread_get_util_mbp(deal);
   const int32_t n = b.last - b.first;

@@ -168,4 +168,52 @@ TEST(ComboRecord, AComponentsSharesOfItsFields) {
   }
 }
 
+// COMBO AIO = PCT 50 100 OF A + PCT 0 100 OF IO with per-tranche factors, worked by hand.
+// A at 0.5: its stripped period 2 (principal 50, interest 5, balance 450, notional 900) halves to
+// 25, 2.5, 225 and 450, its period-1 weights (500 and 1000) to 250 and 500; IO adds interest 8
+// and notional 1000 with the weight 2000. The coupon is (6 x 500 + 4 x 2000) / 2500 = 4.4, the
+// days (30 x 500 + 31 x 2000) / 2500 = 30.8. A window's first entry weighs by period 2's own
+// notionals at the factor (450 and 1000): unscaled weights (900) would give a coupon of 6.48,
+// above both components'. Rates, percentages, days and the entitled flag are not scaled.
+TEST(ComboRecord, ComponentsCountAtTheirTranchesFactors) {
+  struct Case {
+    uint8_t on;
+    double x_a, x_io;
+    std::vector<std::pair<int32_t, int32_t>> reads;
+    double prin, interest, bal, notional, coupon, days;
+    const char *why;
+  } cases[] = {
+      {1, 0.5, 1.0, {{2, -1}}, 25, 10.5, 225, 1450, 4.4, 31, "single read, A at one half"},
+      {1, 0.5, 1.0, {{1, 0}, {2, 1}}, 25, 10.5, 225, 1450, 4.4, 31,
+       "a window ends as the single read: carried weights are scaled already"},
+      {1, 0.5, 1.0, {{2, 0}}, 25, 10.5, 225, 1450, (6 * 450.0 + 4 * 1000.0) / 1450, 31,
+       "a window's first entry: its own weights at the factor"},
+      {1, 1.0, 0.25, {{2, -1}}, 50, 7, 450, 1150, (6 * 1000.0 + 4 * 500.0) / 1500, 30,
+       "IO at one quarter: 30.33 days round to 30"},
+      {0, 0.5, 0.25, {{2, -1}}, 50, 13, 450, 1900, (6 * 1000.0 + 4 * 2000.0) / 3000, 31,
+       "switch off: the factors do not count"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ComboDeal d;
+    d.shares(0.5, 1.0, 0.0, 1.0);
+    d.deal.store.tr_factor = {1.0, c.x_a, c.x_io, 1.0};
+    d.deal.store.tr_factor_on = c.on;
+    Reads r;
+    r.run(d, c.reads, 1.0);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_PRINCIPAL], c.prin);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_INTEREST], c.interest);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_CASHFLOW], c.prin + c.interest);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_BALANCE], c.bal);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_NOTIONAL_BAL], c.notional);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_COUPON], c.coupon);
+    EXPECT_EQ(r.rec[DSKIOFLD_DAYS_ACCRUED], c.days);
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_CLASS_PREPAYPCT], 10) << "A's percentage, IO weighs nothing";
+    EXPECT_DOUBLE_EQ(r.rec[DSKIOFLD_SUPPORT_PCT], 4);
+    EXPECT_EQ(r.rec[DSKIOFLD_CLASS_ENTITLED], 1);
+    EXPECT_EQ(r.prev_bal, c.bal) << "the next period's weight totals";
+    EXPECT_EQ(r.prev_notional, c.notional);
+  }
+}
+
 } // namespace

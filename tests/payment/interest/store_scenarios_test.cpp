@@ -167,4 +167,16 @@ TEST(StoreScenarios, TheSetUpCopiesThePerTrancheValues) {
   EXPECT_EQ(scen.sv_ntranches, 2);
 }
 
+// A deal without a factor vector of its own leaves its scenarios' factors at 1.0: factors of 0
+// would empty every tranche read through them once the factor switch is set.
+TEST(StoreScenarios, ScenarioFactorsStartAtOne) {
+  ScenarioDeal d;
+  d.handle.ocmo_ntranches = 2;
+  d.deal.store.ith_scen = 0;
+  ASSERT_EQ(d.run([&] { cm_init_cmoio(&d.deal, 0, nullptr); }), "");
+  const scen_dskio &scen = *d.deal.store.v_scen_dskiop[0];
+  ASSERT_FALSE(scen.scen_tr_factor.empty());
+  for (double x : scen.scen_tr_factor) EXPECT_EQ(x, 1.0);
+}
+
 } // namespace

@@ -23,6 +23,7 @@ TEST(TrancheUtilmb, HoldingScalesTheStoredRecords) {
     double pf, inf, bf; // principal, interest and balance fractions of the percentages
     bool own_cf;        // the kind's cash flow is the record's own
     const char *why;
+    double x = 0.0;     // the tranche's per-tranche factor, switched on; 0: factors off
   } cases[] = {
       {1, 0.0, 100, 100, 1.0, 1.0, 1.0, 1.0, false,
        "whole bond: records as stored, cash flow P + I"},
@@ -30,9 +31,16 @@ TEST(TrancheUtilmb, HoldingScalesTheStoredRecords) {
       {1, 0.0, 0, 100, 1.0, 0.0, 1.0, 1.0, false, "no principal: balances unscaled"},
       {1, 250000.0, 100, 100, 0.25, 1.0, 1.0, 1.0, false, "face 250,000 of an original 1,000,000"},
       {2, 0.0, 100, 100, 1.0, 1.0, 1.0, 1.0, true, "credit enhancement: the record's cash flow"},
+      {1, 0.0, 100, 100, 0.5, 1.0, 1.0, 1.0, false, "the whole tranche at its factor 0.5", 0.5},
+      {1, 250000.0, 100, 100, 0.125, 1.0, 1.0, 1.0, false, "a face's share at the factor", 0.5},
+      {1, 0.0, 50, 25, 0.5, 0.5, 0.25, 0.5, false, "percentages strip the factored holding", 0.5},
   };
   for (const Case &c : cases) {
     UtilDeal d;
+    if (c.x != 0.0) {
+      d.deal.store.tr_factor = {1.0, c.x, 1.0, 1.0};
+      d.deal.store.tr_factor_on = 1;
+    }
     double scale = 0.0;
     const mb *m = d.make(c.trno, c.face, c.pct_princ, c.pct_int, 0, &scale);
     ASSERT_NE(m, nullptr) << c.why;
