@@ -23,6 +23,7 @@
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -97,40 +98,19 @@ void roll_steps(cmop deal, cmop child, pool *r, int32_t months) {
 // The parent's settings while the child is parsed again as of the top deal's first update
 // month (deal mode 1, parse error level 2, as of closing), put back on every way out, an error
 // of the re-parse included.
-class reparse_settings {
-public:
+struct reparse_settings {
   explicit reparse_settings(cmop deal)
-      : deal_(deal), mode_(deal->open_mode), level_(deal->run.parse_error_level),
-        flag_(deal->run.parse_flag), closing_(deal->run.as_of_closing),
-        settle_(deal->run.settle_date_in_use), base_(deal->clock.base_cdu_date),
-        latest_(deal->clock.latest_cdu_date) {
-    const cmop top = cm_thread_get_matriarch_cmop(deal);
-    deal->open_mode = 1;
-    deal->run.parse_error_level = 2;
-    deal->run.as_of_closing = 1;
-    deal->run.settle_date_in_use = top->run.settle_date;
-    deal->clock.base_cdu_date = deal->clock.latest_cdu_date = top->run.first_cdu_month;
-  }
-  ~reparse_settings() {
-    deal_->open_mode = mode_;
-    deal_->run.parse_error_level = level_;
-    deal_->run.parse_flag = flag_;
-    deal_->run.as_of_closing = closing_;
-    deal_->run.settle_date_in_use = settle_;
-    deal_->clock.base_cdu_date = base_;
-    deal_->clock.latest_cdu_date = latest_;
-  }
-  reparse_settings(const reparse_settings &) = delete;
-  reparse_settings &operator=(const reparse_settings &) = delete;
-
-private:
-  cmop deal_;
-  uint8_t mode_;
-  int32_t level_;
-  uint8_t flag_;
-  uint8_t closing_;
-  int32_t settle_;
-  int32_t base_, latest_;
+      : reparse_settings(deal, cm_thread_get_matriarch_cmop(deal)->run) {}
+  reparse_settings(cmop deal, const cmo_run_fields &top)
+      : mode(deal->open_mode, 1), level(deal->run.parse_error_level, 2),
+        flag(deal->run.parse_flag), closing(deal->run.as_of_closing, 1),
+        settle(deal->run.settle_date_in_use, top.settle_date),
+        base(deal->clock.base_cdu_date, top.first_cdu_month),
+        latest(deal->clock.latest_cdu_date, top.first_cdu_month) {}
+  cm_restore_on_exit<uint8_t> mode;
+  cm_restore_on_exit<int32_t> level;
+  cm_restore_on_exit<uint8_t> flag, closing;
+  cm_restore_on_exit<int32_t> settle, base, latest;
 };
 
 } // namespace
@@ -289,7 +269,33 @@ void carry_setaside_loans(cmop child, cmop reparsed, const std::vector<pool *> &
 
 } // namespace
 
-void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn reparse) {
+namespace {
+
+// The collateral marks that the re-parsed lines bring with them are set on the child too.
+void carry_collat_marks(cmop child, const cmo *reparsed) {
+  static constexpr uint8_t cmo_collat_fields::*kMarks[] = {
+      &cmo_collat_fields::has_balloon,          &cmo_collat_fields::has_arm_collat,
+      &cmo_collat_fields::cmo_coll_has_arm,     &cmo_collat_fields::cmo_coll_has_piserv_info,
+      &cmo_collat_fields::has_mega_pools,       &cmo_collat_fields::has_ym_penalty,
+      &cmo_collat_fields::has_prepay_penalties, &cmo_collat_fields::has_properties,
+      &cmo_collat_fields::balloon_presence, // a bit set: ORed like the marks
+  };
+  for (auto mark : kMarks) child->coll.*mark |= reparsed->coll.*mark;
+  child->run.cmo_coll_has_balloons |= reparsed->run.cmo_coll_has_balloons;
+  child->run.stepup_flag |= reparsed->run.stepup_flag;
+}
+
+// The child's weighted-average pool and its vector of child-backed pools name lines that the
+// fix-up puts aside: they are dropped, to be made again from the new lines. The weighted-average
+// pool is group 0's, which the group keeps and the clustering replaces.
+void drop_line_views(cmop child) {
+  child->clus.cmo_wavg_pip = nullptr;
+  child->v_picmop.reset();
+}
+
+} // namespace
+
+void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_hooks &hooks) {
   const int32_t csc = deal->closing_sched_flag ? 1 : 0;
   if (csc || !child->run.collat_needs_fix) return;
   if (child->run.first_pay_cdu_date && child->clock.latest_cdu_date >= child->run.first_pay_cdu_date)
@@ -298,22 +304,34 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn re
     cm_errdie(deal, 0, nullptr, kWavgMsg, "", "");
     return;
   }
-  if (!reparse) {
-    cm_not_supported(deal, "Re-parse of child deal", child->deal_name.c_str());
+  const char *name = child->deal_name.c_str();
+  if (!hooks.reparse) {
+    cm_not_supported(deal, "Re-parse of child deal", name);
     return;
   }
   cmop parsed = nullptr;
   {
     const reparse_settings as_of_first_update(deal);
-    parsed = reparse(deal, child);
+    parsed = hooks.reparse(deal, child);
   }
   if (!parsed) return;
   const reparsed_child reparsed(deal, parsed);
+  // Loan-data items of the re-parsed lines are numbered by the re-parsed child's register and
+  // point into its text table, which is freed with it: the lines cannot change hands until the
+  // items are carried over to the child's own register.
+  if (reparsed.get()->loandata.n > 0) {
+    cm_not_supported(deal, "Loan-data carry-over at the collateral fix-up of child deal", name);
+    return;
+  }
+  if (!hooks.setup) {
+    cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", name);
+    return;
+  }
+  const bool had_balloons = child->run.cmo_coll_has_balloons != 0;
+  drop_line_views(child);
+  carry_collat_marks(child, reparsed.get());
   cm_fix_tax_collat_chains(deal, child, reparsed.get(), ref);
-  // The child's collateral is set up again from its new lines (the weighted-average pools and
-  // note associations made afresh, the lines clustered, the terms and vectors sized): not built,
-  // so the fixed child is not run with the set-up of its old lines.
-  cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", child->deal_name.c_str());
+  hooks.setup(deal, child, had_balloons);
 }
 
 void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref) {
