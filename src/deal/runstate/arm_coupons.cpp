@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/collat_flags_merge.h"
+#include "deal/items/deal_pool_views.h"
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/block_defaults.h"
 #include "collateral/conversion/arm_conversion.h"
@@ -269,32 +272,6 @@ void carry_setaside_loans(cmop child, cmop reparsed, const std::vector<pool *> &
 
 } // namespace
 
-namespace {
-
-// The collateral marks that the re-parsed lines bring with them are set on the child too.
-void carry_collat_marks(cmop child, const cmo *reparsed) {
-  static constexpr uint8_t cmo_collat_fields::*kMarks[] = {
-      &cmo_collat_fields::has_balloon,          &cmo_collat_fields::has_arm_collat,
-      &cmo_collat_fields::cmo_coll_has_arm,     &cmo_collat_fields::cmo_coll_has_piserv_info,
-      &cmo_collat_fields::has_mega_pools,       &cmo_collat_fields::has_ym_penalty,
-      &cmo_collat_fields::has_prepay_penalties, &cmo_collat_fields::has_properties,
-      &cmo_collat_fields::balloon_presence, // a bit set: ORed like the marks
-  };
-  for (auto mark : kMarks) child->coll.*mark |= reparsed->coll.*mark;
-  child->run.cmo_coll_has_balloons |= reparsed->run.cmo_coll_has_balloons;
-  child->run.stepup_flag |= reparsed->run.stepup_flag;
-}
-
-// The child's weighted-average pool and its vector of child-backed pools name lines that the
-// fix-up puts aside: they are dropped, to be made again from the new lines. The weighted-average
-// pool is group 0's, which the group keeps and the clustering replaces.
-void drop_line_views(cmop child) {
-  child->clus.cmo_wavg_pip = nullptr;
-  child->v_picmop.reset();
-}
-
-} // namespace
-
 void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_hooks &hooks) {
   const int32_t csc = deal->closing_sched_flag ? 1 : 0;
   if (csc || !child->run.collat_needs_fix) return;
@@ -327,9 +304,14 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_ho
     cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", name);
     return;
   }
+  // The child's weighted-average pool and its vector of child-backed pools name lines that are
+  // put aside: they go, to be made again from the new lines.
   const bool had_balloons = child->run.cmo_coll_has_balloons != 0;
-  drop_line_views(child);
-  carry_collat_marks(child, reparsed.get());
+  for (cmop version : {child, reparsed.get()}) {
+    cm_free_wavg_mpip(version);
+    cm_free_v_picmop(version);
+  }
+  cm_propagate_collat_flags(reparsed.get(), child);
   cm_fix_tax_collat_chains(deal, child, reparsed.get(), ref);
   hooks.setup(deal, child, had_balloons);
 }
