@@ -180,16 +180,7 @@ bool cm_run_pmt_to_pmt_child_cf(cmop child, int32_t per) {
 void cm_set_standard_override_child_cf(cmo_override_asset_fcn fcn) { g_standard_child_cf = fcn; }
 
 cm_internal_child_run::cm_internal_child_run(cmop child)
-    : child_(child), saved_(cm_collat_run(child).internal_child_run),
-      saved_store_(child->store.in_child_run) {
-  cm_collat_run(child).internal_child_run = 1;
-  child->store.in_child_run = 1;
-}
-
-cm_internal_child_run::~cm_internal_child_run() {
-  cm_collat_run(child_).internal_child_run = saved_;
-  child_->store.in_child_run = saved_store_;
-}
+    : run_mark_(cm_collat_run(child).internal_child_run, 1), store_mark_(child->store.in_child_run, 1) {}
 
 void cm_setup_for_run_child_deal_cf(cmop child) {
   cmo_collat_run &run = cm_collat_run(child);

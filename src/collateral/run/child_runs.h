@@ -10,6 +10,7 @@
 
 #include "collateral/run/override_assets.h"
 #include "deal/record/deal.h"
+#include "util/restore_on_exit.h"
 
 struct pool;
 
@@ -98,12 +99,8 @@ void cm_reset_pmt_to_pmt_child_run(cmop child);
 class cm_internal_child_run {
 public:
   explicit cm_internal_child_run(cmop child);
-  ~cm_internal_child_run();
-  cm_internal_child_run(const cm_internal_child_run &) = delete;
-  cm_internal_child_run &operator=(const cm_internal_child_run &) = delete;
 
 private:
-  cmop child_;
-  uint8_t saved_;
-  int32_t saved_store_;
+  cm_restore_on_exit<uint8_t> run_mark_;
+  cm_restore_on_exit<int32_t> store_mark_;
 };

@@ -7,6 +7,7 @@
 
 #include "deal/record/deal.h"
 #include "symbols/collateral/no_activity.h"
+#include "util/restore_on_exit.h"
 
 struct mb;
 
@@ -20,8 +21,8 @@ public:
 private:
   cmop deal_;
   mb *block_;
-  uint8_t side_run_ = 0;
-  uint8_t prp_type_ = 0, def_type_ = 0;
+  cm_restore_on_exit<uint8_t> side_run_;
+  cm_restore_on_exit<uint8_t> prp_type_, def_type_;
   cmo_noact_save noact_{};
   cmo_noact_block_save block_noact_{};
 };

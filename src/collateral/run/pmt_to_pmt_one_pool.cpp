@@ -43,6 +43,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/cur_age_at_pars.h"
 #include "symbols/functions/stdvar_eval.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -68,13 +69,9 @@ struct pool_period {
 };
 
 struct set_aside {
-  pool *pip;
-  mb_work *w = pip->run.pi_workp;
-  cmo *child = pip->pi_cmop;
-  ~set_aside() {
-    pip->run.pi_workp = w;
-    pip->pi_cmop = child;
-  }
+  explicit set_aside(pool *pip) : work(pip->run.pi_workp), child(pip->pi_cmop) {}
+  cm_restore_on_exit<mb_work *> work;
+  cm_restore_on_exit<cmo *> child;
 };
 
 const OCMO *own_handle(cmop deal) { return deal->ocmop; }
@@ -376,7 +373,7 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
     return false;
   }
   if (!in_window(s)) return true;
-  set_aside aside{pip};
+  const set_aside aside(pip);
   s.io = pip->pi_pct <= 0.0;
   // The balance is taken before a skipped group's pool drops its child reference: the child
   // rule still reads its factor.

@@ -10,6 +10,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 #include "util/error_record.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_LOANCF_PEND_FULL[] =
     "Internal error: cmo_poolscf_i_loancf_pend >= cmo_poolscf_n_loancf_pend";
@@ -120,16 +121,6 @@ cmop handle_deal(cmop copy, const pool *pip) {
   return pip->pi_ocmop && pip->pi_ocmop->ocmo_cmop ? pip->pi_ocmop->ocmo_cmop : copy;
 }
 
-// The status word of the record while its callback runs, put back on every way out.
-struct stage_swap {
-  int32_t &stage;
-  int32_t saved;
-  stage_swap(int32_t &s, int32_t value) : stage(s), saved(s) { stage = value; }
-  ~stage_swap() { stage = saved; }
-  stage_swap(const stage_swap &) = delete;
-  stage_swap &operator=(const stage_swap &) = delete;
-};
-
 } // namespace
 
 void cm_thread_flush_poolscf_loancf_pend(cmop copy) {
@@ -149,8 +140,9 @@ void cm_thread_flush_poolscf_loancf_pend(cmop copy) {
     for (int32_t i = 0; i < n; ++i) {
       const cmo_loancf_pend &rec = *record_at(copy, i);
       restore_values(block, rec);
-      stage_swap swap{cm_collat_run(handle_deal(copy, rec.pip)).ovrd.poolcf_stage,
-                      rec.poolcf_stage};
+      // The record's status word while its callback runs, put back on every way out.
+      const cm_restore_on_exit<int32_t> stage(
+          cm_collat_run(handle_deal(copy, rec.pip)).ovrd.poolcf_stage, rec.poolcf_stage);
       callback(top, block, rec.pool_no, rec.pip, rec.period, 0);
       if (err->error_set == CMO_ERROR_USER_RAISED) break;
     }

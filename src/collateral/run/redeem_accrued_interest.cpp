@@ -21,6 +21,7 @@
 #include "parser/collateral/pool_paydate.h"
 #include "parser/features/loan_conventions.h"
 #include "util/deal_daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -61,28 +62,14 @@ const daycount *daycount_of(cmop deal, const pool *pip, const mb_work *w) {
   return serv->cmpiserv_daycount.get();
 }
 
-// The deal state the copy's run must not see, put back on every way out.
-class hidden_termination {
- public:
+// The deal state the copy's run must not see (no termination, a side run), put back on every
+// way out.
+struct hidden_termination {
   explicit hidden_termination(cmop deal)
-      : deal_(deal), date_(deal->clock.terminate_date), per_(deal->clock.terminate_per),
-        side_run_(cm_collat_run(deal).side_run) {
-    deal->clock.terminate_date = 0;
-    deal->clock.terminate_per = 0;
-    cm_collat_run(deal).side_run = 1;
-  }
-  ~hidden_termination() {
-    deal_->clock.terminate_date = date_;
-    deal_->clock.terminate_per = per_;
-    cm_collat_run(deal_).side_run = side_run_;
-  }
-  hidden_termination(const hidden_termination &) = delete;
-  hidden_termination &operator=(const hidden_termination &) = delete;
-
- private:
-  cmop deal_;
-  int32_t date_, per_;
-  uint8_t side_run_;
+      : date(deal->clock.terminate_date, 0), per(deal->clock.terminate_per, 0),
+        side_run(cm_collat_run(deal).side_run, 1) {}
+  cm_restore_on_exit<int32_t> date, per;
+  cm_restore_on_exit<uint8_t> side_run;
 };
 
 // The private copy of the pool's block, freed with everything it owns.

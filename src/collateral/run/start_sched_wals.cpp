@@ -2,6 +2,7 @@
 #include "collateral/run/start_sched_wals.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "collateral/calculator/calcflows.h"
 #include "collateral/calculator/wal_accum.h"
@@ -13,26 +14,20 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/prepay_curves.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
 // The conversion and the run amortise each loan by its own terms.
+// Without an active assumption set there is nothing to turn off.
 class own_amortisation {
 public:
-  explicit own_amortisation(cmop deal) : cfa_(cm_active_cfassump(deal)) {
-    if (!cfa_) return;
-    saved_ = cfa_->cfa_force_loan_amort;
-    cfa_->cfa_force_loan_amort = 0;
+  explicit own_amortisation(cmop deal) {
+    if (cfassum *cfa = cm_active_cfassump(deal)) forced_.emplace(cfa->cfa_force_loan_amort, 0);
   }
-  ~own_amortisation() {
-    if (cfa_) cfa_->cfa_force_loan_amort = saved_;
-  }
-  own_amortisation(const own_amortisation &) = delete;
-  own_amortisation &operator=(const own_amortisation &) = delete;
 
 private:
-  cfassum *cfa_;
-  int32_t saved_ = 0;
+  std::optional<cm_restore_on_exit<int32_t>> forced_;
 };
 
 // The block's scheduled flows over the whole original term, cells after a pay-off cleared.

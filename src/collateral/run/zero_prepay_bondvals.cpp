@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "clock/deal_clock.h"
 #include "collateral/calculator/calcflows.h"
@@ -17,6 +18,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/level_payments.h"
 #include "symbols/collateral/no_activity.h"
+#include "util/restore_on_exit.h"
 #include "util/serial_days.h"
 #include "util/text.h"
 
@@ -38,14 +40,12 @@ class side_run {
 public:
   side_run(cmop deal, pool *pip) : deal_(deal), pip_(pip) {
     cmo_reset_assum_no_activity(deal, nullptr, CMO_NOACT_SAVE_AND_ZERO, &saved_, nullptr);
-    cmo_collat_run &run = cm_collat_run(deal);
-    saved_flag_ = run.side_run;
-    run.side_run = 1;
+    flag_.emplace(cm_collat_run(deal).side_run, 1);
   }
   ~side_run() {
     move_terms_back();
     cmo_mb_free_record(deal_, &block);
-    cm_collat_run(deal_).side_run = saved_flag_;
+    flag_.reset();
     cmo_reset_assum_no_activity(deal_, nullptr, CMO_NOACT_RESTORE, &saved_, nullptr);
   }
   side_run(const side_run &) = delete;
@@ -75,7 +75,8 @@ private:
   cmop deal_;
   pool *pip_;
   cmo_noact_save saved_{};
-  uint8_t saved_flag_ = 0;
+  // The side-run flag, put back before the assumptions (in the order they were taken over).
+  std::optional<cm_restore_on_exit<uint8_t>> flag_;
   int32_t moved_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/collat_flags_merge.h"
+#include "deal/items/deal_pool_views.h"
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/block_defaults.h"
 #include "collateral/conversion/arm_conversion.h"
@@ -23,6 +26,7 @@
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -97,40 +101,19 @@ void roll_steps(cmop deal, cmop child, pool *r, int32_t months) {
 // The parent's settings while the child is parsed again as of the top deal's first update
 // month (deal mode 1, parse error level 2, as of closing), put back on every way out, an error
 // of the re-parse included.
-class reparse_settings {
-public:
+struct reparse_settings {
   explicit reparse_settings(cmop deal)
-      : deal_(deal), mode_(deal->open_mode), level_(deal->run.parse_error_level),
-        flag_(deal->run.parse_flag), closing_(deal->run.as_of_closing),
-        settle_(deal->run.settle_date_in_use), base_(deal->clock.base_cdu_date),
-        latest_(deal->clock.latest_cdu_date) {
-    const cmop top = cm_thread_get_matriarch_cmop(deal);
-    deal->open_mode = 1;
-    deal->run.parse_error_level = 2;
-    deal->run.as_of_closing = 1;
-    deal->run.settle_date_in_use = top->run.settle_date;
-    deal->clock.base_cdu_date = deal->clock.latest_cdu_date = top->run.first_cdu_month;
-  }
-  ~reparse_settings() {
-    deal_->open_mode = mode_;
-    deal_->run.parse_error_level = level_;
-    deal_->run.parse_flag = flag_;
-    deal_->run.as_of_closing = closing_;
-    deal_->run.settle_date_in_use = settle_;
-    deal_->clock.base_cdu_date = base_;
-    deal_->clock.latest_cdu_date = latest_;
-  }
-  reparse_settings(const reparse_settings &) = delete;
-  reparse_settings &operator=(const reparse_settings &) = delete;
-
-private:
-  cmop deal_;
-  uint8_t mode_;
-  int32_t level_;
-  uint8_t flag_;
-  uint8_t closing_;
-  int32_t settle_;
-  int32_t base_, latest_;
+      : reparse_settings(deal, cm_thread_get_matriarch_cmop(deal)->run) {}
+  reparse_settings(cmop deal, const cmo_run_fields &top)
+      : mode(deal->open_mode, 1), level(deal->run.parse_error_level, 2),
+        flag(deal->run.parse_flag), closing(deal->run.as_of_closing, 1),
+        settle(deal->run.settle_date_in_use, top.settle_date),
+        base(deal->clock.base_cdu_date, top.first_cdu_month),
+        latest(deal->clock.latest_cdu_date, top.first_cdu_month) {}
+  cm_restore_on_exit<uint8_t> mode;
+  cm_restore_on_exit<int32_t> level;
+  cm_restore_on_exit<uint8_t> flag, closing;
+  cm_restore_on_exit<int32_t> settle, base, latest;
 };
 
 } // namespace
@@ -289,7 +272,7 @@ void carry_setaside_loans(cmop child, cmop reparsed, const std::vector<pool *> &
 
 } // namespace
 
-void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn reparse) {
+void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_hooks &hooks) {
   const int32_t csc = deal->closing_sched_flag ? 1 : 0;
   if (csc || !child->run.collat_needs_fix) return;
   if (child->run.first_pay_cdu_date && child->clock.latest_cdu_date >= child->run.first_pay_cdu_date)
@@ -298,22 +281,39 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, cm_child_reparse_fcn re
     cm_errdie(deal, 0, nullptr, kWavgMsg, "", "");
     return;
   }
-  if (!reparse) {
-    cm_not_supported(deal, "Re-parse of child deal", child->deal_name.c_str());
+  const char *name = child->deal_name.c_str();
+  if (!hooks.reparse) {
+    cm_not_supported(deal, "Re-parse of child deal", name);
     return;
   }
   cmop parsed = nullptr;
   {
     const reparse_settings as_of_first_update(deal);
-    parsed = reparse(deal, child);
+    parsed = hooks.reparse(deal, child);
   }
   if (!parsed) return;
   const reparsed_child reparsed(deal, parsed);
+  // Loan-data items of the re-parsed lines are numbered by the re-parsed child's register and
+  // point into its text table, which is freed with it: the lines cannot change hands until the
+  // items are carried over to the child's own register.
+  if (reparsed.get()->loandata.n > 0) {
+    cm_not_supported(deal, "Loan-data carry-over at the collateral fix-up of child deal", name);
+    return;
+  }
+  if (!hooks.setup) {
+    cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", name);
+    return;
+  }
+  // The child's weighted-average pool and its vector of child-backed pools name lines that are
+  // put aside: they go, to be made again from the new lines.
+  const bool had_balloons = child->run.cmo_coll_has_balloons != 0;
+  for (cmop version : {child, reparsed.get()}) {
+    cm_free_wavg_mpip(version);
+    cm_free_v_picmop(version);
+  }
+  cm_propagate_collat_flags(reparsed.get(), child);
   cm_fix_tax_collat_chains(deal, child, reparsed.get(), ref);
-  // The child's collateral is set up again from its new lines (the weighted-average pools and
-  // note associations made afresh, the lines clustered, the terms and vectors sized): not built,
-  // so the fixed child is not run with the set-up of its old lines.
-  cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", child->deal_name.c_str());
+  hooks.setup(deal, child, had_balloons);
 }
 
 void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref) {

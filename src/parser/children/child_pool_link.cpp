@@ -21,6 +21,7 @@
 #include "deal/runstate/index_subnames.h"
 #include "deal/threads/thread_access.h"
 #include "parser/children/child_deal_parse.h"
+#include "parser/children/fixed_child_collat.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
@@ -257,7 +258,7 @@ cmop cm_reparse_ch__cmop(cmop deal, cmop child) {
 void cm_setup_picmop_as_collat(cmop deal, cmop child, pool *pip) {
   const int32_t paiddown = child->clock.paiddown_cdu_date;
   if (seeks_collat_assumption(deal) && (!paiddown || child->clock.cur_cdu_date <= paiddown))
-    cm_fix_tax_collat(deal, child, pip, cm_reparse_ch__cmop);
+    cm_fix_tax_collat(deal, child, pip, {cm_reparse_ch__cmop, cm_setup_fixed_child_collat});
   cmo_setup_collat_cf(child, 1);
   // A deal whose credit support counts its pools' REMIC shares learns whether another copy of the
   // child backs an earlier pool.

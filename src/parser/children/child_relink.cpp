@@ -2,12 +2,14 @@
 #include "parser/children/child_relink.h"
 
 #include "deal/errors/not_supported.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/record/child_links.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/children/child_pool_link.h"
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
+#include "parser/collateral/group_accumulation.h"
 #include "parser/derivation/import_symvars.h"
 
 void cm_relink_dealref_to_replacement(cmop parent, cmo_dealref *ref, cmop child, cmop replacement) {
@@ -16,6 +18,9 @@ void cm_relink_dealref_to_replacement(cmop parent, cmo_dealref *ref, cmop child,
       replacement->backing_trno = t->t_trno;
   for (pool *pip : ref->dr_pools) {
     if (!pip) break;
+    // The link fills the line from the replacement and adds it into its group's parse totals:
+    // its values from the former child come out first, so that the line counts once.
+    cm_group_take_out_at_parsing(parent, cm_group_at(parent, pip->pi_groupno), pip);
     cm_unlink_pip_from_pi__cmop(parent, pip, child);
     cm_link_pip_with_pi__cmop(parent, pip, replacement);
   }

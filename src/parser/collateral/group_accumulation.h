@@ -9,6 +9,9 @@
 // With a pool: adds its balance (pool balance rule) and weighted terms into the group's totals.
 // Without one (NULL): clears the group's totals, as every collateral section does at its start.
 void cm_group_accum_at_parsing(cmop deal, const group *g, const pool *pip);
+// Takes the pool's values as they stand out of the group's totals, when the totals hold a pool:
+// a pool whose values are filled again (a line linked to a replacement child) then counts once.
+void cm_group_take_out_at_parsing(cmop deal, const group *g, const pool *pip);
 // The group's totals (zero for a group never accumulated).
 cmo_group_parse_totals cm_group_parse_totals(const cmo *deal, int32_t groupno);
 

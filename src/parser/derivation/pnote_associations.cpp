@@ -194,6 +194,15 @@ void cm_reconnect_group_pnote_assoc(cmop deal) {
   }
 }
 
+void cm_relink_group_pnote_assoc(cmop deal) {
+  if (!deal->grp.cmo_has_fully_associated && deal->coll.n_pnote_assoc < 1) return;
+  for (int32_t no = 0; no <= deal->top_groupno; ++no)
+    if (group *g = cm_group_at(deal, no); g && !g->gp_pnote_assoc.empty())
+      cm_remove_group_pnote_assoc(deal, g);
+  deal->grp.cmo_has_fully_associated = CMO_PNOTE_RECONNECTING;
+  cm_reconnect_group_pnote_assoc(deal);
+}
+
 void cm_use_pnote_main_as_collat(cmop deal) {
   const group *main = first_pnote_main_group(deal);
   if (!main) return;

@@ -10,6 +10,9 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
+// The deal's note-association state while its lists are linked to a new pool list.
+constexpr uint8_t CMO_PNOTE_RECONNECTING = 2;
+
 extern const char CMO_MSG_PNOTE_NOT_ASSOCIATED[]; // "fully associated PNOTE group \"%s\" ..."
 extern const char CMO_MSG_PNOTE_ORIGBAL[];        // "PNOTE \"%s\" (%s) origbal %.2f not ..."
 extern const char CMO_MSG_POOL_LIST_LOOPS[];      // "pool list of deal %s links pool %s twice ..."
@@ -30,6 +33,11 @@ void cm_mark_pnote_assoc_tranches(cmop deal);
 // whose count is not positive: its length when every listed tranche found its note, else 0. A
 // positive count marks the deal as having fully associated note groups.
 void cm_reconnect_group_pnote_assoc(cmop deal);
+// After the deal's pool list was replaced: when the deal has note associations, every group's
+// list is dropped, the deal marked as reconnecting (CMO_PNOTE_RECONNECTING) and the lists linked
+// to the new list's notes again (cm_reconnect_group_pnote_assoc), so that no tranche keeps a
+// link to a note of the former list.
+void cm_relink_group_pnote_assoc(cmop deal);
 // With USE_PNOTE_MAIN_AS_COLLAT: each pool of the collateral list that has notes of the
 // lowest-numbered PNOTE_MAIN group gives its place to the chain of those note pools, in the
 // group's tag order, each note marked used_as_collat; the loan goes to the deal's set-aside list

@@ -14,6 +14,7 @@
 #include "deal/runstate/treasury_rates.h"
 #include "symbols/collateral/coll_slots.h"
 #include "util/calendar.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_CLASS_FORECAST_UNSUPPORTED_CF[] =
     "CLASS_FORECAST()/PV_CLASS() does not support cf_type %s";
@@ -110,19 +111,6 @@ double forecast_pv(cmop deal, cmo_class *cls, const class_pvcf *pvcf, int32_t tr
   return monthly_pv(pvcf->pv_cfs, pvcf->pv_ncfs, monthly_equivalent(r));
 }
 
-// Restores the deal's current date on every way out of a schedule read.
-class curdate_guard {
-public:
-  curdate_guard(cmop deal, int32_t date) : deal_(deal), saved_(deal->curdate) { deal->curdate = date; }
-  ~curdate_guard() { deal_->curdate = saved_; }
-  curdate_guard(const curdate_guard &) = delete;
-  curdate_guard &operator=(const curdate_guard &) = delete;
-
-private:
-  cmop deal_;
-  int32_t saved_;
-};
-
 } // namespace
 
 int32_t cmo_get_treas_round_type(cmop deal, int32_t round_choice) {
@@ -158,7 +146,8 @@ double cmo_get_treas_spread(cmop deal, const mb *block, int32_t period, double s
   int32_t date = addmo_yyyymmdd(deal->clock.curper_anchor_date, period - 1);
   if (deal->clock.clock_info_kind != CMO_CLOCK_INFO_UNSET)
     date = date / 100 * 100 + cm_get_deal_paydd(deal, period);
-  curdate_guard at(deal, date);
+  // The schedule is read as of `date`; the deal's current date comes back on every way out.
+  const cm_restore_on_exit<int32_t> at(deal->curdate, date);
   return cm_schedule_val(deal, sched, date, 1);
 }
 

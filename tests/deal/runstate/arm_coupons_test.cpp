@@ -96,7 +96,7 @@ TEST_F(ArmCoupons, FixUpOfAChildNeedsTheReparse) {
   deal->run.first_cdu_month = 20230101;
   pool ref{};
   std::strcpy(ref.pi_pnum, "CHILD");
-  EXPECT_NE(d.run([&] { cm_fix_tax_collat(deal, deal, &ref, nullptr); }), 0);
+  EXPECT_NE(d.run([&] { cm_fix_tax_collat(deal, deal, &ref, {}); }), 0);
   EXPECT_EQ(d.msg(), "Re-parse of child deal " + deal->deal_name + " is not supported yet");
   EXPECT_EQ(deal->open_mode, 2);
   EXPECT_EQ(deal->run.parse_error_level, 5);

@@ -20,6 +20,7 @@
 #include "deal/record/teardown.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_pool_link.h"
+#include "parser/collateral/group_accumulation.h"
 #include "support/reremic_parent.h"
 #include "support/taking_trap.h"
 #include "parser/children/trapped_parent.h"
@@ -215,7 +216,15 @@ TEST(ChildLinks, ParentsAreHandedToAReplacementChild) {
   cmop copy = cm_reparse_ch__cmop(parent, kid);
   ASSERT_NE(copy, nullptr);
   kid->tranche_vect_requests[3] = 2;
+  const cmo_group_parse_totals before = cm_group_parse_totals(parent, line->pi_groupno);
+  ASSERT_EQ(before.n_pools, 1);
   cm_remove_transfer_parents_links(kid, copy, 1);
+  // The line is filled again from the copy (the same values) and counts once in its group.
+  const cmo_group_parse_totals after = cm_group_parse_totals(parent, line->pi_groupno);
+  EXPECT_EQ(after.n_pools, 1);
+  EXPECT_DOUBLE_EQ(after.balance, before.balance);
+  EXPECT_DOUBLE_EQ(after.wac_sum, before.wac_sum);
+  EXPECT_DOUBLE_EQ(after.wam_sum, before.wam_sum);
   EXPECT_EQ(ref->dr_child, copy);
   EXPECT_EQ(line->pi_cmop, copy);
   EXPECT_EQ(copy->up_pip, line);

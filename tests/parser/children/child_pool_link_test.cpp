@@ -25,6 +25,11 @@
 #include "parser/children/child_pool_link.h"
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_validation.h"
+#include "parser/children/fixed_child_collat.h"
+#include "deal/items/loandata_requests.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/groups.h"
+#include "deal/runstate/memory_blocks.h"
 #include "parser/children/deal_data_child_checks.h"
 #include "parser/children/trapped_parent.h"
 #include "parser/define/define_child_data.h"
@@ -317,6 +322,16 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
 
 constexpr char kSetUpSeam[] =
     "Collateral set-up after the fix-up of child deal CHILDD is not supported yet";
+constexpr char kLoanDataSeam[] =
+    "Loan-data carry-over at the collateral fix-up of child deal CHILDD is not supported yet";
+constexpr char kMismatch[] = "Number of pools in CDP does not match CDU of deal F1 which backs PLAINTOP";
+
+// A re-parse whose deal registered a loan-data name.
+cmop reparse_with_loandata(cmop deal, cmop child) {
+  cmop parsed = cm_reparse_ch__cmop(deal, child);
+  if (parsed) cmo_add_loandata_to_hash(parsed, "NOI");
+  return parsed;
+}
 
 // The deals on the tree's chain, the top deal included.
 int32_t tree_size(cmop top) {
@@ -332,19 +347,26 @@ std::vector<std::string> line_names(const cmo *deal) {
 }
 
 // The fix-up of a child's collateral re-parses the child, puts the re-parsed lines in place of
-// the child's and frees the re-parsed child with the lines put aside, also when the fix-up
-// stops on its count check or at the collateral set-up that follows (not built): afterwards the
+// the child's and sets the child's collateral up on them: group 0's weighted-average pool is made
+// from the new lines, the vector of child-backed pools is dropped, the vectors are sized. A
+// missing set-up, or loan data the lines cannot carry over, stops it before any line changes
+// hands. The re-parsed child is freed with the lines put aside on every way out: afterwards the
 // tree holds the deals it held before, the parent's children are the same, and (under the
-// address sanitizer) nothing leaks.
-TEST(ChildPoolLink, CollateralFixUpFreesTheReparsedChild) {
+// address sanitizer) nothing leaks or is read after it is freed.
+TEST(ChildPoolLink, CollateralFixUpSetsTheChildUpOnItsNewLines) {
   struct Case {
     const char *why;
     bool extra_line; // the child holds a line more than its re-parse: the count check stops it
+    cm_child_fixup_hooks hooks;
     std::vector<std::string> messages;
+    bool lines_change;
   } cases[] = {
-      {"the lines match", false, {kSetUpSeam}},
-      {"a line more in the child", true,
-       {"Number of pools in CDP does not match CDU of deal F1 which backs PLAINTOP", kSetUpSeam}},
+      {"the lines match", false, {cm_reparse_ch__cmop, cm_setup_fixed_child_collat}, {}, true},
+      {"a line more in the child", true, {cm_reparse_ch__cmop, cm_setup_fixed_child_collat},
+       {kMismatch}, true},
+      {"no set-up", false, {cm_reparse_ch__cmop, nullptr}, {kSetUpSeam}, false},
+      {"loan data in the re-parse", false, {reparse_with_loandata, cm_setup_fixed_child_collat},
+       {kLoanDataSeam}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -368,22 +390,69 @@ TEST(ChildPoolLink, CollateralFixUpFreesTheReparsedChild) {
       std::snprintf(last->pi_next->pi_pnum, sizeof last->pi_next->pi_pnum, "%s", "EXTRA");
     }
     child->run.collat_needs_fix = 1;
+    cm_build_v_picmop(child);
     // Re-parsed as of the top deal's first update, a month before its latest, the lines are
     // aged a month.
     deal->clock.latest_cdu_date = 20240201;
     deal->run.first_cdu_month = 20240101;
     const int32_t remterm = lines->pi_remterm;
-    cm_fix_tax_collat(deal, child, f1, cm_reparse_ch__cmop);
-    ASSERT_EQ(p.trap->messages.size(), c.messages.size());
+    cm_fix_tax_collat(deal, child, f1, c.hooks);
+    ASSERT_EQ(p.trap->messages.size(), c.messages.size())
+        << (p.trap->messages.empty() ? "" : p.trap->messages.front());
     for (size_t i = 0; i < c.messages.size(); ++i)
       EXPECT_NE(p.trap->messages[i].find(c.messages[i]), std::string::npos) << p.trap->messages[i];
-    if (!c.extra_line) {
+    EXPECT_EQ(child->run.pools != lines, c.lines_change);
+    if (c.lines_change) {
+      group *g0 = cm_group_at(child, 0);
+      ASSERT_NE(g0, nullptr);
+      ASSERT_NE(child->clus.cmo_wavg_pip, nullptr) << "made again from the new lines";
+      EXPECT_EQ(child->clus.cmo_wavg_pip, g0->gp_wavg_pip);
+      EXPECT_FALSE(child->v_picmop.has_value()) << "it named the lines put aside";
+      EXPECT_EQ(child->alloc_vect_len, child->vect_len);
+    }
+    if (c.lines_change && !c.extra_line) {
       EXPECT_EQ(line_names(child), (std::vector<std::string>{"F1", "F2"}));
-      EXPECT_NE(child->run.pools, lines) << "the re-parsed lines took the child's place";
       EXPECT_EQ(child->run.pools->pi_remterm, remterm - 1);
+      const double w = child->clus.cmo_wavg_pip->pi_remterm;
+      EXPECT_LE(w, remterm - 1) << "the average of the aged lines";
     }
     EXPECT_EQ(tree_size(deal), deals) << "the re-parsed child left the tree";
     EXPECT_EQ(deal->children, children);
+  }
+}
+
+// The set-up makes the collateral vectors again, a period longer, when the child has balloon
+// loans only since its fix-up (so that they take the balloon vectors); vectors of the same length
+// are otherwise kept.
+TEST(ChildPoolLink, FixedChildWithNewBalloonsGetsItsVectorsAgain) {
+  const struct {
+    const char *why;
+    bool had, has;
+    int32_t grows;
+  } cases[] = {
+      {"balloons since the fix-up", false, true, 1},
+      {"balloons before and after", true, true, 0},
+      {"no balloons", false, false, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    Parent p;
+    ASSERT_NE(p.h, nullptr) << p.error();
+    cmop deal = p.deal();
+    cmo_dealref *ref = p.hold_tranche_a(p.pool_at(0), 300000.0);
+    cm_pars_all_dealref(deal, 0);
+    cmop child = ref->dr_child;
+    ASSERT_NE(child, nullptr);
+    p.trap->messages.clear();
+    const int32_t allocated = child->alloc_vect_len;
+    ASSERT_EQ(child->vect_len, allocated);
+    child->run.cmo_coll_has_balloons = c.has;
+    cm_setup_fixed_child_collat(deal, child, c.had);
+    EXPECT_TRUE(p.trap->messages.empty()) << p.trap->messages.front();
+    EXPECT_EQ(child->alloc_vect_len, allocated + c.grows);
+    EXPECT_EQ(child->vect_len, child->alloc_vect_len);
+    EXPECT_EQ(cm_group_at(child, 0)->run.gp_mb.mb_vballoon != nullptr, c.grows > 0)
+        << "only vectors made again take the balloon vector";
   }
 }
 

@@ -203,4 +203,31 @@ TEST(PnoteAssociations, APoolListThatLoopsBackStopsTheReplacement) {
   }
 }
 
+// A deal whose pool list was replaced links its note-backed tranches to the notes of the list it
+// holds now: a tranche still pointing at a note of the former list (here one that is gone) is
+// linked to its note again, and the group's list holds again.
+TEST(PnoteAssociations, ReplacedPoolsAreRelinkedToTheirNotes) {
+  OpenSlots slots;
+  OCMOMISC s = quiet_settings();
+  OCMO *h = open_fixture(&s, "PNOTEDEAL");
+  ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+  cmop deal = h->ocmo_cmop;
+  group *notes = cm_group_at(deal, 3);
+  ASSERT_NE(notes, nullptr);
+  tranche *a = notes->gp_pnote_assoc[0];
+  tranche *b = notes->gp_pnote_assoc[1];
+  cmo_pnote *na = a->t_pnote, *nb = b->t_pnote;
+  ASSERT_NE(na, nullptr);
+  ASSERT_NE(nb, nullptr);
+  cmo_pnote former{};
+  a->t_pnote = &former; // a note of a list that the deal no longer holds
+  cm_relink_group_pnote_assoc(deal);
+  EXPECT_EQ(a->t_pnote, na);
+  EXPECT_EQ(b->t_pnote, nb);
+  EXPECT_EQ(notes->gp_pnote_assoc_mode, 2) << "both tranches found their notes";
+  EXPECT_EQ(deal->grp.cmo_has_fully_associated, 1) << "a list holds again";
+  ocmo_free(&h);
+  ocmo_settings_clear_error_area(&s);
+}
+
 } // namespace
