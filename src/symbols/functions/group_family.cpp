@@ -23,8 +23,15 @@ std::atomic<const cm_group_fcn_services *> g_services{nullptr};
 // Positions in lcl_fcnnames_grp.
 enum : int32_t {
   kGroupno = 0,
+  kCollNetrate = 1,
+  kCollGrossrate = 2,
+  kCollNetmargin = 5,
+  kCollGrossmargin = 6,
+  kCollNetrateMtgdue = 7,
   kCollMinRate = 8,
   kGroupName = 9,
+  kMasterServRate = 10,
+  kMasterServAmt = 11,
   kExcessIntRate = 12,
   kExcessIntAmt = 13,
   kDelinqLossAccum = 17,
@@ -32,6 +39,7 @@ enum : int32_t {
   kBankruptLossAccum = 25,
   kFraudLossAccum = 29,
   kCollNetLifecap = 31,
+  kCollEndNetrate = 32,
   kCollRemterm = 33,
   kHazardLimit = 34,
   kBankruptLimit = 35,
@@ -41,7 +49,16 @@ enum : int32_t {
 // Rate items of the group rate query, and the net rate.
 constexpr int32_t kNetLifecapItem = 2;
 constexpr int32_t kRemtermItem = 3;
+constexpr int32_t kUnmodifiedCouponItem = 4;
 constexpr int32_t kNet = 0;
+constexpr int32_t kGross = 1;
+// The bases of the weighted group rates: start balance, mortgage due date, end of period.
+constexpr int32_t kBasisPrevBal = 0;
+constexpr int32_t kBasisMtgdue = 1;
+constexpr int32_t kBasisEnd = 2;
+// Kinds of the master fee query, and the master trust fee interest item.
+constexpr int32_t kMasterServFee = 1;
+constexpr int32_t kMasttrustFeeItem = 14;
 // A group's previous balance must exceed this to weigh its excess interest rate.
 constexpr double kExcessIntWeightFloor = 0.01;
 // A weight at or below this gives a weighted result of 0.
@@ -67,7 +84,15 @@ member member_of(int32_t pos) {
   case kGroupName: return {true, false, true, false};
   case kCollMinRate:
   case kCollNetLifecap:
-  case kCollRemterm: return {true, true, true, true};
+  case kCollRemterm:
+  case kMasterServRate:
+  case kMasterServAmt: return {true, true, true, true};
+  case kCollNetrate:
+  case kCollGrossrate:
+  case kCollNetmargin:
+  case kCollGrossmargin:
+  case kCollNetrateMtgdue:
+  case kCollEndNetrate:
   case kExcessIntRate:
   case kExcessIntAmt: return {true, true, false, true};
   case kHazardLimit:
@@ -116,6 +141,52 @@ double group_name(cmop deal, exprp expr, int32_t g) {
   return grp ? parseval_qword2num(expr, cm_longname(&grp->gp_name), 1) : 0.0;
 }
 
+// The members whose result is the balance-weighted average of their groups' values.
+bool is_weighted(int32_t pos) {
+  switch (pos) {
+  case kCollNetrate:
+  case kCollGrossrate:
+  case kCollNetmargin:
+  case kCollGrossmargin:
+  case kCollNetrateMtgdue:
+  case kExcessIntRate:
+  case kCollEndNetrate: return true;
+  default: return false;
+  }
+}
+
+// COLL_NETRATE and COLL_GROSSRATE: the current rate on the start balance, or the coupon before
+// its modifications when the deal takes the unmodified coupon for optimal interest.
+void coll_rate(cmop deal, const cm_group_fcn_services &q, int32_t g, int32_t gross,
+               grp_sums &s) {
+  if (!deal->run.use_unmodified_coupon_for_optint) {
+    q.coll_rate(deal, g, gross, 0, kBasisPrevBal, &s.value, &s.weight);
+    return;
+  }
+  const double r = q.rate_misc_lagmon(deal, g, gross, kUnmodifiedCouponItem, 0);
+  const double b = q.prev_bal(deal, g);
+  s.weight += b;
+  s.value += r * b;
+}
+
+// COLL_END_NETRATE: the end balance is kept for ground and subset groups only; another group is
+// a level 1 error before its value is read.
+void end_netrate(cmop deal, const cm_group_fcn_services &q, int32_t g, grp_sums &s) {
+  if (const group *grp = group_of(deal, g); grp && !cm_group_is_ground(grp) && !grp->gp_formula)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_END_NETRATE_NON_GROUND, g);
+  q.coll_rate(deal, g, kNet, 0, kBasisEnd, &s.value, &s.weight);
+}
+
+// MASTER_SERV_RATE and MASTER_SERV_AMT need the deal's MASTER_SERVICE_FEE record. The amount is
+// the master trust fee item of the group's interest unless the deal also has a TRUSTEE_FEE.
+double master_serv(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g) {
+  if (!deal->sect.cmo_has_master_serv_fee)
+    cm_graded_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_MASTER_SERV_NOT_DEFINED);
+  if (pos == kMasterServRate) return q.masttrust_fee(deal, g, 0, kMasterServFee);
+  if (!deal->sect.cmo_has_trustee_fee) return q.coll_i_misc(deal, kMasttrustFeeItem, g, 0);
+  return q.masttrust_fee(deal, g, 1, kMasterServFee);
+}
+
 // The work of a member that reads no group query for group g (`arg` its argument as given):
 // GROUPNO, GROUP_NAME, and the liquidation, net-loss and recovery members, which give 0.
 void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
@@ -128,6 +199,16 @@ void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_
 void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bool assign,
            double assign_value, grp_sums &s) {
   switch (pos) {
+  case kCollNetrate: coll_rate(deal, q, g, kNet, s); return;
+  case kCollGrossrate: coll_rate(deal, q, g, kGross, s); return;
+  case kCollNetmargin: q.coll_rate(deal, g, kNet, 1, kBasisPrevBal, &s.value, &s.weight); return;
+  case kCollGrossmargin:
+    q.coll_rate(deal, g, kGross, 1, kBasisPrevBal, &s.value, &s.weight);
+    return;
+  case kCollNetrateMtgdue: q.coll_rate(deal, g, kNet, 0, kBasisMtgdue, &s.value, &s.weight); return;
+  case kCollEndNetrate: end_netrate(deal, q, g, s); return;
+  case kMasterServRate:
+  case kMasterServAmt: s.value = master_serv(deal, q, pos, g); return;
   case kCollMinRate: s.value = q.min_rate(deal, g); return;
   case kCollNetLifecap: s.value = q.rate_misc_lagmon(deal, g, kNet, kNetLifecapItem, 0); return;
   case kCollRemterm: s.value = q.rate_misc_lagmon(deal, g, kNet, kRemtermItem, 0); return;
@@ -148,6 +229,10 @@ void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bo
 }
 
 } // namespace
+
+const char CMO_MSG_MASTER_SERV_NOT_DEFINED[] = "! MASTER_SERVICING_FEE not yet defined";
+const char CMO_MSG_END_NETRATE_NON_GROUND[] =
+    "COLL_END_NETRATE for non-ground group %d is not supported";
 
 void cm_install_group_fcn_services(const cm_group_fcn_services *services) {
   g_services.store(services);
@@ -170,7 +255,7 @@ double cm_eval_fcn_grp(cmop deal, exprp expr, int32_t fcnno, const double *args,
     return 0.0;
   }
   grp_sums s;
-  s.weighted = pos == kExcessIntRate;
+  s.weighted = is_weighted(pos);
   for (int32_t i = 0; i < nargs; ++i) {
     double arg = args[i];
     int32_t g = static_cast<int32_t>(arg);
