@@ -1,4 +1,5 @@
-// One group's share of a balance-weighted collateral rate (see coll_rate_weights.h).
+// One group's share of a balance-weighted collateral rate (see
+// coll_rate_weights.h).
 #include "collateral/groups/coll_rate_weights.h"
 
 #include "collateral/groups/coll_balances.h"
@@ -17,17 +18,22 @@ struct rate_weight {
   double rate = 0.0;
 };
 
-rate_weight rate_weight_of(cmop deal, int32_t g, int32_t gross, int32_t margin, int32_t asof) {
+rate_weight rate_weight_of(cmop deal, int32_t g, int32_t gross, int32_t margin,
+                           int32_t asof) {
   switch (asof) {
   case CMO_RATE_ASOF_PREV_BAL:
-    return {cm_coll_prev_bal(deal, g), cm_coll_rate_lagmon(deal, g, gross, margin, 0)};
+    return {cm_coll_prev_bal(deal, g),
+            cm_coll_rate_lagmon(deal, g, gross, margin, 0)};
   case CMO_RATE_ASOF_MTGDUE:
-    // The base the due-date rate is worked on: less the prepayments from the due date.
-    return {cm_coll_prev_bal(deal, g) - cm_coll_part_prepay_lagmon(deal, g, 0, 0),
+    // The base the due-date rate is worked on: less the prepayments from the
+    // due date.
+    return {cm_coll_prev_bal(deal, g) -
+                cm_coll_part_prepay_lagmon(deal, g, 0, 0),
             cm_coll_rate_due(deal, g, gross)};
   case CMO_RATE_ASOF_END:
     // The rate that applies to the current balance is next period's.
-    return {cm_coll_bal_lagmon(deal, g, 0), cm_coll_rate_lagmon(deal, g, gross, margin, -1)};
+    return {cm_coll_bal_lagmon(deal, g, 0),
+            cm_coll_rate_lagmon(deal, g, gross, margin, -1)};
   default:
     cm_graded_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_BAD_ASOF_TYPE, asof);
     return {};
@@ -36,10 +42,13 @@ rate_weight rate_weight_of(cmop deal, int32_t g, int32_t gross, int32_t margin, 
 
 } // namespace
 
-void cmsymblfunc_coll_rate(cmop deal, int32_t groupno, int32_t gross, int32_t margin, int32_t asof,
-                           double *rate_sum, double *weight_sum) {
+void cmsymblfunc_coll_rate(cmop deal, int32_t groupno, int32_t gross,
+                           int32_t margin, int32_t asof, double *rate_sum,
+                           double *weight_sum) {
   const rate_weight rw = rate_weight_of(deal, groupno, gross, margin, asof);
-  if (rw.balance < kBalanceFloor) return;
-  if (weight_sum) *weight_sum += rw.balance;
+  if (rw.balance < kBalanceFloor)
+    return;
+  if (weight_sum)
+    *weight_sum += rw.balance;
   *rate_sum += rw.rate * rw.balance;
 }

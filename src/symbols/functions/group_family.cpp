@@ -8,6 +8,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/rootlist_groups.h"
 #include "deal/items/symvar_table.h"
 #include "symbols/collateral/fcn_arg_checks.h"
 #include "symbols/functions/args_chk.h"
@@ -44,6 +45,7 @@ enum : int32_t {
   kHazardLimit = 34,
   kBankruptLimit = 35,
   kFraudLimit = 36,
+  kCfReinvIncome = 37,
 };
 
 // Rate items of the group rate query, and the net rate.
@@ -81,7 +83,8 @@ struct member {
 member member_of(int32_t pos) {
   switch (pos) {
   case kGroupno:
-  case kGroupName: return {true, false, true, false};
+  case kGroupName:
+  case kCfReinvIncome: return {true, false, true, false};
   case kCollMinRate:
   case kCollNetLifecap:
   case kCollRemterm:
@@ -187,11 +190,27 @@ double master_serv(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32
   return q.masttrust_fee(deal, g, 1, kMasterServFee);
 }
 
+// CF_REINV_INCOME: the deal's reinvestment income of the period for group 0, else the income
+// the group's cash of the period carries; only a root-list group has its own (an error, graded
+// higher in a child deal run by its parent, and 0).
+double cf_reinv_income(cmop deal, int32_t g) {
+  if (g == 0) return deal->reinv_income;
+  if (cm_is_rootlist_group(deal, g)) {
+    const group *grp = group_of(deal, g);
+    return grp ? grp->gp_reinv_vals[0] : 0.0;
+  }
+  cm_graded_errdief(deal, deal->parent ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_MODERATE,
+                    CMO_MSG_CF_REINV_NOT_ROOTLIST, g, g);
+  return 0.0;
+}
+
 // The work of a member that reads no group query for group g (`arg` its argument as given):
-// GROUPNO, GROUP_NAME, and the liquidation, net-loss and recovery members, which give 0.
+// GROUPNO, GROUP_NAME, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
+// which give 0.
 void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
   if (pos == kGroupno) s.value = arg;
   else if (pos == kGroupName) s.value = group_name(deal, expr, g);
+  else if (pos == kCfReinvIncome) s.value = cf_reinv_income(deal, g);
   else s.value = 0.0;
 }
 
@@ -233,6 +252,8 @@ void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bo
 const char CMO_MSG_MASTER_SERV_NOT_DEFINED[] = "! MASTER_SERVICING_FEE not yet defined";
 const char CMO_MSG_END_NETRATE_NON_GROUND[] =
     "COLL_END_NETRATE for non-ground group %d is not supported";
+const char CMO_MSG_CF_REINV_NOT_ROOTLIST[] =
+    "CMOSYMBL: CF_REINV_INCOME(%d) not allowed because group %d is not a rootlist group";
 
 void cm_install_group_fcn_services(const cm_group_fcn_services *services) {
   g_services.store(services);

@@ -1,6 +1,7 @@
 // The group family of the deal functions: the functions that read values of collateral groups
 // (balance-weighted rates and margins, master servicing fees, losses by loss type and their
-// limits, excess interest, the group's minimum rate, life cap and remaining term, its name). An argument is a group number; the pair 9632, n stands for the value of the
+// limits, excess interest, the group's minimum rate, life cap and remaining term, its name, its
+// reinvestment income). An argument is a group number; the pair 9632, n stands for the value of the
 // deal's argument expression n, rounded to the nearest integer. The values come from the
 // collateral group queries (group_fcn_services.h).
 //
@@ -15,6 +16,8 @@
 
 extern const char CMO_MSG_MASTER_SERV_NOT_DEFINED[]; // "! MASTER_SERVICING_FEE not yet defined"
 extern const char CMO_MSG_END_NETRATE_NON_GROUND[];  // "COLL_END_NETRATE for non-ground group %d ..."
+// "CMOSYMBL: CF_REINV_INCOME(%d) not allowed because group %d is not a rootlist group"
+extern const char CMO_MSG_CF_REINV_NOT_ROOTLIST[];
 
 // The value of group-family function `fcnno` (its absolute number) over the group arguments. A
 // one-group function given another count is the argument-count error; the rate functions weigh

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "deal/input/temp_buffers.h"
+#include "deal/items/classes.h"
+#include "deal/items/group_fields.h"
 #include "deal/items/item_model.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
@@ -202,7 +204,7 @@ TEST(GroupFamily, Errors) {
       {"MASTER_SERV_RATE", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"MASTER_SERV_AMT", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"COLL_END_NETRATE", {1}, "COLL_END_NETRATE for non-ground group 1 is not supported"},
-      {"CF_REINV_INCOME", {0}, "CMOSYMBL: function \"CF_REINV_INCOME\" is not supported yet"},
+      {"SHIFTR%", {1}, "CMOSYMBL: function \"SHIFTR%\" is not supported yet"},
       {"GROUP_NAME", {3}, "can't find GROUP# 3"},
   };
   for (const Case &c : cases) {
@@ -226,6 +228,32 @@ TEST(GroupFamily, Errors) {
   m.eval("HAZARD_LOSS_ACCUM", {1}, &jump);
   EXPECT_NE(jump, 0) << "without the collateral's group queries";
   EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: function \"HAZARD_LOSS_ACCUM\" is not supported yet"));
+}
+
+// CF_REINV_INCOME: group 0 is the deal's income without the root-list test; a root-list group
+// (group 1 of a top class ROOTLIST over one member) its own; group 2 is no root-list group.
+TEST(GroupFamily, ReinvestmentIncome) {
+  GroupModel m;
+  m.deal.reinv_income = 42;
+  m.deal.v_groups[1]->gp_reinv_vals[0] = 7;
+  m.deal.v_groups[2]->gp_reinv_vals[0] = 9;
+  int jump = 0;
+  EXPECT_DOUBLE_EQ(m.eval("CF_REINV_INCOME", {0}, &jump), 42);
+  EXPECT_EQ(jump, 0) << m.msg();
+  classp member = m.add_class("M", {});
+  classp top = m.add_class("TOP", {}, {member});
+  top->class_distrib_class = CMO_DISTRIB_ROOTLIST;
+  m.deal.items.cmo_root_classp = top;
+  m.deal.grp.cmo_root_kind = CMO_ROOT_KIND_ROOT;
+  EXPECT_DOUBLE_EQ(m.eval("CF_REINV_INCOME", {1}, &jump), 7);
+  EXPECT_EQ(jump, 0) << m.msg();
+  m.eval("CF_REINV_INCOME", {2}, &jump);
+  EXPECT_NE(jump, 0);
+  EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: CF_REINV_INCOME(2) not allowed because group 2 is "
+                                 "not a rootlist group"));
+  m.eval("CF_REINV_INCOME", {1, 2}, &jump);
+  EXPECT_THAT(m.msg(), HasSubstr("CF_REINV_INCOME() expects at most 1 args, but 2 passed"));
+  m.deal.items.cmo_root_classp = nullptr;
 }
 
 // GROUP_NAME gives the code of the group's name in the calling expression's string table, the
