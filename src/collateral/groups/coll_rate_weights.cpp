@@ -45,6 +45,9 @@ rate_weight rate_weight_of(cmop deal, int32_t g, int32_t gross, int32_t margin,
 void cmsymblfunc_coll_rate(cmop deal, int32_t groupno, int32_t gross,
                            int32_t margin, int32_t asof, double *rate_sum,
                            double *weight_sum) {
+  // On a top deal some of whose pools need a child's cash flows, the rate depends on them.
+  if (!deal->parent && deal->collat_cf_needed && deal->syms.coll_cf_used < 1)
+    deal->syms.coll_cf_used = 1;
   const rate_weight rw = rate_weight_of(deal, groupno, gross, margin, asof);
   if (rw.balance < kBalanceFloor)
     return;

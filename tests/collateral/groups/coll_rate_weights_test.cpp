@@ -96,6 +96,25 @@ TEST_F(CollRateWeights, PaidDownGroupAddsNothing) {
       << "a due-date base below 0.0005 does not count either";
 }
 
+// A top deal whose pools need a child's cash flows marks its collateral cash flows used; a deal
+// without the need, or a child deal, does not.
+TEST_F(CollRateWeights, MarksChildCashFlowsUsed) {
+  double rate_sum = 0;
+  cmsymblfunc_coll_rate(deal, 1, 0, 0, 0, &rate_sum, nullptr);
+  EXPECT_EQ(deal->syms.coll_cf_used, 0);
+  deal->collat_cf_needed = 1;
+  cmo parent;
+  deal->parent = &parent;
+  cmsymblfunc_coll_rate(deal, 1, 0, 0, 0, &rate_sum, nullptr);
+  EXPECT_EQ(deal->syms.coll_cf_used, 0) << "a child deal";
+  deal->parent = nullptr;
+  cmsymblfunc_coll_rate(deal, 1, 0, 0, 0, &rate_sum, nullptr);
+  EXPECT_EQ(deal->syms.coll_cf_used, 1);
+  deal->syms.coll_cf_used = 2;
+  cmsymblfunc_coll_rate(deal, 1, 0, 0, 0, &rate_sum, nullptr);
+  EXPECT_EQ(deal->syms.coll_cf_used, 2) << "raised to at least 1, never lowered";
+}
+
 TEST_F(CollRateWeights, BadBasis) {
   TakingTrap trap(deal);
   double rate_sum = 0, weight_sum = 0;

@@ -19,6 +19,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/item_model.h"
+#include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -251,6 +252,15 @@ TEST(GroupFamily, ReinvestmentIncome) {
   EXPECT_NE(jump, 0);
   EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: CF_REINV_INCOME(2) not allowed because group 2 is "
                                  "not a rootlist group"));
+  cmo parent;
+  m.deal.parent = &parent;
+  int32_t &level = cm_thread_get_cmoerrp(&m.deal)->errchk_level;
+  const int32_t kept = level;
+  level = CMO_ERRCHK_MODERATE;
+  EXPECT_DOUBLE_EQ(m.eval("CF_REINV_INCOME", {2}, &jump), 0);
+  EXPECT_EQ(jump, 0) << "a child deal run by its parent reports it at a higher level only";
+  level = kept;
+  m.deal.parent = nullptr;
   m.eval("CF_REINV_INCOME", {1, 2}, &jump);
   EXPECT_THAT(m.msg(), HasSubstr("CF_REINV_INCOME() expects at most 1 args, but 2 passed"));
   m.deal.items.cmo_root_classp = nullptr;
