@@ -12,7 +12,8 @@
 // (argument walk, lookups, near-zero rule, row table) shows: 95 ns on the same machine.
 // A fifth case evaluates group functions over two groups (a balance-weighted excess interest
 // rate and a sum of loss accumulations) with group queries that answer at once, so that the
-// group family's frame (member table, argument walk, weighting) shows.
+// group family's frame (member table, argument walk, weighting) shows: 66-68 ns on the same
+// machine.
 #include <benchmark/benchmark.h>
 
 #include <array>
