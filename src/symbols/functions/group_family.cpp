@@ -11,6 +11,7 @@
 #include "deal/items/rootlist_groups.h"
 #include "deal/items/symvar_table.h"
 #include "symbols/collateral/fcn_arg_checks.h"
+#include "symbols/collateral/shiftint_reduction.h"
 #include "symbols/functions/args_chk.h"
 #include "symbols/functions/block_family.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -26,6 +27,7 @@ enum : int32_t {
   kGroupno = 0,
   kCollNetrate = 1,
   kCollGrossrate = 2,
+  kShiftrPct = 4,
   kCollNetmargin = 5,
   kCollGrossmargin = 6,
   kCollNetrateMtgdue = 7,
@@ -84,6 +86,7 @@ member member_of(int32_t pos) {
   switch (pos) {
   case kGroupno:
   case kGroupName:
+  case kShiftrPct:
   case kCfReinvIncome: return {true, false, true, false};
   case kCollMinRate:
   case kCollNetLifecap:
@@ -205,12 +208,13 @@ double cf_reinv_income(cmop deal, int32_t g) {
 }
 
 // The work of a member that reads no group query for group g (`arg` its argument as given):
-// GROUPNO, GROUP_NAME, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
+// GROUPNO, GROUP_NAME, SHIFTR%, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
 // which give 0.
 void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
   if (pos == kGroupno) s.value = arg;
   else if (pos == kGroupName) s.value = group_name(deal, expr, g);
   else if (pos == kCfReinvIncome) s.value = cf_reinv_income(deal, g);
+  else if (pos == kShiftrPct) s.value = cm_shiftint_reduce_pct_sched_val(deal, g);
   else s.value = 0.0;
 }
 

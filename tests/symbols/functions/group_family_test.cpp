@@ -205,7 +205,7 @@ TEST(GroupFamily, Errors) {
       {"MASTER_SERV_RATE", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"MASTER_SERV_AMT", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"COLL_END_NETRATE", {1}, "COLL_END_NETRATE for non-ground group 1 is not supported"},
-      {"SHIFTR%", {1}, "CMOSYMBL: function \"SHIFTR%\" is not supported yet"},
+      {"SHIFTR%", {1}, "Bad schedule # 2."},
       {"GROUP_NAME", {3}, "can't find GROUP# 3"},
   };
   for (const Case &c : cases) {
@@ -264,6 +264,47 @@ TEST(GroupFamily, ReinvestmentIncome) {
   m.eval("CF_REINV_INCOME", {1, 2}, &jump);
   EXPECT_THAT(m.msg(), HasSubstr("CF_REINV_INCOME() expects at most 1 args, but 2 passed"));
   m.deal.items.cmo_root_classp = nullptr;
+}
+
+// SHIFTR%: the group's own schedule, else group 0's, else schedule 2 when it is a SHIFTR%
+// schedule (kind 9161), at the current date; the number found stays with the group.
+TEST(GroupFamily, ShiftingInterestReduction) {
+  struct Case {
+    int32_t own, group0, second_kind;
+    double value;
+    const char *what;
+  } cases[] = {
+      {1, 0, 9152, 0.25, "the group's own schedule 1"},
+      {0, 1, 9152, 0.25, "group 0's schedule"},
+      {0, 1, 9161, 0.75, "schedule 2 of the SHIFTR% kind"},
+      {0, 0, 9161, 0.75, "schedule 2 without a number anywhere"},
+  };
+  for (const Case &c : cases) {
+    GroupModel m;
+    m.add_group(0, "G0");
+    m.deal.curdate = 20250315;
+    schedp one = m.add_sched(1, "SHIFT%", 9160);
+    one->s_dates = {20250101, 20260101};
+    one->s_values = {0.5, 0.25};
+    schedp two = m.add_sched(2, "SHIFTR%", c.second_kind);
+    two->s_dates = {20250101, 20260101};
+    two->s_values = {1.0, 0.75};
+    m.deal.v_groups[1]->shiftr_sched = c.own;
+    m.deal.v_groups[0]->shiftr_sched = c.group0;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval("SHIFTR%", {1}, &jump), c.value) << c.what;
+    EXPECT_EQ(jump, 0) << c.what << ": " << m.msg();
+    EXPECT_EQ(m.deal.v_groups[1]->shiftr_sched, c.value == 0.25 ? 1 : 2) << c.what;
+  }
+  GroupModel m;
+  m.add_sched(1, "A");
+  m.add_sched(2, "B");
+  int jump = 0;
+  m.eval("SHIFTR%", {1}, &jump);
+  EXPECT_NE(jump, 0);
+  EXPECT_THAT(m.msg(), HasSubstr("\"SHIFTR%\" schedule not found"));
+  m.eval("SHIFTR%", {1, 2}, &jump);
+  EXPECT_THAT(m.msg(), HasSubstr("SHIFTR%() expects at most 1 args, but 2 passed"));
 }
 
 // GROUP_NAME gives the code of the group's name in the calling expression's string table, the
