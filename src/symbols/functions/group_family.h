@@ -3,8 +3,7 @@
 // losses by loss type and their limits, excess interest, the group's minimum rate, life cap and
 // remaining term, its name, its reinvestment income). An argument is a group number; the pair
 // 9632, n stands for the value of the deal's argument expression n, rounded to the nearest
-// integer. The values come from the
-// collateral group queries (group_fcn_services.h).
+// integer. The values come from the collateral group queries (group_fcn_services.h).
 //
 // A function whose query or deal value is not kept yet raises "CMOSYMBL: function \"<name>\" is
 // not supported yet" (fatal).
