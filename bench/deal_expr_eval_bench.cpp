@@ -10,17 +10,23 @@
 // A fourth case evaluates an exchange tranche's ceiling, the sum of its originals' balances by
 // the block function BBAL (three calls, four arguments), so that the block family's frame
 // (argument walk, lookups, near-zero rule, row table) shows: 95 ns on the same machine.
+// A fifth case evaluates group functions over two groups (a balance-weighted excess interest
+// rate and a sum of loss accumulations) with group queries that answer at once, so that the
+// group family's frame (member table, argument walk, weighting) shows: 66-68 ns on the same
+// machine.
 #include <benchmark/benchmark.h>
 
 #include <array>
 
 #include "deal/input/temp_buffers.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_setup.h"
 #include "deal/record/deal.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_eval.h"
 #include "parser/front/expr_prepare.h"
 #include "symbols/functions/deal_callbacks.h"
+#include "symbols/functions/group_fcn_services.h"
 
 namespace {
 
@@ -70,6 +76,30 @@ struct block_deal : bench_deal {
   static constexpr char kCeiling[] = "MIN(BBAL(1) + BBAL(2), BBAL(1, 2)) * 0.5";
 };
 
+// A deal of two groups read through group queries that stand for the collateral.
+struct group_deal : bench_deal {
+  static double value(cmop, int32_t type, int32_t g) { return 10.0 * g + type; }
+  static double prev_bal(cmop, int32_t g) { return 100.0 * g; }
+  static double excessint(cmop, int32_t g, int32_t) { return 2.0 + g; }
+  const cm_group_fcn_services queries{
+      .loss_accum = value, .excessint = excessint, .prev_bal = prev_bal};
+  exprp formula = nullptr;
+  group_deal() {
+    cm_setup_group(&deal, 1);
+    cm_setup_group(&deal, 2);
+    deal.creator = &deal; // stands for a deal whose collateral is there
+    cm_install_group_fcn_services(&queries);
+    formula = cm_pars_expr_str(&deal, kFormula);
+    cm_free_active_tmpbuffs(&deal);
+  }
+  ~group_deal() {
+    cm_install_group_fcn_services(nullptr);
+    free_expr_unlink(formula);
+    deal.creator = nullptr;
+  }
+  static constexpr char kFormula[] = "EXCESS_INT_RATE(1, 2) + HAZARD_LOSS_ACCUM(1, 2)";
+};
+
 // The bare host: the two symbols from a small array, no deal.
 double bare_symbol(void *cbarg, int32_t symno, int32_t) {
   const auto *values = static_cast<const double *>(cbarg);
@@ -117,6 +147,16 @@ void BM_DealEvalBlockFormula(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_DealEvalBlockFormula);
+
+void BM_DealEvalGroupFormula(benchmark::State &state) {
+  group_deal b;
+  int32_t turn = 0;
+  for (auto _ : state) {
+    b.deal.curper = 1 + (turn++ & 63);
+    benchmark::DoNotOptimize(cm_eval_expr(&b.deal, b.formula));
+  }
+}
+BENCHMARK(BM_DealEvalGroupFormula);
 
 } // namespace
 

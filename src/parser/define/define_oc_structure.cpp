@@ -9,6 +9,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/oc_structures.h"
+#include "deal/items/rootlist_groups.h"
 #include "deal/items/triggers.h"
 #include "deal/record/deal_alloc.h"
 #include "expr/parseval.h"
@@ -109,16 +110,8 @@ classp default_list_base(cmop deal, int32_t groupno) {
     if (!top) cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_OC_NO_TOP_CLASS, groupno);
     return top;
   }
-  bool rootlist = groupno > 0 && top && top->class_distrib_class == CMO_DISTRIB_ROOTLIST;
-  if (rootlist && deal->grp.cmo_root_kind != CMO_ROOT_KIND_ROOT_LIST) {
-    rootlist = top->class_nsub >= groupno;
-  } else if (rootlist) {
-    const group *g = cm_group_at(deal, groupno);
-    const group *root = deal->grp.cmo_root_group;
-    rootlist = g && root && g->gp_nsubgroups > 0 && root->gp_nsubgroups > 0 &&
-               g->gp_vsubgroups[0] == root->gp_vsubgroups[0] && top->class_nsub >= groupno;
-  }
-  if (!rootlist) {
+  // The list is the group's member of the top class: a root-list group needs one.
+  if (!cm_is_rootlist_group(deal, groupno) || top->class_nsub < groupno) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_OC_NOT_ROOTLIST, groupno);
     return nullptr;
   }

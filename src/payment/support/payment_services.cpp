@@ -1,7 +1,10 @@
 #include "payment/support/payment_services.h"
 
 #include "collateral/groups/coll_balances.h"
+#include "collateral/groups/coll_fees.h"
 #include "collateral/groups/coll_losses.h"
+#include "collateral/groups/coll_queries.h"
+#include "collateral/groups/coll_rate_weights.h"
 #include "collateral/groups/coll_rates.h"
 #include "collateral/run/child_runs.h"
 #include "deal/runstate/engine_services.h"
@@ -57,6 +60,9 @@ void cm_install_payment_services() {
                                                    .excessint = cm_coll_excessint,
                                                    .prev_bal = cm_coll_prev_bal,
                                                    .min_rate = cm_coll_min_rate,
-                                                   .rate_misc_lagmon = cm_coll_rate_misc_lagmon};
+                                                   .rate_misc_lagmon = cm_coll_rate_misc_lagmon,
+                                                   .coll_rate = cmsymblfunc_coll_rate,
+                                                   .masttrust_fee = cm_coll_masttrust_fee,
+                                                   .coll_i_misc = cm_coll_i_misc};
   cm_install_group_fcn_services(&group_queries);
 }

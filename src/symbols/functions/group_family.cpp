@@ -8,8 +8,10 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/rootlist_groups.h"
 #include "deal/items/symvar_table.h"
 #include "symbols/collateral/fcn_arg_checks.h"
+#include "symbols/collateral/shiftint_reduction.h"
 #include "symbols/functions/args_chk.h"
 #include "symbols/functions/block_family.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -23,8 +25,16 @@ std::atomic<const cm_group_fcn_services *> g_services{nullptr};
 // Positions in lcl_fcnnames_grp.
 enum : int32_t {
   kGroupno = 0,
+  kCollNetrate = 1,
+  kCollGrossrate = 2,
+  kShiftrPct = 4,
+  kCollNetmargin = 5,
+  kCollGrossmargin = 6,
+  kCollNetrateMtgdue = 7,
   kCollMinRate = 8,
   kGroupName = 9,
+  kMasterServRate = 10,
+  kMasterServAmt = 11,
   kExcessIntRate = 12,
   kExcessIntAmt = 13,
   kDelinqLossAccum = 17,
@@ -32,16 +42,27 @@ enum : int32_t {
   kBankruptLossAccum = 25,
   kFraudLossAccum = 29,
   kCollNetLifecap = 31,
+  kCollEndNetrate = 32,
   kCollRemterm = 33,
   kHazardLimit = 34,
   kBankruptLimit = 35,
   kFraudLimit = 36,
+  kCfReinvIncome = 37,
 };
 
 // Rate items of the group rate query, and the net rate.
 constexpr int32_t kNetLifecapItem = 2;
 constexpr int32_t kRemtermItem = 3;
+constexpr int32_t kUnmodifiedCouponItem = 4;
 constexpr int32_t kNet = 0;
+constexpr int32_t kGross = 1;
+// The bases of the weighted group rates: start balance, mortgage due date, end of period.
+constexpr int32_t kBasisPrevBal = 0;
+constexpr int32_t kBasisMtgdue = 1;
+constexpr int32_t kBasisEnd = 2;
+// Kinds of the master fee query, and the master trust fee interest item.
+constexpr int32_t kMasterServFee = 1;
+constexpr int32_t kMasttrustFeeItem = 14;
 // A group's previous balance must exceed this to weigh its excess interest rate.
 constexpr double kExcessIntWeightFloor = 0.01;
 // A weight at or below this gives a weighted result of 0.
@@ -64,10 +85,20 @@ struct member {
 member member_of(int32_t pos) {
   switch (pos) {
   case kGroupno:
-  case kGroupName: return {true, false, true, false};
+  case kGroupName:
+  case kShiftrPct:
+  case kCfReinvIncome: return {true, false, true, false};
   case kCollMinRate:
   case kCollNetLifecap:
-  case kCollRemterm: return {true, true, true, true};
+  case kCollRemterm:
+  case kMasterServRate:
+  case kMasterServAmt: return {true, true, true, true};
+  case kCollNetrate:
+  case kCollGrossrate:
+  case kCollNetmargin:
+  case kCollGrossmargin:
+  case kCollNetrateMtgdue:
+  case kCollEndNetrate:
   case kExcessIntRate:
   case kExcessIntAmt: return {true, true, false, true};
   case kHazardLimit:
@@ -116,11 +147,74 @@ double group_name(cmop deal, exprp expr, int32_t g) {
   return grp ? parseval_qword2num(expr, cm_longname(&grp->gp_name), 1) : 0.0;
 }
 
+// The members whose result is the balance-weighted average of their groups' values.
+bool is_weighted(int32_t pos) {
+  switch (pos) {
+  case kCollNetrate:
+  case kCollGrossrate:
+  case kCollNetmargin:
+  case kCollGrossmargin:
+  case kCollNetrateMtgdue:
+  case kExcessIntRate:
+  case kCollEndNetrate: return true;
+  default: return false;
+  }
+}
+
+// COLL_NETRATE and COLL_GROSSRATE: the current rate on the start balance, or the coupon before
+// its modifications when the deal takes the unmodified coupon for optimal interest.
+void coll_rate(cmop deal, const cm_group_fcn_services &q, int32_t g, int32_t gross,
+               grp_sums &s) {
+  if (!deal->run.use_unmodified_coupon_for_optint) {
+    q.coll_rate(deal, g, gross, 0, kBasisPrevBal, &s.value, &s.weight);
+    return;
+  }
+  const double r = q.rate_misc_lagmon(deal, g, gross, kUnmodifiedCouponItem, 0);
+  const double b = q.prev_bal(deal, g);
+  s.weight += b;
+  s.value += r * b;
+}
+
+// COLL_END_NETRATE: the end balance is kept for ground and subset groups only; another group is
+// a level 1 error before its value is read.
+void end_netrate(cmop deal, const cm_group_fcn_services &q, int32_t g, grp_sums &s) {
+  if (const group *grp = group_of(deal, g); grp && !cm_group_is_ground(grp) && !grp->gp_formula)
+    cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, CMO_MSG_END_NETRATE_NON_GROUND, g);
+  q.coll_rate(deal, g, kNet, 0, kBasisEnd, &s.value, &s.weight);
+}
+
+// MASTER_SERV_RATE and MASTER_SERV_AMT need the deal's MASTER_SERVICE_FEE record. The amount is
+// the master trust fee item of the group's interest unless the deal also has a TRUSTEE_FEE.
+double master_serv(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g) {
+  if (!deal->sect.cmo_has_master_serv_fee)
+    cm_graded_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_MASTER_SERV_NOT_DEFINED);
+  if (pos == kMasterServRate) return q.masttrust_fee(deal, g, 0, kMasterServFee);
+  if (!deal->sect.cmo_has_trustee_fee) return q.coll_i_misc(deal, kMasttrustFeeItem, g, 0);
+  return q.masttrust_fee(deal, g, 1, kMasterServFee);
+}
+
+// CF_REINV_INCOME: the deal's reinvestment income of the period for group 0, else the income
+// the group's cash of the period carries; only a root-list group has its own (an error, graded
+// higher in a child deal run by its parent, and 0).
+double cf_reinv_income(cmop deal, int32_t g) {
+  if (g == 0) return deal->reinv_income;
+  if (cm_is_rootlist_group(deal, g)) {
+    const group *grp = group_of(deal, g);
+    return grp ? grp->gp_reinv_vals[0] : 0.0;
+  }
+  cm_graded_errdief(deal, deal->parent ? CMO_ERRCHK_EXTENDED : CMO_ERRCHK_MODERATE,
+                    CMO_MSG_CF_REINV_NOT_ROOTLIST, g, g);
+  return 0.0;
+}
+
 // The work of a member that reads no group query for group g (`arg` its argument as given):
-// GROUPNO, GROUP_NAME, and the liquidation, net-loss and recovery members, which give 0.
+// GROUPNO, GROUP_NAME, SHIFTR%, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
+// which give 0.
 void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
   if (pos == kGroupno) s.value = arg;
   else if (pos == kGroupName) s.value = group_name(deal, expr, g);
+  else if (pos == kCfReinvIncome) s.value = cf_reinv_income(deal, g);
+  else if (pos == kShiftrPct) s.value = cm_shiftint_reduce_pct_sched_val(deal, g);
   else s.value = 0.0;
 }
 
@@ -128,6 +222,16 @@ void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_
 void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bool assign,
            double assign_value, grp_sums &s) {
   switch (pos) {
+  case kCollNetrate: coll_rate(deal, q, g, kNet, s); return;
+  case kCollGrossrate: coll_rate(deal, q, g, kGross, s); return;
+  case kCollNetmargin: q.coll_rate(deal, g, kNet, 1, kBasisPrevBal, &s.value, &s.weight); return;
+  case kCollGrossmargin:
+    q.coll_rate(deal, g, kGross, 1, kBasisPrevBal, &s.value, &s.weight);
+    return;
+  case kCollNetrateMtgdue: q.coll_rate(deal, g, kNet, 0, kBasisMtgdue, &s.value, &s.weight); return;
+  case kCollEndNetrate: end_netrate(deal, q, g, s); return;
+  case kMasterServRate:
+  case kMasterServAmt: s.value = master_serv(deal, q, pos, g); return;
   case kCollMinRate: s.value = q.min_rate(deal, g); return;
   case kCollNetLifecap: s.value = q.rate_misc_lagmon(deal, g, kNet, kNetLifecapItem, 0); return;
   case kCollRemterm: s.value = q.rate_misc_lagmon(deal, g, kNet, kRemtermItem, 0); return;
@@ -148,6 +252,12 @@ void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bo
 }
 
 } // namespace
+
+const char CMO_MSG_MASTER_SERV_NOT_DEFINED[] = "! MASTER_SERVICING_FEE not yet defined";
+const char CMO_MSG_END_NETRATE_NON_GROUND[] =
+    "COLL_END_NETRATE for non-ground group %d is not supported";
+const char CMO_MSG_CF_REINV_NOT_ROOTLIST[] =
+    "CMOSYMBL: CF_REINV_INCOME(%d) not allowed because group %d is not a rootlist group";
 
 void cm_install_group_fcn_services(const cm_group_fcn_services *services) {
   g_services.store(services);
@@ -170,7 +280,7 @@ double cm_eval_fcn_grp(cmop deal, exprp expr, int32_t fcnno, const double *args,
     return 0.0;
   }
   grp_sums s;
-  s.weighted = pos == kExcessIntRate;
+  s.weighted = is_weighted(pos);
   for (int32_t i = 0; i < nargs; ++i) {
     double arg = args[i];
     int32_t g = static_cast<int32_t>(arg);

@@ -1,8 +1,9 @@
 // The group family of the deal functions: the functions that read values of collateral groups
-// (rates, losses by loss type and their limits, excess interest, the group's minimum rate,
-// life cap and remaining term, its name). An argument is a group number; the pair 9632, n stands for the value of the
-// deal's argument expression n, rounded to the nearest integer. The values come from the
-// collateral group queries (group_fcn_services.h).
+// (balance-weighted rates and margins, the shifting-interest reduction, master servicing fees,
+// losses by loss type and their limits, excess interest, the group's minimum rate, life cap and
+// remaining term, its name, its reinvestment income). An argument is a group number; the pair
+// 9632, n stands for the value of the deal's argument expression n, rounded to the nearest
+// integer. The values come from the collateral group queries (group_fcn_services.h).
 //
 // A function whose query or deal value is not kept yet raises "CMOSYMBL: function \"<name>\" is
 // not supported yet" (fatal).
@@ -12,6 +13,12 @@
 
 #include "deal/record/deal.h"
 #include "expr/parseval.h"
+
+extern const char CMO_MSG_MASTER_SERV_NOT_DEFINED[]; // "! MASTER_SERVICING_FEE not yet defined"
+// "COLL_END_NETRATE for non-ground group %d is not supported"
+extern const char CMO_MSG_END_NETRATE_NON_GROUND[];
+// "CMOSYMBL: CF_REINV_INCOME(%d) not allowed because group %d is not a rootlist group"
+extern const char CMO_MSG_CF_REINV_NOT_ROOTLIST[];
 
 // The value of group-family function `fcnno` (its absolute number) over the group arguments. A
 // one-group function given another count is the argument-count error; the rate functions weigh

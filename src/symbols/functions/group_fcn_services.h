@@ -24,6 +24,14 @@ struct cm_group_fcn_services {
   // A rate item of the group (gross 0 net / 1 gross; item; months back).
   double (*rate_misc_lagmon)(cmop deal, int32_t groupno, int32_t gross, int32_t item,
                              int32_t months) = nullptr;
+  // Adds the group's rate x balance and balance to the two sums (gross 0 net / 1 gross; margin
+  // 0 rate / 1 margin; basis 0 start balance, 1 mortgage due date, 2 end of period).
+  void (*coll_rate)(cmop deal, int32_t groupno, int32_t gross, int32_t margin, int32_t basis,
+                    double *rate_sum, double *weight_sum) = nullptr;
+  // The master (kind 1) or trustee fee of the group: the rate (amount 0) or the amount (1).
+  double (*masttrust_fee)(cmop deal, int32_t groupno, int32_t amount, int32_t kind) = nullptr;
+  // An interest item of the group for the period, `lag` periods back.
+  double (*coll_i_misc)(cmop deal, int32_t code, int32_t groupno, int32_t lag) = nullptr;
 };
 
 // Installs the queries (NULL removes them); the record must outlive every evaluation.

@@ -1,7 +1,9 @@
 // The group family of the deal functions on groups 1 and 2 of a small item model, with group
 // queries that stand for the collateral: group g's loss of type t accumulated is 10 g + t, its
 // loss limit 100 g + t, its excess interest rate g + 2 and amount 1000 g, its minimum rate 0.5 g,
-// its rate items 7 g + item and its balance at the start of the period as the case sets it.
+// its rate items 7 g + item and its balance at the start of the period as the case sets it;
+// its weighted rate is 4 + 2 g on that balance (6 and 8), its master servicing rate 0.25 g and
+// amount 50 g, its master trust fee item 7 g.
 #include "symbols/functions/group_family.h"
 
 #include <gmock/gmock.h>
@@ -10,10 +12,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "deal/input/temp_buffers.h"
+#include "deal/items/classes.h"
+#include "deal/items/group_fields.h"
 #include "deal/items/item_model.h"
+#include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
 #include "symbols/functions/deal_callbacks.h"
@@ -23,12 +29,17 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// (gross, margin, basis) of a weighted rate query.
+using RateCodes = std::tuple<int32_t, int32_t, int32_t>;
+
 struct FakeQueries {
   static std::map<int32_t, double> prev_bal, delinq_override;
+  static std::vector<RateCodes> rate_codes;
   cm_group_fcn_services q;
   FakeQueries() {
     prev_bal = {{1, 100}, {2, 300}};
     delinq_override.clear();
+    rate_codes.clear();
     q.loss_accum = [](cmop, int32_t type, int32_t g) {
       if (type == 0 && delinq_override.count(g)) return delinq_override[g];
       return 10.0 * g + type;
@@ -41,11 +52,26 @@ struct FakeQueries {
     q.rate_misc_lagmon = [](cmop, int32_t g, int32_t, int32_t item, int32_t) {
       return 7.0 * g + item;
     };
+    q.coll_rate = [](cmop, int32_t g, int32_t gross, int32_t margin, int32_t basis,
+                     double *rate_sum, double *weight_sum) {
+      rate_codes.emplace_back(gross, margin, basis);
+      if (prev_bal[g] < 0.0005) return;
+      *weight_sum += prev_bal[g];
+      *rate_sum += (4.0 + 2 * g) * prev_bal[g];
+    };
+    q.masttrust_fee = [](cmop, int32_t g, int32_t amount, int32_t kind) {
+      if (kind != 1) return -1.0;
+      return amount ? 50.0 * g : 0.25 * g;
+    };
+    q.coll_i_misc = [](cmop, int32_t code, int32_t g, int32_t lag) {
+      return code == 14 && lag == 0 ? 7.0 * g : -1.0;
+    };
     cm_install_group_fcn_services(&q);
   }
   ~FakeQueries() { cm_install_group_fcn_services(nullptr); }
 };
 std::map<int32_t, double> FakeQueries::prev_bal, FakeQueries::delinq_override;
+std::vector<RateCodes> FakeQueries::rate_codes;
 
 struct GroupModel : ItemModel {
   GroupModel() : ItemModel("", 10) {
@@ -77,7 +103,7 @@ TEST(GroupFamily, ValuesOverGroups) {
   struct Case {
     const char *name;
     std::vector<double> args;
-    std::function<void()> set;
+    std::function<void(cmo &)> set;
     double value;
     const char *reason;
   } cases[] = {
@@ -94,21 +120,62 @@ TEST(GroupFamily, ValuesOverGroups) {
       {"EXCESS_INT_AMT", {1, 2}, nullptr, 3000, "amounts add up"},
       {"EXCESS_INT_RATE", {1, 2}, nullptr, (3 * 100 + 4 * 300) / 400.0,
        "rates weighed by the balances at the start of the period"},
-      {"EXCESS_INT_RATE", {1, 2}, [] { FakeQueries::prev_bal[1] = 0.01; }, 4,
+      {"EXCESS_INT_RATE", {1, 2}, [](cmo &) { FakeQueries::prev_bal[1] = 0.01; }, 4,
        "a group of balance 0.01 does not weigh"},
-      {"EXCESS_INT_RATE", {1, 2}, [] { FakeQueries::prev_bal = {{1, 0.01}, {2, 0}}; }, 0,
+      {"EXCESS_INT_RATE", {1, 2}, [](cmo &) { FakeQueries::prev_bal = {{1, 0.01}, {2, 0}}; }, 0,
        "no weight gives 0"},
       {"COLL_MIN_RATE", {2}, nullptr, 1, "the group's minimum rate"},
       {"COLL_NET_LIFECAP", {1}, nullptr, 9, "rate item 2"},
       {"COLL_REMTERM", {2}, nullptr, 17, "rate item 3"},
+      {"COLL_NETRATE", {1, 2}, nullptr, 7.5, "(6 x 100 + 8 x 300) / 400"},
+      {"COLL_GROSSMARGIN", {2}, nullptr, 8, "one group's rate"},
+      {"COLL_NETRATE", {1, 2}, [](cmo &) { FakeQueries::prev_bal = {{1, 0.0004}, {2, 0}}; }, 0,
+       "groups below the balance floor weigh nothing"},
+      {"COLL_NETRATE", {1, 2},
+       [](cmo &d) { d.run.use_unmodified_coupon_for_optint = 1; }, (11 * 100 + 18 * 300) / 400.0,
+       "the coupon before modifications (item 4) on the start balance"},
+      {"COLL_NETRATE", {1, 2},
+       [](cmo &d) {
+         d.run.use_unmodified_coupon_for_optint = 1;
+         FakeQueries::prev_bal = {{1, 0}, {2, 0}};
+       },
+       0, "no weight gives 0 on the unmodified coupon too"},
+      {"MASTER_SERV_RATE", {2}, [](cmo &d) { d.sect.cmo_has_master_serv_fee = 1; }, 0.5,
+       "the master fee's rate"},
+      {"MASTER_SERV_AMT", {2}, [](cmo &d) { d.sect.cmo_has_master_serv_fee = 1; }, 14,
+       "the master trust fee item without a TRUSTEE_FEE"},
+      {"MASTER_SERV_AMT", {2},
+       [](cmo &d) { d.sect.cmo_has_master_serv_fee = d.sect.cmo_has_trustee_fee = 1; }, 100,
+       "the master fee's amount with a TRUSTEE_FEE"},
   };
   for (const Case &c : cases) {
     FakeQueries fake;
-    if (c.set) c.set();
     GroupModel m;
+    if (c.set) c.set(m.deal);
     int jump = 0;
     EXPECT_DOUBLE_EQ(m.eval(c.name, c.args, &jump), c.value) << c.name << ": " << c.reason;
     EXPECT_EQ(jump, 0) << c.name << ": " << m.msg();
+  }
+}
+
+// Each weighted rate member asks the query with its codes, once a group.
+TEST(GroupFamily, RateMembersAskTheirBasis) {
+  struct Case {
+    const char *name;
+    RateCodes codes;
+  } cases[] = {
+      {"COLL_NETRATE", {0, 0, 0}},        {"COLL_GROSSRATE", {1, 0, 0}},
+      {"COLL_NETMARGIN", {0, 1, 0}},      {"COLL_GROSSMARGIN", {1, 1, 0}},
+      {"COLL_NETRATE_MTGDUE", {0, 0, 1}}, {"COLL_END_NETRATE", {0, 0, 2}},
+  };
+  for (const Case &c : cases) {
+    FakeQueries fake;
+    GroupModel m;
+    for (int32_t g : {1, 2}) m.deal.v_groups[g]->gp_skip = 2; // ground groups
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval(c.name, {1, 2}, &jump), 7.5) << c.name;
+    EXPECT_EQ(jump, 0) << c.name << ": " << m.msg();
+    EXPECT_EQ(FakeQueries::rate_codes, std::vector<RateCodes>(2, c.codes)) << c.name;
   }
 }
 
@@ -135,8 +202,10 @@ TEST(GroupFamily, Errors) {
       {"HAZARD_LIMIT", {1, 2}, "HAZARD_LIMIT() expects at most 1 args, but 2 passed"},
       {"COLLECTION", {1}, "CMOSYMBL: function \"COLLECTION\" is not supported yet"},
       {"SHIFT%", {1}, "CMOSYMBL: function \"SHIFT%\" is not supported yet"},
-      {"COLL_NETRATE", {1}, "CMOSYMBL: function \"COLL_NETRATE\" is not supported yet"},
-      {"CF_REINV_INCOME", {0}, "CMOSYMBL: function \"CF_REINV_INCOME\" is not supported yet"},
+      {"MASTER_SERV_RATE", {1}, "! MASTER_SERVICING_FEE not yet defined"},
+      {"MASTER_SERV_AMT", {1}, "! MASTER_SERVICING_FEE not yet defined"},
+      {"COLL_END_NETRATE", {1}, "COLL_END_NETRATE for non-ground group 1 is not supported"},
+      {"SHIFTR%", {1}, "Bad schedule # 2."},
       {"GROUP_NAME", {3}, "can't find GROUP# 3"},
   };
   for (const Case &c : cases) {
@@ -160,6 +229,82 @@ TEST(GroupFamily, Errors) {
   m.eval("HAZARD_LOSS_ACCUM", {1}, &jump);
   EXPECT_NE(jump, 0) << "without the collateral's group queries";
   EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: function \"HAZARD_LOSS_ACCUM\" is not supported yet"));
+}
+
+// CF_REINV_INCOME: group 0 is the deal's income without the root-list test; a root-list group
+// (group 1 of a top class ROOTLIST over one member) its own; group 2 is no root-list group.
+TEST(GroupFamily, ReinvestmentIncome) {
+  GroupModel m;
+  m.deal.reinv_income = 42;
+  m.deal.v_groups[1]->gp_reinv_vals[0] = 7;
+  m.deal.v_groups[2]->gp_reinv_vals[0] = 9;
+  int jump = 0;
+  EXPECT_DOUBLE_EQ(m.eval("CF_REINV_INCOME", {0}, &jump), 42);
+  EXPECT_EQ(jump, 0) << m.msg();
+  classp member = m.add_class("M", {});
+  classp top = m.add_class("TOP", {}, {member});
+  top->class_distrib_class = CMO_DISTRIB_ROOTLIST;
+  m.deal.items.cmo_root_classp = top;
+  m.deal.grp.cmo_root_kind = CMO_ROOT_KIND_ROOT;
+  EXPECT_DOUBLE_EQ(m.eval("CF_REINV_INCOME", {1}, &jump), 7);
+  EXPECT_EQ(jump, 0) << m.msg();
+  m.eval("CF_REINV_INCOME", {2}, &jump);
+  EXPECT_NE(jump, 0);
+  EXPECT_THAT(m.msg(), HasSubstr("CMOSYMBL: CF_REINV_INCOME(2) not allowed because group 2 is "
+                                 "not a rootlist group"));
+  cmo parent;
+  m.deal.parent = &parent;
+  int32_t &level = cm_thread_get_cmoerrp(&m.deal)->errchk_level;
+  const int32_t kept = level;
+  level = CMO_ERRCHK_MODERATE;
+  EXPECT_DOUBLE_EQ(m.eval("CF_REINV_INCOME", {2}, &jump), 0);
+  EXPECT_EQ(jump, 0) << "a child deal run by its parent reports it at a higher level only";
+  level = kept;
+  m.deal.parent = nullptr;
+  m.eval("CF_REINV_INCOME", {1, 2}, &jump);
+  EXPECT_THAT(m.msg(), HasSubstr("CF_REINV_INCOME() expects at most 1 args, but 2 passed"));
+  m.deal.items.cmo_root_classp = nullptr;
+}
+
+// SHIFTR%: the group's own schedule, else group 0's, else schedule 2 when it is a SHIFTR%
+// schedule (kind 9161), at the current date; the number found stays with the group.
+TEST(GroupFamily, ShiftingInterestReduction) {
+  struct Case {
+    int32_t own, group0, second_kind;
+    double value;
+    const char *what;
+  } cases[] = {
+      {1, 0, 9152, 0.25, "the group's own schedule 1"},
+      {0, 1, 9152, 0.25, "group 0's schedule"},
+      {0, 1, 9161, 0.75, "schedule 2 of the SHIFTR% kind"},
+      {0, 0, 9161, 0.75, "schedule 2 without a number anywhere"},
+  };
+  for (const Case &c : cases) {
+    GroupModel m;
+    m.add_group(0, "G0");
+    m.deal.curdate = 20250315;
+    schedp one = m.add_sched(1, "SHIFT%", 9160);
+    one->s_dates = {20250101, 20260101};
+    one->s_values = {0.5, 0.25};
+    schedp two = m.add_sched(2, "SHIFTR%", c.second_kind);
+    two->s_dates = {20250101, 20260101};
+    two->s_values = {1.0, 0.75};
+    m.deal.v_groups[1]->shiftr_sched = c.own;
+    m.deal.v_groups[0]->shiftr_sched = c.group0;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval("SHIFTR%", {1}, &jump), c.value) << c.what;
+    EXPECT_EQ(jump, 0) << c.what << ": " << m.msg();
+    EXPECT_EQ(m.deal.v_groups[1]->shiftr_sched, c.value == 0.25 ? 1 : 2) << c.what;
+  }
+  GroupModel m;
+  m.add_sched(1, "A");
+  m.add_sched(2, "B");
+  int jump = 0;
+  m.eval("SHIFTR%", {1}, &jump);
+  EXPECT_NE(jump, 0);
+  EXPECT_THAT(m.msg(), HasSubstr("\"SHIFTR%\" schedule not found"));
+  m.eval("SHIFTR%", {1, 2}, &jump);
+  EXPECT_THAT(m.msg(), HasSubstr("SHIFTR%() expects at most 1 args, but 2 passed"));
 }
 
 // GROUP_NAME gives the code of the group's name in the calling expression's string table, the
