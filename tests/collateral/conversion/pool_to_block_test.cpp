@@ -1,8 +1,8 @@
 // The collateral conversion of a pool record into a calculator block: the GNMA actual factor,
 // the amortisation types' start ages, the interest-only rewrite, deal schedules, bullet
 // bonds, the servicing record's extras, prefunded loans, the loan's own schedules and
-// amortisation record, and a fixed-rate pool converted and run to pay-off against its level
-// annuity.
+// amortisation record, a fixed-rate pool converted and run to pay-off against its level
+// annuity, and a first payment truncated at a date.
 #include "collateral/conversion/pool_to_block.h"
 
 #include <gtest/gtest.h>
