@@ -1289,6 +1289,7 @@ int32_t compute_period(mb *block, mb_work *w, period_amts &a, cmo_noact_save &no
     m->wad_prep_amt = a.P;
   }
   cmbs_raise_cb(block, w, CMBS_CB_PER_END, &noact.saved);
+  if (scaled_first(f)) cmbs_end_first_period_cut(f);
   return a.result;
 }
 

@@ -38,14 +38,35 @@ double cmbs_monthly_rate(const mb_work_fixed &f, double annual) {
   return cmbs_first_frac_on(f) ? m * f.w_first_frac : m;
 }
 
+namespace {
+
+// The annual spread to the optimal rate of a loan that bears no gross rate.
+double optimal_spread(const mb_work_fixed &f) {
+  const double x = f.w_opt_rate == kUnsetRate ? f.w_gross_rate : f.w_opt_rate;
+  return x - f.w_gross_rate;
+}
+
+} // namespace
+
 void cmbs_set_gross_mrate(mb *block, mb_work *w) {
   mb_work_fixed &f = w->fx;
   f.w_gross_mrate = monthly(f, f.w_gross_rate);
-  if (f.w_optimal && f.w_gross_rate <= 0) {
-    const double x = f.w_opt_rate == kUnsetRate ? f.w_gross_rate : f.w_opt_rate;
-    f.w_floor_mrate = monthly(f, x - f.w_gross_rate);
-  }
+  if (f.w_optimal && f.w_gross_rate <= 0) f.w_floor_mrate = monthly(f, optimal_spread(f));
   cmbs_raise_cb(block, w, CMBS_CB_GROSS_RATE, nullptr);
+}
+
+void cmbs_end_first_period_cut(mb_work_fixed &f) {
+  if (!cmbs_first_frac_on(f) || (f.w_coupon_type != 1 && f.w_coupon_type != 2)) return;
+  if (f.w_first_frac > 0) {
+    f.w_gross_mrate /= f.w_first_frac;
+    f.w_serv_mrate /= f.w_first_frac;
+    f.w_floor_mrate /= f.w_first_frac;
+    return;
+  }
+  // A fraction of 0 left nothing to undo the cut by: the rates are worked from the annual ones.
+  f.w_gross_mrate = f.w_gross_rate / 1200.0;
+  f.w_serv_mrate = f.w_serv_rate / 1200.0;
+  if (f.w_optimal && f.w_gross_rate <= 0) f.w_floor_mrate = optimal_spread(f) / 1200.0;
 }
 
 namespace {

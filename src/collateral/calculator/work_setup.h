@@ -30,6 +30,11 @@ double cmbs_monthly_rate(const mb_work_fixed &f, double annual);
 // The gross rate per month and, for a loan that bears no gross rate while optimal interest is
 // computed, the monthly spread to the optimal rate; then code 4.
 void cmbs_set_gross_mrate(mb *block, mb_work *w);
+// At the end of a scaled first period: the standing monthly rates of a fixed or adjustable
+// coupon (gross, servicing, optimal spread), cut to the first period's accrual fraction when
+// they were set, go back to a whole month's for the periods after it. Other coupons set their
+// rates every period.
+void cmbs_end_first_period_cut(mb_work_fixed &f);
 // Whether the block runs defaults, losses and recoveries: no-loss switch off and a loss set.
 inline bool cmbs_losses_on(const mb *block) {
   return !block->hd.mb_noloss && block->mb_vlossprincipal;

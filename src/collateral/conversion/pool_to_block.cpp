@@ -16,6 +16,7 @@
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/pool_completion.h"
+#include "parser/features/first_period_truncation.h"
 #include "parser/features/forbearance.h"
 #include "api/ocmo.h"
 
@@ -403,11 +404,8 @@ void truncate_first(cmop deal, pool *pip, mb_head &h) {
     h.mb_first_frac = 0;
     return;
   }
-  (void)pip;
   h.mb_accr_flags = deal->run.truncate_excl_defaults ? 2 : 3;
-  h.mb_first_frac = 0;
-  // The fraction of the first period up to the truncation date is the deal utilities'.
-  cm_not_supported(deal, "Collateral accrual", "TRUNCATE_FIRST_PAYMENT");
+  h.mb_first_frac = cm_calc_1st_per_trunc_frac(deal, pip, date, nullptr);
 }
 
 // A balance left at maturity is paid off below half a per cent of the original

@@ -13,6 +13,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "parser/features/first_period_truncation.h"
 #include "parser/features/student_loan_timeline.h"
 #include "deal/runstate/loan_work_balance.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int32_t kDefaultMaxRemterm = 480;
 constexpr int32_t kRemtermMargin = 12;
 constexpr int32_t kRepaySlot = CMO_STL_NTSF - 1;
+constexpr int32_t kTruncationLimit = 12;
 
 // The months of interest-only payment at the start of repayment: the pool's months before
 // amortisation, when it gives a count (not unset, not "never").
@@ -45,16 +47,18 @@ void prefill_consfee(cmop deal, const pistl &stl, wstl &w, const mb_work_fixed &
   for (int32_t k = 1; k <= months; ++k) w.wstl_consfee_lag[static_cast<size_t>(lag - k)] = fee;
 }
 
-// The first-period truncations of the subsidy, the allowance and the consolidation fee. The
-// deal's truncation routine that gives their fraction and period is not built: a deal that
-// truncates one of them stops the run.
-void set_truncations(cmop deal, wstl &w) {
+// The first-period truncations of the subsidy, the allowance and the consolidation fee. A
+// truncated item walks the loan's payment dates up to period 12 of the run; the period reached
+// is kept as a collateral period (the run's start period counts as 1).
+void set_truncations(cmop deal, pool *pip, wstl &w) {
   const cmo_settings_fields &s = deal->settings;
   const int32_t dates[3] = {s.truncate_isp_date, s.truncate_sap_date, s.truncate_consfee_date};
   for (int32_t i = 0; i < 3; ++i) {
     w.wstl_trunc_frac[i] = -1.0;
-    if (dates[i] > 0)
-      cm_not_supported(deal, "TRUNCATE_FIRST_PAYMENT", "ISP, SAP or CONSFEE of a student loan");
+    if (dates[i] <= 0) continue;
+    int32_t per = kTruncationLimit;
+    w.wstl_trunc_frac[i] = cm_calc_1st_per_trunc_frac(deal, pip, dates[i], &per);
+    w.wstl_trunc_per[i] = per > 0 ? per + 1 - deal->clock.startper : per;
   }
 }
 
@@ -192,7 +196,7 @@ void cm_stl_init_wp(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
   }
   if (stl.pistl_guar_given && !f.w_intloss_on) f.w_intloss_on = 1;
   if (stl.pistl_intcap_period > 0) w.wstl_intcap_countdown = stl.pistl_nmon_to_intcap;
-  set_truncations(deal, w);
+  set_truncations(deal, pip, w);
   w.wstl_tsf_state = 0;
   w.wstl_tsf_chg.reset();
   w.wstl_v_tsfp.reset();

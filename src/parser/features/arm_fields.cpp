@@ -14,7 +14,7 @@
 #include "parser/features/bd_combinations.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/features/loan_values.h"
-#include "parser/front/name_classes.h"
+#include "deal/items/group_setup.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
@@ -159,7 +159,7 @@ void cm_pars_life_cap(cmop deal, pool *pip, pi_arm *arm, int32_t level) {
   double cap = cm_pars_loan_value(deal, pip, arm, CMO_PIEXPR_CAPLIFE);
   if (cap <= 0.0) cap = CMO_ARM_NO_LIMIT;
   const int32_t grade = deal->clock.cdu_date < kNetLifecapFrom ? kLevelVintage : CMO_ERRCHK_EXTENDED;
-  if ((deal->items.coll_need_flags & CMO_COLL_NEED_NET_LIFECAP) && cap > kNetLifecapLimit)
+  if ((deal->items.coll_need_flags & CMO_COLL_SYM_NET_LIFECAP) && cap > kNetLifecapLimit)
     cm_graded_errdief(deal, grade, CMO_MSG_ARM_NET_LIFECAP, pip->pi_pnum, cap);
   cm_set_once_dbl(deal, arm->piarm_life_cap, cap, level, "ARM LIFE CAP");
 }

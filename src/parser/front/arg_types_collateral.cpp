@@ -13,6 +13,7 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/coll_item_lists.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rating_agencies.h"
@@ -331,8 +332,8 @@ void set_attribute_flags(cmop deal, int32_t a, const char *name) {
   if (a == A_PREVBAL || a == A_PERFBAL || a == A_PERFBAL_NOPIK || a == A_PIKBAL || a == A_CURBAL ||
       a == A_DEFBAL || a == A_DEFBAL_NOPIK || a == A_PREV_DEFBAL || a == A_PREV_PERFBAL)
     it.uses_loan_balances = 1;
-  if (a == A_UNADVANCED_INTLOSS) it.coll_need_flags |= 0x1000;
-  if (a == A_ADVANCED_PRINC) it.coll_need_flags |= 0x4000;
+  if (a == A_UNADVANCED_INTLOSS) it.coll_need_flags |= CMO_COLL_SYM_UNADVANCED_INTLOSS;
+  if (a == A_ADVANCED_PRINC) it.coll_need_flags |= CMO_COLL_SYM_ADVANCED_PRINC;
   if (a == A_N_UNITS) it.loan_need_flags |= 1;
 }
 
@@ -389,7 +390,7 @@ int32_t attribute_arguments(cmop deal, int32_t a, const char *name, int must) {
   }
   if (a == A_FORB_AMT || a == A_FORB_RECOV || a == A_FORB_ACCUM || a == A_PREV_FORB_ACCUM ||
       a == A_FORB_RECOV_FROM_CURPER || a == A_FORB_RESOLVED) {
-    deal->items.coll_need_flags |= 0x800;
+    deal->items.coll_need_flags |= CMO_COLL_SYM_FORBEARANCE;
     if (cm_arg_failed(cm_arg_optional(deal, 120, must))) return CMO_ARG_FAIL;
     if ((a == A_FORB_RECOV || a == A_FORB_RESOLVED) &&
         cm_arg_failed(cm_arg_optional(deal, 125, must)))
@@ -694,14 +695,14 @@ int32_t t_unmodified(cmop deal, int32_t type, int must, char *start) {
   cmo_items &it = deal->items;
   const bool flags_on = !it.in_debugger;
   if (type == 111 && flags_on) {
-    it.coll_need_flags |= 0x80;
+    it.coll_need_flags |= CMO_COLL_SYM_UNMODIFIED;
     top_deal(deal)->items.uses_coll_coupon = 1;
   }
   if (type == 111 || type == 113) return 0;
   if (flags_on) {
-    if (code == 3) it.coll_need_flags |= CMO_COLL_NEED_XRS_IO_RATE;
+    if (code == 3) it.coll_need_flags |= CMO_COLL_SYM_XRS_IO_RATE;
     if (code == 4)
-      it.coll_need_flags |= CMO_COLL_NEED_XRS_IO_RATE | CMO_COLL_NEED_END_XRS_IO_RATE;
+      it.coll_need_flags |= CMO_COLL_SYM_XRS_IO_RATE | CMO_COLL_SYM_END_XRS_IO_RATE;
   }
   int32_t g = 0;
   if (pars_maybe_char(deal, ',')) {
@@ -709,7 +710,7 @@ int32_t t_unmodified(cmop deal, int32_t type, int must, char *start) {
     if (g < 0) return cm_arg_fail(deal, must, "%s", CMO_BAD_GROUP_MSG);
   }
   if (type == 112 && flags_on) {
-    it.coll_need_flags |= 0x80;
+    it.coll_need_flags |= CMO_COLL_SYM_UNMODIFIED;
     top_deal(deal)->items.uses_coll_coupon = 1;
     it.uses_coll_um = 1;
     if (group *gr = cm_resolve_groupno(deal, g)) gr->um_used = 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "deal/items/group_setup.h"
 #include "deal/items/definevar.h"
 #include "deal/record/environment.h"
 #include "deal/errors/errdie.h"
@@ -190,9 +191,9 @@ void collateral_marks(cmop deal, const char *s) {
   cmo_front_state &marks = cm_front_state(deal);
   if (begins(s, "COLL_GROSS")) marks.uses_coll_gross = 1;
   if (begins(s, "COLL_NETRATE_MTGDUE")) marks.uses_coll_netrate_mtgdue = 1;
-  if (begins(s, "COLL_NET_LIFECAP")) deal->items.coll_need_flags |= CMO_COLL_NEED_NET_LIFECAP;
-  if (begins(s, "COLL_REMTERM")) deal->items.coll_need_flags |= CMO_COLL_NEED_REMTERM;
-  if (begins(s, "COLL_END_NETRATE")) deal->items.coll_need_flags |= CMO_COLL_NEED_END_NETRATE;
+  if (begins(s, "COLL_NET_LIFECAP")) deal->items.coll_need_flags |= CMO_COLL_SYM_NET_LIFECAP;
+  if (begins(s, "COLL_REMTERM")) deal->items.coll_need_flags |= CMO_COLL_SYM_REMTERM;
+  if (begins(s, "COLL_END_NETRATE")) deal->items.coll_need_flags |= CMO_COLL_SYM_END_NETRATE;
 }
 
 // A deal file of the newer generation: its control record is dated 20040402 or later, or it

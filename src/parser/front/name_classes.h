@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "deal/items/group_setup.h"
 #include "deal/record/deal.h"
 #include "util/hash_table.h"
 
@@ -37,14 +38,8 @@ enum : int32_t {
   CMO_NAME_UNDEFINED = 5,    // nothing recognised; the cursor is back at the name
 };
 
-// Collateral need bits set by names.
-enum : uint32_t {
-  CMO_COLL_NEED_NET_LIFECAP = 1,
-  CMO_COLL_NEED_REMTERM = 2,
-  CMO_COLL_NEED_END_NETRATE = 8,
-  CMO_COLL_NEED_XRS_IO_RATE = 0x100,     // COLL_UNMODIFIED/COLL_MODIFIED XRS_IO_RATE
-  CMO_COLL_NEED_END_XRS_IO_RATE = 0x400, // ... END_XRS_IO_RATE (with 0x100)
-};
+// The end-net-rate need bit under its older name, which the collateral groups still read.
+constexpr uint32_t CMO_COLL_NEED_END_NETRATE = CMO_COLL_SYM_END_NETRATE;
 
 // Argument type that leaves a function's arguments as written.
 constexpr int32_t CMO_ARGTYPE_AS_WRITTEN = 30;

@@ -15,7 +15,6 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/threads/thread_access.h"
-#include "parser/front/name_classes.h"
 #include "parser/lexer/deal_age.h"
 #include "parser/tranches/group_declarations.h"
 #include "parser/tranches/xrs_groups.h"
@@ -62,7 +61,7 @@ const char CMO_MSG_INDEPENDENT_GROUND_MISSING[] =
 namespace {
 
 constexpr int32_t kMinor = 1;
-constexpr uint32_t kUsesXrsIoRate = CMO_COLL_NEED_XRS_IO_RATE | CMO_COLL_NEED_END_XRS_IO_RATE;
+constexpr uint32_t kUsesXrsIoRate = CMO_COLL_SYM_XRS_IO_RATE | CMO_COLL_SYM_END_XRS_IO_RATE;
 constexpr int32_t kExtended = 12;
 constexpr int32_t kGroupListGrade = 10;
 constexpr int32_t kRootDeclCutoff = 20020910;

@@ -1,8 +1,8 @@
 // The collateral conversion of a pool record into a calculator block: the GNMA actual factor,
 // the amortisation types' start ages, the interest-only rewrite, deal schedules, bullet
 // bonds, the servicing record's extras, prefunded loans, the loan's own schedules and
-// amortisation record, and a fixed-rate pool converted and run to pay-off against its level
-// annuity.
+// amortisation record, a fixed-rate pool converted and run to pay-off against its level
+// annuity, and a first payment truncated at a date.
 #include "collateral/conversion/pool_to_block.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/features/first_period_truncation.h"
 #include "parser/features/forbearance.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/memory_blocks.h"
@@ -160,6 +161,75 @@ TEST_F(PoolToBlock, FixedRatePoolRunsToPayOff) {
     ASSERT_NEAR(block->mb_vinterest[q], interest, 1e-8 * interest) << q;
     ASSERT_NEAR(block->mb_vprincipal[q], sched + prepaid, 1e-8 * (sched + prepaid)) << q;
   }
+  EXPECT_EQ(block->mb_vbalance[360], 0.0);
+}
+
+// A first payment truncated at a date: the deal's collateral pays on the 25th and collateral
+// period 0 paid on 25 January 2024, so the pool (paying on the 1st) has its first payment on
+// 1 February 2024 and the period before it runs from 1 January (31 days). The fraction kept is
+// (days from the date to that payment - 1) / 31.
+struct TruncatedFirstPayment : PoolToBlock {
+  void SetUp() override {
+    PoolToBlock::SetUp();
+    deal->clock.coll_payday = 25;
+    deal->clock.coll_base_paydate = 20240125;
+    deal->settle_date = 20240110;
+  }
+  void TearDown() override {
+    deal->run.truncate_first_pmt = 0;
+    deal->run.truncate_excl_defaults = 0;
+    PoolToBlock::TearDown();
+  }
+};
+
+TEST_F(TruncatedFirstPayment, FlagsAndFraction) {
+  struct Case {
+    int32_t date, startper, excl_defaults;
+    int32_t flags;
+    double frac;
+    const char *why;
+  } cases[] = {
+      {20240115, 1, 0, 3, 16.0 / 31.0, "inside the first period"},
+      {20240115, 1, 1, 2, 16.0 / 31.0, "EXCLUDE DEFAULTS keeps defaults out"},
+      {CMO_TRUNCATE_AT_SETTLEMENT, 1, 0, 3, 21.0 / 31.0, "the deal's settlement date"},
+      {20231201, 1, 0, 3, 1.0, "before the first period: all of it kept"},
+      {20240301, 1, 0, 3, 0.0, "on or after the first payment: nothing kept"},
+      {20240115, 2, 0, 0, 0.0, "a run from period 2 truncates nothing"},
+  };
+  for (const Case &c : cases) {
+    deal->clock.startper = c.startper;
+    deal->run.truncate_first_pmt = c.date;
+    deal->run.truncate_excl_defaults = static_cast<uint8_t>(c.excl_defaults);
+    block->hd.mb_accr_flags = 9;
+    block->hd.mb_first_frac = 9.0;
+    ASSERT_EQ(convert(), 0) << d.msg() << " " << c.why;
+    EXPECT_EQ(block->hd.mb_accr_flags, c.flags) << c.why;
+    EXPECT_NEAR(block->hd.mb_first_frac, c.frac, 1e-12) << c.why;
+  }
+}
+
+// Run at CPR 6 from a truncation on 15 January: the first period's interest, scheduled
+// principal and prepayment rate are cut to 16/31 of a full period's (the payment itself is
+// worked on the whole month's interest); from the second period on the pool accrues whole
+// months again, on the payment that survived the first period's prepayments.
+TEST_F(TruncatedFirstPayment, OnlyTheFirstPeriodIsCut) {
+  deal->run.run_prp_type = CMBS_PRP_CPR;
+  deal->run.truncate_first_pmt = 20240115;
+  ASSERT_EQ(convert(), 0) << d.msg();
+  block->hd.mb_prp_rate = 6;
+  ASSERT_EQ(cmbs__calcflows_limited(block, 360, 361), 360);
+  const double r = 6.5 / 1200, net = 6.0 / 1200, smm = 1 - std::pow(0.94, 1.0 / 12);
+  const double frac = 16.0 / 31.0;
+  const double pmt = 100000.0 * r / (1 - std::pow(1 + r, -360));
+  const double sched1 = (pmt - 100000.0 * r) * frac;
+  const double prin1 = sched1 + (100000.0 - sched1) * smm * frac;
+  EXPECT_NEAR(block->mb_vinterest[1], 100000.0 * net * frac, 1e-8);
+  EXPECT_NEAR(block->mb_vprincipal[1], prin1, 1e-8 * prin1);
+  const double bal = 100000.0 - prin1;
+  const double sched2 = pmt * (1 - smm * frac) - bal * r;
+  const double prin2 = sched2 + (bal - sched2) * smm;
+  EXPECT_NEAR(block->mb_vinterest[2], bal * net, 1e-8);
+  EXPECT_NEAR(block->mb_vprincipal[2], prin2, 1e-8 * prin2);
   EXPECT_EQ(block->mb_vbalance[360], 0.0);
 }
 

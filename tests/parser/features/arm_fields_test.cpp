@@ -10,7 +10,7 @@
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/arm_line_fixture.h"
 #include "parser/features/arm_stages.h"
-#include "parser/front/name_classes.h"
+#include "deal/items/group_setup.h"
 #include "support/taking_trap.h"
 #include "util/business_days.h"
 #include "util/daycount.h"
@@ -262,7 +262,7 @@ TEST(ArmStatement, Checks) {
     ArmLine l(c.text.c_str(), c.level, c.file_kind);
     l.deal.deal_name = "D1";
     l.deal.clock.cdu_date = c.cdu_date;
-    if (c.net_lifecap) l.deal.items.coll_need_flags |= CMO_COLL_NEED_NET_LIFECAP;
+    if (c.net_lifecap) l.deal.items.coll_need_flags |= CMO_COLL_SYM_NET_LIFECAP;
     l.pip->pi_wala = 30;
     TakingTrap trap(&l.deal, true);
     ASSERT_EQ(l.run(), 0) << c.text << ": " << l.msg();

@@ -232,6 +232,30 @@ TEST(FunctionArgs, LoanAttributesAndNeedFlags) {
   EXPECT_EQ(u.groups[0].um_used, 1);
 }
 
+// The collateral need bits that a loan attribute or an unmodified rate marks on the deal, by
+// their values in the deal's need word.
+TEST(FunctionArgs, NeedBitsOfLoanAttributes) {
+  struct Case {
+    const char *text;
+    int32_t type;
+    uint32_t bits;
+  } cases[] = {
+      {"\"FORB_AMT\")", 4, 0x800u},
+      {"\"FORB_RESOLVED\")", 4, 0x800u},
+      {"\"UNADVANCED_INTLOSS\")", 4, 0x1000u},
+      {"\"ADVANCED_PRINC\")", 4, 0x4000u},
+      {"\"CURBAL\")", 4, 0u},
+      {"\"NETRATE\")", 111, 0x80u},
+      {"\"XRS_IO_RATE\")", 114, 0x100u},
+      {"\"END_XRS_IO_RATE\")", 114, 0x100u | 0x400u},
+  };
+  for (const Case &c : cases) {
+    ArgDeal d(c.text);
+    d.args(c.type);
+    EXPECT_EQ(d.deal.items.coll_need_flags, c.bits) << c.text << " " << d.msg();
+  }
+}
+
 TEST(FunctionArgs, LoanIdentifiersAreRecordedOnce) {
   const char *records[] = {"\"ID\") EQ \"L1\"", "\"ID\") EQ \"L1\"", "\"ID\") NE (\"L2\")",
                            "\"ID\") + \"X\""};

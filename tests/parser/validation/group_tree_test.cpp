@@ -19,7 +19,7 @@
 #include "deal/runstate/currencies.h"
 #include "deal/runstate/forex.h"
 #include "deal/items/independent_groups.h"
-#include "parser/front/name_classes.h"
+#include "deal/items/group_setup.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -487,7 +487,7 @@ TEST(GroupTree, XrsIoRateWithoutXrs) {
   for (int32_t level : {1, 0}) {
     TreeDeal d(level);
     d.g(0)->gp_skip = 2;
-    d.deal.items.coll_need_flags = CMO_COLL_NEED_XRS_IO_RATE;
+    d.deal.items.coll_need_flags = CMO_COLL_SYM_XRS_IO_RATE;
     const int r = d.land([&] { cm_finalize_groups(&d.deal); });
     if (level == 1) {
       EXPECT_NE(d.msg().find("XRS_IO_RATE functions cannot be used in deals without XRS"),
