@@ -74,12 +74,14 @@ void host_pool_cf(OCMO *h, pool *pip, int32_t value, double *principal, double *
   seen().push_back(s);
 }
 
-// What the host's collateral callback saw at one call.
+// What the host's collateral callback saw at one call: with it, the balance its period opened
+// with, the period's principal and the balance it closed with (period 1's for the whole run).
 struct SeenColl {
   pool *wavg;
   int32_t value, period;
   double first_balance, principal_sum;
   bool in_pool_cf;
+  double opening, principal, closing;
 };
 
 std::vector<SeenColl> &seen_coll() {
@@ -89,7 +91,9 @@ std::vector<SeenColl> &seen_coll() {
 
 int32_t host_coll_cf(OCMO *h, pool *wavg, int32_t value, double *principal, double *, double *,
                      double *balance, int32_t period, int32_t, int32_t) {
-  SeenColl s{wavg, value, period, balance[0], 0.0, cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1};
+  const int32_t own = period > 0 ? period : 1;
+  SeenColl s{wavg, value, period, balance[0], 0.0, cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1,
+             balance[own - 1], principal[own], balance[own]};
   for (int32_t p = 1; p <= h->ocmo_cmop->vect_len; ++p) s.principal_sum += principal[p];
   seen_coll().push_back(s);
   return 0;
@@ -353,27 +357,6 @@ TEST(CollatCfEntry, AWorkerCopysPoolShowsTheDealItWasCopiedFrom) {
 
 double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
 
-// What the collateral callback saw of its own period in a month paid by itself.
-struct SeenMonth {
-  int32_t value, period;
-  pool *wavg;
-  double opening, principal, closing;
-  bool in_pool_cf;
-};
-
-std::vector<SeenMonth> &seen_months() {
-  static std::vector<SeenMonth> calls;
-  return calls;
-}
-
-int32_t host_month_cf(OCMO *h, pool *wavg, int32_t value, double *principal, double *, double *,
-                      double *balance, int32_t period, int32_t, int32_t) {
-  const int32_t p = period > 0 ? period : 1;
-  seen_months().push_back({value, period, wavg, balance[p - 1], principal[p], balance[p],
-                           cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1});
-  return 0;
-}
-
 // A month paid by itself hands the whole collateral to the collateral callback once, after the
 // month's collateral stands: its own collateral period, value 0, the weighted-average pool,
 // group 0's vectors with the month's principal taken off the balance it opened with (10,000,000
@@ -381,19 +364,19 @@ int32_t host_month_cf(OCMO *h, pool *wavg, int32_t value, double *principal, dou
 TEST(CollatCfEntry, EachPaymentByPaymentMonthHandsItsCollateralToTheCallback) {
   OpenedDeal d("PLAINRUN");
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  ocmo_get_collat_cf(d.h, nullptr, &host_month_cf);
+  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf);
   ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ASSERT_EQ(d.last_error(), "");
-  seen_months().clear();
+  seen_coll().clear();
   constexpr int32_t kMonths = 3;
   for (int32_t m = 1; m <= kMonths; ++m) {
     ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
-    ASSERT_EQ(seen_months().size(), static_cast<size_t>(m)) << "one call each month";
+    ASSERT_EQ(seen_coll().size(), static_cast<size_t>(m)) << "one call each month";
   }
   double opening = 10'000'000.0;
   for (int32_t k = 0; k < kMonths; ++k) {
     SCOPED_TRACE(k + 1);
-    const SeenMonth &s = seen_months()[static_cast<size_t>(k)];
+    const SeenColl &s = seen_coll()[static_cast<size_t>(k)];
     EXPECT_EQ(s.period, k + 1);
     EXPECT_EQ(s.value, 0);
     EXPECT_EQ(s.wavg, d.deal()->clus.cmo_wavg_pip);
@@ -405,7 +388,7 @@ TEST(CollatCfEntry, EachPaymentByPaymentMonthHandsItsCollateralToTheCallback) {
   }
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
   ASSERT_EQ(ocmo_pay_1period(d.h, kMonths + 1, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(seen_months().size(), static_cast<size_t>(kMonths));
+  EXPECT_EQ(seen_coll().size(), static_cast<size_t>(kMonths));
   ocmo_set_pmt_to_pmt_mode(d.h, 0, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
 }
 
