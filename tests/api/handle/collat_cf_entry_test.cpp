@@ -357,6 +357,14 @@ TEST(CollatCfEntry, AWorkerCopysPoolShowsTheDealItWasCopiedFrom) {
 
 double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
 
+// Installs the collateral callback alone and sets the deal up to be paid month by month with no
+// prepayment.
+void pay_by_months(OpenedDeal &d, decltype(&host_coll_cf) callback) {
+  ocmo_get_collat_cf(d.h, nullptr, callback);
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+}
+
 // A month paid by itself hands the whole collateral to the collateral callback once, after the
 // month's collateral stands: its own collateral period, value 0, the weighted-average pool,
 // group 0's vectors with the month's principal taken off the balance it opened with (10,000,000
@@ -364,9 +372,7 @@ double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { retur
 TEST(CollatCfEntry, EachPaymentByPaymentMonthHandsItsCollateralToTheCallback) {
   OpenedDeal d("PLAINRUN");
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf);
-  ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.last_error(), "");
+  pay_by_months(d, &host_coll_cf);
   seen_coll().clear();
   constexpr int32_t kMonths = 3;
   for (int32_t m = 1; m <= kMonths; ++m) {
@@ -397,9 +403,7 @@ TEST(CollatCfEntry, EachPaymentByPaymentMonthHandsItsCollateralToTheCallback) {
 TEST(CollatCfEntry, AnErrorOfTheCollateralCallbackFailsTheMonth) {
   OpenedDeal d("PLAINRUN");
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf_failing);
-  ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  ASSERT_EQ(d.last_error(), "");
+  pay_by_months(d, &host_coll_cf_failing);
   EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_NE(d.last_error().find(kHostError), std::string::npos) << d.last_error();
   ocmo_set_pmt_to_pmt_mode(d.h, 0, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
