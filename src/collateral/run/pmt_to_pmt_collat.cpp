@@ -1,15 +1,16 @@
 // One collateral period of all pools of a deal in payment-by-payment mode (see
 // collateral/run/pmt_to_pmt_collat.h).
 //
-// The pools run on the caller's thread in list order. Pool workers, student-loan totals and the
-// host's collateral hook of the period are left to later services and raise "... is not
-// supported yet"; child deals and aggregation unions are refused when the mode is set up.
+// The pools run on the caller's thread in list order. Pool workers are left to a later service
+// and raise "... is not supported yet"; child deals and aggregation unions are refused when the
+// mode is set up. The period ends by handing the whole collateral to the host's collateral hook.
 #include "collateral/run/pmt_to_pmt_collat.h"
 
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/pmt_to_pmt_one_pool.h"
+#include "collateral/run/pool_handover.h"
 #include "collateral/studentloans/aggregate_payments.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -78,13 +79,15 @@ bool run_pools(cmop deal, int32_t p) {
 }
 
 // The group-level student-loan amounts at period 1, the ground groups' paid-down periods after
-// the period, then the group tree's totals.
+// the period, then the group tree's totals; the host's collateral hook sees the period once
+// those totals stand (an error it raised is raised in the deal).
 void finish(cmop deal, int32_t p) {
   if (p == 1 && deal->has_student_loans) cm_pay_agg_stl_cfs(deal, 0);
   for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n)
     if (group *g = deal->v_groups[n]; g && g->gp_skip)
       cm_update_group_paid_down_collatper_for_tranches(deal, g, p, 1);
   cm_refresh_group_tree(deal, p == 1 ? 1 : 0, p, nullptr, nullptr, nullptr);
+  cm_provide_collat_cashflows(deal, p);
 }
 
 } // namespace

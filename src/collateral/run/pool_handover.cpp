@@ -4,7 +4,6 @@
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/loancf_vects.h"
 #include "collateral/run/override_assets.h"
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -72,10 +71,4 @@ int32_t cm_provide_collat_cashflows(cmop deal, int32_t period) {
   cm_call_user_callback(deal,
                         [&] { result = hook(top, &g0->run.gp_mb, 0, deal->clus.cmo_wavg_pip, period, 0); });
   return result;
-}
-
-void cm_refuse_pmt_to_pmt_collat_hook(cmop deal) {
-  if (cm_collat_run(deal).ovrd.icoll_cf_fcn)
-    cm_not_supported(deal, "Collateral cash-flow hook of a payment-by-payment period",
-                     "cm_pmt_to_pmt_collat_cf");
 }

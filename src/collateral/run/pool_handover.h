@@ -24,8 +24,3 @@ void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, i
 // bracket; nothing when the deal has no hook. Returns the hook's result (0 without a hook). A
 // deal without group 0 raises the group error.
 int32_t cm_provide_collat_cashflows(cmop deal, int32_t period);
-
-// A payment-by-payment period does not hand its collateral to a collateral hook yet: with a hook
-// installed, raises "Collateral cash-flow hook of a payment-by-payment period
-// cm_pmt_to_pmt_collat_cf is not supported yet".
-void cm_refuse_pmt_to_pmt_collat_hook(cmop deal);

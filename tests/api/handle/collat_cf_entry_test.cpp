@@ -76,12 +76,14 @@ void host_pool_cf(OCMO *h, pool *pip, int32_t value, double *principal, double *
   seen().push_back(s);
 }
 
-// What the host's collateral callback saw at one call.
+// What the host's collateral callback saw at one call: with it, the balance its period opened
+// with, the period's principal and the balance it closed with (period 1's for the whole run).
 struct SeenColl {
   pool *wavg;
   int32_t value, period;
   double first_balance, principal_sum;
   bool in_pool_cf;
+  double opening, principal, closing;
 };
 
 std::vector<SeenColl> &seen_coll() {
@@ -91,7 +93,9 @@ std::vector<SeenColl> &seen_coll() {
 
 int32_t host_coll_cf(OCMO *h, pool *wavg, int32_t value, double *principal, double *, double *,
                      double *balance, int32_t period, int32_t, int32_t) {
-  SeenColl s{wavg, value, period, balance[0], 0.0, cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1};
+  const int32_t own = period > 0 ? period : 1;
+  SeenColl s{wavg, value, period, balance[0], 0.0, cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1,
+             balance[own - 1], principal[own], balance[own]};
   for (int32_t p = 1; p <= h->ocmo_cmop->vect_len; ++p) s.principal_sum += principal[p];
   seen_coll().push_back(s);
   return 0;
@@ -358,21 +362,55 @@ TEST(CollatCfEntry, AWorkerCopysPoolShowsTheDealItWasCopiedFrom) {
 
 double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
 
-// A month paid by itself does not hand its collateral to the collateral callback yet: the month
-// fails with the seam's message rather than leave the callback uncalled.
-TEST(CollatCfEntry, APaymentByPaymentMonthRefusesTheCollateralCallback) {
-  OpenedDeal d("PLAINRUN");
-  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf);
+// Installs the collateral callback alone and sets the deal up to be paid month by month with no
+// prepayment.
+void pay_by_months(OpenedDeal &d, decltype(&host_coll_cf) callback) {
+  ocmo_get_collat_cf(d.h, nullptr, callback);
   ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ASSERT_EQ(d.last_error(), "");
+}
+
+// A month paid by itself hands the whole collateral to the collateral callback once, after the
+// month's collateral stands: its own collateral period, value 0, the weighted-average pool,
+// group 0's vectors with the month's principal taken off the balance it opened with (10,000,000
+// at month 1), outside any pool callback. Removed, the callback sees no later month.
+TEST(CollatCfEntry, EachPaymentByPaymentMonthHandsItsCollateralToTheCallback) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  pay_by_months(d, &host_coll_cf);
   seen_coll().clear();
+  constexpr int32_t kMonths = 3;
+  for (int32_t m = 1; m <= kMonths; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    ASSERT_EQ(seen_coll().size(), static_cast<size_t>(m)) << "one call each month";
+  }
+  double opening = 10'000'000.0;
+  for (int32_t k = 0; k < kMonths; ++k) {
+    SCOPED_TRACE(k + 1);
+    const SeenColl &s = seen_coll()[static_cast<size_t>(k)];
+    EXPECT_EQ(s.period, k + 1);
+    EXPECT_EQ(s.value, 0);
+    EXPECT_EQ(s.wavg, d.deal()->clus.cmo_wavg_pip);
+    EXPECT_FALSE(s.in_pool_cf);
+    EXPECT_NEAR(s.opening, opening, 1e-6) << "the month opens where the month before closed";
+    EXPECT_GT(s.principal, 0.0) << "the month's collateral is in place when the callback sees it";
+    EXPECT_NEAR(s.closing, s.opening - s.principal, 1e-6);
+    opening = s.closing;
+  }
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+  ASSERT_EQ(ocmo_pay_1period(d.h, kMonths + 1, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(seen_coll().size(), static_cast<size_t>(kMonths));
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+}
+
+// An error the collateral callback raises in a month paid by itself fails that month with the
+// host's message.
+TEST(CollatCfEntry, AnErrorOfTheCollateralCallbackFailsTheMonth) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  pay_by_months(d, &host_coll_cf_failing);
   EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(d.last_error().find("Collateral cash-flow hook of a payment-by-payment period "
-                                "cm_pmt_to_pmt_collat_cf is not supported yet"),
-            0u)
-      << d.last_error();
-  EXPECT_TRUE(seen_coll().empty());
+  EXPECT_NE(d.last_error().find(kHostError), std::string::npos) << d.last_error();
   ocmo_set_pmt_to_pmt_mode(d.h, 0, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }

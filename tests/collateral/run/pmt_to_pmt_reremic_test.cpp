@@ -17,6 +17,7 @@
 #include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_tranchenum.h"
+#include "api/handle/pmt_to_pmt_callbacks.h"
 #include "clock/child_updates.h"
 #include "clock/deal_clock.h"
 #include "collateral/groups/pool_periods.h"
@@ -36,6 +37,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "payment/interest/tranche_record.h"
@@ -954,5 +956,138 @@ TEST(PmtToPmtReremic, DropsTheWholeRunDoesNotMakeAreRefusedByName) {
       pmt_run(p.h, 1.0);
     }
     EXPECT_EQ(handle_last_error(p.h), c.error);
+  }
+}
+
+namespace {
+
+// REREMD's pool KIDDEAL in whole-run form (a full run converted to payment by payment, on the
+// flows of AssetHost), paid period by period by direct calls after its first collateral period.
+// With `shift` the whole-run flows' pay dates are then put so that pool periods 1 and 2 fall
+// into collateral period 1 and pool period 3 into period 3 (`open_gap`): collateral period 2
+// then holds no pool period.
+struct GapInShiftedPeriods {
+  ReremicParent p;
+  cmop deal = nullptr;
+  pool *pip = nullptr;
+  mb *own = nullptr, *target = nullptr;
+
+  GapInShiftedPeriods(bool shift, const std::string &head)
+      : p("C KIDDEAL FNMA A 300000", head) {
+    if (!p.h) return;
+    start_months(p.h, 1.0);
+    deal = p.deal();
+    // The run converted to payment by payment takes the pool's whole-run flows.
+    cm_collat_run(deal).cmo_pmt_prepay_fcn =
+        reinterpret_cast<void (*)()>(&ocmo_cf_conv2pmt_prepay_fcn);
+    p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
+    deal->run.pool_to_coll_shift = shift ? 1 : 0;
+    pip = child_pool(deal);
+    own = cm_pmt2pmt_engine(deal, pip, true).block;
+    target = shift ? cm_thread_get_shifted_pool_mbp(deal) : own;
+  }
+
+  // Collateral period `per` of the pool; CM_REREMIC_FAILED when the call raised an error.
+  int32_t period(int32_t per) {
+    int32_t lo = 0, hi = 0, got = CM_REREMIC_FAILED;
+    if (ocmo_entry(p.h, "OCMO_TEST", [&] {
+          got = cm_pmt_to_pmt_pip_cf_reremic(deal, pip, p.kid(), own, target, per, &lo, &hi);
+        }) != 0)
+      return CM_REREMIC_FAILED;
+    return got;
+  }
+
+  // Puts the pool periods' pay dates so that collateral period 2 holds none; false when the
+  // whole-run flows are missing.
+  bool open_gap() {
+    mb *f = cm_pmt2pmt_engine(deal, pip, false).full_run;
+    if (!f || !f->mb_vpaydates) return false;
+    const int32_t dates[] = {20240201, 20240215, 20240228, 20240415};
+    std::copy(std::begin(dates), std::end(dates), f->mb_vpaydates);
+    return true;
+  }
+
+  int32_t coll_period(int32_t q) const {
+    const cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
+    return cm_pool_per_to_coll_per(deal, pip, q, e.full_run->mb_vpaydates, e.full_run_n);
+  }
+
+  void own_swap_asset() {
+    ocmo_entry(p.h, "OCMO_TEST", [&] { cm_malloc_piservp(deal, pip); });
+    pip->pi_cmpiservp->serv_ref_pip = pip;
+  }
+};
+
+constexpr char kCollatBalance[] = "DEFINE COLLAT SUM #C_BAL = LOAN(\"CURBAL\")\n";
+
+} // namespace
+
+// A pool that is its own swap asset closes its swap period only where a pool period was
+// written: in a shifted collateral period that no pool period falls into, the collateral
+// define-variables fill its work record without closing it (and so without reaching the
+// swap-asset seam); unshifted, the period's pool period closes it, which raises the seam.
+TEST(PmtToPmtReremic, AnEmptyShiftedPeriodDoesNotCloseTheSwapPeriod) {
+  const struct {
+    bool shift;
+    const char *error; // "" when the period goes through
+  } cases[] = {
+      {true, ""},
+      {false, "Swap-asset period end cm_swap_asset_curper_end of child-backed pool KIDDEAL is not "
+              "supported yet"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shift);
+    GapInShiftedPeriods g(c.shift, kCollatBalance);
+    ASSERT_NE(g.p.h, nullptr) << g.p.error();
+    ASSERT_EQ(g.period(1), CM_REREMIC_CELLS) << handle_last_error(g.p.h);
+    if (c.shift) {
+      ASSERT_TRUE(g.open_gap());
+      ASSERT_EQ(g.coll_period(2), 1);
+      ASSERT_EQ(g.coll_period(3), 3) << "collateral period 2 holds no pool period";
+    }
+    g.own_swap_asset();
+    const int32_t got = g.period(2);
+    EXPECT_EQ(handle_last_error(g.p.h), c.error);
+    if (*c.error) continue;
+    EXPECT_EQ(got, CM_REREMIC_CELLS);
+    ASSERT_NE(g.target->mb_workp, nullptr);
+    EXPECT_EQ(g.target->mb_workp->fx.w_per, 2) << "the define-variables' record is of the period";
+  }
+}
+
+// In a shifted collateral period that no pool period falls into, the collateral
+// define-variables fill the work record of the block on collateral periods, and an AS_TERMINATION
+// redemption needs the pool's own record filled, which it values the pool from: with both, both
+// are filled; with the redemption alone the pool's record; with neither, the pool's record is
+// left alone.
+TEST(PmtToPmtReremic, AnEmptyShiftedPeriodFillsTheRecordsItsReadersUse) {
+  const struct {
+    const char *why;
+    bool definevars, as_termination;
+  } cases[] = {
+      {"define-variables and a termination", true, true},
+      {"a termination alone", false, true},
+      {"neither", false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    GapInShiftedPeriods g(true, c.definevars ? kCollatBalance : "");
+    ASSERT_NE(g.p.h, nullptr) << g.p.error();
+    if (c.as_termination) cm_add_optredeem(g.deal, "TERM")->as_termination = 1;
+    ASSERT_EQ(g.period(1), CM_REREMIC_CELLS) << handle_last_error(g.p.h);
+    ASSERT_TRUE(g.open_gap());
+    ASSERT_EQ(g.coll_period(3), 3);
+    mb_work *pool_record = g.pip->run.pi_workp;
+    ASSERT_NE(pool_record, nullptr);
+    pool_record->fx.w_per = 0;
+    ASSERT_EQ(g.period(2), CM_REREMIC_CELLS) << handle_last_error(g.p.h);
+    EXPECT_EQ(g.pip->run.pi_workp, pool_record) << "the pool has its record back";
+    EXPECT_EQ(pool_record->fx.w_per, c.as_termination ? 2 : 0);
+    if (c.as_termination)
+      EXPECT_EQ(pool_record->fx.w_balance, g.target->mb_vbalance[2]) << "the period's cell";
+    if (c.definevars) {
+      ASSERT_NE(g.target->mb_workp, nullptr);
+      EXPECT_EQ(g.target->mb_workp->fx.w_per, 2);
+    }
   }
 }
