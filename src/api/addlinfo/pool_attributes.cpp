@@ -1,7 +1,7 @@
 // OCMOADDLINFO_GET_PI_INFO: one attribute of one pool or loan, chosen by addl_info_no. Each
 // attribute reads the pool record and its side records; those whose data the engine does not
 // hold yet (currencies, identifiers, child-deal facts, student loans, whole-business copies,
-// up-front fees, accrued interest) raise a "not supported yet" error naming the attribute.
+// up-front fees) raise a "not supported yet" error naming the attribute.
 #include "api/addlinfo/pool_attributes.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "api/addlinfo/addl_info_results.h"
 #include "api/addlinfo/pool_input.h"
 #include "api/ocmo_dates.h"
+#include "collateral/groups/pool_accrued_interest.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/loanstat_buckets.h"
@@ -230,11 +231,14 @@ bool in_pool_callback(const attribute_call &c) {
 }
 
 // Only inside the pool callback: the accrued interest of a pool is that of the period the pool
-// run has just handed over. Its computation is not built yet.
+// run has just handed over. An answer that is not available leaves the value unset.
 int accrued_interest(const attribute_call &c) {
   if (!in_pool_callback(c))
     return cm_addlinfo_fail_text(c.deal, c.info, OCMO_MSG_ACCRUEDINT_OUTSIDE_POOL_CF);
-  return not_supported(c, "GET_PI_ACCRUEDINT");
+  if (c.pip->pi_cmop) return not_supported(c, "GET_PI_ACCRUEDINT of a re-REMIC pool");
+  const double accrued = cm_get_pip_accruedint(c.deal, c.pip);
+  if (accrued != CMO_PIP_ACCRUEDINT_NA) c.info->retval_dbl = accrued;
+  return 0;
 }
 
 int wb_info(const attribute_call &c) {

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_accrued_interest.h"
 #include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
@@ -66,8 +66,9 @@ void cm_pool_to_coll(cmop deal, int32_t n, pool *pip, mb *block, mb *rate_block,
     g->gp_bal_flags = 1;
   }
   if (deal->blocks.cmo_roll_from_assets) {
-    cm_not_supported(deal, "Accrued interest cm_get_pip_accruedint of pool", pip->pi_pnum);
-    return;
+    // The group's balance rolled from its assets carries the interest accrued at settlement.
+    const double accrued = cm_get_pip_accruedint(deal, pip);
+    if (accrued != CMO_PIP_ACCRUEDINT_NA) g->gp_bal_b += accrued;
   }
   const int32_t end_flag = end_rate_flag(deal, g, n, end_per);
   if (pip->pi_cmpiservp && pip->pi_cmpiservp->cmpiserv_pistlp) {

@@ -36,6 +36,7 @@ struct Seen {
   bool extra, rml, stl, addl_first, addl_rest;
   std::vector<std::vector<double>> stl_values; // the student-loan vectors, periods 0 .. nper
   std::string accruedint_msg; // what GET_PI_ACCRUEDINT of the pool answered inside the callback
+  double accruedint = 0.0;    // and its value
 };
 
 bool any(double *const *v, int32_t n) {
@@ -71,6 +72,7 @@ void host_pool_cf(OCMO *h, pool *pip, int32_t value, double *principal, double *
   for (double *v : h->ocmo_poolcf_vstl)
     if (v) s.stl_values.emplace_back(v, v + h->ocmo_poolcf_nper + 1);
   s.accruedint_msg = ask_accrued_interest(h, pip);
+  s.accruedint = h->ocmo_addl_infop->retval_dbl;
   seen().push_back(s);
 }
 
@@ -131,6 +133,7 @@ TEST(CollatCfEntry, ThePoolCallbackSeesEachPoolOfAWholeRunUntilRemoved) {
     ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
     ASSERT_EQ(seen().size(), 2u);
     const double start[] = {6'000'000.0, 4'000'000.0};
+    const double coupon[] = {6.5, 6.0};
     for (size_t i = 0; i < 2; ++i) {
       const Seen &s = seen()[i];
       SCOPED_TRACE(s.pool);
@@ -147,8 +150,10 @@ TEST(CollatCfEntry, ThePoolCallbackSeesEachPoolOfAWholeRunUntilRemoved) {
       EXPECT_FALSE(s.extra || s.rml || s.stl) << "no swap, reverse mortgage or student loan";
       EXPECT_TRUE(s.addl_first) << "the first further loan vector is always shown";
       EXPECT_FALSE(s.addl_rest) << "a deal without loan data";
-      EXPECT_EQ(s.accruedint_msg, "OCMOADDLINFO_GET_PI_INFO GET_PI_ACCRUEDINT is not supported yet")
-          << "accepted inside the pool callback";
+      // Settled 30 January 2024, period 1 paying on 1 February: one 30/360 day before the pay
+      // date, so 29 of the month's 30 days of interest (at the lines' 6.5 and 6.0) are accrued.
+      EXPECT_EQ(s.accruedint_msg, "") << "answered inside the pool callback";
+      EXPECT_NEAR(s.accruedint, start[i] * coupon[i] / 1200.0 * 29.0 / 30.0, 1e-6);
     }
     EXPECT_EQ(cm_collat_run(d.deal()).ovrd.in_pool_cf, 0) << "only while the callback runs";
   }
