@@ -14,6 +14,7 @@
 #include "parser/collateral/pool_paydate.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -67,10 +68,12 @@ struct AccruedInterest : DealRun {
   }
 };
 
-TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
+// The redemption dates of period 3 and what they accrue, from the reference run's periods 4
+// and 5.
+void expect_accrual_periods(AccruedInterest &t) {
   const int32_t p = 3;
-  const int32_t s = pay_date(p), e = pay_date(p + 1);
-  const double first = reference->mb_vinterest[4], second = reference->mb_vinterest[5];
+  const int32_t s = t.pay_date(p), e = t.pay_date(p + 1);
+  const double first = t.reference->mb_vinterest[4], second = t.reference->mb_vinterest[5];
   ASSERT_GT(first, 0.0);
   ASSERT_EQ(cmo_daycount_orig(DC_30360, e, s), 30) << "a monthly accrual period";
   const int32_t mid = add_yyyymmdd_cal(s, 15), next = add_yyyymmdd_cal(e, 10);
@@ -86,11 +89,24 @@ TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
       {"into the next accrual period: period 4 whole and the days of period 5", next,
        first + second * into_next / 30.0},
   };
-  for (const Case &c : cases) EXPECT_NEAR(accrued(p, c.date), c.expected, 1e-9) << c.why;
+  for (const Case &c : cases) EXPECT_NEAR(t.accrued(p, c.date), c.expected, 1e-9) << c.why;
+  EXPECT_EQ(t.deal->clock.terminate_date, 0) << "the deal's termination is put back";
+  EXPECT_EQ(cm_collat_run(t.deal).side_run, 0);
+}
+
+TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
+  expect_accrual_periods(*this);
   EXPECT_EQ(own->mb_workp->fx.w_per, 3) << "the pool's own run has not moved";
   EXPECT_EQ(pip->run.pi_workp->fx.w_per, 3);
-  EXPECT_EQ(deal->clock.terminate_date, 0) << "the deal's termination is put back";
-  EXPECT_EQ(cm_collat_run(deal).side_run, 0);
+}
+
+// A whole run leaves the pool without a work record; its pool block has run past the periods
+// the redemption needs and holds them: they are read from the block, which stays as it was.
+TEST_F(AccruedInterest, AWholeRunReadsThePeriodsFromItsBlock) {
+  const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
+  deal->pool_mbp = reference;
+  expect_accrual_periods(*this);
+  EXPECT_EQ(reference->mb_workp->fx.w_per, 5) << "the block's run has not moved";
 }
 
 // Without shifted pool periods the work record's accrued interest is the answer; a loan that
