@@ -13,6 +13,7 @@
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/conversion/pool_to_block.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/loan_work.h"
@@ -173,7 +174,18 @@ double accrued_of(const mb &b, int32_t j, const accrual_inputs &in) {
 double cm_compute_redeem_with_accruedint(cmop deal, pool *pip, int32_t p, int32_t date) {
   const mb_work *w = run_work_of(deal, pip);
   if (!deal->items.cmo_whole_loan || !w || w->fx.w_no_accrual == kNoAccrual) return 0.0;
-  if (!deal->run.pool_to_coll_shift) return positive(w->fx.w_accrued_int);
+  if (!deal->run.pool_to_coll_shift) {
+    // A monthly payer carries no accrued interest from one period to the next; a loan paying
+    // less often holds the accrual of the period its work record stands at, which in a whole
+    // run is its last, not the termination's.
+    if (!pip->run.pi_workp && w->fx.w_nonmonthly && w->fx.w_per != p) {
+      cm_not_supported(deal, "Accrued interest at a termination sale in a whole run without "
+                             "POOL_TO_COLL_SHIFT of a loan paying less often than monthly, pool",
+                       pip->pi_pnum);
+      return 0.0;
+    }
+    return positive(w->fx.w_accrued_int);
+  }
   accrual_inputs in;
   in.period = accrual_period_of(deal, pip, p, date);
   in.two = determ_date(deal, p) < in.period.start;

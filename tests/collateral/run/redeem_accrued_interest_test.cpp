@@ -12,6 +12,7 @@
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/collateral/pool_paydate.h"
+#include "support/taking_trap.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 #include "util/restore_on_exit.h"
@@ -107,6 +108,25 @@ TEST_F(AccruedInterest, AWholeRunReadsThePeriodsFromItsBlock) {
   deal->pool_mbp = reference;
   expect_accrual_periods(*this);
   EXPECT_EQ(reference->mb_workp->fx.w_per, 5) << "the block's run has not moved";
+}
+
+// Without shifted pool periods a whole run's work record holds the accrual of its last period,
+// not the termination's: a monthly payer carries none anyway; a loan paying less often is a
+// seam.
+TEST_F(AccruedInterest, AWholeRunWithoutShiftedPeriods) {
+  const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
+  deal->pool_mbp = reference;
+  deal->run.pool_to_coll_shift = 0;
+  mb_work_fixed &w = reference->mb_workp->fx;
+  w.w_accrued_int = 12.5;
+  EXPECT_EQ(accrued(5, 20240510), 12.5) << "the work record stands at the period";
+  EXPECT_EQ(accrued(3, 20240510), 12.5) << "a monthly payer";
+  w.w_nonmonthly = 1;
+  TakingTrap trap(deal);
+  EXPECT_EQ(cm_compute_redeem_with_accruedint(deal, pip, 3, 20240510), 0.0);
+  EXPECT_TRUE(trap.took("Accrued interest at a termination sale in a whole run without "
+                        "POOL_TO_COLL_SHIFT of a loan paying less often than monthly, pool L1 "
+                        "is not supported yet"));
 }
 
 // Without shifted pool periods the work record's accrued interest is the answer; a loan that
