@@ -17,6 +17,7 @@
 
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_accrued_interest.h"
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
@@ -120,8 +121,6 @@ bool source_supported(pool_period &s) {
     seam = "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool";
   else if (cm_collat_run(deal).ovrd.ipool_cf_fcn)
     seam = "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool";
-  else if (deal->blocks.cmo_roll_from_assets)
-    seam = "Accrued interest cm_get_pip_accruedint of pool";
   if (!seam) return true;
   cm_not_supported(deal, seam, pip->pi_pnum);
   return false;
@@ -243,6 +242,35 @@ void redeem(pool_period &s) {
   g->gp_stl_per = s.p;
   const OCMO *h = own_handle(s.deal);
   if (!(h && h->ocmo_run_asset_cf_till_end)) g->gp_paiddown_per = g->gp_last_cf_per = s.p;
+}
+
+// The calling thread's pool block stands in for `block` while it lives (a fatal error unwinds
+// through it too).
+class thread_pool_block {
+ public:
+  thread_pool_block(cmop deal, mb *block) : deal_(deal), kept_(cm_thread_get_pool_mbp(deal)) {
+    cm_thread_set_pool_mbp(deal, block);
+  }
+  ~thread_pool_block() { cm_thread_set_pool_mbp(deal_, kept_); }
+  thread_pool_block(const thread_pool_block &) = delete;
+  thread_pool_block &operator=(const thread_pool_block &) = delete;
+
+ private:
+  cmop deal_;
+  mb *kept_;
+};
+
+// A deal rolling its balance from its assets adds the pool's interest accrued at settlement to
+// the group's rolled balance. The reading takes the pool's block from the thread, so the
+// pool's own block, which holds its periods, stands there for the call.
+void roll_accrued_interest(pool_period &s) {
+  if (!s.deal->blocks.cmo_roll_from_assets) return;
+  double accrued = CMO_PIP_ACCRUEDINT_NA;
+  {
+    const thread_pool_block own(s.deal, s.own);
+    accrued = cm_get_pip_accruedint(s.deal, s.pip);
+  }
+  if (accrued != CMO_PIP_ACCRUEDINT_NA) s.g->gp_bal_b += accrued;
 }
 
 // The value posted into the period as principal, the balance and notional ending with it.
@@ -394,6 +422,7 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   balance_share(s);
   rates(s);
   last_period(s);
+  roll_accrued_interest(s);
   post_redemption(s);
   post(s);
   return true;

@@ -13,6 +13,7 @@
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/conversion/pool_to_block.h"
+#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/loan_work.h"
@@ -82,14 +83,22 @@ struct engine_copy {
   mb *block = nullptr;
 };
 
-// Makes the copy from the calling thread's pool block and the pool's work record; false when
+// The work record the pool's run stands at: the pool's own (a run paid month by month keeps it
+// there), else the one in the calling thread's pool block (a whole run keeps it in the block).
+const mb_work *run_work_of(cmop deal, const pool *pip) {
+  if (pip->run.pi_workp) return pip->run.pi_workp;
+  const mb *block = cm_thread_get_pool_mbp(deal);
+  return block ? block->mb_workp : nullptr;
+}
+
+// Makes the copy from the calling thread's pool block and the run's work record; false when
 // there is nothing to copy.
-bool make_copy(cmop deal, pool *pip, engine_copy &copy) {
+bool make_copy(cmop deal, pool *pip, const mb_work &w, engine_copy &copy) {
   const mb *source = cm_thread_get_pool_mbp(deal);
   if (!source) return false;
   copy.block = cmo_temp_mb_alloc(deal);
   if (!copy.block || !cm_cpymalloc_mbp(deal, copy.block, source)) return false;
-  copy.block->mb_workp = cmo_cpymalloc_mbworkp(deal, copy.block->mb_workp, pip->run.pi_workp, 0);
+  copy.block->mb_workp = cmo_cpymalloc_mbworkp(deal, copy.block->mb_workp, &w, 0);
   if (!copy.block->mb_workp) return false;
   cm_pi_to_mbs(deal, pip, copy.block);
   if (pip->pi_armp) cmo_pi_to_mbs_arm(deal, pip, copy.block, 1, 0);
@@ -133,9 +142,8 @@ struct accrual_inputs {
   accrual_period period;
 };
 
-// What the copy's periods accrued up to the redemption date.
-double accrued_of(const mb &b, const accrual_inputs &in) {
-  const int32_t j = b.mb_workp->fx.w_per - in.k;
+// What the `in.k` periods after cell j of block b accrued up to the redemption date.
+double accrued_of(const mb &b, int32_t j, const accrual_inputs &in) {
   if (j < 0 || j + 2 > b.hd.mb_lastidx) return 0.0;
   static const double kNone[3] = {};
   const double *unpaid = b.mb_vaccrued_unpaid_int ? b.mb_vaccrued_unpaid_int + j : kNone;
@@ -164,17 +172,36 @@ double accrued_of(const mb &b, const accrual_inputs &in) {
 } // namespace
 
 double cm_compute_redeem_with_accruedint(cmop deal, pool *pip, int32_t p, int32_t date) {
-  const mb_work *w = pip->run.pi_workp;
+  const mb_work *w = run_work_of(deal, pip);
   if (!deal->items.cmo_whole_loan || !w || w->fx.w_no_accrual == kNoAccrual) return 0.0;
-  if (!deal->run.pool_to_coll_shift) return positive(w->fx.w_accrued_int);
+  if (!deal->run.pool_to_coll_shift) {
+    // A monthly payer carries no accrued interest from one period to the next; a loan paying
+    // less often holds the accrual of the period its work record stands at, which in a whole
+    // run is its last, not the termination's.
+    if (!pip->run.pi_workp && w->fx.w_nonmonthly && w->fx.w_per != p) {
+      cm_not_supported(deal, "Accrued interest at a termination sale in a whole run without "
+                             "POOL_TO_COLL_SHIFT of a loan paying less often than monthly, pool",
+                       pip->pi_pnum);
+      return 0.0;
+    }
+    return positive(w->fx.w_accrued_int);
+  }
   accrual_inputs in;
   in.period = accrual_period_of(deal, pip, p, date);
   in.two = determ_date(deal, p) < in.period.start;
   const daycount *dc = daycount_of(deal, pip, w);
   in.days = cmo_daycount_orig(cm_daycount_method(dc, nullptr, p), date, in.period.start);
   in.next_method = cm_daycount_method(dc, nullptr, p + 1);
+  const int32_t wanted = in.two ? 2 : 1;
+  // A whole run has run the engine past the periods wanted: its pool block holds them already,
+  // the period of the termination standing at cell p.
+  const mb *block = cm_thread_get_pool_mbp(deal);
+  if (!pip->run.pi_workp && block && w->fx.w_per >= p + wanted) {
+    in.k = wanted;
+    return accrued_of(*block, p, in);
+  }
   engine_copy copy(deal);
-  if (!make_copy(deal, pip, copy)) return 0.0;
-  in.k = run_copy(deal, p, in.two ? 2 : 1, *w, *copy.block);
-  return in.k >= 1 ? accrued_of(*copy.block, in) : 0.0;
+  if (!make_copy(deal, pip, *w, copy)) return 0.0;
+  in.k = run_copy(deal, p, wanted, *w, *copy.block);
+  return in.k >= 1 ? accrued_of(*copy.block, copy.block->mb_workp->fx.w_per - in.k, in) : 0.0;
 }

@@ -12,8 +12,10 @@
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/collateral/pool_paydate.h"
+#include "support/taking_trap.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -67,10 +69,12 @@ struct AccruedInterest : DealRun {
   }
 };
 
-TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
+// The redemption dates of period 3 and what they accrue, from the reference run's periods 4
+// and 5.
+void expect_accrual_periods(AccruedInterest &t) {
   const int32_t p = 3;
-  const int32_t s = pay_date(p), e = pay_date(p + 1);
-  const double first = reference->mb_vinterest[4], second = reference->mb_vinterest[5];
+  const int32_t s = t.pay_date(p), e = t.pay_date(p + 1);
+  const double first = t.reference->mb_vinterest[4], second = t.reference->mb_vinterest[5];
   ASSERT_GT(first, 0.0);
   ASSERT_EQ(cmo_daycount_orig(DC_30360, e, s), 30) << "a monthly accrual period";
   const int32_t mid = add_yyyymmdd_cal(s, 15), next = add_yyyymmdd_cal(e, 10);
@@ -86,11 +90,43 @@ TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
       {"into the next accrual period: period 4 whole and the days of period 5", next,
        first + second * into_next / 30.0},
   };
-  for (const Case &c : cases) EXPECT_NEAR(accrued(p, c.date), c.expected, 1e-9) << c.why;
+  for (const Case &c : cases) EXPECT_NEAR(t.accrued(p, c.date), c.expected, 1e-9) << c.why;
+  EXPECT_EQ(t.deal->clock.terminate_date, 0) << "the deal's termination is put back";
+  EXPECT_EQ(cm_collat_run(t.deal).side_run, 0);
+}
+
+TEST_F(AccruedInterest, TheAccrualPeriodUpToTheDate) {
+  expect_accrual_periods(*this);
   EXPECT_EQ(own->mb_workp->fx.w_per, 3) << "the pool's own run has not moved";
   EXPECT_EQ(pip->run.pi_workp->fx.w_per, 3);
-  EXPECT_EQ(deal->clock.terminate_date, 0) << "the deal's termination is put back";
-  EXPECT_EQ(cm_collat_run(deal).side_run, 0);
+}
+
+// A whole run leaves the pool without a work record; its pool block has run past the periods
+// the redemption needs and holds them: they are read from the block, which stays as it was.
+TEST_F(AccruedInterest, AWholeRunReadsThePeriodsFromItsBlock) {
+  const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
+  deal->pool_mbp = reference;
+  expect_accrual_periods(*this);
+  EXPECT_EQ(reference->mb_workp->fx.w_per, 5) << "the block's run has not moved";
+}
+
+// Without shifted pool periods a whole run's work record holds the accrual of its last period,
+// not the termination's: a monthly payer carries none anyway; a loan paying less often is a
+// seam.
+TEST_F(AccruedInterest, AWholeRunWithoutShiftedPeriods) {
+  const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
+  deal->pool_mbp = reference;
+  deal->run.pool_to_coll_shift = 0;
+  mb_work_fixed &w = reference->mb_workp->fx;
+  w.w_accrued_int = 12.5;
+  EXPECT_EQ(accrued(5, 20240510), 12.5) << "the work record stands at the period";
+  EXPECT_EQ(accrued(3, 20240510), 12.5) << "a monthly payer";
+  w.w_nonmonthly = 1;
+  TakingTrap trap(deal);
+  EXPECT_EQ(cm_compute_redeem_with_accruedint(deal, pip, 3, 20240510), 0.0);
+  EXPECT_TRUE(trap.took("Accrued interest at a termination sale in a whole run without "
+                        "POOL_TO_COLL_SHIFT of a loan paying less often than monthly, pool L1 "
+                        "is not supported yet"));
 }
 
 // Without shifted pool periods the work record's accrued interest is the answer; a loan that
