@@ -14,8 +14,13 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/loanstat_buckets.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/pool_cash_services.h"
 #include "parser/features/daycount_rates.h"
+
+const char OCMO_MSG_ACCRUEDINT_OUTSIDE_POOL_CF[] =
+    "OCMOADDLINFO_GET_PI_INFO,GET_PI_ACCRUEDINT can only be called within a pool_cf callback "
+    "function used by ocmo_get_collat_cf()";
 
 namespace {
 
@@ -217,9 +222,20 @@ int benefit_program(const attribute_call &c) {
   return not_supported(c, "GET_PI_BENEFIT_PROGRAM");
 }
 
-// The deal keeps no mark of being inside the caller's pool cash-flow callback yet, which the
-// attribute needs before it may compute anything.
-int accrued_interest(const attribute_call &c) { return not_supported(c, "GET_PI_ACCRUEDINT"); }
+// Whether the caller's pool cash-flow callback of ocmo_get_collat_cf is running for a pool of
+// the deal asked, or of the deal the pool belongs to.
+bool in_pool_callback(const attribute_call &c) {
+  const cmop owner = c.pip->pi_ocmop ? c.pip->pi_ocmop->ocmo_cmop : nullptr;
+  return cm_collat_run(c.deal).ovrd.in_pool_cf || (owner && cm_collat_run(owner).ovrd.in_pool_cf);
+}
+
+// Only inside the pool callback: the accrued interest of a pool is that of the period the pool
+// run has just handed over. Its computation is not built yet.
+int accrued_interest(const attribute_call &c) {
+  if (!in_pool_callback(c))
+    return cm_addlinfo_fail_text(c.deal, c.info, OCMO_MSG_ACCRUEDINT_OUTSIDE_POOL_CF);
+  return not_supported(c, "GET_PI_ACCRUEDINT");
+}
 
 int wb_info(const attribute_call &c) {
   if (cm_addlinfo_inputs_zero(c.deal, c.info, CM_INPVAL_INT | CM_INPVAL_PTR | CM_INPVAL_STR))

@@ -8,6 +8,9 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
+// GET_PI_ACCRUEDINT asked outside the caller's pool cash-flow callback.
+extern const char OCMO_MSG_ACCRUEDINT_OUTSIDE_POOL_CF[];
+
 // The request's handler (family CM_ADDLINFO_POOL_ATTRIBUTES). An attribute code outside the
 // GET_PI_* codes answers 0 with every output unset.
 int cm_addlinfo_get_pi_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type,

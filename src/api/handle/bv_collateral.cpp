@@ -9,12 +9,13 @@
 #include "api/handle/call_start.h"
 #include "api/recorder/call_recorder.h"
 #include "api/support/bv_switch.h"
+#include "api/support/loancf_view.h"
 #include "api/support/sched_cashflows.h"
 #include "api/support/results_store.h"
+#include "collateral/run/loancf_vects.h"
 #include "collateral/run/run_setup.h"
 #include "collateral/run/start_sched_wals.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/period_run_fields.h"
 #include "deal/runstate/run_fields.h"
@@ -161,19 +162,19 @@ int32_t eval_work(OCMO *h, pool *pip, int32_t n_periods, int32_t flags) {
                eval->include_prepaypenalty);
     return 0;
   }
+  mb *block = cm_thread_get_pool_mbp(deal);
   if (vects) {
-    cm_not_supported(deal, "Loan cash-flow vectors of the pool memory block",
-                     "cm_alloc_loancf_vects_mbp");
-    return 0;
+    cmoenv *env = cm_thread_get_cmoenvp(deal);
+    cm_alloc_loancf_vects_mbp(deal, block, env, 0, 1);
+    cm_set_loancf_vects_mbp(h, deal, block, env);
   }
   refresh_thread_assumptions(deal);
   {
     const lent_balloon_extensions lent(eval, h->ocmo_cfassum);
     cmoi_eval_sched_cashflows(eval, pip, n_periods, ym, (flags & OCMO_EVAL_SCHED_SHARED_YM) ? 1 : 0);
   }
-  // The flows stay in the deal's pool block. The handle shows a pool's loan cash-flow vectors
-  // only once they are connected to that block (flag 1 above, which is not supported yet), so
-  // there is no view to point at this pool.
+  // The flows stay in the deal's pool block; the handle's view shows this pool's.
+  cmo_prepare_pool_cf(h, block, pip, 0);
   return 0;
 }
 

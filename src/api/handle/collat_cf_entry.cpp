@@ -4,11 +4,13 @@
 
 #include "api/foundation/entry_shell.h"
 #include "api/support/collat_cf_hooks.h"
+#include "api/support/loancf_view.h"
+#include "collateral/run/loancf_vects.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/run_fields.h"
+#include "deal/threads/thread_access.h"
 #include "util/restore_on_exit.h"
 
 const char OCMO_MSG_POOL_CF_OUTSIDE_RUN[] = "OCMO_POOL_CF_DRIVER: call must be within OCMO_CASHFLOWS";
@@ -34,18 +36,37 @@ driver_call may_call(OCMO *handle) {
   return driver_call::call;
 }
 
+// Installs the hooks for the host's callbacks (either may be NULL), and gives the family its
+// per-loan vectors while a pool callback is installed (frees them otherwise), wired to the
+// handle's view.
 void install(OCMO *handle, ocmo_pool_cf_callback pool_cf, ocmo_coll_cf_callback coll_cf) {
   cmop deal = handle->ocmo_cmop;
-  // No collateral run hands the total collateral to a host yet.
-  if (coll_cf) {
-    cm_not_supported(deal, "Collateral cash-flow callback of the collateral runs",
-                     "cmo_icoll_cf_fcn");
-    return;
-  }
-  cmo_set_pool_coll_cf_fcn(handle, deal, pool_cf ? &cmo_ipool_cf_fcn : nullptr);
+  cmo_set_pool_coll_cf_fcn(handle, deal, pool_cf ? &cmo_ipool_cf_fcn : nullptr,
+                           coll_cf ? &cmo_icoll_cf_fcn : nullptr);
   handle->ocmo_pool_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(pool_cf);
-  handle->ocmo_coll_cf_fcn = nullptr;
+  handle->ocmo_coll_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(coll_cf);
+  mb *block = cm_thread_get_pool_mbp(deal);
+  cmoenv *env = cm_thread_get_cmoenvp(deal);
+  cm_alloc_loancf_vects_mbp(deal, block, env, pool_cf ? 0 : 1, 1);
+  cm_set_loancf_vects_mbp(handle, deal, block, env);
 }
+
+// A pool of a pool worker's copy carries the copy's handle; the host sees the handle of the deal
+// the copy was made from while its callback runs, and the copy's handle comes back afterwards.
+struct pool_handle_switch {
+  pool *pip;
+  OCMO *saved;
+  explicit pool_handle_switch(pool *p) : pip(p), saved(p ? p->pi_ocmop : nullptr) {
+    if (!saved || !saved->ocmo_cmop) return;
+    const cmop parent = saved->ocmo_cmop->th.worker_parent;
+    if (parent && parent->ocmop) pip->pi_ocmop = parent->ocmop;
+  }
+  ~pool_handle_switch() {
+    if (pip) pip->pi_ocmop = saved;
+  }
+  pool_handle_switch(const pool_handle_switch &) = delete;
+  pool_handle_switch &operator=(const pool_handle_switch &) = delete;
+};
 
 } // namespace
 
@@ -81,8 +102,13 @@ extern "C" OCMO_API void ocmo_pool_cf_driver(OCMO *ocmop, pool *pip, int32_t val
   }
   const auto host = reinterpret_cast<ocmo_pool_cf_callback>(ocmop->ocmo_pool_cf_fcn);
   if (!host) return;
+  // The flag is the one of the deal (or worker copy) that owns the pool record.
   cmop owner = pip && pip->pi_ocmop ? pip->pi_ocmop->ocmo_cmop : ocmop->ocmo_cmop;
   const cm_restore_on_exit<uint8_t> inside(cm_collat_run(owner).ovrd.in_pool_cf, uint8_t{1});
+  const pool_handle_switch as_parent(pip);
+  // The deal the host reaches through the switched handle is inside the callback too.
+  cmop shown = pip && pip->pi_ocmop ? pip->pi_ocmop->ocmo_cmop : owner;
+  const cm_restore_on_exit<uint8_t> inside_shown(cm_collat_run(shown).ovrd.in_pool_cf, uint8_t{1});
   host(ocmop, pip, value, principal, interest, cashflow, balance, period, 0, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "collateral/groups/pool_terms.h"
 #include "collateral/studentloans/aggregate_payments.h"
 #include "collateral/run/collat_definevars.h"
+#include "collateral/run/pool_handover.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
 #include "deal/errors/errdie.h"
@@ -121,6 +122,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   if (!deal->th.worker_parent) drop_traded_pools(deal);
   if (deal->pmt2pmt_mode) aggregate = 0;
   if (run.override_nper >= 1) {
+    cm_provide_collat_cashflows(deal, 0);
     cm_refresh_group_tree(deal, 1, run.last_collper + 1, nullptr, nullptr, nullptr);
     cm_set_group_skip_calc_cfs(deal, 0);
     return run.last_collper;
@@ -136,7 +138,9 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
     cm_refresh_group_tree(deal, 1, pool_max + 1, nullptr, nullptr, nullptr);
   }
   extend_last_period(deal, pool_max);
-  return last_collateral_period(deal);
+  const int32_t last = last_collateral_period(deal);
+  if (aggregate) cm_provide_collat_cashflows(deal, 0);
+  return last;
 }
 
 void cm_adjust_lastper_remterms(cmop deal, int32_t k) {

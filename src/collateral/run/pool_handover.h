@@ -1,4 +1,4 @@
-// The hand-over of a pool's period cash flows to the pool cash-flow hook that
+// The hand-over of a pool's period cash flows, and of the whole collateral's, to the hooks that
 // ocmo_get_collat_cf installs on the deal (deal/runstate/override_asset_state.h).
 #pragma once
 
@@ -18,3 +18,14 @@ struct pool;
 // replay into the host's callback.
 void cm_provide_pool_cashflows(cmop deal, pool *pip, mb *mbp, int32_t pool_no, int32_t from,
                                int32_t to, int32_t whole_run);
+
+// Hands the deal's total collateral (group 0's block, with the deal's weighted-average pool) to
+// the collateral hook for collateral period `period` (0: the whole run), inside the host call-out
+// bracket; nothing when the deal has no hook. Returns the hook's result (0 without a hook). A
+// deal without group 0 raises the group error.
+int32_t cm_provide_collat_cashflows(cmop deal, int32_t period);
+
+// A payment-by-payment period does not hand its collateral to a collateral hook yet: with a hook
+// installed, raises "Collateral cash-flow hook of a payment-by-payment period
+// cm_pmt_to_pmt_collat_cf is not supported yet".
+void cm_refuse_pmt_to_pmt_collat_hook(cmop deal);

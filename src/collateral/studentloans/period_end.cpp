@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "collateral/groups/subset_shares.h"
+#include "collateral/run/loancf_vects.h"
 #include "collateral/studentloans/loan_step.h"
 #include "collateral/studentloans/period_rates.h"
 #include "collateral/studentloans/status_schedule.h"
@@ -383,6 +385,19 @@ void add_to_groups(const period &c) {
   add_status(c, r, next ? next->status : c.ws.wstl_status, c.f.w_balance, c.ws.wstl_accrued_end);
 }
 
+// The loan's nine amounts of the period into the per-loan student-loan vectors that a host's pool
+// callback reads (only while a pool callback is installed). The loan's first period clears what
+// the previous loan left in them.
+void add_to_loan_vectors(const period &c) {
+  cmo_loancf_vects *v = cm_loancf_vects(c.deal);
+  if (!v || v->stl[0].empty() || c.p < 1 || c.p >= CMO_LOANCF_VECTSIZE) return;
+  for (int32_t k = 0; k < CMO_LOANCF_NSTL; ++k) {
+    std::vector<double> &loan = v->stl[k];
+    if (c.p == 1) std::fill(loan.begin(), loan.end(), 0.0);
+    loan[c.p] = amount(c.ws, k);
+  }
+}
+
 } // namespace
 
 double cm_stl_period_survival(const mb *mbp, mb_work *workp) {
@@ -421,6 +436,7 @@ void cm_stl_curper_end(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
   if (w.wstl_tsf_state == 2) cm_stl_handle_tsf(deal, pip, mbp, workp, c.p);
   stay_alive(deal, f, w);
   add_to_groups(c);
+  add_to_loan_vectors(c);
 }
 
 void cm_stl_curper_balloonext_test(cmop, pool *pip, mb *mbp, mb_work *workp, double x) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct OCMO;
 struct cmo;
@@ -66,6 +67,26 @@ using cmo_pool_cf_consumer_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t po
 using cmo_poolcf_hook_fcn = int32_t (*)(cmo *copy, mb *block, int32_t pool_no, pool *pip,
                                         int32_t period, int32_t zero);
 
+// The collateral cash-flow hook: hook(handle, group 0's block, 0, the weighted-average pool,
+// period, 0); its result is the host's.
+using cmo_coll_cf_consumer_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t value, pool *wavg,
+                                             int32_t period, int32_t zero);
+
+// The per-loan cash-flow result vectors that the host's pool callback reads through the handle
+// while a pool callback is installed: the extra loan vector, the reverse-mortgage, student-loan
+// and further loan groups. Each vector holds CMO_LOANCF_VECTSIZE periods, from 0. The loan
+// calculator writes the pool being run into them; api/support/loancf_view.h shows them.
+constexpr int32_t CMO_LOANCF_VECTSIZE = 1237;
+constexpr int32_t CMO_LOANCF_NRML = 8;
+constexpr int32_t CMO_LOANCF_NSTL = 9;
+constexpr int32_t CMO_LOANCF_NADDL = 6;
+struct cmo_loancf_vects {
+  std::vector<double> extra;
+  std::array<std::vector<double>, CMO_LOANCF_NRML> rml;
+  std::array<std::vector<double>, CMO_LOANCF_NSTL> stl;
+  std::array<std::vector<double>, CMO_LOANCF_NADDL> addl;
+};
+
 struct cmo_override_asset_state {
   std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> ctrl; // made on the first override call, then reused
   int32_t ovrd_cf_base_date = 0;
@@ -78,6 +99,11 @@ struct cmo_override_asset_state {
   uint8_t nsint_carried = 0;
   // The hand-over to the host.
   cmo_pool_cf_consumer_fcn ipool_cf_fcn = nullptr;
+  cmo_coll_cf_consumer_fcn icoll_cf_fcn = nullptr;
+  // The per-loan vectors, kept by the top deal for its whole family (NULL without a pool
+  // callback), and the pool block the handle's view was last wired to.
+  std::unique_ptr<cmo_loancf_vects> loancf;
+  const mb *loancf_shown = nullptr;
   int32_t poolcf_stage = 0;     // the hand-over status word the hook copies for the host
   uint8_t in_pool_cf = 0;       // 1 while the host's pool callback runs for a pool of the deal
   // Set only in a payment-by-payment worker copy: called in place of ipool_cf_fcn.

@@ -4,6 +4,7 @@
 #include "collateral/groups/coll_losses.h"
 #include "collateral/run/group_loss_accums.h"
 #include "collateral/run/pmt_to_pmt_collat.h"
+#include "collateral/run/pool_handover.h"
 #include "deal/items/group_record.h"
 
 namespace {
@@ -22,7 +23,10 @@ void accumulate_group_losses(cmop deal, group *g, int32_t p) {
 int32_t get_collatper(cmop deal) {
   const int32_t p = deal->curper - deal->clock.startper + 1;
   deal->clock.collatper = p;
-  if (deal->pmt2pmt_mode) cm_pmt_to_pmt_collat_cf(deal);
+  if (deal->pmt2pmt_mode) {
+    cm_pmt_to_pmt_collat_cf(deal);
+    cm_refuse_pmt_to_pmt_collat_hook(deal);
+  }
   for (int32_t n = 0; deal->v_groups && n <= deal->top_groupno; ++n) {
     group *g = deal->v_groups[n];
     if (!g) continue;

@@ -292,7 +292,8 @@ TEST(PoolAttributes, AttributesThatDoNotApplyFail) {
       {"L1", GET_PI_CUSIP, 0, "OCMOADDLINFO_GET_PI_INFO GET_PI_CUSIP is not supported yet"},
       {"L1", GET_PI_BBGID, 0, "OCMOADDLINFO_GET_PI_INFO GET_PI_BBGID is not supported yet"},
       {"L1", GET_PI_ACCRUEDINT, 0,
-       "OCMOADDLINFO_GET_PI_INFO GET_PI_ACCRUEDINT is not supported yet"},
+       "OCMOADDLINFO_GET_PI_INFO,GET_PI_ACCRUEDINT can only be called within a pool_cf callback "
+       "function used by ocmo_get_collat_cf()"},
       {"L1", GET_PI_NEXT_PAYDATE, 0,
        "OCMO_DATE_CONVERT: conversion 10 (OCMODATE_MONTHS_TO_MATURITY) is not supported yet"},
   };

@@ -1,18 +1,27 @@
 // The caller's collateral cash-flow callbacks through the public interface: ocmo_get_collat_cf
-// on PLAINRUN (pools L1, 6,000,000 over 360 months, and L2, 4,000,000 over 300), a whole run at
-// 6 CPR, and the drivers called from the caller's own code between runs.
+// on PLAINRUN (pools L1, 6,000,000 over 360 months, and L2, 4,000,000 over 300) and on the
+// whole-loan deal WLSTLRUN (the student loan R1 and the plain loan P1), whole runs at 6 CPR, the
+// handle's loan cash-flow view, and the drivers called from the caller's own code between runs.
 #include "api/ocmo_collat_cf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "api/addlinfo/pool_attributes.h"
 #include "api/handle/opened_deal.h"
+#include "api/ocmo_addl_info.h"
 #include "api/ocmo_cashflows.h"
+#include "api/ocmo_pmt_to_pmt.h"
 #include "api/ocmo_speeds.h"
+#include "api/support/loancf_view.h"
+#include "deal/items/group_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/groups.h"
 
 namespace {
 
@@ -23,8 +32,27 @@ struct Seen {
   double first_balance, last_balance, principal_sum;
   bool in_pool_cf;      // the pool's deal marked as inside the pool callback
   bool notional, wd;    // hand-over vectors shown
-  bool loan_vectors;    // any loan-level hand-over vector shown
+  // The loan cash-flow view: which groups the handle shows for the pool.
+  bool extra, rml, stl, addl_first, addl_rest;
+  std::vector<std::vector<double>> stl_values; // the student-loan vectors, periods 0 .. nper
+  std::string accruedint_msg; // what GET_PI_ACCRUEDINT of the pool answered inside the callback
 };
+
+bool any(double *const *v, int32_t n) {
+  for (int32_t k = 0; k < n; ++k)
+    if (v[k]) return true;
+  return false;
+}
+
+// GET_PI_ACCRUEDINT of the pool, asked as a host asks it; its message (without the clock's
+// "at time" note of a message raised during a run).
+std::string ask_accrued_interest(OCMO *h, pool *pip) {
+  h->ocmo_addl_infop->inpval_pip = pip;
+  ocmo_addl_info(h, OCMOADDLINFO_GET_PI_INFO, GET_PI_ACCRUEDINT);
+  const char *m = h->ocmo_addl_infop->retval_msg;
+  const std::string text = m ? m : "";
+  return text.substr(0, std::min(text.find('\n'), text.find(", (at time ")));
+}
 
 std::vector<Seen> &seen() {
   static std::vector<Seen> calls;
@@ -36,16 +64,44 @@ void host_pool_cf(OCMO *h, pool *pip, int32_t value, double *principal, double *
   Seen s{pip->pi_pnum, value, period, h->ocmo_poolcf_nper, h->ocmo_poolcf_stage, balance[0],
          balance[h->ocmo_poolcf_nper], 0.0,
          cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1, h->ocmo_poolcf_vnotional_bal != nullptr,
-         h->ocmo_poolcf_vunreal_wdaccum != nullptr, h->ocmo_poolcf_vloancf_extra != nullptr};
+         h->ocmo_poolcf_vunreal_wdaccum != nullptr, h->ocmo_poolcf_vloancf_extra != nullptr,
+         any(h->ocmo_poolcf_vrml, 8), any(h->ocmo_poolcf_vstl, 9),
+         h->ocmo_poolcf_vaddl[0] != nullptr, any(h->ocmo_poolcf_vaddl + 1, 5)};
   for (int32_t p = 1; p <= h->ocmo_poolcf_nper; ++p) s.principal_sum += principal[p];
-  for (double *v : h->ocmo_poolcf_vrml) s.loan_vectors = s.loan_vectors || v;
-  for (double *v : h->ocmo_poolcf_vstl) s.loan_vectors = s.loan_vectors || v;
-  for (double *v : h->ocmo_poolcf_vaddl) s.loan_vectors = s.loan_vectors || v;
+  for (double *v : h->ocmo_poolcf_vstl)
+    if (v) s.stl_values.emplace_back(v, v + h->ocmo_poolcf_nper + 1);
+  s.accruedint_msg = ask_accrued_interest(h, pip);
   seen().push_back(s);
 }
 
-int32_t host_coll_cf(OCMO *, pool *, int32_t, double *, double *, double *, double *, int32_t,
-                     int32_t, int32_t) {
+// What the host's collateral callback saw at one call.
+struct SeenColl {
+  pool *wavg;
+  int32_t value, period;
+  double first_balance, principal_sum;
+  bool in_pool_cf;
+};
+
+std::vector<SeenColl> &seen_coll() {
+  static std::vector<SeenColl> calls;
+  return calls;
+}
+
+int32_t host_coll_cf(OCMO *h, pool *wavg, int32_t value, double *principal, double *, double *,
+                     double *balance, int32_t period, int32_t, int32_t) {
+  SeenColl s{wavg, value, period, balance[0], 0.0, cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1};
+  for (int32_t p = 1; p <= h->ocmo_cmop->vect_len; ++p) s.principal_sum += principal[p];
+  seen_coll().push_back(s);
+  return 0;
+}
+
+const char kHostError[] = "host: no collateral today";
+
+int32_t host_coll_cf_failing(OCMO *h, pool *, int32_t, double *, double *, double *, double *,
+                             int32_t, int32_t, int32_t) {
+  ERRINFO info{};
+  info.errmsg = const_cast<char *>(kHostError);
+  ocmo_raise_errdie(h, &info);
   return 0;
 }
 
@@ -88,7 +144,11 @@ TEST(CollatCfEntry, ThePoolCallbackSeesEachPoolOfAWholeRunUntilRemoved) {
       EXPECT_TRUE(s.in_pool_cf);
       EXPECT_FALSE(s.notional) << "a pool without a notional balance";
       EXPECT_FALSE(s.wd) << "a pool without writedowns";
-      EXPECT_FALSE(s.loan_vectors) << "no run allocates the per-loan vectors";
+      EXPECT_FALSE(s.extra || s.rml || s.stl) << "no swap, reverse mortgage or student loan";
+      EXPECT_TRUE(s.addl_first) << "the first further loan vector is always shown";
+      EXPECT_FALSE(s.addl_rest) << "a deal without loan data";
+      EXPECT_EQ(s.accruedint_msg, "OCMOADDLINFO_GET_PI_INFO GET_PI_ACCRUEDINT is not supported yet")
+          << "accepted inside the pool callback";
     }
     EXPECT_EQ(cm_collat_run(d.deal()).ovrd.in_pool_cf, 0) << "only while the callback runs";
   }
@@ -98,25 +158,236 @@ TEST(CollatCfEntry, ThePoolCallbackSeesEachPoolOfAWholeRunUntilRemoved) {
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
   EXPECT_TRUE(seen().empty());
   EXPECT_EQ(cm_collat_run(d.deal()).ovrd.ipool_cf_fcn, nullptr);
+  EXPECT_EQ(cm_collat_run(d.deal()).ovrd.loancf, nullptr) << "the per-loan vectors are freed";
+  EXPECT_EQ(d.h->ocmo_poolcf_vaddl[0], nullptr) << "and the view shows none";
+  EXPECT_EQ(ask_accrued_interest(d.h, d.deal()->run.pools), OCMO_MSG_ACCRUEDINT_OUTSIDE_POOL_CF)
+      << "refused outside the pool callback";
+}
+
+// The loan cash-flow view of a whole-loan deal: the student loan shows its nine student-loan
+// vectors, and they are the loan's own flows, which group 0 (holding no other student loan)
+// adds up; the plain loan beside it shows none of them.
+TEST(CollatCfEntry, TheHostReadsTheStudentLoansOwnVectors) {
+  OpenedDeal d("WLSTLRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  seen().clear();
+  ocmo_get_collat_cf(d.h, &host_pool_cf, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  run(d);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  ASSERT_EQ(seen().size(), 2u);
+  const Seen &stl = seen()[0];
+  const Seen &plain = seen()[1];
+  ASSERT_EQ(stl.pool, "R1");
+  EXPECT_TRUE(stl.stl);
+  EXPECT_FALSE(stl.rml || stl.extra);
+  EXPECT_EQ(plain.pool, "P1");
+  EXPECT_FALSE(plain.stl) << "a plain loan shows no student-loan vectors";
+  ASSERT_EQ(stl.stl_values.size(), 9u);
+  const group_run &g0 = d.deal()->v_groups[0]->run;
+  bool some_flow = false;
+  for (int32_t k = 0; k < 9; ++k) {
+    if (!g0.GP_vstl[k]) continue;
+    SCOPED_TRACE(k);
+    for (int32_t p = 1; p <= stl.nper; ++p) {
+      EXPECT_NEAR(stl.stl_values[k][p], g0.GP_vstl[k][p], 1e-9) << "period " << p;
+      some_flow = some_flow || stl.stl_values[k][p] != 0.0;
+    }
+  }
+  EXPECT_TRUE(some_flow) << "the loan's vectors carry its flows";
+  EXPECT_NEAR(stl.stl_values[7][1], g0.GP_vstl[7][1], 1e-9);
+  EXPECT_GT(stl.stl_values[7][1], 0.0) << "the loan's units";
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+// The collateral callback sees the whole collateral once per whole run: group 0's vectors
+// (balance 10,000,000 at period 0, its principal adding up to it over the run) with the deal's
+// weighted-average pool, value 0 and period 0, outside any pool callback. Installed alone, it
+// leaves no pool callback and no per-loan vectors.
+TEST(CollatCfEntry, TheCollateralCallbackSeesTheWholeCollateral) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  struct Case {
+    bool with_pool_cf;
+    size_t pool_calls;
+  } cases[] = {{true, 2}, {false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.with_pool_cf);
+    seen().clear();
+    seen_coll().clear();
+    ocmo_get_collat_cf(d.h, c.with_pool_cf ? &host_pool_cf : nullptr, &host_coll_cf);
+    ASSERT_EQ(d.last_error(), "");
+    EXPECT_EQ(cm_collat_run(d.deal()).ovrd.loancf != nullptr, c.with_pool_cf);
+    run(d);
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    EXPECT_EQ(seen().size(), c.pool_calls);
+    ASSERT_EQ(seen_coll().size(), 1u);
+    const SeenColl &s = seen_coll()[0];
+    EXPECT_EQ(s.wavg, d.deal()->clus.cmo_wavg_pip);
+    EXPECT_EQ(s.value, 0);
+    EXPECT_EQ(s.period, 0);
+    EXPECT_NEAR(s.first_balance, 10'000'000.0, 1e-6);
+    EXPECT_NEAR(s.principal_sum, 10'000'000.0, 1e-3) << "the collateral pays down in the run";
+    EXPECT_FALSE(s.in_pool_cf);
+  }
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+  seen_coll().clear();
+  run(d);
+  EXPECT_TRUE(seen_coll().empty());
+}
+
+// An error the collateral callback raises ends the run with the host's message.
+TEST(CollatCfEntry, AnErrorOfTheCollateralCallbackEndsTheRun) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf_failing);
+  run(d);
+  EXPECT_NE(d.h->ocmo_run_stage, 4);
+  EXPECT_NE(d.last_error().find(kHostError), std::string::npos) << d.last_error();
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+// The view of each pool keeps the groups that pool uses, from vectors kept for the family: a
+// credit-default swap the extra loan vector, a reverse mortgage its group, a student loan its
+// group, and a deal with loan data the further loan vectors after the first (always shown).
+TEST(CollatCfEntry, TheViewShowsTheGroupsEachPoolUses) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  cmop deal = d.deal();
+  // A family that uses every group: a swap, a reverse mortgage and student loans.
+  pool &first = *deal->run.pools;
+  int dummy = 0;
+  pirml *const some_rml = reinterpret_cast<pirml *>(&dummy);
+  cmpiserv family_serv{};
+  family_serv.cmpiserv_pirmlp = some_rml;
+  cmpiserv *const kept_serv = first.pi_cmpiservp;
+  const int32_t kept_agency = first.pi_agency;
+  first.pi_cmpiservp = &family_serv;
+  first.pi_agency = 91;
+  deal->has_student_loans = 1;
+  ocmo_get_collat_cf(d.h, &host_pool_cf, nullptr);
+  first.pi_cmpiservp = kept_serv;
+  first.pi_agency = kept_agency;
+  deal->has_student_loans = 0;
+  ASSERT_EQ(d.last_error(), "");
+
+  struct Case {
+    const char *what;
+    int32_t agency;
+    bool rml, stl;
+    int32_t loandata_names;
+    bool extra_shown, rml_shown, stl_shown, addl_rest_shown;
+  } cases[] = {
+      {"plain loan", 0, false, false, 0, false, false, false, false},
+      {"credit-default swap", 91, false, false, 0, true, false, false, false},
+      {"credit-default swap index", 93, false, false, 0, true, false, false, false},
+      {"reverse mortgage", 0, true, false, 0, false, true, false, false},
+      {"student loan", 0, false, true, 0, false, false, true, false},
+      {"deal with loan data", 0, false, false, 2, false, false, false, true},
+  };
+  int stl_dummy = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cmpiserv serv{};
+    if (c.rml) serv.cmpiserv_pirmlp = some_rml;
+    if (c.stl) serv.cmpiserv_pistlp = reinterpret_cast<pistl *>(&stl_dummy);
+    pool p{};
+    p.pi_ocmop = d.h;
+    p.pi_agency = c.agency;
+    p.pi_cmpiservp = &serv;
+    const int32_t kept_names = deal->loandata.n;
+    deal->loandata.n = c.loandata_names;
+    cmo_prepare_pool_cf(d.h, deal->pool_mbp, &p, 0);
+    deal->loandata.n = kept_names;
+    EXPECT_EQ(d.h->ocmo_poolcf_vloancf_extra != nullptr, c.extra_shown);
+    EXPECT_EQ(any(d.h->ocmo_poolcf_vrml, 8), c.rml_shown);
+    EXPECT_EQ(any(d.h->ocmo_poolcf_vstl, 9), c.stl_shown);
+    EXPECT_NE(d.h->ocmo_poolcf_vaddl[0], nullptr);
+    EXPECT_EQ(any(d.h->ocmo_poolcf_vaddl + 1, 5), c.addl_rest_shown);
+  }
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+  cmo_prepare_pool_cf(d.h, deal->pool_mbp, deal->run.pools, 0);
+  EXPECT_EQ(d.h->ocmo_poolcf_vaddl[0], nullptr) << "no pool callback: no view";
+}
+
+// What the host saw of a worker copy's pool.
+struct SeenCopyPool {
+  OCMO *pool_handle;
+  bool copy_inside, parent_inside;
+};
+SeenCopyPool g_copy_pool{};
+cmop g_copy = nullptr;
+
+void host_reads_copy_pool(OCMO *h, pool *pip, int32_t, double *, double *, double *, double *,
+                          int32_t, int32_t, int32_t) {
+  g_copy_pool = {pip->pi_ocmop, cm_collat_run(g_copy).ovrd.in_pool_cf == 1,
+                 cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1};
+}
+
+// A pool of a worker's copy of the deal reaches the host with the handle of the deal the copy
+// was made from, and both deals count as inside the pool callback (so that the host may ask
+// about the pool); afterwards the pool carries the copy's handle again and neither flag is set.
+TEST(CollatCfEntry, AWorkerCopysPoolShowsTheDealItWasCopiedFrom) {
+  OpenedDeal d("PLAINRUN");
+  OpenedDeal copy("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ASSERT_NE(copy.h, nullptr);
+  g_copy = copy.deal();
+  copy.deal()->th.worker_parent = d.deal();
+  ocmo_get_collat_cf(d.h, &host_reads_copy_pool, nullptr);
+  pool *pip = copy.deal()->run.pools;
+  ASSERT_EQ(pip->pi_ocmop, copy.h);
+  d.h->ocmo_run_stage = 3; // as while a run pays
+  double v[4] = {};
+  ocmo_pool_cf_driver(d.h, pip, 1, v, v, v, v, 0);
+  d.h->ocmo_run_stage = 0;
+  copy.deal()->th.worker_parent = nullptr;
+  EXPECT_EQ(g_copy_pool.pool_handle, d.h);
+  EXPECT_TRUE(g_copy_pool.copy_inside);
+  EXPECT_TRUE(g_copy_pool.parent_inside);
+  EXPECT_EQ(pip->pi_ocmop, copy.h);
+  EXPECT_EQ(cm_collat_run(copy.deal()).ovrd.in_pool_cf, 0);
+  EXPECT_EQ(cm_collat_run(d.deal()).ovrd.in_pool_cf, 0);
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+double no_prepayment(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return 0.0; }
+
+// A month paid by itself does not hand its collateral to the collateral callback yet: the month
+// fails with the seam's message rather than leave the callback uncalled.
+TEST(CollatCfEntry, APaymentByPaymentMonthRefusesTheCollateralCallback) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ocmo_get_collat_cf(d.h, nullptr, &host_coll_cf);
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, no_prepayment, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  seen_coll().clear();
+  EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(d.last_error().find("Collateral cash-flow hook of a payment-by-payment period "
+                                "cm_pmt_to_pmt_collat_cf is not supported yet"),
+            0u)
+      << d.last_error();
+  EXPECT_TRUE(seen_coll().empty());
+  ocmo_set_pmt_to_pmt_mode(d.h, 0, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 
 // Called by the caller between runs, the pool driver calls nothing and records its error for the
-// caller to read; a collateral callback cannot be installed yet (no collateral run hands the
-// total collateral to a host), and the pool callback stays as it was.
-TEST(CollatCfEntry, DriversOutsideARunAndTheCollateralCallback) {
+// caller to read; the collateral driver stops at once.
+TEST(CollatCfEntry, DriversOutsideARun) {
   OpenedDeal d("PLAINRUN");
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  ocmo_get_collat_cf(d.h, &host_pool_cf, nullptr);
+  ocmo_get_collat_cf(d.h, &host_pool_cf, &host_coll_cf);
   seen().clear();
+  seen_coll().clear();
   double v[4] = {};
   ocmo_pool_cf_driver(d.h, d.deal()->run.pools, 1, v, v, v, v, 0);
   EXPECT_TRUE(seen().empty());
   EXPECT_EQ(d.last_error(), "OCMO_POOL_CF_DRIVER: call must be within OCMO_CASHFLOWS");
-
-  ocmo_get_collat_cf(d.h, &host_pool_cf, &host_coll_cf);
-  EXPECT_EQ(d.last_error(), "Collateral cash-flow callback of the collateral runs "
-                            "cmo_icoll_cf_fcn is not supported yet");
-  EXPECT_NE(cm_collat_run(d.deal()).ovrd.ipool_cf_fcn, nullptr);
+  // No entry point is in progress to take the error: the library stops (its message goes to
+  // the standard output).
+  EXPECT_EXIT(ocmo_coll_cf_driver(d.h, nullptr, 0, v, v, v, v, 0), [](int) { return true; }, "");
+  EXPECT_TRUE(seen_coll().empty());
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 

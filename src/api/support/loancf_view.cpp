@@ -1,0 +1,60 @@
+// The handle's loan cash-flow view (see api/support/loancf_view.h).
+#include "api/support/loancf_view.h"
+
+#include <vector>
+
+#include "collateral/run/loancf_vects.h"
+#include "deal/items/pools.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "deal/threads/thread_access.h"
+
+namespace {
+
+double *data_of(std::vector<double> &v) { return v.empty() ? nullptr : v.data(); }
+
+// Every view field at the kept vector of its place, or NULL.
+void point_view(OCMO *handle, cmo_loancf_vects *kept) {
+  handle->ocmo_poolcf_vloancf_extra = kept ? data_of(kept->extra) : nullptr;
+  for (int32_t k = 0; k < CMO_LOANCF_NRML; ++k)
+    handle->ocmo_poolcf_vrml[k] = kept ? data_of(kept->rml[k]) : nullptr;
+  for (int32_t k = 0; k < CMO_LOANCF_NSTL; ++k)
+    handle->ocmo_poolcf_vstl[k] = kept ? data_of(kept->stl[k]) : nullptr;
+  for (int32_t k = 0; k < CMO_LOANCF_NADDL; ++k)
+    handle->ocmo_poolcf_vaddl[k] = kept ? data_of(kept->addl[k]) : nullptr;
+}
+
+void clear(double **v, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) v[k] = nullptr;
+}
+
+// The deal the pool belongs to: the one whose handle the pool carries.
+cmop pool_deal(OCMO *handle, const pool *pip) {
+  return pip->pi_ocmop && pip->pi_ocmop->ocmo_cmop ? pip->pi_ocmop->ocmo_cmop
+                                                   : handle->ocmo_cmop;
+}
+
+} // namespace
+
+void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *) {
+  const cmo_thlock_hold hold(cm_thread_threads_active(deal) ? &deal->th.deal_lock : nullptr);
+  cmop top = cm_thread_get_matriarch_cmop(deal);
+  cm_collat_run(top).ovrd.loancf_shown = block;
+  point_view(handle, handle->ocmo_pool_cf_fcn ? cm_collat_run(top).ovrd.loancf.get() : nullptr);
+}
+
+void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t) {
+  cmop deal = handle->ocmo_cmop;
+  // Each pool starts from the whole view: the groups one pool drops another may use.
+  cm_set_loancf_vects_mbp(handle, deal, block, cm_thread_get_cmoenvp(deal));
+  if (!pip) return;
+  // A pool worker's copy writes no per-loan vectors: its pools show none rather than another
+  // pool's.
+  if (!cm_loancf_vects(pool_deal(handle, pip))) point_view(handle, nullptr);
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  if (!cm_is_cds_pool(pip))
+    handle->ocmo_poolcf_vloancf_extra = nullptr;
+  if (!serv || !serv->cmpiserv_pirmlp) clear(handle->ocmo_poolcf_vrml, CMO_LOANCF_NRML);
+  if (!serv || !serv->cmpiserv_pistlp) clear(handle->ocmo_poolcf_vstl, CMO_LOANCF_NSTL);
+  if (pool_deal(handle, pip)->loandata.n <= 0)
+    clear(handle->ocmo_poolcf_vaddl + 1, CMO_LOANCF_NADDL - 1);
+}

@@ -1,0 +1,26 @@
+// The handle's loan cash-flow view: the handle fields through which a host's pool cash-flow
+// callback reads the per-loan cash-flow vectors of the pool being handed over (the extra loan
+// vector, the reverse-mortgage, student-loan and further loan groups), wired to the per-loan
+// vectors that the deal family keeps (collateral/run/loancf_vects.h).
+#pragma once
+
+#include <cstdint>
+
+#include "api/ocmo.h"
+#include "deal/record/deal.h"
+
+struct mb;
+struct pool;
+
+// Remembers `block` as the block shown and points the view at the family's per-loan vectors;
+// every view field is NULL when the handle has no pool callback (ocmo_pool_cf_fcn) or no vectors
+// are kept. Under the deal's thread lock while threads run, since the view is the shared
+// handle's. `env` names the environment whose vectors serve the block.
+void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *env);
+
+// Makes the view show pool `pip` of `block`: wires it when `block` is not the block shown, then
+// keeps only the groups the pool uses: the extra loan vector for a credit-default swap, the
+// reverse-mortgage group for a pool with a reverse-mortgage record, the student-loan group for a
+// student loan, the further loan vectors (after the first, which is always kept) in a deal with
+// loan data. `period` is the collateral period handed over (0: all).
+void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t period);
