@@ -242,6 +242,8 @@ TEST(PeriodEndReductions, InterestReduction) {
 // Miscellaneous interest of the interest basis (0.05 of 40) joins interest and cash flow and is
 // posted with the period's other amounts into the loan's group; a loan that ended in the period,
 // or a group past its redemption period, takes no postings; a loan without adjustments nothing.
+// The loan's own per-loan vector stores the amount whatever the group takes, in place of what an
+// earlier loan left there; a loan without adjustments leaves it alone.
 TEST(PeriodEndReductions, AdjustmentAmountsIntoInterestAndTheGroup) {
   struct Case {
     const char *why;
@@ -253,7 +255,7 @@ TEST(PeriodEndReductions, AdjustmentAmountsIntoInterestAndTheGroup) {
       {"up to the group's redemption period", 4, 0, 12, 12, 42, 2, 2},
       {"after the group's redemption period", 4, 0, 12, 13, 42, 0, 2},
       {"the loan's cash flow ended", 4, 2, 0, 3, 42, 0, 2},
-      {"no adjustments armed", 0, 0, 0, 3, 40, 0, 0},
+      {"no adjustments armed: the pool's projection empties the vectors", 0, 0, 0, 3, 40, 0, 9},
   };
   for (const Case &c : cases) {
     EndDeal d;
