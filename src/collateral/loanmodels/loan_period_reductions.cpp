@@ -9,6 +9,7 @@
 #include "collateral/groups/subset_shares.h"
 #include "collateral/loanmodels/gross_serv_fractions.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/run/loancf_vects.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
@@ -27,6 +28,18 @@ double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
 // servicing fee: the base of the cash reduction and of the interest-basis adjustment.
 double interest_base(const mb &b, int32_t p) {
   return b.mb_vinterest[p] + at(b.mb_vservfeeamt, p) - at(b.mb_vprepaypenalty, p);
+}
+
+// The loan's adjustment amounts of the period into the per-loan vectors that a host's pool
+// callback reads (only while a pool callback is installed): stored, not added, so that each
+// period shows this loan's own amounts. A loan whose cash flow ended in the period still stores
+// its amounts.
+static_assert(CMO_LOANCF_NCFADJ == CMO_WAD_NCFADJ);
+void store_loan_vectors(const loan_call &c, const wad &m) {
+  cmo_loancf_vects *v = cm_loancf_vects(c.deal);
+  if (!v || c.per < 0 || c.per >= CMO_LOANCF_VECTSIZE) return;
+  for (int32_t i = 0; i < CMO_LOANCF_NCFADJ; ++i)
+    if (!v->cfadj[i].empty()) v->cfadj[i][c.per] = m.wad_cfadj[i];
 }
 
 void cash_reduction(loan_call &c, group &g) {
@@ -71,8 +84,8 @@ void cm_loan_cb_period_reductions(loan_call &c) {
 }
 
 void cm_loan_cb_period_adjustments(loan_call &c) {
-  // The loan's cash-flow vectors that the host reads per loan are not kept by this build, so a
-  // loan without adjustments has nothing to clear.
+  // A loan without adjustments writes no per-loan vector: the pool's projection started them
+  // empty (cm_clear_loancf_cfadj).
   if (!(c.w->fx.w_cb_flags & kCallsAdjustments)) return;
   wad *m = &cm_loan_cb_work_area(c);
   mb &b = *c.block;
@@ -83,6 +96,7 @@ void cm_loan_cb_period_adjustments(loan_call &c) {
         cm_loan_cb_assum_value(c, misc->cfadj_vfrac, misc->cfadj_nfrac) * interest_base(b, p);
   b.mb_vinterest[p] += m->wad_cfadj[OCMOCFADJ_ADDL_MISCINT];
   b.mb_vcashflow[p] += m->wad_cfadj[OCMOCFADJ_ADDL_MISCINT];
+  store_loan_vectors(c, *m);
   group *g = cm_resolve_groupno(c.deal, c.pip->pi_groupno);
   if (!g) return;
   // A group that an optional redemption retired takes no amounts after its redemption period.

@@ -1,6 +1,7 @@
 // The per-loan cash-flow result vectors of a deal family (see collateral/run/loancf_vects.h).
 #include "collateral/run/loancf_vects.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -55,10 +56,17 @@ void cm_alloc_loancf_vects_mbp(cmop deal, mb *, cmoenv *, int32_t free_flag, int
     for (std::vector<double> &v : kept->rml) give(v);
   if (needs.stl)
     for (std::vector<double> &v : kept->stl) give(v);
+  for (std::vector<double> &v : kept->cfadj) give(v);
   for (std::vector<double> &v : kept->addl) give(v);
 }
 
 cmo_loancf_vects *cm_loancf_vects(cmop deal) {
   if (!deal || deal->th.worker_parent || cm_thread_threads_active(deal)) return nullptr;
   return cm_collat_run(cm_thread_get_matriarch_cmop(deal)).ovrd.loancf.get();
+}
+
+void cm_clear_loancf_cfadj(cmop deal) {
+  cmo_loancf_vects *v = cm_loancf_vects(deal);
+  if (!v) return;
+  for (std::vector<double> &a : v->cfadj) std::fill(a.begin(), a.end(), 0.0);
 }

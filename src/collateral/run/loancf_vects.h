@@ -15,9 +15,9 @@ struct pool;
 bool cm_is_cds_pool(const pool *pip);
 
 // With `free_flag` 0, gives the deal's top deal the per-loan vectors the family needs (where
-// missing): the further loan vectors always, the student-loan group when a deal of the family
-// has student loans, the reverse-mortgage group when a pool has a reverse-mortgage record, the
-// extra loan vector when a pool is a credit-default swap. With `free_flag` 1, frees them all.
+// missing): the cash-flow adjustment and further loan vectors always, the student-loan group
+// when a deal of the family has student loans, the reverse-mortgage group when a pool has a
+// reverse-mortgage record, the extra loan vector when a pool is a credit-default swap. With `free_flag` 1, frees them all.
 // The family is the top deal and the child deals its pools reach. `block`, `env` and
 // `deal_vects` name the pool block and environment the vectors serve and whether the deals'
 // own vectors are wanted too; the vectors are kept once, by the top deal.
@@ -29,3 +29,8 @@ void cm_alloc_loancf_vects_mbp(cmop deal, mb *block, cmoenv *env, int32_t free_f
 // threads (child deals and workers would write into the same vectors at once). The view shows
 // no per-loan vectors for such pools.
 cmo_loancf_vects *cm_loancf_vects(cmop deal);
+
+// Empties the per-loan cash-flow adjustment vectors before a pool is projected: a loan whose
+// periods run without the per-period loan callback writes none, and must not show what the
+// previous pool or run left there.
+void cm_clear_loancf_cfadj(cmop deal);

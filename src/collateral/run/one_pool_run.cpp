@@ -23,6 +23,7 @@
 #include "collateral/run/child_runs.h"
 #include "collateral/run/deal_curbal.h"
 #include "collateral/run/group_delinq_marking.h"
+#include "collateral/run/loancf_vects.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/pool_workers.h"
@@ -595,6 +596,7 @@ int32_t cm_project_pool_block(cmop deal, pool *pip, mb *mbp, int32_t n, int32_t 
                               mbp->mb_vbalance, mbp->mb_vschedprincipal), 0);
   }
   if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, mbp);
+  cm_clear_loancf_cfadj(deal);
   const uint8_t unit = mbp->hd.mb_def_type & ~kDefaultUnitMask;
   if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, pip);
   mbp->hd.mb_end_bal = 0.0;

@@ -73,17 +73,20 @@ using cmo_coll_cf_consumer_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t va
                                              int32_t period, int32_t zero);
 
 // The per-loan cash-flow result vectors that the host's pool callback reads through the handle
-// while a pool callback is installed: the extra loan vector, the reverse-mortgage, student-loan
-// and further loan groups. Each vector holds CMO_LOANCF_VECTSIZE periods, from 0. The loan
-// calculator writes the pool being run into them; api/support/loancf_view.h shows them.
+// while a pool callback is installed: the extra loan vector, the reverse-mortgage, student-loan,
+// cash-flow adjustment and further loan groups. Each vector holds CMO_LOANCF_VECTSIZE periods,
+// from 0. The loan calculator writes the pool being run into them; api/support/loancf_view.h
+// shows them (the handle has no fields for the adjustment group yet).
 constexpr int32_t CMO_LOANCF_VECTSIZE = 1237;
 constexpr int32_t CMO_LOANCF_NRML = 8;
 constexpr int32_t CMO_LOANCF_NSTL = 9;
+constexpr int32_t CMO_LOANCF_NCFADJ = 7; // one per scenario cash-flow adjustment kind
 constexpr int32_t CMO_LOANCF_NADDL = 6;
 struct cmo_loancf_vects {
   std::vector<double> extra;
   std::array<std::vector<double>, CMO_LOANCF_NRML> rml;
   std::array<std::vector<double>, CMO_LOANCF_NSTL> stl;
+  std::array<std::vector<double>, CMO_LOANCF_NCFADJ> cfadj;
   std::array<std::vector<double>, CMO_LOANCF_NADDL> addl;
 };
 

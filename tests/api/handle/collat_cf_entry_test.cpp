@@ -209,6 +209,70 @@ TEST(CollatCfEntry, TheHostReadsTheStudentLoansOwnVectors) {
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 
+// What a host's pool callback reads of a plain loan's flows: the pool's interest and the
+// loan's miscellaneous-interest adjustment vector as the per-loan vectors keep it.
+struct SeenAdj {
+  std::string pool;
+  int32_t nper;
+  std::vector<double> interest, miscint;
+};
+
+std::vector<SeenAdj> &seen_adj() {
+  static std::vector<SeenAdj> calls;
+  return calls;
+}
+
+void host_pool_cf_adj(OCMO *h, pool *pip, int32_t, double *, double *interest, double *,
+                      double *, int32_t, int32_t, int32_t) {
+  const int32_t n = h->ocmo_poolcf_nper;
+  const std::vector<double> &misc =
+      cm_collat_run(h->ocmo_cmop).ovrd.loancf->cfadj[OCMOCFADJ_ADDL_MISCINT];
+  seen_adj().push_back({pip->pi_pnum, n, std::vector<double>(interest, interest + n + 1),
+                        std::vector<double>(misc.begin(), misc.begin() + n + 1)});
+}
+
+std::vector<SeenAdj> run_adj(OpenedDeal &d) {
+  seen_adj().clear();
+  run(d);
+  EXPECT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  return seen_adj();
+}
+
+// A plain loan's cash-flow adjustment reaches the host per loan: with 5% of the period's
+// interest added as miscellaneous interest, each loan's adjustment vector holds, period by
+// period, what its pool's interest gained over the same run without the adjustment. Each pool
+// shows its own amounts, not the sum of the pools run before it; once the adjustment is gone,
+// the next run leaves none of the old amounts behind.
+TEST(CollatCfEntry, TheHostReadsAPlainLoansAdjustmentVectors) {
+  OpenedDeal d("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ocmo_get_collat_cf(d.h, &host_pool_cf_adj, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  const std::vector<SeenAdj> plain = run_adj(d);
+  double frac[2] = {0.05, 0.05};
+  d.h->ocmo_cfassum.cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT] = {1, frac, 4};
+  const std::vector<SeenAdj> adjusted = run_adj(d);
+  d.h->ocmo_cfassum.cfa_v_cfadj[OCMOCFADJ_ADDL_MISCINT] = {0, nullptr, 0};
+  const std::vector<SeenAdj> again = run_adj(d);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(adjusted.size(), 2u);
+  ASSERT_EQ(again.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const SeenAdj &a = adjusted[i];
+    SCOPED_TRACE(a.pool);
+    ASSERT_EQ(a.nper, plain[i].nper);
+    double total = 0;
+    for (int32_t p = 1; p <= a.nper; ++p) {
+      EXPECT_NEAR(a.miscint[p], a.interest[p] - plain[i].interest[p], 1e-6) << "period " << p;
+      EXPECT_EQ(again[i].miscint[p], 0.0) << "period " << p;
+      total += a.miscint[p];
+    }
+    EXPECT_GT(total, 0.0) << "the adjustment carries the loan's amounts";
+  }
+  EXPECT_NE(adjusted[0].miscint[1], adjusted[1].miscint[1]) << "each loan's own amounts";
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
 // The collateral callback sees the whole collateral once per whole run: group 0's vectors
 // (balance 10,000,000 at period 0, its principal adding up to it over the run) with the deal's
 // weighted-average pool, value 0 and period 0, outside any pool callback. Installed alone, it

@@ -6,6 +6,8 @@
 
 #include "collateral/loanmodels/gross_serv_fractions.h"
 #include "collateral/loanmodels/loan_cb_fixture.h"
+#include "collateral/run/loancf_vects.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/tranches/group_declarations.h"
@@ -176,6 +178,11 @@ struct EndDeal : LoanDeal {
   double *serv_fee = block_vector(&mb::mb_vservfeeamt, 1);
   EndDeal() { m().wad_addl_pmt_parts[1] = 20; }
   int end(int16_t per) { return call(USER_1PER_FCN_CURPER_END, per); }
+  // The per-loan vectors a host's pool callback would read.
+  cmo_loancf_vects &loan_vectors() {
+    cm_alloc_loancf_vects_mbp(&deal, nullptr, nullptr, 0, 0);
+    return *cm_collat_run(&deal).ovrd.loancf;
+  }
 };
 
 // The cash reduction takes its share of interest, servicing and the scheduled principal that
@@ -235,21 +242,25 @@ TEST(PeriodEndReductions, InterestReduction) {
 // Miscellaneous interest of the interest basis (0.05 of 40) joins interest and cash flow and is
 // posted with the period's other amounts into the loan's group; a loan that ended in the period,
 // or a group past its redemption period, takes no postings; a loan without adjustments nothing.
+// The loan's own per-loan vector stores the amount whatever the group takes, in place of what an
+// earlier loan left there; a loan without adjustments leaves it alone.
 TEST(PeriodEndReductions, AdjustmentAmountsIntoInterestAndTheGroup) {
   struct Case {
     const char *why;
     uint8_t calls;
     int32_t status, redeemed, per;
-    double interest, posted;
+    double interest, posted, stored;
   } cases[] = {
-      {"posted", 4, 0, 0, 3, 42, 2},
-      {"up to the group's redemption period", 4, 0, 12, 12, 42, 2},
-      {"after the group's redemption period", 4, 0, 12, 13, 42, 0},
-      {"the loan's cash flow ended", 4, 2, 0, 3, 42, 0},
-      {"no adjustments armed", 0, 0, 0, 3, 40, 0},
+      {"posted", 4, 0, 0, 3, 42, 2, 2},
+      {"up to the group's redemption period", 4, 0, 12, 12, 42, 2, 2},
+      {"after the group's redemption period", 4, 0, 12, 13, 42, 0, 2},
+      {"the loan's cash flow ended", 4, 2, 0, 3, 42, 0, 2},
+      {"no adjustments armed: the pool's projection empties the vectors", 0, 0, 0, 3, 40, 0, 9},
   };
   for (const Case &c : cases) {
     EndDeal d;
+    cmo_loancf_vects &loan = d.loan_vectors();
+    loan.cfadj[OCMOCFADJ_ADDL_MISCINT][c.per] = 9; // what an earlier loan left
     d.interest[c.per] = 40;
     d.serv_fee[c.per] = 0;
     d.frac[1] = 0.05;
@@ -262,6 +273,8 @@ TEST(PeriodEndReductions, AdjustmentAmountsIntoInterestAndTheGroup) {
     EXPECT_DOUBLE_EQ(d.interest[c.per], c.interest) << c.why;
     EXPECT_DOUBLE_EQ(d.cash[c.per], 200 + c.interest - 40) << c.why;
     EXPECT_DOUBLE_EQ(posted[c.per], c.posted) << c.why;
+    EXPECT_DOUBLE_EQ(loan.cfadj[OCMOCFADJ_ADDL_MISCINT][c.per], c.stored) << c.why;
+    EXPECT_DOUBLE_EQ(loan.cfadj[OCMOCFADJ_ADDL_PRINC][c.per], 0.0) << c.why;
   }
 }
 
