@@ -30,10 +30,12 @@ constexpr uint8_t kExcessSubToWorkOut = 1;
 const char kExcessSubWithoutAlloc[] = "EXCESS_SUB_AMT used but no EXCESS_SUB_AMT allocation";
 
 // BBAL of a block: its current balance. A block whose notional balance a formula defines reads
-// the balance of its optimal-interest calculation once the run has started, which is not built.
-double block_bbal(cmop deal, blkp b) {
+// the balance of its optimal-interest calculation in the periods of the run in which it pays,
+// which is not built.
+double block_bbal(blk_call &call, blkp b) {
+  cmop deal = call.deal;
   if (b->blk_notional == kFormulaNotional && (b->blk_notional_begin || b->blk_notional_end) &&
-      deal->clock.startper <= deal->curper)
+      deal->clock.startper <= deal->curper && blk_pays_now(deal, call.row, b))
     cm_not_supported(deal, "BBAL of a block with a notional-balance formula",
                      cm_longname(&b->blk_trp->t_name));
   return b->blk_curbal;
@@ -54,7 +56,7 @@ double bbal(blk_call &call, int32_t a) {
     return c ? c->class_curbal : 0.0;
   }
   blkp b = blk_block_arg(call.deal, a);
-  return b ? block_bbal(call.deal, b) : 0.0;
+  return b ? block_bbal(call, b) : 0.0;
 }
 
 // A class pays its interest shortfalls in kind when it earns interest on them AS_BALANCE.
@@ -192,7 +194,7 @@ double blockno(blk_call &, int32_t a) { return a; }
 
 double notional_bbal(blk_call &call, int32_t a) {
   if (a < 0) {
-    classp c = blk_full_class_arg(call.deal, call.row, a);
+    classp c = blk_class_arg(call.deal, a);
     if (!c) return 0.0;
     return c->class_notional_kind == kRulesNotionalClass ? c->class_notional_bal
                                                           : c->class_curbal;

@@ -22,12 +22,7 @@ const char kRecursiveCoupon[] = "Recursive reference on COUPON calc (deal %s tra
 
 bool run_started(cmop deal) { return deal->clock.startper <= deal->curper; }
 
-// 1 when the block pays interest in the current period; 0 when the services are missing (after
-// their error).
-bool is_due(blk_call &call, blkp b) {
-  const auto s = cm_block_interest_services_for(call.deal, blk_fcn_name(call.row));
-  return s && s->block_is_due(call.deal, b) != 0;
-}
+bool is_due(blk_call &call, blkp b) { return blk_pays_now(call.deal, call.row, b); }
 
 // The period's earnings of the block, computed and recorded now; the interest step finds them
 // done.
@@ -217,6 +212,11 @@ double prepaypenalty_pmt(blk_call &call, int32_t a) {
 }
 
 } // namespace
+
+bool blk_pays_now(cmop deal, int32_t row, blkp b) {
+  const auto s = cm_block_interest_services_for(deal, blk_fcn_name(row));
+  return s && s->block_is_due(deal, b) != 0;
+}
 
 void cm_install_block_interest_services(const cm_block_interest_services *services) {
   g_services.store(services);

@@ -93,16 +93,20 @@ template <typename F> double blk_class_sum(const cmo_class *c, F value) {
   return sum;
 }
 
-// A block-or-class row of one amount: the block's, or the class sum over a class that has its
-// members.
+// A block-or-class row of one amount: the block's, or the class sum (0 over a class without
+// members; the rows that need the members check them themselves).
 template <typename F> double blk_block_or_class(blk_call &call, int32_t a, F value) {
   if (a < 0) {
-    classp c = blk_full_class_arg(call.deal, call.row, a);
+    classp c = blk_class_arg(call.deal, a);
     return c ? blk_class_sum(c, value) : 0.0;
   }
   blkp b = blk_block_arg(call.deal, a);
   return b ? value(b) : 0.0;
 }
+
+// Whether the block pays in the current period (the interest step's pay-period test); false
+// when the payment layer's services are missing, after their not-supported error.
+bool blk_pays_now(cmop deal, int32_t row, blkp b);
 
 // The value of a row on one argument, as the evaluator would give it for that argument alone
 // (the rows defined on other rows ask them so).

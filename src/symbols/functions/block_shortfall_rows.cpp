@@ -74,15 +74,7 @@ double ns_current(blk_call &call, int32_t a, int32_t first, int32_t n) {
       for (int32_t k = first; k < first + n; ++k) sum += b->blk_cur_nsints[k - kNsFirst];
     return sum;
   };
-  if (a >= 0) {
-    blkp b = blk_block_arg(call.deal, a);
-    return b ? of(b) : 0.0;
-  }
-  classp c = blk_full_class_arg(call.deal, call.row, a);
-  double sum = 0.0;
-  for (int32_t k = 0; c && k < c->class_nblocks; ++k)
-    if (blk_counts_in_class_sums(c->class_vblocks[k])) sum += of(c->class_vblocks[k]);
-  return sum;
+  return blk_block_or_class(call, a, of);
 }
 
 template <int32_t Kind> double ns_component(blk_call &call, int32_t a) {

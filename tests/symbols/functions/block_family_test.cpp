@@ -9,11 +9,14 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "deal/items/block_interest_fields.h"
 #include "deal/items/item_model.h"
+#include "expr/parseval.h"
+#include "parser/front/expr_prepare.h"
 #include "symbols/functions/block_interest_services.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -63,6 +66,16 @@ struct BlockModel : ItemModel {
     });
     return v;
   }
+};
+
+// A formula parsed on the model's deal, released with the case; the block rows only ask whether
+// a block has one.
+struct OwnedFormula {
+  exprp e = nullptr;
+  OwnedFormula(cmop deal, const char *text) { e = cm_pars_expr_str(deal, text); }
+  ~OwnedFormula() { free_expr_unlink(e); }
+  OwnedFormula(const OwnedFormula &) = delete;
+  OwnedFormula &operator=(const OwnedFormula &) = delete;
 };
 
 } // namespace
@@ -118,7 +131,6 @@ TEST(BlockFamily, ErrorsOfArgumentsAndFunctions) {
        "TOTAL_PAYBACK_DUE() expects class# (or class's block#) but arg was 4"},
       {"ORIG_DBAL_PCT", {-9}, "Bad class# 9"},
       {"PREV_BBAL", {-2}, "PREV_BBAL used for class C2 but class not fully defined  ..."},
-      {"PRINCPMT", {-2}, "PRINCPMT used for class C2 but class not fully defined  ..."},
       {"COUPON", {-1}, "COUPON used for class C1 with more than one block  ..."},
       {"AVG_COUPON", {-1}, "AVG_COUPON used for class C1 with more than one block  ..."},
       {"COUPON", {1, 2}, "COUPON() expects at most 1 args, but 2 passed"},
@@ -144,24 +156,49 @@ TEST(BlockFamily, ErrorsOfArgumentsAndFunctions) {
   EXPECT_THAT(m.msg(), HasSubstr("EXCESS_SUB_AMT used but no EXCESS_SUB_AMT allocation"));
 }
 
-// A block whose notional balance a formula defines reads its optimal-interest balance once the
-// run has started, which is not built yet; before the run its current balance stands.
-TEST(BlockFamily, FormulaNotionalBlockIsASeamInTheRun) {
-  BlockModel m;
-  block &b = *m.blk(2);
-  b.blk_notional = 5;
-  b.blk_notional_end = reinterpret_cast<exprp>(&b); // only its presence is read
-  m.deal.clock.startper = 2;
-  m.deal.curper = 1;
-  int jump = 0;
-  EXPECT_DOUBLE_EQ(m.eval("BBAL", {2}, &jump), 60);
-  EXPECT_EQ(jump, 0) << m.msg();
-  m.deal.curper = 2;
-  m.eval("BBAL", {2}, &jump);
-  EXPECT_NE(jump, 0);
-  EXPECT_THAT(m.msg(), HasSubstr("BBAL of a block with a notional-balance formula"));
-  EXPECT_THAT(m.msg(), HasSubstr("is not supported yet"));
-  b.blk_notional_end = nullptr;
+// A class declared without its member list (C2): the rows that work on the class's blocks
+// refuse it; plain class sums give 0 over no members, and NOTIONAL_BBAL reads the class's own
+// balance.
+TEST(BlockFamily, ClassWithoutMembers) {
+  const char *const named[] = {"ORIG_BBAL",      "BBAL",
+                               "OPTIMAL_INTPMT_NON_PAYMONTH", "OPTIMAL_INTPMT",
+                               "COUPON",         "NDAYS_ACCRUE_INT",
+                               "CAPPED_OPTIMAL_INTPMT",       "PREV_BBAL",
+                               "AVG_COUPON",     "AVG_MARGIN"};
+  for (const char *name : named) {
+    BlockModel m;
+    int jump = 0;
+    m.eval(name, {-2}, &jump);
+    EXPECT_NE(jump, 0) << name;
+    EXPECT_THAT(m.msg(), HasSubstr(std::string(name) +
+                                   " used for class C2 but class not fully defined  ..."));
+  }
+  const struct {
+    const char *name;
+    double value;
+  } plain[] = {
+      {"ACCRUAL_OF", 0},
+      {"PRINCPMT", 0},
+      {"INTPMT", 0},
+      {"COUPONCAP_SHORTFALL", 0},
+      {"COUPONCAP_ACCUM_SHORTFALL", 0},
+      {"COUPONCAP_SHORTFALL_PAYBACK", 0},
+      {"PREPAYPENALTY_PMT", 0},
+      {"INTSHORT_ACCUM", 0},
+      {"WDBAL_ACCUM", 0},
+      {"INTSHORT_CURRENT", 0},
+      {"NS_INTSHORT", 0},
+      {"NS_INTSHORT_FULL", 0},
+      {"PRINCSHORT_PAYBACK", 0},
+      {"NOTIONAL_BBAL", 7}, // the class's own balance
+  };
+  for (const auto &c : plain) {
+    BlockModel m;
+    m.c2->class_curbal = 7;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval(c.name, {-2}, &jump), c.value) << c.name;
+    EXPECT_EQ(jump, 0) << c.name << ": " << m.msg();
+  }
 }
 
 namespace {
@@ -500,6 +537,49 @@ struct RunModel : BlockModel {
 
 } // namespace
 
+// A block whose notional balance a formula defines reads its optimal-interest balance in the
+// periods of the run in which it pays, which is not built yet; in any other period its current
+// balance stands. Of the fake interest step block 1 pays and block 2 does not.
+TEST(BlockFamily, FormulaNotionalBlockIsASeamWhenItPaysInTheRun) {
+  struct Case {
+    int32_t block, curper;
+    bool services;
+    double value;        // when no error is expected
+    const char *message; // the error expected, or NULL
+  } cases[] = {
+      {1, 1, true, 100, nullptr},   // before the run
+      {2, 1, true, 60, nullptr},    // before the run, not paying
+      {2, 2, true, 60, nullptr},    // in the run, not paying this period
+      {1, 2, true, 0, "BBAL of a block with a notional-balance formula A is not supported yet"},
+      {1, 3, true, 0, "BBAL of a block with a notional-balance formula A is not supported yet"},
+      {2, 2, false, 0, "The block interest services"}, // the pay test needs the payment layer
+  };
+  for (const Case &c : cases) {
+    std::optional<FakeInterest> fake;
+    if (c.services) fake.emplace();
+    BlockModel m;
+    OwnedFormula notional(&m.deal, "0");
+    for (int32_t n = 1; n <= 2; ++n) {
+      m.blk(n)->blk_notional = 5;
+      m.blk(n)->blk_notional_end = notional.e;
+    }
+    m.deal.clock.startper = 2;
+    m.deal.curper = c.curper;
+    int jump = 0;
+    const double v = m.eval("BBAL", {static_cast<double>(c.block)}, &jump);
+    const std::string what = "block " + std::to_string(c.block) + " period " +
+                             std::to_string(c.curper);
+    if (c.message) {
+      EXPECT_NE(jump, 0) << what;
+      EXPECT_THAT(m.msg(), HasSubstr(c.message)) << what;
+    } else {
+      EXPECT_EQ(jump, 0) << what << ": " << m.msg();
+      EXPECT_DOUBLE_EQ(v, c.value) << what;
+    }
+    for (int32_t n = 1; n <= 2; ++n) m.blk(n)->blk_notional_end = nullptr;
+  }
+}
+
 // Interest asked before the interest step reaches a block is computed then, once a period, for
 // the blocks the function is about.
 TEST(BlockFamily, InterestComputedOnFirstUse) {
@@ -514,7 +594,8 @@ TEST(BlockFamily, InterestComputedOnFirstUse) {
   EXPECT_DOUBLE_EQ(m.eval("OPTIMAL_INTPMT_NON_PAYMONTH", {-1}, &jump), 20)
       << "only block 2, which does not pay, computed now";
   EXPECT_EQ(fake.earnings, 2);
-  m.blk(3)->blk_cpncap_expr = reinterpret_cast<exprp>(m.blk(3)); // only its presence is read
+  OwnedFormula cap(&m.deal, "0");
+  m.blk(3)->blk_cpncap_expr = cap.e;
   EXPECT_DOUBLE_EQ(m.eval("CAPPED_OPTIMAL_INTPMT", {3}, &jump), 29)
       << "interest 30 less the coupon-cap shortfall 1 computed with it";
   m.blk(3)->blk_cpncap_expr = nullptr;
