@@ -28,23 +28,9 @@ const char CMOI_MSG_REPLACE_NOT_GROUND[] =
 
 namespace {
 
-// The deal's note associations while they are linked to a new pool list.
-constexpr uint8_t kReconnecting = 2;
-
 void clear_group_totals(cmop deal) {
   for (int32_t g = 0; g <= deal->top_groupno; ++g)
     if (group *gp = cm_group_at(deal, g)) cm_group_accum_at_parsing(deal, gp, nullptr);
-}
-
-// The tranches backed by notes are linked to the new list's notes, and the note groups' lists
-// counted again: a list whose tranches all found their notes holds again.
-void reconnect_notes(cmop deal) {
-  if (!deal->grp.cmo_has_fully_associated && deal->coll.n_pnote_assoc < 1) return;
-  for (int32_t g = 0; g <= deal->top_groupno; ++g)
-    if (group *gp = cm_group_at(deal, g); gp && !gp->gp_pnote_assoc.empty())
-      cm_remove_group_pnote_assoc(deal, gp);
-  deal->grp.cmo_has_fully_associated = kReconnecting;
-  cm_reconnect_group_pnote_assoc(deal);
 }
 
 // Some group above 0 is a ground group.
@@ -155,7 +141,8 @@ void cmoi_replace_coll_list(cmop deal, pool *list, int free_old) {
   if (free_old && list != deal->run.pools) free_former_pools(deal, deal->run.pools, list);
   deal->run.pools = list;
   clear_group_totals(deal);
-  reconnect_notes(deal);
+  // The tranches backed by notes are linked to the new list's notes and the lists counted again.
+  cm_relink_group_pnote_assoc(deal);
   cm_save_init_max_pools_terms(deal, 1);
   connect_pools(deal);
   if (cm_collat_run(deal).override_nper < 1) {

@@ -10,15 +10,14 @@
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
-#include "parser/front/name_classes.h"
 
 namespace {
 
 constexpr double kSmall = 0.0005;
-constexpr uint32_t kEndXrsIoRate = 0x400; // END_XRS_IO_RATE is read
 
 // A cash flow within the tolerance of 0 (NaN never is).
 bool small_flow(double v) { return v > -kSmall && v < kSmall; }
@@ -33,7 +32,8 @@ int32_t end_rate_flag(cmop deal, group *g, int32_t n, int32_t end_per) {
   const struct {
     uint32_t bit;
     double *v;
-  } items[] = {{CMO_COLL_NEED_END_NETRATE, g->run.GP_vnetrate_amt}, {kEndXrsIoRate, g->run.GP_vxrs_io_amt}};
+  } items[] = {{CMO_COLL_SYM_END_NETRATE, g->run.GP_vnetrate_amt},
+               {CMO_COLL_SYM_END_XRS_IO_RATE, g->run.GP_vxrs_io_amt}};
   for (const auto &item : items) {
     if (!(need & item.bit) || n < end_per) continue;
     if (n > end_per && end_per >= 0 && item.v) item.v[end_per + 1] = 0.0;

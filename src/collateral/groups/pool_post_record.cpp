@@ -7,14 +7,11 @@
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
-#include "parser/front/name_classes.h"
 #include "parser/records/excess_record.h"
 
 namespace {
 
 thread_local cmo_post_record *t_record = nullptr;
-
-constexpr uint32_t kEndXrsIoRate = 0x400; // END_XRS_IO_RATE is read
 
 // Deal settings under which a posting reads or allocates what other pools' postings touch:
 // END rate items (the cell after the run's last period, cleared by the pool maximum so far),
@@ -23,7 +20,7 @@ constexpr uint32_t kEndXrsIoRate = 0x400; // END_XRS_IO_RATE is read
 // amortisation (graded errors in the middle of the posting) and shifted reinvestment days.
 bool deal_recordable(const cmo *deal) {
   const uint32_t need = deal->items.coll_need_flags;
-  if (need & (CMO_COLL_NEED_END_NETRATE | kEndXrsIoRate | CMO_COLL_SYM_UNMODIFIED)) return false;
+  if (need & (CMO_COLL_SYM_END_NETRATE | CMO_COLL_SYM_END_XRS_IO_RATE | CMO_COLL_SYM_UNMODIFIED)) return false;
   if (deal->cmo_coll_value_flags & CMO_COLL_VALUE_EXCESS) return false;
   if (deal->items.cmo_whole_loan || deal->uses_group_negam) return false;
   if (deal->reinv_state >= 6 && deal->run.pool_to_coll_shift) return false;

@@ -38,9 +38,6 @@ enum : int32_t {
   CMO_NAME_UNDEFINED = 5,    // nothing recognised; the cursor is back at the name
 };
 
-// The end-net-rate need bit under its older name, which the collateral groups still read.
-constexpr uint32_t CMO_COLL_NEED_END_NETRATE = CMO_COLL_SYM_END_NETRATE;
-
 // Argument type that leaves a function's arguments as written.
 constexpr int32_t CMO_ARGTYPE_AS_WRITTEN = 30;
 

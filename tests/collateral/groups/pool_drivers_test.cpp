@@ -5,15 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
 
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/posting_fixture.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/student_loan.h"
-#include "parser/front/name_classes.h"
 
 namespace {
 
@@ -44,15 +45,36 @@ TEST_F(PoolDrivers, PostsEveryPeriodOfThePool) {
   EXPECT_EQ(g1->gp_paiddown_per, 3) << "forced";
 }
 
-// COLL_END_NETRATE with a pool reaching past the run's last period: the cell after that period
-// starts from 0 before the pool's periods are added.
+// An END rate item (COLL_END_NETRATE, END_XRS_IO_RATE) with a pool reaching past the run's last
+// period: the item's cell after that period starts from 0 before the pool's periods are added,
+// and the last period adds the next period's amounts.
 TEST_F(PoolDrivers, EndRateCellPastTheRun) {
-  deal->items.coll_need_flags = CMO_COLL_NEED_END_NETRATE;
-  TestPool &a = add_pool(1, 1, 6.0, 0.0);
-  g1->run.GP_vnetrate_amt[4] = 99.0;
-  ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 5, &a.pip, &a.blk, &a.blk, 1, 0, 3); }), 0) << d.msg();
-  EXPECT_DOUBLE_EQ(g1->run.GP_vnetrate_amt[4], 700.0 * 6 / 1200) << "the old 99 is gone";
-  EXPECT_DOUBLE_EQ(g1->run.GP_vnetrate_amt[6], 500.0 * 6 / 1200) << "the last period adds the next one";
+  const struct {
+    const char *what;
+    uint32_t bit;
+    double *group_run::*item;
+    double want_cell; // the pool posts no excess IO (no strip): only the stale 99 goes
+  } cases[] = {
+      {"END net rate", CMO_COLL_SYM_END_NETRATE, &group_run::GP_vnetrate_amt, 700.0 * 6 / 1200},
+      {"END excess IO rate", CMO_COLL_SYM_END_XRS_IO_RATE, &group_run::GP_vxrs_io_amt, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->items.coll_need_flags = c.bit;
+    TestPool &a = add_pool(1, 1, 6.0, 0.0);
+    // The deal reads no excess IO rate, so the group has no such vector of its own: lend one.
+    std::array<double, kCells> xrs_io{};
+    if (!g1->run.GP_vxrs_io_amt) g1->run.GP_vxrs_io_amt = xrs_io.data();
+    double *item = g1->run.*c.item;
+    std::fill(g1->run.GP_vnetrate_amt, g1->run.GP_vnetrate_amt + kCells, 0.0);
+    item[4] = 99.0;
+    ASSERT_EQ(d.run([&] { cm_pool_to_coll(deal, 5, &a.pip, &a.blk, &a.blk, 1, 0, 3); }), 0)
+        << d.msg();
+    EXPECT_DOUBLE_EQ(item[4], c.want_cell) << "the old 99 is gone";
+    EXPECT_DOUBLE_EQ(g1->run.GP_vnetrate_amt[6], 500.0 * 6 / 1200)
+        << "the last period adds the next one";
+    if (g1->run.GP_vxrs_io_amt == xrs_io.data()) g1->run.GP_vxrs_io_amt = nullptr;
+  }
 }
 
 // Paid-down periods of a group with hand-set balances and cash flows.
