@@ -18,6 +18,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/collat_flags_merge.h"
 #include "deal/items/deal_pool_views.h"
+#include "deal/items/loan_data_merge.h"
 #include "collateral/calculator/arm_resets.h"
 #include "collateral/calculator/block_defaults.h"
 #include "collateral/conversion/arm_conversion.h"
@@ -265,6 +266,9 @@ void carry_setaside_loans(cmop child, cmop reparsed, const std::vector<pool *> &
   for (pool *list : {child->coll.setaside_pools, reparsed->coll.setaside_pools})
     for (pool *p = list; p; p = p->pi_next)
       (keeps_a_note(p, in_chain) ? to_child : to_reparsed).push_back(p);
+  // A re-parsed loan that stays with the child takes the child's loan-data numbers and texts.
+  for (pool *p = reparsed->coll.setaside_pools; p; p = p->pi_next)
+    if (keeps_a_note(p, in_chain)) cm_propagate_pi_loandata_hash_info(reparsed, child, p);
   for (pool *p : to_child) p->pi_owner = owner;
   child->coll.setaside_pools = link_chain(to_child);
   reparsed->coll.setaside_pools = link_chain(to_reparsed);
@@ -293,13 +297,6 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_ho
   }
   if (!parsed) return;
   const reparsed_child reparsed(deal, parsed);
-  // Loan-data items of the re-parsed lines are numbered by the re-parsed child's register and
-  // point into its text table, which is freed with it: the lines cannot change hands until the
-  // items are carried over to the child's own register.
-  if (reparsed.get()->loandata.n > 0) {
-    cm_not_supported(deal, "Loan-data carry-over at the collateral fix-up of child deal", name);
-    return;
-  }
   if (!hooks.setup) {
     cm_not_supported(deal, "Collateral set-up after the fix-up of child deal", name);
     return;
@@ -312,6 +309,9 @@ void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_ho
     cm_free_v_picmop(version);
   }
   cm_propagate_collat_flags(reparsed.get(), child);
+  // The re-parsed lines' loan data are numbered by the re-parsed child's register and point into
+  // its text table, freed with it: the child learns the names before the lines change hands.
+  cm_propagate_loandata_hash_table(reparsed.get(), child);
   cm_fix_tax_collat_chains(deal, child, reparsed.get(), ref);
   hooks.setup(deal, child, had_balloons);
 }
@@ -323,6 +323,7 @@ void cm_fix_tax_collat_chains(cmop deal, cmop child, cmop reparsed, pool *ref) {
   cmop owner = c ? c->pi_owner : nullptr;
   while (r && c) {
     pool *rn = r->pi_next, *cn = c->pi_next;
+    cm_propagate_pi_loandata_hash_info(reparsed, child, r);
     if (!r->pi_cmop) {
       cm_fix_tax_collat_1pool(deal, child, ref, r, c);
       kept.push_back(r);

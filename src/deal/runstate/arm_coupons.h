@@ -27,16 +27,15 @@ struct cm_child_fixup_hooks {
 };
 // The fix-up of the child's collateral for the deal's pool line `ref`: the child is re-parsed
 // through `hooks.reparse` as of the top deal's first update month; the child's views of its
-// lines are dropped and the re-parse's collateral marks carried over; the chains are fixed from
-// it and the child's collateral set up again through `hooks.setup`. The re-parsed child is freed
-// with the lines put aside, on every way out. A missing hook stops the fix-up with "Re-parse of
-// child deal <name> is not supported yet" or "Collateral set-up after the fix-up of child deal
-// <name> is not supported yet" before any line changes hands; so does a re-parse that registered
-// loan-data names ("Loan-data carry-over at the collateral fix-up of child deal <name> is not
-// supported yet").
+// lines are dropped and the re-parse's collateral marks and loan-data names carried over; the
+// chains are fixed from it and the child's collateral set up again through `hooks.setup`. The
+// re-parsed child is freed with the lines put aside, on every way out. A missing hook stops the
+// fix-up with "Re-parse of child deal <name> is not supported yet" or "Collateral set-up after
+// the fix-up of child deal <name> is not supported yet" before any line changes hands.
 void cm_fix_tax_collat(cmop deal, cmop child, pool *ref, const cm_child_fixup_hooks &hooks);
-// The fix-up's chain step: walking both chains in step, a re-parsed line fixed from the current
-// one takes its place (a current line that backs a child deal keeps its own), forbearance lines
+// The fix-up's chain step: walking both chains in step, each re-parsed line's loan data are
+// handed over to the child (its names must be the child's already); a re-parsed line fixed from
+// the current one takes its place (a current line that backs a child deal keeps its own), forbearance lines
 // are spread over their group; the lines put aside go to the re-parsed child. A set-aside loan
 // goes with the deal whose new chain keeps one of its note pools, the others with the re-parsed
 // child. A count mismatch is fatal after the chains are rebuilt.

@@ -26,6 +26,7 @@
 #include "parser/children/child_pool_values.h"
 #include "parser/children/child_validation.h"
 #include "parser/children/fixed_child_collat.h"
+#include "deal/items/loan_data.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/groups.h"
@@ -49,12 +50,13 @@ struct Parent : TrappedParent {
   }
   // The pool becomes a holding of `face` of CHILDD's tranche A, as a collateral line naming the
   // tranche makes it.
-  cmo_dealref *hold_tranche_a(pool *pip, double face, bool no_check = false) {
+  cmo_dealref *hold_tranche_a(pool *pip, double face, bool no_check = false,
+                              const char *child = "CHILDD") {
     deal()->run.cmo_coll_has_cmo = 1;
     std::snprintf(pip->pi_pooltype, sizeof pip->pi_pooltype, "%s", "A");
     pip->pi_origbal = face;
     pip->pi_gtpm_val2 = no_check ? CMO_PI_NO_CHECK_MARK : 0.0;
-    return cm_addto_dealref(deal(), "CHILDD", "A", pip, 1);
+    return cm_addto_dealref(deal(), child, "A", pip, 1);
   }
 };
 
@@ -322,16 +324,7 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
 
 constexpr char kSetUpSeam[] =
     "Collateral set-up after the fix-up of child deal CHILDD is not supported yet";
-constexpr char kLoanDataSeam[] =
-    "Loan-data carry-over at the collateral fix-up of child deal CHILDD is not supported yet";
 constexpr char kMismatch[] = "Number of pools in CDP does not match CDU of deal F1 which backs PLAINTOP";
-
-// A re-parse whose deal registered a loan-data name.
-cmop reparse_with_loandata(cmop deal, cmop child) {
-  cmop parsed = cm_reparse_ch__cmop(deal, child);
-  if (parsed) cmo_add_loandata_to_hash(parsed, "NOI");
-  return parsed;
-}
 
 // The deals on the tree's chain, the top deal included.
 int32_t tree_size(cmop top) {
@@ -346,27 +339,44 @@ std::vector<std::string> line_names(const cmo *deal) {
   return names;
 }
 
+// The loan data a line of the child holds, read through the child: NOI's value (-1 none) and
+// CITYNAME's text, which must be one of the child's own texts ("" none, "?" another deal's).
+std::pair<double, std::string> loan_data_of(cmop child, const pool *line) {
+  const cmo_loandata_item *noi = cmo_find_pi_loandatap(child, line, -1, "NOI");
+  const cmo_loandata_item *city = cmo_find_pi_loandatap(child, line, -1, "CITYNAME");
+  std::string text;
+  if (city && city->ld.ld_strval) {
+    const bool own = std::any_of(child->loandata.strings.begin(), child->loandata.strings.end(),
+                                 [&](const std::string &s) { return s.c_str() == city->ld.ld_strval; });
+    text = own ? city->ld.ld_strval : "?";
+  }
+  return {noi ? noi->ld.ld_value : -1.0, text};
+}
+
 // The fix-up of a child's collateral re-parses the child, puts the re-parsed lines in place of
 // the child's and sets the child's collateral up on them: group 0's weighted-average pool is made
-// from the new lines, the vector of child-backed pools is dropped, the vectors are sized. A
-// missing set-up, or loan data the lines cannot carry over, stops it before any line changes
-// hands. The re-parsed child is freed with the lines put aside on every way out: afterwards the
-// tree holds the deals it held before, the parent's children are the same, and (under the
-// address sanitizer) nothing leaks or is read after it is freed.
+// from the new lines, the vector of child-backed pools is dropped, the vectors are sized; the new
+// lines' loan data read through the child's own names and texts. A missing set-up stops it
+// before any line changes hands. The re-parsed child is freed with the lines put aside on every
+// way out: afterwards the tree holds the deals it held before, the parent's children are the
+// same, and (under the address sanitizer) nothing leaks or is read after it is freed, the loan
+// data read below among them.
 TEST(ChildPoolLink, CollateralFixUpSetsTheChildUpOnItsNewLines) {
   struct Case {
     const char *why;
+    const char *child;
     bool extra_line; // the child holds a line more than its re-parse: the count check stops it
     cm_child_fixup_hooks hooks;
     std::vector<std::string> messages;
     bool lines_change;
   } cases[] = {
-      {"the lines match", false, {cm_reparse_ch__cmop, cm_setup_fixed_child_collat}, {}, true},
-      {"a line more in the child", true, {cm_reparse_ch__cmop, cm_setup_fixed_child_collat},
-       {kMismatch}, true},
-      {"no set-up", false, {cm_reparse_ch__cmop, nullptr}, {kSetUpSeam}, false},
-      {"loan data in the re-parse", false, {reparse_with_loandata, cm_setup_fixed_child_collat},
-       {kLoanDataSeam}, false},
+      {"the lines match", "CHILDD", false, {cm_reparse_ch__cmop, cm_setup_fixed_child_collat},
+       {}, true},
+      {"a line more in the child", "CHILDD", true,
+       {cm_reparse_ch__cmop, cm_setup_fixed_child_collat}, {kMismatch}, true},
+      {"no set-up", "CHILDD", false, {cm_reparse_ch__cmop, nullptr}, {kSetUpSeam}, false},
+      {"lines with loan data", "LDCHILD", false,
+       {cm_reparse_ch__cmop, cm_setup_fixed_child_collat}, {}, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -374,7 +384,7 @@ TEST(ChildPoolLink, CollateralFixUpSetsTheChildUpOnItsNewLines) {
     ASSERT_NE(p.h, nullptr) << p.error();
     cmop deal = p.deal();
     pool *f1 = p.pool_at(0);
-    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
+    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0, false, c.child);
     cm_pars_all_dealref(deal, 0);
     cmop child = ref->dr_child;
     ASSERT_NE(child, nullptr) << (p.trap->messages.empty() ? "" : p.trap->messages.front());
@@ -383,6 +393,7 @@ TEST(ChildPoolLink, CollateralFixUpSetsTheChildUpOnItsNewLines) {
     const std::vector<cmop> children = deal->children;
     pool *lines = child->run.pools;
     ASSERT_NE(lines, nullptr);
+    const auto before = loan_data_of(child, lines);
     if (c.extra_line) {
       pool *last = lines;
       while (last->pi_next) last = last->pi_next;
@@ -415,10 +426,19 @@ TEST(ChildPoolLink, CollateralFixUpSetsTheChildUpOnItsNewLines) {
       EXPECT_EQ(child->run.pools->pi_remterm, remterm - 1);
       const double w = child->clus.cmo_wavg_pip->pi_remterm;
       EXPECT_LE(w, remterm - 1) << "the average of the aged lines";
+      EXPECT_EQ(loan_data_of(child, child->run.pools), before) << "F1's loan data, by the child";
     }
     EXPECT_EQ(tree_size(deal), deals) << "the re-parsed child left the tree";
     EXPECT_EQ(deal->children, children);
   }
+  // LDCHILD's F1 holds NOI 125000 and CITYNAME "Akron" in its deck.
+  Parent p;
+  ASSERT_NE(p.h, nullptr) << p.error();
+  cmo_dealref *ref = p.hold_tranche_a(p.pool_at(0), 300000.0, false, "LDCHILD");
+  cm_pars_all_dealref(p.deal(), 0);
+  ASSERT_NE(ref->dr_child, nullptr);
+  EXPECT_EQ(loan_data_of(ref->dr_child, ref->dr_child->run.pools),
+            (std::pair<double, std::string>{125000.0, "Akron"}));
 }
 
 // The set-up makes the collateral vectors again, a period longer, when the child has balloon
