@@ -8,6 +8,7 @@
 #include "api/addlinfo/deal_settings.h"
 #include "api/addlinfo/entity_settings.h"
 #include "api/addlinfo/group_info.h"
+#include "api/addlinfo/index_requests.h"
 #include "api/addlinfo/loan_data.h"
 #include "api/addlinfo/pool_attributes.h"
 #include "api/addlinfo/pool_requests.h"
@@ -97,6 +98,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
   slots.family[CM_ADDLINFO_GROUP_SETTINGS] = cm_addlinfo_entity_settings;
   slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
+  slots.family[CM_ADDLINFO_INDEXES] = cm_addlinfo_indexes;
   return slots;
 }
 

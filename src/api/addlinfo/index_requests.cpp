@@ -1,0 +1,77 @@
+// The index requests of the additional-info service (see api/addlinfo/index_requests.h).
+#include "api/addlinfo/index_requests.h"
+
+#include <string>
+
+#include "api/addlinfo/addl_info.h"
+#include "api/addlinfo/addl_info_results.h"
+#include "api/support/index_vectors.h"
+#include "api/support/matriarch_index_info.h"
+#include "deal/errors/error_frame.h"
+#include "deal/input/record_reader.h"
+#include "deal/runstate/index_subnames.h"
+#include "deal/threads/pool_worker_list.h"
+#include "deal/threads/thread_access.h"
+#include "parser/reference/index_refs.h"
+#include "payment/forecasts/internal_text.h"
+#include "util/text.h"
+
+const char CM_ADDLINFO_MSG_INDEX_REFERENCED[] =
+    "OCMOADDLINFO_SET_INDEX_REFERENCED unable to parse index in inpval_str= %s ";
+
+namespace {
+
+// The use bits of an index marked referenced through the interface.
+constexpr uint8_t kUsedThroughInterface = 2;
+
+// Marks the index of the upper-cased text referenced by one deal record; false when the text
+// names no index or an error landed in the frame.
+bool mark_referenced(cmop deal, const std::string &text) {
+  const int32_t old_highest = deal->cmo_nindex_info;
+  const int32_t old_count = cmo_calc_nindexes_referenced(deal);
+  int32_t index = -1;
+  const int jumped = cm_run_in_frame(cm_thread_get_cmoerrp(deal), [&] {
+    const cm_internal_text input(deal, text + "\n");
+    if (cm_rdrec_v3(deal, 1, 0, nullptr) != 0) return;
+    char subname[CMO_INDEX_SUBNAME_SIZE] = "";
+    index = cm_pars_index_force(deal, subname, 0, nullptr);
+    if (index >= 0) cm_set_index_used2(deal, index, subname, nullptr, kUsedThroughInterface, nullptr);
+  });
+  if (jumped || index < 0) return false;
+  // The handle's arrays are refreshed when the count of referenced indexes differs from the
+  // highest index number before the call, and also whenever the count grew: a count that comes
+  // to equal that number by chance must not keep a new index from the top deal.
+  const int32_t count = cmo_calc_nindexes_referenced(deal);
+  if (count != old_highest || count != old_count)
+    cm_refresh_matriarch_new_ocmo_vindex_info(deal, old_highest);
+  return true;
+}
+
+int set_index_referenced(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
+  if (cm_addlinfo_inputs_zero(deal, info, CM_INPVAL_PTR | CM_INPVAL_DATE | CM_INPVAL_DBL |
+                                              CM_INPVAL_PIP))
+    return 1;
+  if (no != 0) return cm_addlinfo_fail_text(deal, info, "addl_info_no must be 0");
+  if (!info->inpval_str) return 0;
+  if (cm_set_index_referenced(deal, info->inpval_str))
+    return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_INDEX_REFERENCED, info->inpval_str);
+  return 0;
+}
+
+} // namespace
+
+int cm_set_index_referenced(cmop deal, const char *text) {
+  std::string upper = text;
+  upcasestr(upper.data());
+  cmo_poolscf *cursor = deal->pw.copies;
+  for (cmop d = deal; d; d = cm_thread_next_poolscf_cmop(deal, &cursor))
+    if (!mark_referenced(d, upper)) return 1;
+  return 0;
+}
+
+int cm_addlinfo_indexes(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
+  switch (type) {
+  case OCMOADDLINFO_SET_INDEX_REFERENCED: return set_index_referenced(deal, info, no);
+  default: return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
+  }
+}

@@ -1,0 +1,132 @@
+// The index requests of the additional-info service: request 221 marks an index referenced by a
+// parsed deal (its text upper-cased, an optional quoted sub-series name), refreshes the handle's
+// index arrays and, in a child deal, passes the new index to the top deal.
+#include "api/addlinfo/index_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "api/addlinfo/request_fixture.h"
+#include "api/support/handle_index_info.h"
+#include "api/support/index_vectors.h"
+#include "deal/record/deal_vectors.h"
+#include "deal/record/index_registry.h"
+#include "api/foundation/entry_shell.h"
+#include "deal/runstate/index_subnames.h"
+
+namespace {
+
+constexpr int32_t kCmt7yr = 7;   // CMT_7YR in the environment's index list
+constexpr int32_t kCmt30yr = 15; // CMT_30YR
+
+bool has_subseries(cmop deal, int32_t i, const char *name) {
+  for (const cmihist *h = deal->vindex_info[i]->use.cmi_histp; h; h = h->cmihist_next)
+    if (std::strcmp(h->cmihist_name, name) == 0) return true;
+  return false;
+}
+
+// Through the public request on a parsed deal: what the inputs give, and what is marked.
+TEST(SetIndexReferenced, MarksTheIndexOrSaysWhy) {
+  struct Case {
+    const char *why;
+    const char *text;
+    int32_t no;
+    double dbl;
+    int result;
+    std::string msg;      // of a failure
+    int32_t index;        // marked referenced (-1 none)
+    const char *subname;  // a sub-series it then has, or NULL
+  } cases[] = {
+      {"a name in lower case", "cmt_7yr", 0, 0.0, 0, "", kCmt7yr, nullptr},
+      {"a quoted sub-series, upper-cased too", "CMT_30YR(\"h15\")", 0, 0.0, 0, "", kCmt30yr, "H15"},
+      {"no name in the text", "NO_SUCH_INDEX", 0, 0.0, 1,
+       "OCMOADDLINFO_SET_INDEX_REFERENCED unable to parse index in inpval_str= NO_SUCH_INDEX ",
+       -1, nullptr},
+      {"addl_info_no other than 0", "CMT_7YR", 1, 0.0, 1, "addl_info_no must be 0", -1, nullptr},
+      {"an input the request does not take", "CMT_7YR", 0, 2.5, 1, "inpval_dbl must be 0", -1,
+       nullptr},
+      {"no text: nothing to do", nullptr, 0, 0.0, 0, "", -1, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    RequestDeal r("TRINFO");
+    ASSERT_NE(r.d.h, nullptr);
+    cmop deal = r.d.deal();
+    const int32_t before = cmo_calc_nindexes_referenced(deal);
+    std::string text = c.text ? c.text : "";
+    r.info().inpval_str = c.text ? text.data() : nullptr;
+    r.info().inpval_dbl = c.dbl;
+    EXPECT_EQ(r.ask(OCMOADDLINFO_SET_INDEX_REFERENCED, c.no), c.result) << r.msg();
+    if (c.result) {
+      EXPECT_EQ(r.msg(), c.msg);
+    }
+    r.info().inpval_str = nullptr;
+    r.info().inpval_dbl = 0.0;
+    EXPECT_EQ(cmo_calc_nindexes_referenced(deal), before + (c.index >= 0 ? 1 : 0));
+    if (c.index < 0) continue;
+    EXPECT_TRUE(cm_index_referenced(deal->vindex_info[c.index]));
+    ASSERT_NE(r.d.h->ocmo_vindex_used, nullptr) << "the handle's arrays are refreshed";
+    EXPECT_NE(r.d.h->ocmo_vindex_used[c.index], 0);
+    if (c.subname) {
+      EXPECT_TRUE(has_subseries(deal, c.index, c.subname));
+    }
+  }
+}
+
+// Two opened deals, the second linked under the first as its child for the length of a test.
+struct TopAndChild {
+  RequestDeal top{"TRINFO"}, child{"GRPINFO"};
+  TopAndChild() {
+    child.d.deal()->parent = top.d.deal();
+    child.d.deal()->matriarch = top.d.deal();
+  }
+  ~TopAndChild() {
+    child.d.deal()->parent = nullptr;
+    child.d.deal()->matriarch = child.d.deal();
+  }
+  cmop kid() { return child.d.deal(); }
+  void use(int32_t i) {
+    EXPECT_EQ(in_entry([&] { cm_set_index_used2(kid(), i, "", nullptr, CMI_USE_DEAL, nullptr); }), 0);
+  }
+  int mark(const char *text) {
+    int result = -1;
+    EXPECT_EQ(in_entry([&] { result = cm_set_index_referenced(kid(), text); }), 0);
+    return result;
+  }
+  template <class F> int in_entry(F &&body) { return ocmo_entry(child.d.h, "OCMO_TEST", body); }
+};
+
+// The index a child deal comes to reference reaches its top deal, also when the child's count of
+// referenced indexes comes to equal its highest index number before the call (so that a test of
+// the count against that number alone would see no change).
+TEST(SetIndexReferenced, TheTopDealInheritsTheChildsNewIndex) {
+  struct Case {
+    const char *why;
+    bool count_meets_highest;
+  } cases[] = {{"a count unlike the highest number", false},
+               {"the count comes to equal the highest number", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    TopAndChild t;
+    ASSERT_NE(t.top.d.h, nullptr);
+    ASSERT_NE(t.child.d.h, nullptr);
+    cm_fill_deal_extended_index_info(t.kid());
+    const int32_t highest = t.kid()->cmo_nindex_info;
+    ASSERT_GT(highest, kCmt7yr);
+    for (int32_t i = 0; c.count_meets_highest && i <= highest; ++i)
+      if (i != kCmt7yr && cmo_calc_nindexes_referenced(t.kid()) < highest - 1) t.use(i);
+    EXPECT_EQ(t.mark("CMT_7YR"), 0);
+    if (c.count_meets_highest) {
+      ASSERT_EQ(cmo_calc_nindexes_referenced(t.kid()), highest);
+    }
+    const cmo_vindex_info *r = t.top.d.deal()->vindex_info[kCmt7yr];
+    EXPECT_TRUE(cm_index_referenced(r));
+    EXPECT_EQ(r->cmi_inherited, 1);
+    ASSERT_NE(t.top.d.h->ocmo_vindex_used, nullptr) << "the top deal's arrays are refreshed";
+    EXPECT_NE(t.top.d.h->ocmo_vindex_used[kCmt7yr], 0);
+  }
+}
+
+} // namespace
