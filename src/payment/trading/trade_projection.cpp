@@ -218,35 +218,42 @@ int32_t last_posted(cmop deal, const cmo_trade_projection &proj) {
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k) {
   group *own = cm_resolve_groupno(deal, pip->pi_groupno);
   if (!own || !proj.block || k == 0.0) return;
-  // The host took the pool's later periods as they stood, once, when the run or the pool's
-  // purchase handed them over; changing them would need the change handed over as well.
-  if (cm_collat_run(deal).ovrd.ipool_cf_fcn) {
-    cm_not_supported(deal, "Host pool cash flows of a traded pool", "cm_provide_pool_cashflows");
-    return;
-  }
   post_periods(deal, pip, proj, k, own, last_posted(deal, proj));
+}
+
+namespace {
+
+// The last period of the pool's own block (on pool periods) that the host reads: the
+// projection's last collateral period, or with shifted periods the block's own period count.
+int32_t last_handed(cmop deal, const cmo_trade_projection &proj) {
+  if (proj.block == proj.rate_block) return last_posted(deal, proj);
+  return std::min<int32_t>(proj.rate_block->hd.mb_last_cf_per, deal->vect_len);
+}
+
+} // namespace
+
+void cm_trade_hand_over(cmop deal, pool *pip, const cmo_trade_projection &proj, double scale,
+                        const transact_pool_cf &trx) {
+  cmo_collat_run &run = cm_collat_run(deal);
+  if (!run.ovrd.ipool_cf_fcn || !proj.rate_block) return;
+  // The host reads the pool's own block, on pool periods: from the trade on it shows the pool
+  // as traded.
+  mb *own = proj.rate_block;
+  const int32_t p = cm_transact_period(deal, pip);
+  const int32_t last = last_handed(deal, proj);
+  cm_scale_override_asset_vectors(deal, own, scale, p, last);
+  const int32_t position = cm_trade_pool_position(deal, pip);
+  cm_provide_transact_pool_cashflows(deal, pip, position, trx);
+  run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);
+  if (p + 1 <= last) cm_provide_pool_cashflows(deal, pip, own, position, p + 1, last, 0);
 }
 
 void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection &proj, double k,
                                double cash) {
   group *own = cm_resolve_groupno(deal, pip->pi_groupno);
   if (!own || !proj.block) return;
-  const int32_t last = last_posted(deal, proj);
-  post_periods(deal, pip, proj, k, own, last);
-  cmo_collat_run &run = cm_collat_run(deal);
-  if (!run.ovrd.ipool_cf_fcn) return;
-  if (deal->run.pool_to_coll_shift) {
-    cm_not_supported(deal, "Host pool cash flows of a bought pool whose periods are shifted",
-                     pip->pi_pnum);
-    return;
-  }
-  // The host reads the pool's block: from the purchase on it shows the pool as bought.
-  const int32_t cur = deal->clock.collatper;
-  cm_scale_override_asset_vectors(deal, proj.block, k * proj.scale, cur, last);
-  const int32_t position = cm_trade_pool_position(deal, pip);
+  post_periods(deal, pip, proj, k, own, last_posted(deal, proj));
   transact_pool_cf purchase;
   purchase.tpc_principal = -cash;
-  cm_provide_transact_pool_cashflows(deal, pip, position, purchase);
-  run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);
-  if (cur + 1 <= last) cm_provide_pool_cashflows(deal, pip, proj.block, position, cur + 1, last, 0);
+  cm_trade_hand_over(deal, pip, proj, k * proj.scale, purchase);
 }

@@ -1,8 +1,12 @@
 // A traded pool's cash flows handed to the host's pool callback (ocmo_get_collat_cf): TRADEBUYONLY
 // buys 1,000,000 of T1 at 100 in its third period on top of TRADEBASE, so every figure of group 0
-// beyond TRADEBASE's is T1's, and the host's view of T1 is checked against that difference.
+// beyond TRADEBASE's is T1's, and the host's view of T1 is checked against that difference. The
+// trades of the deal's own pools (TRADERUN's sale, TRADERECOLL's and TRADENEG's
+// re-collateralisations, TRADERESTART's whole sale and restart) are checked against the pool's
+// own figures as the run handed them to the host before the rules paid.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,10 +38,31 @@ std::vector<Seen> &seen() {
   return calls;
 }
 
+// A pool's whole vectors as a whole-run call handed them over (periods 0 .. the block's count).
+struct Vectors {
+  std::vector<double> principal, interest, balance;
+};
+
+std::map<std::string, Vectors> &whole_runs() {
+  static std::map<std::string, Vectors> runs;
+  return runs;
+}
+
 void host_pool_cf(OCMO *h, pool *pip, int32_t value, double *principal, double *interest,
                   double *cashflow, double *balance, int32_t period, int32_t, int32_t) {
   seen().push_back({pip->pi_pnum, value, period, h->ocmo_poolcf_stage, principal[period],
                     interest[period], cashflow[period], balance[period]});
+  if (period != 0) return;
+  Vectors &v = whole_runs()[pip->pi_pnum];
+  const int32_t n = h->ocmo_poolcf_nper;
+  v.principal.assign(principal, principal + n + 1);
+  v.interest.assign(interest, interest + n + 1);
+  v.balance.assign(balance, balance + n + 1);
+}
+
+// Figure `q` of a vector of periods; 0 past its end.
+double at(const std::vector<double> &v, int32_t q) {
+  return q < static_cast<int32_t>(v.size()) ? v[q] : 0.0;
 }
 
 struct Group0 {
@@ -55,6 +80,7 @@ Group0 run(const char *name, bool hook, int32_t mode, int32_t *last = nullptr) {
   ocmo_get_collat_cf(d.h, hook ? &host_pool_cf : nullptr, nullptr);
   double speeds[2] = {0.0, 6.0};
   seen().clear();
+  whole_runs().clear();
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   g.error = d.last_error();
   if (d.h->ocmo_run_stage != 4) return g;
@@ -79,10 +105,7 @@ TEST(TradeHandover, TheHostSeesABoughtPoolsPurchaseAndItsLaterPeriods) {
   const Group0 base = run("TRADEBASE", false, 0);
   const Group0 plain = run("TRADEBUYONLY", false, 0, &last);
   ASSERT_GT(last, kBuyPer);
-  // TRADEBASE's pools end before T1 does: past them its periods hold nothing.
-  const auto at = [](const std::vector<double> &v, int32_t q) {
-    return q < static_cast<int32_t>(v.size()) ? v[q] : 0.0;
-  };
+  // TRADEBASE's pools end before T1 does: past them its periods hold nothing (see at()).
   for (int32_t mode : {0, 2}) {
     SCOPED_TRACE(mode);
     const Group0 got = run("TRADEBUYONLY", true, mode);
@@ -134,14 +157,145 @@ TEST(TradeHandover, TheHostSeesABoughtPoolsPurchaseAndItsLaterPeriods) {
   }
 }
 
-// A trade that changes a pool whose periods the host took already (a sale of the deal's own
-// pools) stops at a clear seam rather than leaving the host with figures the groups no longer
-// hold; without the callback the same deal runs.
-TEST(TradeHandover, ChangingAPoolTheHostTookStopsAtASeam) {
-  const Group0 hooked = run("TRADEBUY", true, 2);
-  EXPECT_EQ(hooked.error,
-            "Host pool cash flows of a traded pool cm_provide_pool_cashflows is not supported yet");
-  EXPECT_EQ(run("TRADEBUY", false, 2).error, "");
+// The host's calls of one pool after the run's own hand-over (period 0), in order.
+std::vector<Seen> trade_calls(const std::string &pool) {
+  std::vector<Seen> v;
+  for (const Seen &s : seen())
+    if (s.pool == pool && s.period > 0) v.push_back(s);
+  return v;
+}
+
+// The later periods the host is handed for a pool traded in `per`: each period from per + 1 to
+// the pool's last is its whole-run figure times `scale`, at stage 1 (5 with transactions).
+void expect_later_periods(const std::vector<Seen> &calls, size_t first, const Vectors &run,
+                          int32_t per, double scale, int32_t mode) {
+  const int32_t last = static_cast<int32_t>(run.balance.size()) - 1;
+  ASSERT_EQ(calls.size(), first + static_cast<size_t>(last - per));
+  for (int32_t q = per + 1; q <= last; ++q) {
+    const Seen &s = calls[first + static_cast<size_t>(q - per - 1)];
+    SCOPED_TRACE(q);
+    EXPECT_EQ(s.period, q);
+    EXPECT_EQ(s.stage, 1 + (mode & 2 ? 4 : 0));
+    EXPECT_NEAR(s.principal, run.principal[q] * scale, 1e-6);
+    EXPECT_NEAR(s.interest, run.interest[q] * scale, 1e-6);
+    EXPECT_NEAR(s.balance, run.balance[q] * scale, 1e-6);
+    EXPECT_NEAR(s.cashflow, s.principal + s.interest, 1e-6);
+  }
+}
+
+// A trade of the deal's own pools in the third period scales each pool by one factor
+// f = keep + added / (the group's balance then); each pool's cash is `price` per unit of its
+// balance change. The host, asked for transactions, gets for each pool the trade at its period
+// (stage 4): principal the cash the deal takes from the pool (a sale's proceeds positive, cash
+// put in negative), no interest, the balance after the trade; then, with or without transactions,
+// each later period at f times the figures the run handed over. The hand-over changes no
+// posting.
+TEST(TradeHandover, TheHostSeesAHeldPoolsTradeAndItsRescaledPeriods) {
+  const struct Case {
+    const char *deal;
+    double keep, added, price;
+  } cases[] = {
+      {"TRADERUN", 0.5, 0.0, 0.98},          // half of every pool sold at 98
+      {"TRADERECOLL", 1.0, kPar, 1.0},       // 1,000,000 put into the group
+      {"TRADENEG", 1.0, -kPar, 1.0},         // 1,000,000 of the group released as cash
+  };
+  for (const Case &c : cases) {
+    const Group0 plain = run(c.deal, false, 0);
+    for (int32_t mode : {0, 2}) {
+      SCOPED_TRACE(std::string(c.deal) + " mode " + std::to_string(mode));
+      const Group0 got = run(c.deal, true, mode);
+      ASSERT_EQ(got.error, "");
+      ASSERT_EQ(got.balance, plain.balance);
+      ASSERT_EQ(got.principal, plain.principal);
+      const Vectors l1 = whole_runs()["L1"], l2 = whole_runs()["L2"];
+      const double total = at(l1.balance, kBuyPer) + at(l2.balance, kBuyPer);
+      const double f = c.keep + c.added / total;
+      for (const auto &[name, vectors] : {std::pair{"L1", l1}, std::pair{"L2", l2}}) {
+        SCOPED_TRACE(name);
+        const std::vector<Seen> calls = trade_calls(name);
+        size_t first = 0;
+        if (mode & 2) {
+          ASSERT_FALSE(calls.empty());
+          const Seen &trade = calls[first++];
+          const double before = at(vectors.balance, kBuyPer);
+          EXPECT_EQ(trade.period, kBuyPer);
+          EXPECT_EQ(trade.stage, 4);
+          EXPECT_NEAR(trade.principal, -c.price * before * (f - 1.0), 1e-6);
+          EXPECT_EQ(trade.interest, 0.0);
+          EXPECT_NEAR(trade.cashflow, trade.principal, 1e-6);
+          EXPECT_NEAR(trade.balance, before * f, 1e-6);
+        }
+        expect_later_periods(calls, first, vectors, kBuyPer, f, mode);
+      }
+    }
+  }
+}
+
+// TRADERESTART sells all of L1 at 100 in the second period and restarts it with 1,000,000 in the
+// fourth. The whole sale closes the pool: the host gets its balance as principal and no balance,
+// then its later periods empty. The restart is a transaction of the 1,000,000 paid (negative),
+// with the restarted balance, and the restarted pool's periods after it, which pay the 1,000,000
+// down. L2 (group 2) is not traded.
+TEST(TradeHandover, AWholeSaleClosesThePoolAndARestartReopensIt) {
+  constexpr int32_t kSalePer = 2, kRestartPer = 4;
+  const Group0 got = run("TRADERESTART", true, 2);
+  ASSERT_EQ(got.error, "");
+  const Vectors l1 = whole_runs()["L1"];
+  const std::vector<Seen> calls = trade_calls("L1");
+  EXPECT_TRUE(trade_calls("L2").empty());
+  const int32_t last = static_cast<int32_t>(l1.balance.size()) - 1;
+  ASSERT_GT(calls.size(), static_cast<size_t>(last - kSalePer + 1));
+  const Seen &sale = calls[0];
+  EXPECT_EQ(sale.period, kSalePer);
+  EXPECT_EQ(sale.stage, 4);
+  EXPECT_NEAR(sale.principal, l1.balance[kSalePer], 1e-6);
+  EXPECT_EQ(sale.balance, 0.0);
+  const std::vector<Seen> emptied(calls.begin(), calls.begin() + (last - kSalePer + 1));
+  expect_later_periods(emptied, 1, l1, kSalePer, 0.0, 2);
+  const std::vector<Seen> restart(calls.begin() + (last - kSalePer + 1), calls.end());
+  ASSERT_GE(restart.size(), 2u);
+  EXPECT_EQ(restart[0].period, kRestartPer);
+  EXPECT_EQ(restart[0].stage, 4);
+  EXPECT_NEAR(restart[0].principal, -kPar, 1e-6);
+  EXPECT_NEAR(restart[0].balance, kPar, 1e-6);
+  double paid = 0.0, balance = kPar;
+  for (size_t i = 1; i < restart.size(); ++i) {
+    const Seen &s = restart[i];
+    SCOPED_TRACE(s.period);
+    EXPECT_EQ(s.period, kRestartPer + static_cast<int32_t>(i));
+    EXPECT_EQ(s.stage, 5);
+    EXPECT_NEAR(s.balance, balance - s.principal, 1e-6);
+    balance = s.balance;
+    paid += s.principal;
+  }
+  EXPECT_NEAR(paid, kPar, 1e-4);
+}
+
+// With POOL_TO_COLL_SHIFT on the host reads the pool's own block on pool periods. The fixtures'
+// pools pay on the collateral pay dates, so no period moves: the shifted deals hand the host the
+// very calls their unshifted twins do, a bought pool's and a sale's alike.
+TEST(TradeHandover, ShiftedDealsHandTheHostWhatTheirUnshiftedTwinsDo) {
+  const struct {
+    const char *shifted, *plain;
+  } cases[] = {{"TRADESHIFTBUY", "TRADEBUYONLY"}, {"TRADESHIFTRUN", "TRADERUN"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shifted);
+    ASSERT_EQ(run(c.plain, true, 2).error, "");
+    const std::vector<Seen> want = seen();
+    ASSERT_EQ(run(c.shifted, true, 2).error, "");
+    const std::vector<Seen> got = seen();
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GT(got.size(), 2u);
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].pool, want[i].pool);
+      EXPECT_EQ(got[i].period, want[i].period);
+      EXPECT_EQ(got[i].stage, want[i].stage);
+      EXPECT_NEAR(got[i].principal, want[i].principal, 1e-6);
+      EXPECT_NEAR(got[i].interest, want[i].interest, 1e-6);
+      EXPECT_NEAR(got[i].balance, want[i].balance, 1e-6);
+    }
+  }
 }
 
 } // namespace

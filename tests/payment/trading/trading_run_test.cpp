@@ -1565,8 +1565,9 @@ TEST(TradingRun, ShiftedDealsTradeFromTheShiftedBlock) {
 }
 
 // What a shifted deal still refuses: restarting a paid-down pool (its collateral and pool periods
-// would move apart) and handing a bought pool to the host's pool callback.
-TEST(TradingRun, ShiftedDealsRefuseWhatTheirPeriodsCannotCarryYet) {
+// would move apart). A bought pool goes to the host's pool callback as on an unshifted deal
+// (payment/trading/trade_handover_test.cpp checks what the host sees).
+TEST(TradingRun, ShiftedDealsRefuseOnlyARestart) {
   const struct {
     const char *deal;
     bool hook;
@@ -1574,8 +1575,7 @@ TEST(TradingRun, ShiftedDealsRefuseWhatTheirPeriodsCannotCarryYet) {
   } cases[] = {
       {"TRADERESTART", false,
        "Restarting a traded pool whose periods are shifted L1 is not supported yet"},
-      {"TRADESHIFTBUY", true,
-       "Host pool cash flows of a bought pool whose periods are shifted T1 is not supported yet"},
+      {"TRADESHIFTBUY", true, ""},
       {"TRADESHIFTBUY", false, ""},
   };
   for (const auto &c : cases) {
