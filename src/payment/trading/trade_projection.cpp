@@ -19,6 +19,7 @@
 #include "deal/threads/thread_access.h"
 #include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/trading/trading_state.h"
+#include "util/restore_on_exit.h"
 
 double cmo_trade_projection::balance(int32_t p) const {
   if (!block || !block->mb_vbalance || p < 0 || p > n) return 0.0;
@@ -62,22 +63,11 @@ private:
   int32_t saved_[4];
 };
 
-// Whether a scenario vector of the block holds different values for different periods.
-template <typename T> bool varies(const T *v, int32_t count) {
-  if (!v) return false;
-  for (int32_t k = 2; k <= count; ++k)
-    if (v[k] != v[1]) return true;
-  return false;
-}
-
-// A restarted projection reads the scenario from its first period, the restart's: it serves
-// only scenarios that are the same in every period, and monthly fixed-rate pools, whose ages
-// move by one month a period.
+// A restarted projection runs the pool's terms of the restart period on from its first period:
+// it serves monthly fixed-rate pools, whose ages move by one month a period. An adjustable rate
+// would read its index path from the projection's first period rather than the restart's.
 bool restart_supported(const mb *block, const pool *pip) {
-  const mb_head &h = block->hd;
-  if (pip->pi_armp || h.mb_pay_freq != 12) return false;
-  return !varies(h.mb_vprprate, h.mb_prp_vlen) && !varies(h.mb_vdefrate, h.mb_def_vlen) &&
-         !varies(block->mb_vseverity, h.mb_sev_vlen);
+  return !pip->pi_armp && block->hd.mb_pay_freq == 12;
 }
 
 void shift_vector(double *v, int32_t size, int32_t by) {
@@ -132,15 +122,19 @@ int32_t project_once(cmop deal, pool *pip, mb *block) {
 
 // The projection of a pool restarted at collateral period `restart`: the pool runs from its
 // terms of that period (aged one month a period), and its periods are moved on to start there.
+// Its period k is collateral period restart + k, so the scenario's vectors are read `restart`
+// periods on (the block's scenario period shift) while it runs.
 int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
   int32_t n = 0;
   {
     restart_terms terms(pip, restart);
+    const cm_restore_on_exit<int16_t> scenario(block->hd.mb_vec_base,
+                                               static_cast<int16_t>(block->hd.mb_vec_base + restart));
     n = project_once(deal, pip, block);
   }
   if (!restart_supported(block, pip)) {
-    cm_not_supported(deal, "Restarting a paid-down adjustable-rate, non-monthly or "
-                           "time-varying-scenario pool", pip->pi_pnum);
+    cm_not_supported(deal, "Restarting a paid-down adjustable-rate or non-monthly pool",
+                     pip->pi_pnum);
     return -1;
   }
   shift_block(block, restart);

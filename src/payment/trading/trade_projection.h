@@ -7,8 +7,8 @@
 // When the deal moves pool periods onto collateral periods (POOL_TO_COLL_SHIFT), the balances
 // are read from and the periods posted from the shifted block, as the run posted them.
 // A pool that a trade restarted after it paid down is projected from its terms at the restart
-// (its ages and remaining terms moved on by the periods to it), and that projection's periods
-// are moved on to start at the restart period.
+// (its ages and remaining terms moved on by the periods to it, the scenario read from the
+// restart period on), and that projection's periods are moved on to start at the restart period.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -1501,16 +1502,31 @@ TEST(TradingRun, SecondRunRestartsThePaidDownPoolAgain) {
   expect_same_periods(twice, once, kLast);
 }
 
-// A restarted projection reads the scenario from its own first period on, so a prepayment
-// vector that changes by period is refused rather than misread.
-TEST(TradingRun, RestartUnderAVaryingScenarioIsRefused) {
+// A restarted pool reads the scenario at the collateral periods it runs in, not from the
+// scenario's start. Under CPR 6, 8, 10 (the last entry serving on) L1 restarts in period 4 at
+// 10 CPR. Its balances are worked out here: each period the level payment over the months left
+// (356 at the restart) at the gross rate 6.75 takes off its scheduled principal, and
+// 1 - 0.9^(1/12) of what is left prepays. The same rule at 6 CPR gives the hand-computed
+// balances of PaidDownPoolRestartsAtTheTrade.
+TEST(TradingRun, RestartReadsAVaryingScenarioAtItsOwnPeriods) {
+  constexpr int32_t kTradePer = 4, kLeft = 356;
   OpenedDeal d("TRADERESTART", kTradeDirs);
   ASSERT_NE(d.h, nullptr);
   double speeds[4] = {0.0, 6.0, 8.0, 10.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 3, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_NE(d.h->ocmo_run_stage, 4);
-  EXPECT_EQ(d.last_error(), "Restarting a paid-down adjustable-rate, non-monthly or "
-                            "time-varying-scenario pool L1 is not supported yet");
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const GroupFlows g = group_flows(d.deal()->v_groups[1], kTradePer + 6);
+  const double r = 6.75 / 1200.0, survive = std::pow(0.9, 1.0 / 12.0);
+  double balance = 1e6;
+  EXPECT_NEAR(g.balance[kTradePer], balance, 1e-6);
+  for (int32_t k = 1; k <= 6; ++k) {
+    const double payment = balance * r / (1.0 - std::pow(1.0 + r, -(kLeft - k + 1)));
+    const double scheduled = payment - balance * r;
+    const double after = (balance - scheduled) * survive;
+    EXPECT_NEAR(g.principal[kTradePer + k], balance - after, 1e-6) << k;
+    EXPECT_NEAR(g.balance[kTradePer + k], after, 1e-6) << k;
+    balance = after;
+  }
 }
 
 // A restarted pool under losses keeps its loss vectors in step with its balance: at the restart
