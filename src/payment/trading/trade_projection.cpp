@@ -120,16 +120,22 @@ int32_t project_once(cmop deal, pool *pip, mb *block) {
                              CMO_POOL_RUN_SILENT, run.last_collper);
 }
 
+// A period offset of the block's scenario vectors moved on by `by` periods.
+int16_t moved(int16_t offset, int32_t by) { return static_cast<int16_t>(offset + by); }
+
 // The projection of a pool restarted at collateral period `restart`: the pool runs from its
 // terms of that period (aged one month a period), and its periods are moved on to start there.
 // Its period k is collateral period restart + k, so the scenario's vectors are read `restart`
-// periods on (the block's scenario period shift) while it runs.
+// periods on while it runs: the calculator's scenario period shift and the assumption-vector
+// offset of the loan models and prepayment scripts move together.
 int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
   int32_t n = 0;
   {
     restart_terms terms(pip, restart);
     const cm_restore_on_exit<int16_t> scenario(block->hd.mb_vec_base,
-                                               static_cast<int16_t>(block->hd.mb_vec_base + restart));
+                                               moved(block->hd.mb_vec_base, restart));
+    const cm_restore_on_exit<int16_t> assumptions(block->hd.mb_peroffset,
+                                                  moved(block->hd.mb_peroffset, restart));
     n = project_once(deal, pip, block);
   }
   if (!restart_supported(block, pip)) {
