@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "collateral/groups/pool_post_record.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_posting.h"
+#include "collateral/run/collat_definevars.h"
 #include "collateral/run/one_pool_run.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pool_handover.h"
@@ -123,12 +125,24 @@ int32_t project_once(cmop deal, pool *pip, mb *block) {
 // A period offset of the block's scenario vectors moved on by `by` periods.
 int16_t moved(int16_t offset, int32_t by) { return static_cast<int16_t>(offset + by); }
 
+// A shifted deal's restarted pool: its pool periods, moved on in its own block, fall on the pay
+// dates of the periods they now stand for, so they are moved onto collateral periods again, into
+// the shifted block, in the run's order (each period, then the last once more). Returns the last
+// collateral period.
+int32_t reshift(cmop deal, pool *pip, mb *own, mb *shifted, int32_t last_pool) {
+  for (int32_t p = 1; p <= last_pool; ++p)
+    cm_shift_poolmb_cf(deal, pip, own, shifted, p, 0, 0, nullptr, 0);
+  cm_shift_poolmb_cf(deal, pip, own, shifted, last_pool, 1, 0, nullptr, 0);
+  return std::max(cm_pool_per_to_coll_per(deal, pip, last_pool, nullptr, 0), 1);
+}
+
 // The projection of a pool restarted at collateral period `restart`: the pool runs from its
 // terms of that period (aged one month a period), and its periods are moved on to start there.
 // Its period k is collateral period restart + k, so the scenario's vectors are read `restart`
 // periods on while it runs: the calculator's scenario period shift and the assumption-vector
-// offset of the loan models and prepayment scripts move together.
-int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
+// offset of the loan models and prepayment scripts move together. `shifted` is the block on
+// collateral periods of a shifted deal (null without shifting).
+int32_t project_restarted(cmop deal, pool *pip, mb *block, mb *shifted, int32_t restart) {
   int32_t n = 0;
   {
     restart_terms terms(pip, restart);
@@ -143,8 +157,15 @@ int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
                      pip->pi_pnum);
     return -1;
   }
+  const int32_t size = block->hd.mb_vectsize;
+  if (!shifted) {
+    shift_block(block, restart);
+    return std::min<int32_t>(n + restart, size);
+  }
+  const int32_t last_pool = std::min<int32_t>(block->hd.mb_last_cf_per + restart, size);
   shift_block(block, restart);
-  return std::min<int32_t>(n + restart, block->hd.mb_vectsize);
+  block->hd.mb_last_cf_per = static_cast<int16_t>(last_pool);
+  return std::min<int32_t>(reshift(deal, pip, block, shifted, last_pool), size);
 }
 
 } // namespace
@@ -173,22 +194,24 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   // bought pool) take only the periods after the purchase.
   cmo_post_record dropped;
   cmo_post_recording recording(&dropped);
-  const int32_t restart = cm_trading_restart_per(deal, pip);
-  if (restart >= 0 && deal->run.pool_to_coll_shift) {
-    // The restart moves the projection's periods on in one block; the shifted block's
-    // collateral periods and the pool block's pool periods would need moving apart.
-    cm_not_supported(deal, "Restarting a traded pool whose periods are shifted", pip->pi_pnum);
-    return proj;
-  }
-  const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, restart)
-                                : project_once(deal, pip, own_block);
-  if (n < 0) return proj;
   // The run leaves a shifted pool's collateral periods in the shifted block (and returns the
   // last of them).
+  mb *shifted = !deal->run.pool_to_coll_shift ? nullptr
+                : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
+                                             : cm_get_shifted_pool_mbp(deal);
+  const int32_t restart = cm_trading_restart_per(deal, pip);
+  // Moving the restarted periods onto collateral periods again would accumulate the collateral
+  // define-variables of those periods a second time.
+  if (restart >= 0 && shifted && cm_has_collat_definevars(deal)) {
+    cm_not_supported(deal, "Restarting a traded pool whose periods are shifted, in a deal with "
+                           "collateral define-variables,", pip->pi_pnum);
+    return proj;
+  }
+  const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, shifted, restart)
+                                : project_once(deal, pip, own_block);
+  if (n < 0) return proj;
   proj.rate_block = own_block;
-  proj.block = !deal->run.pool_to_coll_shift ? own_block
-               : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
-                                            : cm_get_shifted_pool_mbp(deal);
+  proj.block = shifted ? shifted : own_block;
   proj.n = n;
   return proj;
 }

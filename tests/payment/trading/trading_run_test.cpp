@@ -1580,17 +1580,30 @@ TEST(TradingRun, ShiftedDealsTradeFromTheShiftedBlock) {
   EXPECT_GT(proj.balance(3), 0.0);
 }
 
-// What a shifted deal still refuses: restarting a paid-down pool (its collateral and pool periods
-// would move apart). A bought pool goes to the host's pool callback as on an unshifted deal
+// A shifted deal restarts a paid-down pool as an unshifted one does: its restarted pool periods
+// go onto collateral periods again (no period moves here, so group 1 holds TRADERESTART's
+// figures; the shifted block sums a pool period's principal into its collateral period, which
+// may differ in the last bit). With collateral define-variables that move would count them twice, and
+// the restart is refused. A bought pool goes to the host's pool callback as on an unshifted deal
 // (payment/trading/trade_handover_test.cpp checks what the host sees).
-TEST(TradingRun, ShiftedDealsRefuseOnlyARestart) {
+TEST(TradingRun, ShiftedDealsRestartAPaidDownPool) {
+  constexpr int32_t kLast = 40;
+  const GroupFlows plain = run_groups("TRADERESTART", kLast, 2)[1];
+  const GroupFlows shifted = run_groups("TRADESHIFTRESTART", kLast, 2)[1];
+  ASSERT_EQ(shifted.balance.size(), plain.balance.size());
+  for (int32_t p = 1; p <= kLast; ++p) {
+    EXPECT_NEAR(shifted.balance[p], plain.balance[p], 1e-6) << p;
+    EXPECT_NEAR(shifted.principal[p], plain.principal[p], 1e-6) << p;
+  }
+  EXPECT_NEAR(shifted.balance[4], 1e6, 1e-6);
   const struct {
     const char *deal;
     bool hook;
     const char *error;
   } cases[] = {
-      {"TRADERESTART", false,
-       "Restarting a traded pool whose periods are shifted L1 is not supported yet"},
+      {"TRADESHIFTVARS", false,
+       "Restarting a traded pool whose periods are shifted, in a deal with collateral "
+       "define-variables, L1 is not supported yet"},
       {"TRADESHIFTBUY", true, ""},
       {"TRADESHIFTBUY", false, ""},
   };
@@ -1598,7 +1611,6 @@ TEST(TradingRun, ShiftedDealsRefuseOnlyARestart) {
     SCOPED_TRACE(c.deal);
     OpenedDeal d(c.deal, kTradeDirs);
     ASSERT_NE(d.h, nullptr);
-    d.deal()->run.pool_to_coll_shift = 1;
     if (c.hook) ocmo_get_collat_cf(d.h, &ignore_pool_cf, nullptr);
     EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
     EXPECT_EQ(d.last_error(), c.error);
