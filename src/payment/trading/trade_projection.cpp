@@ -6,12 +6,13 @@
 #include "collateral/groups/pool_post_record.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_posting.h"
-#include "collateral/run/collat_definevars.h"
 #include "collateral/run/one_pool_run.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/collat_definevar_timing.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/lookups.h"
@@ -168,6 +169,13 @@ int32_t project_restarted(cmop deal, pool *pip, mb *block, mb *shifted, int32_t 
   return std::min<int32_t>(reshift(deal, pip, block, shifted, last_pool), size);
 }
 
+// Whether a collateral define-variable of the deal accumulates in the periods after `per`.
+bool collat_definevars_after(cmop deal, int32_t per) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT && cm_collat_definevar_applies(deal, dv, per + 1)) return true;
+  return false;
+}
+
 } // namespace
 
 int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
@@ -180,6 +188,14 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   // carries from one period to the next.
   if (cm_pmt_prepay_fcn(deal)) {
     cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cm_trade_project");
+    return proj;
+  }
+  // The projection runs the pool through the loan callbacks, which add it into the collateral
+  // define-variables of its periods once more; and what a trade changes in the later periods
+  // would have to reach those variables too, by a rule each variable's formula decides.
+  if (collat_definevars_after(deal, deal->clock.collatper)) {
+    cm_not_supported(deal, "Collateral define-variables of a traded pool's projection",
+                     pip->pi_pnum);
     return proj;
   }
   const int32_t term = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
@@ -200,13 +216,6 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
                 : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
                                              : cm_get_shifted_pool_mbp(deal);
   const int32_t restart = cm_trading_restart_per(deal, pip);
-  // Moving the restarted periods onto collateral periods again would accumulate the collateral
-  // define-variables of those periods a second time.
-  if (restart >= 0 && shifted && cm_has_collat_definevars(deal)) {
-    cm_not_supported(deal, "Restarting a traded pool whose periods are shifted, in a deal with "
-                           "collateral define-variables,", pip->pi_pnum);
-    return proj;
-  }
   const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, shifted, restart)
                                 : project_once(deal, pip, own_block);
   if (n < 0) return proj;

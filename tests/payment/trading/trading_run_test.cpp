@@ -1583,9 +1583,8 @@ TEST(TradingRun, ShiftedDealsTradeFromTheShiftedBlock) {
 // A shifted deal restarts a paid-down pool as an unshifted one does: its restarted pool periods
 // go onto collateral periods again (no period moves here, so group 1 holds TRADERESTART's
 // figures; the shifted block sums a pool period's principal into its collateral period, which
-// may differ in the last bit). With collateral define-variables that move would count them twice, and
-// the restart is refused. A bought pool goes to the host's pool callback as on an unshifted deal
-// (payment/trading/trade_handover_test.cpp checks what the host sees).
+// may differ in the last bit). A bought pool goes to the host's pool callback as on an unshifted
+// deal (payment/trading/trade_handover_test.cpp checks what the host sees).
 TEST(TradingRun, ShiftedDealsRestartAPaidDownPool) {
   constexpr int32_t kLast = 40;
   const GroupFlows plain = run_groups("TRADERESTART", kLast, 2)[1];
@@ -1601,9 +1600,6 @@ TEST(TradingRun, ShiftedDealsRestartAPaidDownPool) {
     bool hook;
     const char *error;
   } cases[] = {
-      {"TRADESHIFTVARS", false,
-       "Restarting a traded pool whose periods are shifted, in a deal with collateral "
-       "define-variables, L1 is not supported yet"},
       {"TRADESHIFTBUY", true, ""},
       {"TRADESHIFTBUY", false, ""},
   };
@@ -1614,5 +1610,37 @@ TEST(TradingRun, ShiftedDealsRestartAPaidDownPool) {
     if (c.hook) ocmo_get_collat_cf(d.h, &ignore_pool_cf, nullptr);
     EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
     EXPECT_EQ(d.last_error(), c.error);
+  }
+}
+
+// A trade projects its pool again through the loan callbacks, which would add the pool into the
+// deal's collateral define-variables a second time (and the trade's change of the later periods
+// would have to reach them by a rule of each variable's own): a deal with a variable that
+// accumulates after the trade's period refuses the trade. A variable summed at parse time only
+// leaves the sale to run as TRADERUN's.
+TEST(TradingRun, TradesRefuseCollateralDefineVariablesOfTheirLaterPeriods) {
+  const char *kRefused = "Collateral define-variables of a traded pool's projection L1 is not "
+                         "supported yet";
+  const struct {
+    const char *deal, *error;
+  } cases[] = {
+      {"TRADEVARS", kRefused},      // half of every pool sold in the third period
+      {"TRADESHIFTVARS", kRefused}, // L1 sold whole in the second period, shifted periods
+      {"TRADEPARSEVARS", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    OpenedDeal d(c.deal, kTradeDirs);
+    ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
+    EXPECT_EQ(d.last_error(), c.error);
+  }
+  // The variable's loan callback runs the pools period by period, which may differ in the last
+  // bit from the run without it.
+  constexpr int32_t kLast = 12;
+  const GroupFlows got = run_group0("TRADEPARSEVARS", kLast), want = run_group0("TRADERUN", kLast);
+  for (int32_t p = 1; p <= kLast; ++p) {
+    EXPECT_NEAR(got.balance[p], want.balance[p], 1e-6) << p;
+    EXPECT_NEAR(got.principal[p], want.principal[p], 1e-6) << p;
   }
 }
