@@ -1626,6 +1626,8 @@ TEST(TradingRun, TradesRefuseCollateralDefineVariablesOfTheirLaterPeriods) {
   } cases[] = {
       {"TRADEVARS", kRefused},      // half of every pool sold in the third period
       {"TRADESHIFTVARS", kRefused}, // L1 sold whole in the second period, shifted periods
+      {"TRADEBUYVARS", "Collateral define-variables of a traded pool's projection T1 is not "
+                       "supported yet"},
       {"TRADEPARSEVARS", ""},
   };
   for (const auto &c : cases) {
@@ -1634,6 +1636,16 @@ TEST(TradingRun, TradesRefuseCollateralDefineVariablesOfTheirLaterPeriods) {
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
     EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
     EXPECT_EQ(d.last_error(), c.error);
+  }
+  // Under an error trap that takes the refusal, the purchase stops there: no second error of a
+  // pool without a balance follows.
+  {
+    OpenedDeal d("TRADEBUYVARS", kTradeDirs);
+    ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    TakingTrap trap(d.deal());
+    run_6cpr(d);
+    EXPECT_TRUE(trap.took("Collateral define-variables of a traded pool's projection T1"));
+    EXPECT_FALSE(trap.took("already paid down"));
   }
   // The variable's loan callback runs the pools period by period, which may differ in the last
   // bit from the run without it.
