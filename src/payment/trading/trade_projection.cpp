@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "collateral/groups/pool_post_record.h"
+#include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/run/one_pool_run.h"
@@ -274,6 +275,9 @@ void cm_trade_hand_over(cmop deal, pool *pip, const cmo_trade_projection &proj, 
   const int32_t p = cm_transact_period(deal, pip);
   const int32_t last = last_handed(deal, proj);
   cm_scale_override_asset_vectors(deal, own, scale, p, last);
+  // Past the projection's last period the block holds what an earlier projection of another
+  // pool left there: a pool that ended before the trade stands at nothing.
+  if (p > last) cm_cleanup_mb_1per(deal, own, p);
   const int32_t position = cm_trade_pool_position(deal, pip);
   cm_provide_transact_pool_cashflows(deal, pip, position, trx);
   run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);

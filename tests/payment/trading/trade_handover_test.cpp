@@ -17,6 +17,10 @@
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "payment/trading/pool_scaling.h"
+#include "payment/trading/trading_actions.h"
+#include "payment/trading/trading_state.h"
 
 namespace {
 
@@ -294,6 +298,73 @@ TEST(TradeHandover, ShiftedDealsHandTheHostWhatTheirUnshiftedTwinsDo) {
       EXPECT_NEAR(got[i].principal, want[i].principal, 1e-6);
       EXPECT_NEAR(got[i].interest, want[i].interest, 1e-6);
       EXPECT_NEAR(got[i].balance, want[i].balance, 1e-6);
+    }
+  }
+}
+
+// The hook's calls as the deal makes them: the pool, the period, the stage and the period's
+// principal and balance in the block handed.
+struct RawSeen {
+  std::string pool;
+  int32_t period, stage;
+  double principal, balance;
+};
+
+std::vector<RawSeen> &raw_seen() {
+  static std::vector<RawSeen> calls;
+  return calls;
+}
+
+cmop g_raw_deal = nullptr;
+
+int32_t raw_hook(OCMO *, mb *block, int32_t, pool *pip, int32_t p, int32_t) {
+  raw_seen().push_back({pip->pi_pnum, p, cm_collat_run(g_raw_deal).ovrd.poolcf_stage,
+                        block->mb_vprincipal[p], block->mb_vbalance[p]});
+  return 0;
+}
+
+// A SELLTO_COLL_PRINC_AMT sale (mode 2) of half of both pools, through the caller's sale list
+// after the run: each pool whose cash flows reach the period hands the host a transaction of the
+// whole principal amount received (positive), with half its balance; a pool that has matured
+// (L2, 300 months, in period 301) one of nothing, at no balance.
+TEST(TradeHandover, APrincipalAmountSaleReportsTheAmountReceived) {
+  constexpr double kAmount = 1000.0;
+  for (int32_t per : {2, 301}) {
+    SCOPED_TRACE(per);
+    OpenedDeal d("TRADEBASE", kTradeDirs);
+    ASSERT_NE(d.h, nullptr);
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    cmop deal = d.deal();
+    deal->clock.collatper = per;
+    std::map<std::string, double> before;
+    rbc_info *head = nullptr, **tail = &head;
+    for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+      before[pip->pi_pnum] = cm_trade_pool_balance(deal, pip);
+      rbc_info *r = cm_trading_rbc_take(deal);
+      r->rbc_pip = pip;
+      r->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+      *tail = r;
+      tail = &r->rbc_next;
+    }
+    g_raw_deal = deal;
+    raw_seen().clear();
+    d.h->ocmo_get_collat_cf_mode = 2;
+    cm_collat_run(deal).ovrd.ipool_cf_fcn = &raw_hook;
+    cmo_sell_collat_rbc_list(deal, head, 2, kAmount, 50.0);
+    cm_collat_run(deal).ovrd.ipool_cf_fcn = nullptr;
+    EXPECT_EQ(d.last_error(), "");
+    for (const char *name : {"L1", "L2"}) {
+      SCOPED_TRACE(name);
+      const RawSeen *trade = nullptr;
+      for (const RawSeen &s : raw_seen())
+        if (s.pool == name && s.period == per) trade = &s;
+      ASSERT_NE(trade, nullptr);
+      const bool live = before[name] > 0.0;
+      EXPECT_EQ(trade->stage, 4);
+      EXPECT_NEAR(trade->principal, live ? kAmount : 0.0, 1e-9);
+      EXPECT_NEAR(trade->balance, before[name] * 0.5, 1e-6);
     }
   }
 }
