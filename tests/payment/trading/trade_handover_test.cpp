@@ -1,8 +1,8 @@
 // A traded pool's cash flows handed to the host's pool callback (ocmo_get_collat_cf): TRADEBUYONLY
 // buys 1,000,000 of T1 at 100 in its third period on top of TRADEBASE, so every figure of group 0
 // beyond TRADEBASE's is T1's, and the host's view of T1 is checked against that difference. The
-// trades of the deal's own pools (TRADERUN's sale, TRADERECOLL's and TRADENEG's
-// re-collateralisations, TRADERESTART's whole sale and restart) are checked against the pool's
+// trades of the deal's own pools (TRADERUN's and TRADELOSSSELL's sales, TRADERECOLL's and
+// TRADENEG's re-collateralisations, TRADERESTART's whole sale and restart) are checked against the pool's
 // own figures as the run handed them to the host before the rules paid.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/handle/loss_assumptions.h"
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_collat_cf.h"
@@ -74,12 +75,16 @@ struct Group0 {
   std::string error;
 };
 
-// Runs the deal at 6 CPR with the host's callback installed or not; group 0's periods 0..last.
-Group0 run(const char *name, bool hook, int32_t mode, int32_t *last = nullptr) {
+// Runs the deal at 6 CPR with the host's callback installed or not, and with the shared loss
+// scenario or without losses; group 0's periods 0..last.
+Group0 run(const char *name, bool hook, int32_t mode, int32_t *last = nullptr,
+           bool losses = false) {
   OpenedDeal d(name, kTradeDirs);
   Group0 g;
   EXPECT_NE(d.h, nullptr);
   if (!d.h) return g;
+  LossAssumptions scenario;
+  if (losses) scenario.apply(d.h);
   d.h->ocmo_get_collat_cf_mode = mode;
   ocmo_get_collat_cf(d.h, hook ? &host_pool_cf : nullptr, nullptr);
   double speeds[2] = {0.0, 6.0};
@@ -198,16 +203,20 @@ TEST(TradeHandover, TheHostSeesAHeldPoolsTradeAndItsRescaledPeriods) {
   const struct Case {
     const char *deal;
     double keep, added, price;
+    bool losses;
   } cases[] = {
-      {"TRADERUN", 0.5, 0.0, 0.98},          // half of every pool sold at 98
-      {"TRADERECOLL", 1.0, kPar, 1.0},       // 1,000,000 put into the group
-      {"TRADENEG", 1.0, -kPar, 1.0},         // 1,000,000 of the group released as cash
+      {"TRADERUN", 0.5, 0.0, 0.98, false},    // half of every pool sold at 98
+      {"TRADERECOLL", 1.0, kPar, 1.0, false}, // 1,000,000 put into the group
+      {"TRADENEG", 1.0, -kPar, 1.0, false},   // 1,000,000 of the group released as cash
+      // half of every pool sold at 98 with its defaults awaiting liquidation, which the
+      // balances hold and the later periods liquidate
+      {"TRADELOSSSELL", 0.5, 0.0, 0.98, true},
   };
   for (const Case &c : cases) {
-    const Group0 plain = run(c.deal, false, 0);
+    const Group0 plain = run(c.deal, false, 0, nullptr, c.losses);
     for (int32_t mode : {0, 2}) {
       SCOPED_TRACE(std::string(c.deal) + " mode " + std::to_string(mode));
-      const Group0 got = run(c.deal, true, mode);
+      const Group0 got = run(c.deal, true, mode, nullptr, c.losses);
       ASSERT_EQ(got.error, "");
       ASSERT_EQ(got.balance, plain.balance);
       ASSERT_EQ(got.principal, plain.principal);
