@@ -2,8 +2,8 @@
 // buys 1,000,000 of T1 at 100 in its third period on top of TRADEBASE, so every figure of group 0
 // beyond TRADEBASE's is T1's, and the host's view of T1 is checked against that difference. The
 // trades of the deal's own pools (TRADERUN's and TRADELOSSSELL's sales, TRADERECOLL's and
-// TRADENEG's re-collateralisations, TRADERESTART's whole sale and restart) are checked against the pool's
-// own figures as the run handed them to the host before the rules paid.
+// TRADENEG's re-collateralisations, TRADERESTART's whole sale and restart) are checked against
+// the pool's own figures as the run handed them to the host before the rules paid.
 #include <gtest/gtest.h>
 
 #include <map>
