@@ -2,6 +2,7 @@
 #include "collateral/run/transact_handover.h"
 
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/run/pool_handover.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
@@ -42,6 +43,12 @@ int32_t cm_pool_list_position(cmop deal, const pool *pip) {
   return 0;
 }
 
+int32_t cm_transact_period(cmop deal, const pool *pip) {
+  const int32_t cur = deal->clock.collatper;
+  if (!deal->run.pool_to_coll_shift) return cur;
+  return cm_pool_per_to_coll_per(deal, pip, cur, nullptr, 0) < cur ? cur + 1 : cur;
+}
+
 bool cm_host_wants_transactions(cmop deal) {
   const OCMO *top = cm_thread_get_matriarch_cmop(deal)->ocmop;
   return top && (top->ocmo_get_collat_cf_mode & 2) && !(cm_collat_run(deal).ovrd.child_run_flags & 12);
@@ -56,13 +63,9 @@ void cm_provide_transact_pool_cashflows(cmop deal, pool *pip, int32_t pool_no,
     cm_not_supported(deal, "Transactions of a pool run period by period", pip->pi_pnum);
     return;
   }
-  if (deal->run.pool_to_coll_shift) {
-    cm_not_supported(deal, "Transactions of a pool whose periods are shifted", pip->pi_pnum);
-    return;
-  }
   if (pip->pi_category == CMO_POOL_CAT_CASH && trx.tpc_interest_given) return;
   mb *block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
-  const int32_t p = deal->clock.collatper;
+  const int32_t p = cm_transact_period(deal, pip);
   if (pool_no == 0) pool_no = cm_pool_list_position(deal, pip);
   standing_balances standing;
   standing.take(block, p);

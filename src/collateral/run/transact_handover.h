@@ -12,7 +12,9 @@ struct pool;
 struct transact_pool_cf {
   int32_t tpc_closed = 0;         // the pool leaves the deal: its standing balances are not shown
   int32_t tpc_interest_given = 0; // the transaction carries interest of its own
-  double tpc_principal = 0.0;     // negative for a sale
+  // The principal the deal takes from the pool by the transaction: a purchase paid for is
+  // negative, a sale's proceeds positive, as the pool's own principal payments are.
+  double tpc_principal = 0.0;
   double tpc_interest = 0.0;
   double tpc_loss_principal = 0.0;
   double tpc_recov_principal = 0.0;
@@ -23,7 +25,12 @@ int32_t cm_pool_list_position(cmop deal, const pool *pip);
 // Whether the top handle asks for a pool's transactions as periods of their own (bit 2 of
 // ocmo_get_collat_cf_mode) and the deal does not run as a child of its parent.
 bool cm_host_wants_transactions(cmop deal);
-// Posts the transaction into the current collateral period of the pool's block (the calling
+// The period of the pool's block (on pool periods) that a transaction in the current collateral
+// period fills: that period, or the one after it when the deal moves pool periods onto collateral
+// periods and the pool's period of the same number falls into an earlier collateral period (the
+// pool period whose cash arrives now is then the next one).
+int32_t cm_transact_period(cmop deal, const pool *pip);
+// Posts the transaction into period cm_transact_period of the pool's block (the calling
 // thread's pool block, or the deal's) and hands that period to the hook. Nothing happens unless
 // the deal has the hook and the top handle asks for transactions (bit 2 of
 // ocmo_get_collat_cf_mode), nor when the deal runs as a child of its parent. `pool_no` 0 looks

@@ -104,6 +104,8 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
   // that makes its balance at the purchase the balance bought.
   const double bought = pip->pi_curbal;
   const cmo_trade_projection proj = cm_trade_project(deal, pip);
+  // A projection refused under an error trap has been reported already.
+  if (!proj.block) return;
   const double at = proj.balance(deal->clock.collatper);
   // The loan's own terms ran it off before the purchase (it matured, or the scenario prepaid
   // it in full): no balance is left to take the price, and the groups would hold a balance

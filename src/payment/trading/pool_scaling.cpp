@@ -52,10 +52,26 @@ double cm_trade_pool_prev_balance(cmop deal, pool *pip) {
 
 namespace {
 
+// The pool's trade as the host's pool cash-flow hook sees it: a transaction of the cash the deal
+// takes from the pool (the cash of the change record when set, else its price per unit of the
+// balance change `delta`: a purchase negative, a sale positive), with the interest a sale takes
+// along, and the pool's periods from the trade on at `scale` (the factor now on `proj`). A sale
+// of the whole pool closes it: the host is not shown balances it no longer has.
+void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_collat_change &chg,
+               const cmo_trade_projection &proj, double scale, double delta) {
+  transact_pool_cf trx;
+  const bool sale = mode == CMO_TRADE_SELL;
+  trx.tpc_closed = sale && factor <= 0.0;
+  trx.tpc_principal = chg.chg_cash != 0.0 ? -chg.chg_cash : -chg.chg_price * delta;
+  if (sale) trx.tpc_interest = chg.chg_int;
+  cm_trade_hand_over(deal, pip, proj, scale, trx);
+}
+
 // Kinds 0 and 1: the pool restarts at the current collateral period with `restarted` (the
 // factor's share of its original or previous balance) as its balance; its projection from the
 // restart is posted at the scale that gives it that balance. Returns the balance change.
-double restart_pool(cmop deal, pool *pip, double restarted) {
+double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double restarted,
+                    const cmo_collat_change &chg) {
   if (restarted <= 0.0) return 0.0;
   const int32_t p = deal->clock.collatper;
   const cmo_trade_projection old = cm_trade_project(deal, pip);
@@ -75,7 +91,9 @@ double restart_pool(cmop deal, pool *pip, double restarted) {
   cm_trading_set_pool_scale(deal, pip, restarted / at);
   cm_trade_post_later_periods(deal, pip, proj, restarted / at);
   pip->pi_curbal = restarted;
-  return restarted - before;
+  const double delta = restarted - before;
+  hand_over(deal, pip, mode, factor, chg, proj, restarted / at, delta);
+  return delta;
 }
 
 } // namespace
@@ -91,9 +109,11 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
     cm_not_supported(deal, "Scaling of a child-deal or pseudo pool", "cm_scale_pseudopool_recv_group_vects");
     return 0.0;
   }
-  if (kind == FACTOR_ORIGBAL) return restart_pool(deal, pip, pip->pi_origbal * (factor - 1.0));
+  if (kind == FACTOR_ORIGBAL)
+    return restart_pool(deal, pip, mode, factor, pip->pi_origbal * (factor - 1.0), chg);
   if (kind == FACTOR_PREVBAL)
-    return restart_pool(deal, pip, cm_trade_pool_prev_balance(deal, pip) * (factor - 1.0));
+    return restart_pool(deal, pip, mode, factor,
+                        cm_trade_pool_prev_balance(deal, pip) * (factor - 1.0), chg);
   if (kind != FACTOR_CURBAL) {
     cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_UNKNOWN_FACTOR, "", "");
     return 0.0;
@@ -113,7 +133,9 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
   cm_trade_post_later_periods(deal, pip, proj, factor - 1.0);
   cm_trading_set_pool_scale(deal, pip, proj.scale * factor);
   pip->pi_curbal = performing * factor;
-  return total * (factor - 1.0);
+  const double delta = total * (factor - 1.0);
+  hand_over(deal, pip, mode, factor, chg, proj, proj.scale * factor, delta);
+  return delta;
 }
 
 void cm_negative_recollat_fac_default(double factor, double pipeline, cmo_collat_change &chg) {

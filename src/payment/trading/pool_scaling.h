@@ -47,7 +47,9 @@ double cm_trade_pool_prev_balance(cmop deal, pool *pip);
 // other modes grow its performing balance only. Kinds FACTOR_ORIGBAL and FACTOR_PREVBAL restart
 // a paid-down pool at the current collateral period with factor - 1 of its original or previous
 // balance: it runs on from its terms of the period, its level payment made again for the new
-// balance (see trade_projection.h).
+// balance (see trade_projection.h). The host's pool cash-flow hook is told of the trade: a
+// transaction of -chg_cash, or without cash of -chg_price times the balance change, and the
+// pool's rescaled later periods.
 double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
                               cmo_collat_change &chg, int32_t kind);
 // The default pipeline of a pool scaled by `factor` in a sale or negative re-collateralisation:

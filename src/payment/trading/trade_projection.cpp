@@ -4,12 +4,16 @@
 #include <algorithm>
 
 #include "collateral/groups/pool_post_record.h"
+#include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/run/one_pool_run.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/collat_definevar_timing.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/lookups.h"
@@ -19,6 +23,7 @@
 #include "deal/threads/thread_access.h"
 #include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/trading/trading_state.h"
+#include "util/restore_on_exit.h"
 
 double cmo_trade_projection::balance(int32_t p) const {
   if (!block || !block->mb_vbalance || p < 0 || p > n) return 0.0;
@@ -62,22 +67,11 @@ private:
   int32_t saved_[4];
 };
 
-// Whether a scenario vector of the block holds different values for different periods.
-template <typename T> bool varies(const T *v, int32_t count) {
-  if (!v) return false;
-  for (int32_t k = 2; k <= count; ++k)
-    if (v[k] != v[1]) return true;
-  return false;
-}
-
-// A restarted projection reads the scenario from its first period, the restart's: it serves
-// only scenarios that are the same in every period, and monthly fixed-rate pools, whose ages
-// move by one month a period.
+// A restarted projection runs the pool's terms of the restart period on from its first period:
+// it serves monthly fixed-rate pools, whose ages move by one month a period. An adjustable rate
+// would read its index path from the projection's first period rather than the restart's.
 bool restart_supported(const mb *block, const pool *pip) {
-  const mb_head &h = block->hd;
-  if (pip->pi_armp || h.mb_pay_freq != 12) return false;
-  return !varies(h.mb_vprprate, h.mb_prp_vlen) && !varies(h.mb_vdefrate, h.mb_def_vlen) &&
-         !varies(block->mb_vseverity, h.mb_sev_vlen);
+  return !pip->pi_armp && block->hd.mb_pay_freq == 12;
 }
 
 void shift_vector(double *v, int32_t size, int32_t by) {
@@ -130,21 +124,57 @@ int32_t project_once(cmop deal, pool *pip, mb *block) {
                              CMO_POOL_RUN_SILENT, run.last_collper);
 }
 
+// A period offset of the block's scenario vectors moved on by `by` periods.
+int16_t moved(int16_t offset, int32_t by) { return static_cast<int16_t>(offset + by); }
+
+// A shifted deal's restarted pool: its pool periods, moved on in its own block, fall on the pay
+// dates of the periods they now stand for, so they are moved onto collateral periods again, into
+// the shifted block, in the run's order (each period, then the last once more). Returns the last
+// collateral period.
+int32_t reshift(cmop deal, pool *pip, mb *own, mb *shifted, int32_t last_pool) {
+  for (int32_t p = 1; p <= last_pool; ++p)
+    cm_shift_poolmb_cf(deal, pip, own, shifted, p, 0, 0, nullptr, 0);
+  cm_shift_poolmb_cf(deal, pip, own, shifted, last_pool, 1, 0, nullptr, 0);
+  return std::max(cm_pool_per_to_coll_per(deal, pip, last_pool, nullptr, 0), 1);
+}
+
 // The projection of a pool restarted at collateral period `restart`: the pool runs from its
 // terms of that period (aged one month a period), and its periods are moved on to start there.
-int32_t project_restarted(cmop deal, pool *pip, mb *block, int32_t restart) {
+// Its period k is collateral period restart + k, so the scenario's vectors are read `restart`
+// periods on while it runs: the calculator's scenario period shift and the assumption-vector
+// offset of the loan models and prepayment scripts move together. `shifted` is the block on
+// collateral periods of a shifted deal (null without shifting).
+int32_t project_restarted(cmop deal, pool *pip, mb *block, mb *shifted, int32_t restart) {
   int32_t n = 0;
   {
     restart_terms terms(pip, restart);
+    const cm_restore_on_exit<int16_t> scenario(block->hd.mb_vec_base,
+                                               moved(block->hd.mb_vec_base, restart));
+    const cm_restore_on_exit<int16_t> assumptions(block->hd.mb_peroffset,
+                                                  moved(block->hd.mb_peroffset, restart));
     n = project_once(deal, pip, block);
   }
   if (!restart_supported(block, pip)) {
-    cm_not_supported(deal, "Restarting a paid-down adjustable-rate, non-monthly or "
-                           "time-varying-scenario pool", pip->pi_pnum);
+    cm_not_supported(deal, "Restarting a paid-down adjustable-rate or non-monthly pool",
+                     pip->pi_pnum);
     return -1;
   }
+  const int32_t size = block->hd.mb_vectsize;
+  if (!shifted) {
+    shift_block(block, restart);
+    return std::min<int32_t>(n + restart, size);
+  }
+  const int32_t last_pool = std::min<int32_t>(block->hd.mb_last_cf_per + restart, size);
   shift_block(block, restart);
-  return std::min<int32_t>(n + restart, block->hd.mb_vectsize);
+  block->hd.mb_last_cf_per = static_cast<int16_t>(last_pool);
+  return std::min<int32_t>(reshift(deal, pip, block, shifted, last_pool), size);
+}
+
+// Whether a collateral define-variable of the deal accumulates in the periods after `per`.
+bool collat_definevars_after(cmop deal, int32_t per) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
+    if (dv->kind == CMO_DEFVAR_COLLAT && cm_collat_definevar_applies(deal, dv, per + 1)) return true;
+  return false;
 }
 
 } // namespace
@@ -161,6 +191,14 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
     cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cm_trade_project");
     return proj;
   }
+  // The projection runs the pool through the loan callbacks, which add it into the collateral
+  // define-variables of its periods once more; and what a trade changes in the later periods
+  // would have to reach those variables too, by a rule each variable's formula decides.
+  if (collat_definevars_after(deal, deal->clock.collatper)) {
+    cm_not_supported(deal, "Collateral define-variables of a traded pool's projection",
+                     pip->pi_pnum);
+    return proj;
+  }
   const int32_t term = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
   if (!cm_post_recordable(deal, pip, std::min(term, deal->vect_len))) {
     cm_not_supported(deal, "Posting of a traded pool's later periods of pool", pip->pi_pnum);
@@ -173,22 +211,17 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   // bought pool) take only the periods after the purchase.
   cmo_post_record dropped;
   cmo_post_recording recording(&dropped);
-  const int32_t restart = cm_trading_restart_per(deal, pip);
-  if (restart >= 0 && deal->run.pool_to_coll_shift) {
-    // The restart moves the projection's periods on in one block; the shifted block's
-    // collateral periods and the pool block's pool periods would need moving apart.
-    cm_not_supported(deal, "Restarting a traded pool whose periods are shifted", pip->pi_pnum);
-    return proj;
-  }
-  const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, restart)
-                                : project_once(deal, pip, own_block);
-  if (n < 0) return proj;
   // The run leaves a shifted pool's collateral periods in the shifted block (and returns the
   // last of them).
+  mb *shifted = !deal->run.pool_to_coll_shift ? nullptr
+                : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
+                                             : cm_get_shifted_pool_mbp(deal);
+  const int32_t restart = cm_trading_restart_per(deal, pip);
+  const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, shifted, restart)
+                                : project_once(deal, pip, own_block);
+  if (n < 0) return proj;
   proj.rate_block = own_block;
-  proj.block = !deal->run.pool_to_coll_shift ? own_block
-               : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
-                                            : cm_get_shifted_pool_mbp(deal);
+  proj.block = shifted ? shifted : own_block;
   proj.n = n;
   return proj;
 }
@@ -218,35 +251,45 @@ int32_t last_posted(cmop deal, const cmo_trade_projection &proj) {
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k) {
   group *own = cm_resolve_groupno(deal, pip->pi_groupno);
   if (!own || !proj.block || k == 0.0) return;
-  // The host took the pool's later periods as they stood, once, when the run or the pool's
-  // purchase handed them over; changing them would need the change handed over as well.
-  if (cm_collat_run(deal).ovrd.ipool_cf_fcn) {
-    cm_not_supported(deal, "Host pool cash flows of a traded pool", "cm_provide_pool_cashflows");
-    return;
-  }
   post_periods(deal, pip, proj, k, own, last_posted(deal, proj));
+}
+
+namespace {
+
+// The last period of the pool's own block (on pool periods) that the host reads: the
+// projection's last collateral period, or with shifted periods the block's own period count.
+int32_t last_handed(cmop deal, const cmo_trade_projection &proj) {
+  if (proj.block == proj.rate_block) return last_posted(deal, proj);
+  return std::min<int32_t>(proj.rate_block->hd.mb_last_cf_per, deal->vect_len);
+}
+
+} // namespace
+
+void cm_trade_hand_over(cmop deal, pool *pip, const cmo_trade_projection &proj, double scale,
+                        const transact_pool_cf &trx) {
+  cmo_collat_run &run = cm_collat_run(deal);
+  if (!run.ovrd.ipool_cf_fcn || !proj.rate_block) return;
+  // The host reads the pool's own block, on pool periods: from the trade on it shows the pool
+  // as traded.
+  mb *own = proj.rate_block;
+  const int32_t p = cm_transact_period(deal, pip);
+  const int32_t last = last_handed(deal, proj);
+  cm_scale_override_asset_vectors(deal, own, scale, p, last);
+  // Past the projection's last period the block holds what an earlier projection of another
+  // pool left there: a pool that ended before the trade stands at nothing.
+  if (p > last) cm_cleanup_mb_1per(deal, own, p);
+  const int32_t position = cm_trade_pool_position(deal, pip);
+  cm_provide_transact_pool_cashflows(deal, pip, position, trx);
+  run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);
+  if (p + 1 <= last) cm_provide_pool_cashflows(deal, pip, own, position, p + 1, last, 0);
 }
 
 void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection &proj, double k,
                                double cash) {
   group *own = cm_resolve_groupno(deal, pip->pi_groupno);
   if (!own || !proj.block) return;
-  const int32_t last = last_posted(deal, proj);
-  post_periods(deal, pip, proj, k, own, last);
-  cmo_collat_run &run = cm_collat_run(deal);
-  if (!run.ovrd.ipool_cf_fcn) return;
-  if (deal->run.pool_to_coll_shift) {
-    cm_not_supported(deal, "Host pool cash flows of a bought pool whose periods are shifted",
-                     pip->pi_pnum);
-    return;
-  }
-  // The host reads the pool's block: from the purchase on it shows the pool as bought.
-  const int32_t cur = deal->clock.collatper;
-  cm_scale_override_asset_vectors(deal, proj.block, k * proj.scale, cur, last);
-  const int32_t position = cm_trade_pool_position(deal, pip);
+  post_periods(deal, pip, proj, k, own, last_posted(deal, proj));
   transact_pool_cf purchase;
   purchase.tpc_principal = -cash;
-  cm_provide_transact_pool_cashflows(deal, pip, position, purchase);
-  run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);
-  if (cur + 1 <= last) cm_provide_pool_cashflows(deal, pip, proj.block, position, cur + 1, last, 0);
+  cm_trade_hand_over(deal, pip, proj, k * proj.scale, purchase);
 }

@@ -7,12 +7,13 @@
 // When the deal moves pool periods onto collateral periods (POOL_TO_COLL_SHIFT), the balances
 // are read from and the periods posted from the shifted block, as the run posted them.
 // A pool that a trade restarted after it paid down is projected from its terms at the restart
-// (its ages and remaining terms moved on by the periods to it), and that projection's periods
-// are moved on to start at the restart period.
+// (its ages and remaining terms moved on by the periods to it, the scenario read from the
+// restart period on), and that projection's periods are moved on to start at the restart period.
 #pragma once
 
 #include <cstdint>
 
+#include "collateral/run/transact_handover.h"
 #include "deal/record/deal.h"
 
 struct mb;
@@ -42,9 +43,16 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
 // periods after the current one into the pool's groups and refreshes their parents' totals for
 // those periods.
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k);
-// Posts a bought pool's periods after the purchase as cm_trade_post_later_periods does and,
-// when the host installed a pool cash-flow hook, hands the host the purchase (the `cash` paid as
-// negative principal, when it asks for transactions) and the pool's periods after it, at the
-// scale bought. The pool's other trades cannot change what the host took.
+// Tells the host's pool cash-flow hook of a trade of the pool in the current collateral period:
+// the pool's own block is scaled by `scale` (the factor on the block's figures from the trade on)
+// from the trade's period on, the transaction `trx` is handed over (when the host asks for
+// transactions) and then the pool's periods after it (stage 1, plus 4 with transactions). The
+// run handed the host the pool's periods before the rules paid: the later ones come again, as
+// they stand after the trade. Nothing without the hook.
+void cm_trade_hand_over(cmop deal, pool *pip, const cmo_trade_projection &proj, double scale,
+                        const transact_pool_cf &trx);
+// Posts a bought pool's periods after the purchase as cm_trade_post_later_periods does and
+// hands the host the purchase (the `cash` paid as negative principal) and the pool's periods
+// after it, at the scale bought.
 void cm_trade_post_bought_pool(cmop deal, pool *pip, const cmo_trade_projection &proj, double k,
                                double cash);

@@ -8,6 +8,7 @@
 
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/items/pools.h"
+#include "parser/collateral/pool_paydate.h"
 
 namespace {
 
@@ -91,15 +92,17 @@ TEST_F(TransactHandover, WhenAndWhatTheHostIsHanded) {
       EXPECT_EQ(deal->pool_mbp->mb_vprincipal[kPer], 9'999.0) << "the block is left as it was";
     } else {
       ASSERT_EQ(Hook::calls.size(), 1u);
-      const seen &s = Hook::calls[0];
-      EXPECT_EQ(s.pool_no, c.expect_no);
-      EXPECT_EQ(s.period, kPer);
-      EXPECT_EQ(s.stage, 4);
-      EXPECT_EQ(s.balance, c.balance);
-      if (s.performing >= 0.0) EXPECT_EQ(s.performing, c.closed ? 0.0 : 700'000.0);
-      EXPECT_EQ(s.principal, -500'000.0);
-      EXPECT_EQ(s.interest, 1'250.0);
-      EXPECT_EQ(s.cashflow, -498'750.0);
+      const seen &got = Hook::calls[0];
+      EXPECT_EQ(got.pool_no, c.expect_no);
+      EXPECT_EQ(got.period, kPer);
+      EXPECT_EQ(got.stage, 4);
+      EXPECT_EQ(got.balance, c.balance);
+      if (got.performing >= 0.0) {
+        EXPECT_EQ(got.performing, c.closed ? 0.0 : 700'000.0);
+      }
+      EXPECT_EQ(got.principal, -500'000.0);
+      EXPECT_EQ(got.interest, 1'250.0);
+      EXPECT_EQ(got.cashflow, -498'750.0);
     }
     pools[0]->pi_category = category;
   }
@@ -114,6 +117,43 @@ TEST_F(TransactHandover, WithoutAHookNothingIsHanded) {
       << msg();
   EXPECT_TRUE(Hook::calls.empty());
   EXPECT_EQ(deal->pool_mbp->mb_vprincipal[kPer], 9'999.0);
+}
+
+// With pool periods moved onto collateral periods, a transaction fills the pool period whose cash
+// arrives in the current collateral period: the next one when the pool's period of the same
+// number falls into the collateral period before (its pay date is on or before that period's
+// determination date), else the current one, also when that pool period's cash arrives a period
+// later. The cases set the deal's cached determination dates around the pool's pay date.
+TEST_F(TransactHandover, AShiftedDealFillsThePoolPeriodWhoseCashArrivesNow) {
+  const int32_t paydate = cm_coll_paydate_after_base(deal, kPer);
+  const struct Case {
+    const char *what;
+    bool shift;
+    int32_t prev_determ, determ; // determination dates of collateral periods kPer - 1 and kPer
+    int32_t expect;
+  } cases[] = {
+      {"no shift", false, paydate, paydate - 1, kPer},
+      {"pool period in its own collateral period", true, paydate - 20, paydate + 5, kPer},
+      {"pool period in the collateral period before", true, paydate, paydate + 5, kPer + 1},
+      {"pool period in the collateral period after", true, paydate - 20, paydate - 1, kPer},
+  };
+  h->ocmo_get_collat_cf_mode = 2;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    prime();
+    deal->run.pool_to_coll_shift = c.shift;
+    std::vector<int32_t> &determ = deal->clock.determ_dates;
+    if (static_cast<int32_t>(determ.size()) <= kPer) determ.resize(kPer + 1, 0);
+    determ[kPer - 1] = c.prev_determ;
+    determ[kPer] = c.determ;
+    ASSERT_EQ(cm_transact_period(deal, pools[0]), c.expect);
+    transact_pool_cf trx;
+    trx.tpc_principal = 250'000.0;
+    ASSERT_EQ(run([&] { cm_provide_transact_pool_cashflows(deal, pools[0], 0, trx); }), 0) << msg();
+    ASSERT_EQ(Hook::calls.size(), 1u);
+    EXPECT_EQ(Hook::calls[0].period, c.expect);
+    EXPECT_EQ(deal->pool_mbp->mb_vprincipal[c.expect], 250'000.0);
+  }
 }
 
 } // namespace

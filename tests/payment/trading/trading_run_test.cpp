@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -1501,16 +1502,31 @@ TEST(TradingRun, SecondRunRestartsThePaidDownPoolAgain) {
   expect_same_periods(twice, once, kLast);
 }
 
-// A restarted projection reads the scenario from its own first period on, so a prepayment
-// vector that changes by period is refused rather than misread.
-TEST(TradingRun, RestartUnderAVaryingScenarioIsRefused) {
+// A restarted pool reads the scenario at the collateral periods it runs in, not from the
+// scenario's start. Under CPR 6, 8, 10 (the last entry serving on) L1 restarts in period 4 at
+// 10 CPR. Its balances are worked out here: each period the level payment over the months left
+// (356 at the restart) at the gross rate 6.75 takes off its scheduled principal, and
+// 1 - 0.9^(1/12) of what is left prepays. The same rule at 6 CPR gives the hand-computed
+// balances of PaidDownPoolRestartsAtTheTrade.
+TEST(TradingRun, RestartReadsAVaryingScenarioAtItsOwnPeriods) {
+  constexpr int32_t kTradePer = 4, kLeft = 356;
   OpenedDeal d("TRADERESTART", kTradeDirs);
   ASSERT_NE(d.h, nullptr);
   double speeds[4] = {0.0, 6.0, 8.0, 10.0};
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 3, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
-  EXPECT_NE(d.h->ocmo_run_stage, 4);
-  EXPECT_EQ(d.last_error(), "Restarting a paid-down adjustable-rate, non-monthly or "
-                            "time-varying-scenario pool L1 is not supported yet");
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const GroupFlows g = group_flows(d.deal()->v_groups[1], kTradePer + 6);
+  const double r = 6.75 / 1200.0, survive = std::pow(0.9, 1.0 / 12.0);
+  double balance = 1e6;
+  EXPECT_NEAR(g.balance[kTradePer], balance, 1e-6);
+  for (int32_t k = 1; k <= 6; ++k) {
+    const double payment = balance * r / (1.0 - std::pow(1.0 + r, -(kLeft - k + 1)));
+    const double scheduled = payment - balance * r;
+    const double after = (balance - scheduled) * survive;
+    EXPECT_NEAR(g.principal[kTradePer + k], balance - after, 1e-6) << k;
+    EXPECT_NEAR(g.balance[kTradePer + k], after, 1e-6) << k;
+    balance = after;
+  }
 }
 
 // A restarted pool under losses keeps its loss vectors in step with its balance: at the restart
@@ -1564,27 +1580,79 @@ TEST(TradingRun, ShiftedDealsTradeFromTheShiftedBlock) {
   EXPECT_GT(proj.balance(3), 0.0);
 }
 
-// What a shifted deal still refuses: restarting a paid-down pool (its collateral and pool periods
-// would move apart) and handing a bought pool to the host's pool callback.
-TEST(TradingRun, ShiftedDealsRefuseWhatTheirPeriodsCannotCarryYet) {
+// A shifted deal restarts a paid-down pool as an unshifted one does: its restarted pool periods
+// go onto collateral periods again (no period moves here, so group 1 holds TRADERESTART's
+// figures; the shifted block sums a pool period's principal into its collateral period, which
+// may differ in the last bit). A bought pool goes to the host's pool callback as on an unshifted
+// deal (payment/trading/trade_handover_test.cpp checks what the host sees).
+TEST(TradingRun, ShiftedDealsRestartAPaidDownPool) {
+  constexpr int32_t kLast = 40;
+  const GroupFlows plain = run_groups("TRADERESTART", kLast, 2)[1];
+  const GroupFlows shifted = run_groups("TRADESHIFTRESTART", kLast, 2)[1];
+  ASSERT_EQ(shifted.balance.size(), plain.balance.size());
+  for (int32_t p = 1; p <= kLast; ++p) {
+    EXPECT_NEAR(shifted.balance[p], plain.balance[p], 1e-6) << p;
+    EXPECT_NEAR(shifted.principal[p], plain.principal[p], 1e-6) << p;
+  }
+  EXPECT_NEAR(shifted.balance[4], 1e6, 1e-6);
   const struct {
     const char *deal;
     bool hook;
     const char *error;
   } cases[] = {
-      {"TRADERESTART", false,
-       "Restarting a traded pool whose periods are shifted L1 is not supported yet"},
-      {"TRADESHIFTBUY", true,
-       "Host pool cash flows of a bought pool whose periods are shifted T1 is not supported yet"},
+      {"TRADESHIFTBUY", true, ""},
       {"TRADESHIFTBUY", false, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.deal);
     OpenedDeal d(c.deal, kTradeDirs);
     ASSERT_NE(d.h, nullptr);
-    d.deal()->run.pool_to_coll_shift = 1;
     if (c.hook) ocmo_get_collat_cf(d.h, &ignore_pool_cf, nullptr);
     EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
     EXPECT_EQ(d.last_error(), c.error);
+  }
+}
+
+// A trade projects its pool again through the loan callbacks, which would add the pool into the
+// deal's collateral define-variables a second time (and the trade's change of the later periods
+// would have to reach them by a rule of each variable's own): a deal with a variable that
+// accumulates after the trade's period refuses the trade. A variable summed at parse time only
+// leaves the sale to run as TRADERUN's.
+TEST(TradingRun, TradesRefuseCollateralDefineVariablesOfTheirLaterPeriods) {
+  const char *kRefused = "Collateral define-variables of a traded pool's projection L1 is not "
+                         "supported yet";
+  const struct {
+    const char *deal, *error;
+  } cases[] = {
+      {"TRADEVARS", kRefused},      // half of every pool sold in the third period
+      {"TRADESHIFTVARS", kRefused}, // L1 sold whole in the second period, shifted periods
+      {"TRADEBUYVARS", "Collateral define-variables of a traded pool's projection T1 is not "
+                       "supported yet"},
+      {"TRADEPARSEVARS", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    OpenedDeal d(c.deal, kTradeDirs);
+    ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
+    EXPECT_EQ(d.last_error(), c.error);
+  }
+  // Under an error trap that takes the refusal, the purchase stops there: no second error of a
+  // pool without a balance follows.
+  {
+    OpenedDeal d("TRADEBUYVARS", kTradeDirs);
+    ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    TakingTrap trap(d.deal());
+    run_6cpr(d);
+    EXPECT_TRUE(trap.took("Collateral define-variables of a traded pool's projection T1"));
+    EXPECT_FALSE(trap.took("already paid down"));
+  }
+  // The variable's loan callback runs the pools period by period, which may differ in the last
+  // bit from the run without it.
+  constexpr int32_t kLast = 12;
+  const GroupFlows got = run_group0("TRADEPARSEVARS", kLast), want = run_group0("TRADERUN", kLast);
+  for (int32_t p = 1; p <= kLast; ++p) {
+    EXPECT_NEAR(got.balance[p], want.balance[p], 1e-6) << p;
+    EXPECT_NEAR(got.principal[p], want.principal[p], 1e-6) << p;
   }
 }
