@@ -15,8 +15,11 @@
 // (PNOTE, PNOTE_MAIN, PNOTE_TRUST or a subset group naming notes) averages the notes it names in
 // place of their loans (clock/pnote_pools.h).
 //
-// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the agency
-// pool deals' history speeds and the tranche pools of a child deal.
+// The deal's pool of a deal opened from one agency pool (pool-deal kinds 2 to 5) takes its
+// history speeds from the deal's factor history.
+//
+// Not built yet (it stops with "<function> for deal <name> is not supported yet"): the tranche
+// pools of a child deal.
 #pragma once
 
 #include <cstdint>
