@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collateral/clustering/partial_group_pools.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pools.h"
 #include "parser/collateral/level_payments.h"
@@ -83,6 +84,14 @@ struct month_rates {
   }
 };
 
+// A deal of independent groups run for a partial list of groups (unless it keeps them all) does
+// not amortise the pools outside the list: their whole balance falls in month 1.
+bool paid_at_once(const cmo *deal, const pool *pip) {
+  const bool keeps_all = deal->alteropt && deal->alteropt->alto_keep_independent_groups;
+  return deal->grp.has_independent_groups && !keeps_all &&
+         cm_pool_outside_partial_groups(deal, pip);
+}
+
 bool servicing_blocks(const cmpiserv *s) {
   return s->cmpiserv_pmts_per_year != kMonthly ||
          (s->cmpiserv_flags & CMO_SERV_AMORT_SCHEDULE) || s->serv_amort_sched ||
@@ -112,6 +121,11 @@ int cm_amort_sched_ok(cmop, const pool *pip) {
 
 int32_t cm_schedp_calc(cmop deal, pool *pip, int32_t n, std::vector<double> &vec) {
   double b = pip->pi_curbal;
+  if (paid_at_once(deal, pip)) {
+    grow(vec, 1);
+    vec[1] += b;
+    return 1;
+  }
   const int32_t term = pip->pi_remterm;
   double payment = pip->pi_curpmt;
   const double gross = pip->pi_wac + pip->pi_servfee;

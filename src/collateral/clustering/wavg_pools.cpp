@@ -11,6 +11,7 @@
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/contrib_frac.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/partial_group_pools.h"
 #include "collateral/clustering/synthetic_group_sums.h"
 #include "collateral/clustering/weighted_average.h"
 #include "collateral/clustering/xrs_sums.h"
@@ -190,7 +191,7 @@ void strip_pool_fields(cmop deal, const group *g, pool *rep) {
 } // namespace
 
 int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno) {
-  if (groupno == 0) return 1;
+  if (groupno == 0) return cm_pool_outside_partial_groups(deal, pip) ? 0 : 1;
   return cm_pool_is_in_group_collatper(deal, pip, groupno, deal->clock.collatper) ? 1 : 0;
 }
 

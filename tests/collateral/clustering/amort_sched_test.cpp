@@ -148,6 +148,42 @@ TEST_F(PoolDeal, MembersAreScheduledByTheirDayCounts) {
   }
 }
 
+// A deal of independent groups run for a partial list of groups (an update file PARTIAL FOR
+// group 1) pays a pool of another group off at once in month 1; a pool of a listed group, of
+// group 0, or of a deal that keeps its independent groups amortises over its term.
+TEST_F(PoolDeal, PoolsOutsideAPartialRunOfIndependentGroupsPayOffInMonthOne) {
+  const struct {
+    const char *what;
+    int32_t groupno;
+    uint8_t independent, keep;
+    int32_t len;
+  } cases[] = {
+      {"a group outside the list", 2, 1, 0, 1},
+      {"a group in the list", 1, 1, 0, 24},
+      {"group 0", 0, 1, 0, 24},
+      {"groups that are not independent", 2, 0, 0, 24},
+      {"independent groups kept", 2, 1, 1, 24},
+  };
+  deal->hdr.cdu.partial = 1;
+  deal->hdr.cdu.n_partial_groups = 1;
+  deal->hdr.cdu.partial_groups[0] = 1;
+  ASSERT_NE(deal->alteropt, nullptr);
+  OCMOMISC_ALTEROPT &opts = *deal->alteropt;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->grp.has_independent_groups = c.independent;
+    opts.alto_keep_independent_groups = c.keep;
+    pool *p = make({"P", c.groupno, 50000.0, 1.0, 5.5, 0.5, 360, 24, 336, 100.0, 100.0});
+    std::vector<double> vec;
+    int32_t len = -1;
+    ASSERT_EQ(d.run([&] { len = cm_schedp_calc(deal, p, 0, vec); }), 0) << d.msg();
+    EXPECT_EQ(len, c.len);
+    ASSERT_GE(vec.size(), static_cast<size_t>(c.len) + 1);
+    EXPECT_NEAR(vec[1], c.len == 1 ? 50000.0 : principal(50000.0, 24, 1), 1e-6);
+    cm_free_pip(deal, p);
+  }
+}
+
 TEST_F(PoolDeal, OnlyPlainLevelPayOrInterestFirstPoolsCanBeScheduled) {
   struct Case {
     const char *reason;

@@ -148,6 +148,23 @@ TEST_F(WavgDeal, OnePoolKeepsItsNameAndOneGroupCanBeBuiltAlone) {
   EXPECT_DOUBLE_EQ(w->pi_curbal, 800000.0);
 }
 
+// A deal run for a partial list of groups (an update file PARTIAL FOR group 1) averages only
+// the pools of the listed groups into the deal's pool.
+TEST_F(WavgDeal, TheDealsPoolOfAPartialRunAveragesTheListedGroupsOnly) {
+  deal->hdr.cdu.partial = 1;
+  deal->hdr.cdu.n_partial_groups = 1;
+  deal->hdr.cdu.partial_groups[0] = 1;
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  const Means m(1);
+  const pool *w = groups[0]->gp_wavg_pip;
+  ASSERT_NE(w, nullptr);
+  EXPECT_DOUBLE_EQ(w->pi_curbal, m.balance);
+  EXPECT_NEAR(w->pi_wac, m.net_w / m.balance, 1e-12);
+  EXPECT_EQ(w->pi_remterm, int_dbldiv(m.rem_w, m.balance));
+  EXPECT_DOUBLE_EQ(groups[2]->gp_wavg_pip->pi_curbal, Means(2).balance)
+      << "group 2's own pool still holds its pools";
+}
+
 TEST_F(WavgDeal, AGroupWhosePoolsHaveNoPrincipalIsMarkedAllInterestOnly) {
   deal->run.pools->pi_pct = 0.0;             // A1
   deal->run.pools->pi_next->pi_pct = 0.0;    // B1
