@@ -1,9 +1,9 @@
 // The clustering driver.
 #include "collateral/clustering/cluster_collat.h"
 
+#include "collateral/clustering/cluster_handle_fill.h"
 #include "collateral/clustering/cluster_pools.h"
 #include "collateral/clustering/cluster_settings.h"
-#include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/init_group_info.h"
 #include "collateral/clustering/plain_collat.h"
 #include "collateral/clustering/start_remterms.h"
@@ -83,8 +83,7 @@ void cm_cluster_collat(cmop deal, int32_t mode, int32_t make_wavg) {
   // Collateral read as pre-computed averages is not clustered again (no pass-through deals are
   // exploded into a deal's collateral yet).
   const bool wanted = mode >= 0 && deal->grp.cmo_cluster_mode != CM_CLUSTER_MODE_EXACT_TOO;
-  if (deal->cluster && deal->cluster->cluster_user_fcn)
-    cm_cluster_unbuilt(deal, "cmoi_fill_rump_ocmop");
+  if (deal->cluster && deal->cluster->cluster_user_fcn) cm_cluster_fill_handle(deal);
   if (deal->loandata.n_req_loandata > 0) cm_set_req_loandata_clustering_flags(deal);
   if (make_wavg) cm_make_wavg_pips(deal, nullptr, nullptr);
   convert_total_pool(deal);

@@ -9,7 +9,8 @@
 // grade 1.
 //
 // The steps that later work builds raise "... is not supported yet" where a deal reaches them:
-// the loan-data clustering flags, the cluster callbacks' handle refresh and the plain
+// the loan-data clustering flags, the cluster callbacks' handle refresh until the interface
+// layer installs its fill (collateral/clustering/cluster_handle_fill.h) and the plain
 // collateral test. The face rescaling of a deal whose rules are built from a
 // typical set is not made: the parser does not record that kind of deal yet.
 #pragma once

@@ -20,8 +20,10 @@
 #include "collateral/clustering/servicing_keys.h"
 #include "collateral/clustering/student_loan_keys.h"
 #include "collateral/clustering/pool_liveness.h"
+#include "collateral/clustering/swap_asset_order.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
+#include "deal/errors/user_callback.h"
 #include "deal/items/definevar.h"
 #include "deal/items/loanval_store.h"
 #include "deal/items/pool_record.h"
@@ -60,6 +62,23 @@ struct cluster_item {
 constexpr int32_t kKeyOffset = static_cast<int32_t>(offsetof(cluster_item, key));
 
 double gross(const pool *p) { return p->pi_wac + p->pi_servfee; }
+
+// The caller's cash-flow-type key of the settings: (public deal handle, pool) -> the key.
+using cm_cluster_cftype_fcn_t = int32_t (*)(OCMO *, pool *);
+
+// The cash-flow-type key: the caller's callback when the settings have one (called inside the
+// bracket for caller code, so that an error it raises is raised in the deal afterwards), else
+// the pool's cash-flow type with 27, 28 and 29 taken as 45.
+int32_t cftype_key(cmop deal, pool *p) {
+  if (ocmo_callback_fcn f = deal->cluster->cluster_user_cftype_fcn) {
+    int32_t key = 0;
+    const auto fcn = reinterpret_cast<cm_cluster_cftype_fcn_t>(f);
+    cm_call_user_callback(deal, [&] { key = fcn(deal->ocmop, p); });
+    return key;
+  }
+  const int32_t t = p->pi_cftype;
+  return t == 27 || t == 28 || t == 29 ? 45 : t;
+}
 
 // What the keys not built yet would have to tell apart.
 const char *unbuilt_feature(const pool *p) {
@@ -166,11 +185,7 @@ void identity_keys(splitter &s, const std::vector<pool *> &pools) {
     s.by_int([](const pool *p) { return cm_pool_is_live(p) ? 0 : 1; });
   s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_category); });
   s.by_int([](const pool *p) { return p->pi_agency; });
-  if (deal->cluster->cluster_user_cftype_fcn) cm_cluster_unbuilt(deal, "cluster_user_cftype_fcn");
-  s.by_int([](const pool *p) {
-    const int32_t t = p->pi_cftype;
-    return t == 27 || t == 28 || t == 29 ? 45 : t;
-  });
+  s.by_int([deal](pool *p) { return cftype_key(deal, p); });
   s.by_int([](const pool *p) { return static_cast<int32_t>(p->pi_gtpm_kind); });
   for (int32_t no = 0; no < deal->loandata.n && !s.all_single(); ++no) {
     if (!cm_cluster_loandata_item(deal, no)) continue;
@@ -412,9 +427,9 @@ void cm_cluster_pools(cmop deal) {
   std::vector<pool *> pools = take_clusterable(deal, span);
   pool *side = deal->run.pools;
   deal->run.pools = nullptr;
-  for (const pool *p : pools)
-    if (p->pi_category == CMO_POOL_CAT_SWAP)
-      cm_cluster_unbuilt(deal, "cm_cluster_rearrange_swap_asset");
+  const bool swaps = std::any_of(pools.begin(), pools.end(), [](const pool *p) {
+    return p->pi_category == CMO_POOL_CAT_SWAP;
+  });
   std::string warning;
   pool **tail = &deal->run.pools;
   if (!pools.empty()) {
@@ -434,5 +449,6 @@ void cm_cluster_pools(cmop deal) {
       cm_build_pool_from_cluster(deal, run, tail, counters, warning);
   }
   *tail = side;
+  if (swaps) cm_cluster_rearrange_swap_asset(deal, &deal->run.pools);
   if (!warning.empty()) cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", warning.c_str());
 }

@@ -7,7 +7,8 @@
 //
 // Keys, in order: the group with its subset groups (when the deal has several groups,
 // collateral/clustering/group_key.h), paid-down pools apart, category,
-// agency, cash-flow type (27, 28 and 29 as 45), the prefunding kind, the texts of the loan-data
+// agency, cash-flow type (27, 28 and 29 as 45; the settings' cash-flow-type callback's key
+// instead when there is one), the prefunding kind, the texts of the loan-data
 // items required for clustering (collateral/clustering/loandata_sums.h), the pay day
 // (collateral/clustering/feature_keys.h), the ARM steps
 // (collateral/clustering/arm_keys.h), the amortisation type and
@@ -20,7 +21,8 @@
 // Between the amortisation and the rate keys: the constant-payment NO_NEGAM mark and the
 // SCHEDULE AMORT length, the values of the LOANVAL variables declared CLUSTER SEPARATE, the
 // servicing records (collateral/clustering/servicing_keys.h), the first ARM step's step-up
-// mark and the reverse mortgages.
+// mark and the reverse mortgages. When a clusterable pool is a swap asset, the new list is put
+// in swap order afterwards (collateral/clustering/swap_asset_order.h).
 //
 // A pool is clusterable unless it stands for a child deal, has negative interest-only months,
 // amortisation type 13 or category 13, its servicing record keeps it apart, or the settings

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "clock/pnote_pools.h"
+#include "collateral/agencypools/agency_pool_record.h"
+#include "collateral/agencypools/mbspool_connection.h"
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/cluster_unbuilt.h"
 #include "collateral/clustering/contrib_frac.h"
 #include "collateral/clustering/int_dbldiv.h"
+#include "collateral/clustering/partial_group_pools.h"
 #include "collateral/clustering/synthetic_group_sums.h"
 #include "collateral/clustering/weighted_average.h"
 #include "collateral/clustering/xrs_sums.h"
@@ -27,6 +30,11 @@ namespace {
 constexpr double kZeroBalance = 0.0005;
 // The group number of a tranche whose blocks lie in different groups.
 constexpr int32_t kTrancheAcrossGroups = -999;
+// The pool-deal kinds of a deal opened from one FHLMC, FNMA, GNMA or GNMA II pool.
+constexpr uint8_t kFirstAgencyPoolDeal = 2;
+constexpr uint8_t kLastAgencyPoolDeal = 5;
+// The factor history the speeds read: the months 0 to 12 back.
+constexpr size_t kSpeedHistoryMonths = 13;
 
 // Adds a pool into a group's accumulator. A note group (one that names notes by tag) takes the
 // pool's notes it names in the pool's place, so that it averages the notes' own terms.
@@ -103,6 +111,16 @@ void make_tranche_pools(cmop deal) {
     }
 }
 
+// The deal's pool of a deal opened from one agency pool takes the pool's CPR and PSA speeds
+// since issue and over 1, 3, 6, 9 and 12 months from the deal's factor history, as the agency
+// pool itself does (collateral/agencypools/agency_pool_record.h). Months the history does not
+// reach read as unreported: their speeds have no value.
+void agency_pool_speeds(cmop deal, pool *rep) {
+  std::vector<double> f = cm_deal_mbspool(deal).mbspool_vfactor;
+  if (f.size() < kSpeedHistoryMonths) f.resize(kSpeedHistoryMonths, 0.0);
+  cm_mbspool_hist_speeds(deal, rep, f.data());
+}
+
 // The deal's pool is group 0's; with cluster details it also carries the averages of all pools.
 void set_deal_pool(cmop deal) {
   group *g0 = cm_group_at(deal, 0);
@@ -173,7 +191,7 @@ void strip_pool_fields(cmop deal, const group *g, pool *rep) {
 } // namespace
 
 int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno) {
-  if (groupno == 0) return 1;
+  if (groupno == 0) return cm_pool_outside_partial_groups(deal, pip) ? 0 : 1;
   return cm_pool_is_in_group_collatper(deal, pip, groupno, deal->clock.collatper) ? 1 : 0;
 }
 
@@ -247,7 +265,9 @@ void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs) {
   g->gp_wacio_wt = a->pcl_xs_bal;
   if (a->pcl_xs_bal > 0.0) g->gp_wacio_coupon = a->pcl_xs_gross / a->pcl_xs_bal;
   if (g->gp_kind == CMO_GROUP_XRS_WACIO) wacio_of_component(deal, g);
-  if (g->gp_no == 0 && deal->coll.mbs_pool_mode) cm_cluster_unbuilt(deal, "pool_init_conn");
+  const uint8_t kind = deal->coll.mbs_pool_mode;
+  if (g->gp_no == 0 && kind >= kFirstAgencyPoolDeal && kind <= kLastAgencyPoolDeal)
+    agency_pool_speeds(deal, rep);
   strip_pool_fields(deal, g, rep);
 }
 

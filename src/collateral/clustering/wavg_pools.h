@@ -15,8 +15,11 @@
 // (PNOTE, PNOTE_MAIN, PNOTE_TRUST or a subset group naming notes) averages the notes it names in
 // place of their loans (clock/pnote_pools.h).
 //
-// Not built yet (each stops with "<function> for deal <name> is not supported yet"): the agency
-// pool deals' history speeds and the tranche pools of a child deal.
+// The deal's pool of a deal opened from one agency pool (pool-deal kinds 2 to 5) takes its
+// history speeds from the deal's factor history.
+//
+// Not built yet (it stops with "<function> for deal <name> is not supported yet"): the tranche
+// pools of a child deal.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,9 @@ struct group;
 void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools);
 // Builds one group's weighted-average pool from its filled accumulator (`accs` by group number).
 void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs);
-// 1 when the pool counts for group `groupno`: group 0 takes every pool, another group the
-// pools that lie in it at the current collateral period.
+// 1 when the pool counts for group `groupno`: group 0 takes every pool but those outside a
+// partial list of groups (collateral/clustering/partial_group_pools.h), another group the pools
+// that lie in it at the current collateral period.
 int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno);
 // The balance-weighted coupon, servicing fee and remaining term of the pools in `members` that
 // count for `rep`'s group. With a group the group's coupon fields take `rep`'s coupon and fee.

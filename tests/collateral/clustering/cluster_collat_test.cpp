@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/cluster_handle_fill.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/runstate/assumptions.h"
@@ -117,10 +119,31 @@ TEST(ClusterDriver, PreComputedAveragesAndChildDealCollateralAreNotClustered) {
   EXPECT_EQ(children.d.deal->grp.cmo_cluster_mode, 3);
 }
 
-TEST(ClusterDriver, ACallbackForEveryClusteredPoolIsRefusedUntilTheHandleCanBeRefreshed) {
+// What the installed handle fill was asked for.
+struct FillCalls {
+  static inline std::vector<std::pair<cmop, int32_t>> calls;
+  static void fill(cmop deal, int32_t kind) { calls.emplace_back(deal, kind); }
+};
+
+// With a cluster user callback the driver refreshes the deal's handle (fill kind 2, the tranche
+// and index information) through the fill the interface layer installed, also in a mode that
+// clusters nothing; without a callback it does not; with no fill installed the refresh is
+// refused rather than hand the callback a stale handle.
+TEST(ClusterDriver, ACallbackForEveryClusteredPoolGetsARefreshedHandle) {
+  FillCalls::calls.clear();
+  cm_set_cluster_handle_fill(&FillCalls::fill);
+  DriverDeal plain;
+  EXPECT_TRUE(plain.drive(-1, 0).empty());
+  EXPECT_TRUE(FillCalls::calls.empty()) << "no callback, no refresh";
   DriverDeal t;
   t.d.deal->cluster->cluster_user_fcn = [] {};
-  const auto messages = t.drive(-1, 0);
+  EXPECT_TRUE(t.drive(-1, 0).empty());
+  EXPECT_EQ(FillCalls::calls, (std::vector<std::pair<cmop, int32_t>>{{t.d.deal, 2}}));
+
+  cm_set_cluster_handle_fill(nullptr);
+  DriverDeal unfilled;
+  unfilled.d.deal->cluster->cluster_user_fcn = [] {};
+  const auto messages = unfilled.drive(-1, 0);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), "cmoi_fill_rump_ocmop" + kSuffix);
 }

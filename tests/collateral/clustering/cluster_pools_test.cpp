@@ -14,6 +14,7 @@
 
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/pool_deal_fixture.h"
+#include "collateral/clustering/swap_asset_order.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_side_records.h"
@@ -147,6 +148,116 @@ TEST_F(ClusterDeal, PoolsThatCannotBeClusteredFollowInTheirOrder) {
   add_rate("P2", 6.0);
   cluster();
   EXPECT_EQ(clusters(), (Clusters{"WA010001:P2 P1", "NEG1:", "NEG2:"}));
+}
+
+// The caller's cash-flow-type key replaces the pool's cash-flow type: pools of one type part by
+// the callback's keys, pools of different types with one key stay together, and the callback
+// sees the deal's public handle.
+struct CftypeCalls {
+  static inline const OCMO *handle = nullptr;
+  static inline int32_t calls = 0;
+  static int32_t key(OCMO *h, pool *p) {
+    handle = h;
+    ++calls;
+    return p->pi_pnum[0] == 'A' ? 1 : 2;
+  }
+};
+
+TEST_F(ClusterDeal, TheCallersCashFlowTypeKeyReplacesThePoolsType) {
+  CftypeCalls::calls = 0;
+  deal->cluster->cluster_user_cftype_fcn = reinterpret_cast<ocmo_callback_fcn>(&CftypeCalls::key);
+  add_rate("A1", 6.0);
+  add_rate("B1", 6.0);
+  add_rate("A2", 6.0)->pi_cftype = 7;
+  add_rate("B2", 6.0)->pi_cftype = 9;
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:A2 A1", "WA010002:B2 B1"}));
+  EXPECT_EQ(CftypeCalls::calls, 4) << "once for every pool";
+  EXPECT_EQ(CftypeCalls::handle, deal->ocmop);
+}
+
+// Gives the pool a servicing record that references `ref` (itself for a reference asset).
+void references(cmop deal, pool *p, pool *ref) { cm_malloc_piservp(deal, p)->serv_ref_pip = ref; }
+
+// A referenced asset that stands behind its swap asset in the clustered list moves directly in
+// front of it; the rearrangement runs when a clusterable pool is a swap asset.
+TEST_F(ClusterDeal, ReferencedAssetsComeBeforeTheirSwapsAfterClustering) {
+  const struct {
+    const char *what;
+    int8_t q1_category;
+    Clusters expected;
+  } cases[] = {
+      {"a clusterable swap asset", CMO_POOL_CAT_SWAP,
+       {"WA010001:Q2", "WA010002:Q1", "R1:", "SW:", "X:"}},
+      {"no clusterable swap asset", 0, {"WA010001:Q2 Q1", "SW:", "R1:", "X:"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pool *sw = add_rate("SW", 6.0);
+    pool *r1 = add_rate("R1", 6.0);
+    add_rate("X", 6.0)->pi_noamort_mos = -1;
+    add_rate("Q1", 6.0)->pi_category = c.q1_category;
+    add_rate("Q2", 6.0);
+    sw->pi_noamort_mos = r1->pi_noamort_mos = -1; // both stay apart
+    ASSERT_EQ(d.run([&] {
+      references(deal, sw, r1);
+      references(deal, r1, r1);
+    }), 0) << d.msg();
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
+// The rearrangement on a list by hand: each referenced asset goes directly in front of its swap,
+// one already in front stays, and a second pass finds nothing to move; a reference that is not on
+// the list, or that does not reference itself, is a fatal error.
+TEST_F(ClusterDeal, SwapAssetRearrangement) {
+  pool *s1 = add_rate("S1", 6.0);
+  add_rate("X", 6.0);
+  pool *r1 = add_rate("R1", 6.0);
+  pool *r0 = add_rate("R0", 6.0), *s0 = add_rate("S0", 6.0);
+  pool *s2 = add_rate("S2", 6.0), *r2 = add_rate("R2", 6.0);
+  ASSERT_EQ(d.run([&] {
+    for (auto [p, r] : {std::pair{s1, r1}, {r1, r1}, {r0, r0}, {s0, r0}, {s2, r2}, {r2, r2}})
+      references(deal, p, r);
+  }), 0) << d.msg();
+  const Clusters moved{"R1:", "S1:", "X:", "R0:", "S0:", "R2:", "S2:"};
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(d.run([&] { cm_cluster_rearrange_swap_asset(deal, &deal->run.pools); }), 0)
+        << d.msg();
+    EXPECT_EQ(clusters(), moved);
+  }
+  clear();
+
+  const struct {
+    const char *what;
+    bool ref_on_list, ref_marked;
+    const char *message;
+  } errors[] = {
+      {"reference not on the list", false, true,
+       "Asset referenced by asset \"SW\" is not not found in clustered pip_list"},
+      {"reference not marked", true, false,
+       "Asset \"REF\" is referenced by another asset, but not setup as so in clustered pip_list"},
+  };
+  for (const auto &e : errors) {
+    SCOPED_TRACE(e.what);
+    add_rate("P", 6.0);
+    pool *sw = add_rate("SW", 6.0);
+    pool *ref = e.ref_on_list ? add_rate("REF", 6.0) : make({"REF", 1, 1.0, 1.0, 5.5, 0.5, 360,
+                                                            300, 60, 100.0, 100.0});
+    ASSERT_EQ(d.run([&] {
+      references(deal, sw, ref);
+      if (e.ref_marked) references(deal, ref, ref);
+    }), 0) << d.msg();
+    EXPECT_NE(d.run([&] { cm_cluster_rearrange_swap_asset(deal, &deal->run.pools); }), 0);
+    EXPECT_EQ(d.msg(), e.message);
+    EXPECT_EQ(clusters(), (e.ref_on_list ? Clusters{"P:", "SW:", "REF:"} : Clusters{"P:", "SW:"}))
+        << "the list stays as it was";
+    if (!e.ref_on_list) cm_free_pip(deal, ref);
+    clear();
+  }
 }
 
 // The clusters of one value of a setting.

@@ -5,9 +5,13 @@
 // fields hold the interest-weighted coupon and fee.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "collateral/agencypools/agency_pool_record.h"
+#include "collateral/agencypools/mbspool_connection.h"
 #include "collateral/clustering/cluster_collat.h"
 #include "collateral/clustering/int_dbldiv.h"
 #include "collateral/clustering/wavg_pools.h"
@@ -144,6 +148,23 @@ TEST_F(WavgDeal, OnePoolKeepsItsNameAndOneGroupCanBeBuiltAlone) {
   EXPECT_DOUBLE_EQ(w->pi_curbal, 800000.0);
 }
 
+// A deal run for a partial list of groups (an update file PARTIAL FOR group 1) averages only
+// the pools of the listed groups into the deal's pool.
+TEST_F(WavgDeal, TheDealsPoolOfAPartialRunAveragesTheListedGroupsOnly) {
+  deal->hdr.cdu.partial = 1;
+  deal->hdr.cdu.n_partial_groups = 1;
+  deal->hdr.cdu.partial_groups[0] = 1;
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  const Means m(1);
+  const pool *w = groups[0]->gp_wavg_pip;
+  ASSERT_NE(w, nullptr);
+  EXPECT_DOUBLE_EQ(w->pi_curbal, m.balance);
+  EXPECT_NEAR(w->pi_wac, m.net_w / m.balance, 1e-12);
+  EXPECT_EQ(w->pi_remterm, int_dbldiv(m.rem_w, m.balance));
+  EXPECT_DOUBLE_EQ(groups[2]->gp_wavg_pip->pi_curbal, Means(2).balance)
+      << "group 2's own pool still holds its pools";
+}
+
 TEST_F(WavgDeal, AGroupWhosePoolsHaveNoPrincipalIsMarkedAllInterestOnly) {
   deal->run.pools->pi_pct = 0.0;             // A1
   deal->run.pools->pi_next->pi_pct = 0.0;    // B1
@@ -224,6 +245,69 @@ TEST_F(WavgDeal, TheHMBSGroupsPoolHasTheGroupsOriginalBalanceAndNoServicing) {
   ASSERT_NE(w->pi_cmpiservp, nullptr);
   EXPECT_EQ(w->pi_cmpiservp->cmpiserv_ref_kind, 9);
   EXPECT_DOUBLE_EQ(hmbs->gp_wavg_coupon, w->pi_wac) << "the HMBS coupon is not re-averaged";
+}
+
+// The deal's pool of a deal opened from one agency pool takes its CPR speeds from the deal's
+// factor history. The history is worked out here backwards from the pool's balance at a
+// constant 6 CPR: a month earlier the balance was B / ((1 - SMM) (1 - a)), a being the share of
+// a level payment that is principal at 6% gross over the terms left then. So every span the
+// history gives reads close to 6 CPR; a month not reported (0), or unchanged (1.0, not an FHLMC
+// deal named "FHL#" and a digit), or beyond the history has no value; a deal that is not an
+// agency pool deal keeps the averaged speeds.
+TEST_F(PoolDeal, AnAgencyPoolDealsPoolTakesItsSpeedsFromTheFactorHistory) {
+  constexpr double kCpr = 6.0, kBalance = 800000.0, kRate = 6.0 / 1200.0;
+  constexpr int32_t kRemterm = 340, kAge = 20;
+  const double smm = 1.0 - std::pow(1.0 - kCpr / 100.0, 1.0 / 12.0);
+  std::vector<double> back{kBalance}; // the balance t months back
+  for (int32_t t = 1; t <= kAge; ++t) {
+    const double a = kRate / (std::pow(1.0 + kRate, kRemterm + t) - 1.0);
+    back.push_back(back.back() / ((1.0 - smm) * (1.0 - a)));
+  }
+  const double origbal = back[kAge];
+  const struct {
+    const char *what;
+    uint8_t kind;
+    std::vector<int32_t> zero, unchanged; // months reported as 0 and as 1.0
+    size_t months;                        // length of the history
+    std::vector<int> no_value;            // slots 0 (since issue) and 1-5 (1, 3, 6, 9, 12 months)
+  } cases[] = {
+      {"a full history", 2, {}, {}, 25, {}},
+      {"unreported and unchanged months", 4, {3}, {6}, 25, {2, 3}},
+      {"a history of 7 months", 5, {}, {}, 7, {4, 5}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pool *p = add({"P", 1, origbal, kBalance / origbal, 5.5, 0.5, 360, kRemterm, kAge, 100.0,
+                   100.0});
+    p->pi_bv_wala = kAge;
+    deal->coll.mbs_pool_mode = c.kind;
+    std::vector<double> &f = cm_deal_mbspool(deal).mbspool_vfactor;
+    f.assign(c.months, 0.0);
+    for (size_t k = 0; k < c.months && k < back.size(); ++k) f[k] = back[k] / origbal;
+    for (int32_t k : c.zero) f[static_cast<size_t>(k)] = 0.0;
+    for (int32_t k : c.unchanged) f[static_cast<size_t>(k)] = 1.0;
+    ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+    const pool *w = groups[0]->gp_wavg_pip;
+    ASSERT_NE(w, nullptr);
+    for (int slot = 0; slot < 6; ++slot) {
+      SCOPED_TRACE(slot);
+      const bool none = std::find(c.no_value.begin(), c.no_value.end(), slot) != c.no_value.end();
+      if (none) {
+        EXPECT_EQ(w->pi_cpr_hist[slot], kNoValue);
+        EXPECT_EQ(w->pi_psa_hist[slot], kNoValue);
+      } else {
+        EXPECT_NEAR(w->pi_cpr_hist[slot], kCpr, 0.05);
+        EXPECT_GT(w->pi_psa_hist[slot], 0.0f);
+        EXPECT_NE(w->pi_psa_hist[slot], kNoValue);
+      }
+    }
+    free_pool_list();
+  }
+  deal->coll.mbs_pool_mode = 0;
+  pool *p = add({"P", 1, origbal, kBalance / origbal, 5.5, 0.5, 360, kRemterm, kAge, 100.0, 100.0});
+  p->pi_cpr_hist[1] = 7.0f;
+  ASSERT_EQ(d.run([&] { cm_make_wavg_pips(deal, nullptr, nullptr); }), 0) << d.msg();
+  EXPECT_NEAR(groups[0]->gp_wavg_pip->pi_cpr_hist[1], 7.0f, 1e-4) << "not an agency pool deal";
 }
 
 TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
