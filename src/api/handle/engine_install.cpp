@@ -5,10 +5,12 @@
 #include "analytics/bondpools/pi_bond_calc.h"
 #include "analytics/cdotests/cdo_test_driver.h"
 #include "api/agencyloop/pool_line_loop.h"
+#include "api/handle/rump_handles.h"
 #include "api/instruct/instruct_install.h"
 #include "api/support/standard_child_cf.h"
 #include "api/tax/tax_validation.h"
 #include "api/utility/loan_data_values.h"
+#include "collateral/clustering/cluster_handle_fill.h"
 #include "collateral/conversion/collateral_services.h"
 #include "collateral/loanmodels/loan_forecast_reader.h"
 #include "collateral/prepaymodels/model_setup.h"
@@ -29,5 +31,6 @@ void cm_install_engine_services() {
     cm_install_standard_child_cf();
     cm_install_agency_pool_connectors();
     cm_set_loan_forecast_reader(&cm_property_to_loan_forecast);
+    cm_set_cluster_handle_fill(&cmoi_fill_rump_ocmop);
   });
 }
