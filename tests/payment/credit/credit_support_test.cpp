@@ -1146,6 +1146,16 @@ struct ProRataByGroupDeal : SupportDeal {
     set(c, {250'000, 200'000, 150'000}, {0, 0, 0});
     cm_credsupp(&deal).cmo_credsupp_per = deal.curper; // no recomputation of the split
   }
+  // The senior amount of C (of tranche t when given) as get_senior_amount adds it to zeros.
+  std::array<double, 8> senior_of_c(trp t, int32_t group_flag) {
+    std::array<double, 8> v{};
+    std::vector<int32_t> list(6, 0);
+    int32_t n = 0;
+    EXPECT_EQ(land([&] { get_senior_amount(&deal, t, c, v.data(), list.data(), &n, group_flag); }),
+              0)
+        << msg();
+    return v;
+  }
   void set(classp k, std::array<double, 3> pp, std::array<double, 3> sub) {
     cm_class_support &x = cs(k);
     x.class_paripassu_orig = pp[0];
@@ -1175,23 +1185,13 @@ TEST(PariPassu, ProRataByGroupSeniorAmountFromTheBranchHead) {
       d.blk(1)->blk_xrs_strip = -2;
     }
     cm_credsupp(&d.deal).cmo_credsupp_use_current = k.use_current;
-    double sen[8] = {};
-    std::vector<int32_t> list(6, 0);
-    int32_t n = 0;
-    ASSERT_EQ(d.land([&] { get_senior_amount(&d.deal, nullptr, d.c, sen, list.data(), &n, 0); }),
-              0)
-        << k.why << ": " << d.msg();
+    const std::array<double, 8> sen = d.senior_of_c(nullptr, 0);
     EXPECT_NEAR(sen[0], k.slot0, kTol) << k.why;
     EXPECT_NEAR(sen[1], k.slot1, kTol) << k.why;
   }
   // The group-directed computation walks the tree instead: nothing is senior to C there.
   ProRataByGroupDeal d;
-  double sen[8] = {};
-  std::vector<int32_t> list(6, 0);
-  int32_t n = 0;
-  ASSERT_EQ(d.land([&] { get_senior_amount(&d.deal, nullptr, d.c, sen, list.data(), &n, 1); }), 0)
-      << d.msg();
-  EXPECT_NEAR(sen[0], 0.0, kTol);
+  EXPECT_NEAR(d.senior_of_c(nullptr, 1)[0], 0.0, kTol);
 }
 
 // The pari passu amount of a tranche in the structure is its class's stored one; a tranche whose
@@ -1214,13 +1214,7 @@ TEST(PariPassu, ProRataByGroupAmountsOfATranche) {
       << d.msg();
   EXPECT_NEAR(split[0], d.root->class_support_origbal, kTol);
   ASSERT_GT(d.root->class_support_origbal, 250'000);
-  double sen[8] = {};
-  std::vector<int32_t> list(6, 0);
-  int32_t n = 0;
-  ASSERT_EQ(d.land([&] { get_senior_amount(&d.deal, &d.tranches[2], d.c, sen, list.data(), &n, 0); }),
-            0)
-      << d.msg();
-  EXPECT_NEAR(sen[0], 0.0, kTol);
+  EXPECT_NEAR(d.senior_of_c(&d.tranches[2], 0)[0], 0.0, kTol);
   d.tranches[2].t_blocks->next = nullptr;
 }
 
