@@ -160,6 +160,23 @@ bool in_list(const int32_t *list, int32_t n, int32_t trno) {
   return std::find(list, list + n, trno) != list + n;
 }
 
+// The stored amounts that replace what the walk found: those of the pro-rata-by-group structure
+// for a tranche in it (none when its supported blocks lie in two classes, which ends the
+// computation with the walk's amounts), then the class's own where it has a total. Returns 0.
+int32_t finish_pari_passu(cmop deal, trp t, classp c, double v[kN], int32_t group_flag) {
+  if (t && pro_rata_by_group(deal, c, group_flag)) {
+    if (supported_blocks_in_several_classes(deal, t)) return 0;
+    const cm_class_support &cs = cm_class_cs(deal, c);
+    v[0] = cs.class_paripassu_orig;
+    v[1] = stored_slot1(deal, cs.class_paripassu_latest, cs.class_paripassu_cur);
+  }
+  if (!group_flag)
+    stored_amounts(deal, c, v, &cm_class_support::class_paripassu_orig,
+                   &cm_class_support::class_paripassu_latest,
+                   &cm_class_support::class_paripassu_cur);
+  return 0;
+}
+
 // A class with a SUPER_SUPPORT_BALANCE is measured from its nearest SUBORD or RULES
 // ancestor (moved up toward the class where pro-rata scaling stops), its amounts scaled by its
 // support balance over the part the expression does not cover. Without such an ancestor the walk
@@ -209,11 +226,7 @@ int32_t get_pari_passu_amount(cmop deal, trp t, classp c, double v[kN], int32_t 
             get_pari_passu_amount(deal, nullptr, c->class_vcombine[i], zeros, group_flag);
             for (int32_t j = 0; j < kN; ++j) v[j] += zeros[j];
           }
-          if (!group_flag)
-            stored_amounts(deal, c, v, &cm_class_support::class_paripassu_orig,
-                           &cm_class_support::class_paripassu_latest,
-                           &cm_class_support::class_paripassu_cur);
-          return 0;
+          return finish_pari_passu(deal, t, c, v, group_flag);
         }
         if (rel == kPariPassu) {
           k = c->class_vcombine[w];
@@ -266,17 +279,7 @@ int32_t get_pari_passu_amount(cmop deal, trp t, classp c, double v[kN], int32_t 
       }
   }
   for (int32_t i = 0; i < kN; ++i) v[i] = std::fabs(s[i]) > kMinScale ? v[i] / s[i] : 0.0;
-  if (t && pro_rata_by_group(deal, c, group_flag)) {
-    if (supported_blocks_in_several_classes(deal, t)) return 0;
-    const cm_class_support &cs = cm_class_cs(deal, c);
-    v[0] = cs.class_paripassu_orig;
-    v[1] = stored_slot1(deal, cs.class_paripassu_latest, cs.class_paripassu_cur);
-  }
-  if (!group_flag)
-    stored_amounts(deal, c, v, &cm_class_support::class_paripassu_orig,
-                   &cm_class_support::class_paripassu_latest,
-                   &cm_class_support::class_paripassu_cur);
-  return 0;
+  return finish_pari_passu(deal, t, c, v, group_flag);
 }
 
 int32_t get_senior_amount(cmop deal, trp t, classp c, double v[kN], int32_t *list, int32_t *count,
