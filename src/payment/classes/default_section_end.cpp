@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "clock/block_dates.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/lookups.h"
 #include "parser/front/tolerance_values.h"
@@ -17,6 +15,8 @@
 #include "payment/classes/block_maturity_payment.h"
 #include "payment/classes/class_payments.h"
 #include "payment/classes/irr_surplus.h"
+#include "payment/interest/block_earnings.h"
+#include "payment/interest/interest_paid.h"
 #include "payment/period/bond_value.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/expectations.h"
@@ -30,6 +30,9 @@ const char CMO_MSG_CLEANUP_OCCURS[] =
     "FINI_PAYRULES: cleanup of $%.2f for %s occurs at end of payrule on %ld";
 const char CMO_MSG_CLEANUP_WOULD[] =
     "FINI_PAYRULES: cleanup of $%.2f for %s would occur at end of payrule on %ld";
+const char CMO_MSG_NON_MONTHLY_INTEREST[] =
+    "Non_monthly %s paid $%.2f unscheduled princ, but $%.2f interest paid in payrule != $%.2f "
+    "interest accrued";
 const char CMO_MSG_COUPON_MISSING[] =
     "FINI_PAYRULES:  %s missing \"pay: COUPON\", or insufficient $ %.2f to pay such coupon. "
     "TOLERANCE INTEREST $ %.2f";
@@ -153,23 +156,56 @@ void pay_maturing_blocks(cmop deal) {
     if (b->b_credit_mat_per == deal->curper) cm_pay_block_maturbal(deal, b);
 }
 
-// A block that pays less often than monthly and was paid unscheduled principal this period has
-// its interest settled here; the interest computation it needs is not built yet.
-bool non_monthly_interest(cmop deal) {
-  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    if (b->blk_nonpay_balred != 0 || b->blk_prin_paid < kNothing || b->blk_begbal <= 0.01) continue;
-    const int32_t paydate = cmo_blk_paydate_to_int_paydate(deal, b, deal->curdate, 0);
-    if (paydate / 100 == deal->curdate / 100) continue;
-    cm_not_supported(deal, "Interest of a non-monthly block paid unscheduled principal",
-                     "pay_block_int");
-    return false;
+// The interest of a block that pays less often than monthly and was paid principal in a month
+// it pays no interest: the interest its beginning balance accrued up to now is computed and, when
+// the rules paid it none, paid from what the period has left. The rules' own payment of it is
+// checked against what it accrued.
+void settle_non_monthly_interest(cmop deal, blkp b) {
+  cmo_rule_run &run = deal->items.rules.run;
+  const double paid = b->blk_int_paid;
+  const double balance = b->blk_curbal;
+  const int32_t days = b->b_ndays_accrue;
+  b->blk_int_paid = 0.0;
+  b->blk_curbal = b->blk_begbal;
+  b->b_ndays_accrue = cm_count_block_ndays_accrue_int(
+      deal, b, deal->curdate, cm_block_daycount_code(b, deal->curper), nullptr, 0);
+  if (b->b_ndays_accrue == 0) {
+    b->blk_int_paid = paid;
+    b->blk_curbal = balance;
+    b->b_ndays_accrue = days;
+    b->blk_int_due = 0.0;
+    return;
   }
-  return true;
+  pay_block_int(deal, b, 1);
+  if (std::fabs(b->blk_int_due - paid) > 1.0 && deal->hdr.deal_name_kind != CMO_NAME_KIND_BDC)
+    cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_NON_MONTHLY_INTEREST,
+                      dbgname_from_blockno(deal, b->blk_no).c_str(), b->blk_prin_paid, paid,
+                      b->blk_int_due);
+  if (paid >= kNothing || run.cmo_deal_cash < kNothing) {
+    b->blk_int_paid = paid;
+    b->blk_int_due = 0.0;
+  } else {
+    run.cmo_bv = run.cmo_deal_cash;
+    cmo_from(deal, nullptr);
+    pay_one_block_prap(deal, nullptr, nullptr, b, b->blk_int_due, CMO_PW_INTEREST);
+  }
+  b->blk_curbal = balance;
 }
 
-// The class accounts, checks, clean-up and surplus; false when a step that is not
-// built yet stopped the run.
-bool close_rules(cmop deal) {
+// Every block that did not pay interest in this month (its interest pay date lies in another)
+// and was paid principal by the rules from a beginning balance above a cent. Blocks with a
+// reduced-balance mode and blocks whose groups are paid down are left alone.
+void non_monthly_interest(cmop deal) {
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    if (b->blk_nonpay_balred != 0 || b->b_assoc_state == CMO_ASSOC_PAID_DOWN) continue;
+    if (b->b_paydate / 100 == deal->curdate / 100) continue;
+    if (b->blk_prin_paid < kNothing || b->blk_begbal <= 0.01) continue;
+    settle_non_monthly_interest(deal, b);
+  }
+}
+
+// The class accounts, checks, clean-up and surplus.
+void close_rules(cmop deal) {
   cmo_class_run &k = deal->items.rules.classes;
   const classp root = deal->items.cmo_root_classp;
   if (root) {
@@ -183,11 +219,10 @@ bool close_rules(cmop deal) {
   k.rules_cleanup_phase = 1;
   cmo_from(deal, nullptr);
   if (root && deal->items.rules.run.cmo_from_amt >= kNothing) clean_up_blocks(deal);
-  if (!non_monthly_interest(deal)) return false;
+  non_monthly_interest(deal);
   if (deal->items.rules.run.pay.n_blocks_paying > 0 && !root) cm_cleanup_blocks_with_bv(deal, 1);
   k.rules_cleanup_phase = 0;
   cm_pay_1per_surplus(deal);
-  return true;
 }
 
 } // namespace
@@ -197,9 +232,8 @@ void fini_payrules(cmop deal) {
   k.bucket_phase = 3;
   if (deal->hdr.swap_debenture_deal) {
     deal->items.rules.run.cmo_from_amt = 0.0;
-  } else if (!close_rules(deal)) {
-    k.rules_cleanup_phase = 0;
-    return;
+  } else {
+    close_rules(deal);
   }
   for (cmo_irr *irr = deal->items.irrs; irr; irr = irr->irr_next) cm_pay_1per_irr(deal, irr, 1);
   k.coll_buy_cash = 0.0;

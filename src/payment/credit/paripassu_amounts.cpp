@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/class_tree.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/lookups.h"
 #include "deal/items/support_groups.h"
 #include "parser/front/expr_eval.h"
+#include "parser/validation/class_tree_support.h"
 #include "payment/credit/credit_basis.h"
 #include "payment/credit/credsupp_state.h"
 #include "payment/credit/pari_passu.h"
@@ -26,6 +26,8 @@ constexpr uint8_t kSupports = 1;
 constexpr uint8_t kPariPassu = 2;
 constexpr uint8_t kNeverWalked = 6;
 constexpr int32_t kN = 8;
+constexpr int8_t kXrsIoStrip = -2; // blk_xrs_strip of an IO strip
+constexpr int8_t kXrsBand3 = 3;
 
 // The class's 8 support fields; with `pik` index 1 less the class's PIK balance.
 void support_vector(cmop deal, const cmo_class *c, bool pik, double out[kN]) {
@@ -89,13 +91,90 @@ void stored_amounts(cmop deal, const cmo_class *c, double v[kN], double cm_class
   }
 }
 
-void refuse_pro_rata_by_group(cmop deal, classp c, int32_t group_flag) {
-  if (!group_flag && cm_class_belongs_prorata_by_group(deal, c) && !c->class_super_support_bal_expr)
-    cm_not_supported(deal, "PRORATA_BY_GROUP pari passu and senior amounts", "get_senior_amount");
+// The stored amounts of the pro-rata-by-group structure serve a class that belongs to one,
+// outside the group-directed computation and without a SUPER_SUPPORT_BALANCE.
+bool pro_rata_by_group(cmop deal, classp c, int32_t group_flag) {
+  return !group_flag && cm_class_belongs_prorata_by_group(deal, c) &&
+         !c->class_super_support_bal_expr;
+}
+
+// The tranche's supported blocks lie in more than one class: no one class's stored amounts stand
+// for it.
+bool supported_blocks_in_several_classes(cmop deal, trp t) {
+  const cmo_class *seen = nullptr;
+  for (const trblk *l = t->t_blocks; l; l = l->next) {
+    const block *b = cm_trblk_block(deal, l);
+    if (!b || !cm_cs_supported_block(b) || !b->blk_classp) continue;
+    if (seen && b->blk_classp != seen) return true;
+    seen = b->blk_classp;
+  }
+  return false;
+}
+
+// Slot 1 of a stored amount: the current computation's while it is asked for, else the latest.
+double stored_slot1(cmop deal, double latest, double cur) {
+  return cm_credsupp(deal).cmo_credsupp_use_current == 1 ? cur : latest;
+}
+
+// A class the senior amount of a pro-rata-by-group structure looks past: an XRS PO class, an IO
+// strip or a notional band-3 block under a writedown limit, and a purely notional class.
+bool passed_over(const cmo_class *x) {
+  if (class_is_pure_notional(x) || cm_class_is_xrs_po(x)) return true;
+  const bool limited = x->class_writedown_limit == CMO_WDLIMIT_OPTIMAL ||
+                       x->class_writedown_limit == CMO_WDLIMIT_BALANCE;
+  const block *b = x->class_nblocks > 0 && x->class_vblocks ? x->class_vblocks[0] : nullptr;
+  return limited && b &&
+         (b->blk_xrs_strip == kXrsIoStrip || (b->blk_xrs_strip == kXrsBand3 && b->blk_notional));
+}
+
+// The class whose pari passu and subordinate amounts hold what ranks with and below C's whole
+// branch: C's ancestor just under a ROOTLIST root (the root itself when no ROOTLIST lies above),
+// moved down to its first child that is not passed over.
+const cmo_class *branch_head(cmop deal, classp c) {
+  const classp root = deal->items.cmo_root_classp;
+  const cmo_class *r = c;
+  while (r != root && r->class_parent &&
+         !(r->class_parent == root && is_root_list_root(deal, root)))
+    r = r->class_parent;
+  for (int32_t i = 0; i < r->class_nsub; ++i) {
+    const cmo_class *x = r->class_vsub ? r->class_vsub[i] : nullptr;
+    if (x && !passed_over(x)) return x;
+  }
+  return r;
+}
+
+// The senior amount of a class in a pro-rata-by-group structure: what its branch head holds
+// above its own pari passu and subordinate amounts.
+void pro_rata_by_group_senior(cmop deal, classp c, double v[kN]) {
+  const cm_class_support &r = cm_class_cs(deal, branch_head(deal, c));
+  const cm_class_support &k = cm_class_cs(deal, c);
+  v[0] = r.class_paripassu_orig + r.class_subord_orig -
+         (k.class_paripassu_orig + k.class_subord_orig);
+  v[1] = stored_slot1(deal, r.class_paripassu_latest + r.class_subord_latest,
+                      r.class_paripassu_cur + r.class_subord_cur) -
+         stored_slot1(deal, k.class_paripassu_latest + k.class_subord_latest,
+                      k.class_paripassu_cur + k.class_subord_cur);
 }
 
 bool in_list(const int32_t *list, int32_t n, int32_t trno) {
   return std::find(list, list + n, trno) != list + n;
+}
+
+// The stored amounts that replace what the walk found: those of the pro-rata-by-group structure
+// for a tranche in it (none when its supported blocks lie in two classes, which ends the
+// computation with the walk's amounts), then the class's own where it has a total. Returns 0.
+int32_t finish_pari_passu(cmop deal, trp t, classp c, double v[kN], int32_t group_flag) {
+  if (t && pro_rata_by_group(deal, c, group_flag)) {
+    if (supported_blocks_in_several_classes(deal, t)) return 0;
+    const cm_class_support &cs = cm_class_cs(deal, c);
+    v[0] = cs.class_paripassu_orig;
+    v[1] = stored_slot1(deal, cs.class_paripassu_latest, cs.class_paripassu_cur);
+  }
+  if (!group_flag)
+    stored_amounts(deal, c, v, &cm_class_support::class_paripassu_orig,
+                   &cm_class_support::class_paripassu_latest,
+                   &cm_class_support::class_paripassu_cur);
+  return 0;
 }
 
 // A class with a SUPER_SUPPORT_BALANCE is measured from its nearest SUBORD or RULES
@@ -147,11 +226,7 @@ int32_t get_pari_passu_amount(cmop deal, trp t, classp c, double v[kN], int32_t 
             get_pari_passu_amount(deal, nullptr, c->class_vcombine[i], zeros, group_flag);
             for (int32_t j = 0; j < kN; ++j) v[j] += zeros[j];
           }
-          if (!group_flag)
-            stored_amounts(deal, c, v, &cm_class_support::class_paripassu_orig,
-                           &cm_class_support::class_paripassu_latest,
-                           &cm_class_support::class_paripassu_cur);
-          return 0;
+          return finish_pari_passu(deal, t, c, v, group_flag);
         }
         if (rel == kPariPassu) {
           k = c->class_vcombine[w];
@@ -204,15 +279,10 @@ int32_t get_pari_passu_amount(cmop deal, trp t, classp c, double v[kN], int32_t 
       }
   }
   for (int32_t i = 0; i < kN; ++i) v[i] = std::fabs(s[i]) > kMinScale ? v[i] / s[i] : 0.0;
-  if (t) refuse_pro_rata_by_group(deal, c, group_flag);
-  if (!group_flag)
-    stored_amounts(deal, c, v, &cm_class_support::class_paripassu_orig,
-                   &cm_class_support::class_paripassu_latest,
-                   &cm_class_support::class_paripassu_cur);
-  return 0;
+  return finish_pari_passu(deal, t, c, v, group_flag);
 }
 
-int32_t get_senior_amount(cmop deal, trp, classp c, double v[kN], int32_t *list, int32_t *count,
+int32_t get_senior_amount(cmop deal, trp t, classp c, double v[kN], int32_t *list, int32_t *count,
                           int32_t group_flag) {
   cm_maybe_refresh_set_tranche_credit_support(deal, 0);
   classp cur = c;
@@ -267,7 +337,10 @@ int32_t get_senior_amount(cmop deal, trp, classp c, double v[kN], int32_t *list,
       if (q->class_vrelated_po[i])
         cm_append_class_tranches(deal, q->class_vrelated_po[i], list, count);
   }
-  refuse_pro_rata_by_group(deal, c, group_flag);
+  if (pro_rata_by_group(deal, c, group_flag)) {
+    if (t && supported_blocks_in_several_classes(deal, t)) return 0;
+    pro_rata_by_group_senior(deal, c, v);
+  }
   if (!group_flag)
     stored_amounts(deal, c, v, &cm_class_support::class_senior_orig,
                    &cm_class_support::class_senior_latest, &cm_class_support::class_senior_cur);

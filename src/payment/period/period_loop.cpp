@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "clock/clock_setup.h"
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/class_refresh_masks.h"
 #include "payment/period/debt_service_report.h"
@@ -130,10 +129,9 @@ void cm_free_trig_save_curval_listp(cmop deal, trig_save_curval_list **saved) {
 
 void cm_save_prev_per(cmop deal) {
   for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
-    // A delayed interest balance needs the balance of the period before the previous one,
-    // which no block record keeps yet.
-    if (b->blk_intbal_delay == 1)
-      cm_not_supported(deal, "Delayed interest balance", "INTBALDELAY");
+    // A delayed interest balance lags one period behind the begin balance: the next period
+    // accrues on the balance at the end of the period before this one.
+    if (b->blk_intbal_delay == 1) b->blk_accr_bal = b->blk_begbal;
     b->blk_begbal = b->blk_curbal;
   }
   cm_refresh_class_trees(deal, nullptr, CMO_REFRESH_CUR);

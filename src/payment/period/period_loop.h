@@ -53,6 +53,8 @@ void cm_free_trig_save_curval_listp(cmop deal, trig_save_curval_list **saved);
 // the run's first.
 int32_t cm_clock_month(cmop deal);
 
-// The end-of-period save: every block's begin balance of the next period is its balance now;
-// then the class trees' current balances are refreshed.
+// The end-of-period save: every block's begin balance of the next period is its balance now,
+// and a block with a delayed interest balance (INTBAL_DELAY 1) takes the begin balance it had as
+// its interest balance, so that it accrues on the balance at the end of the period before the
+// previous one; then the class trees' current balances are refreshed.
 void cm_save_prev_per(cmop deal);

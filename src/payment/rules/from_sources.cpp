@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/classes.h"
+#include "deal/items/lookups.h"
 #include "parser/rules/rule_arg_read.h"
 #include "parser/rules/rule_records.h"
 #include "payment/actions/hedge_pay.h"
@@ -77,6 +78,27 @@ void reset(cmo_rule_sources &src) {
   src.src_cash_account = 0.0;
 }
 
+// The block a rule pays: the first argument of its first PAY record, over the record's
+// segments in order, that is a block number; 0 when the rule pays nothing or no block.
+int32_t rule_blockno(cmop deal, const payrule *rule) {
+  const prp *pay = rule->pb_pay;
+  if (!pay) return 0;
+  for (int32_t i = 0; i < pay->pr_nsegs; ++i)
+    for (const prap *a = pay->pr_segs[i]; a; a = a->pra_next)
+      if (a->pra_code >= 1 && a->pra_code <= deal->items.cmo_nblocks) return a->pra_code;
+  return 0;
+}
+
+// While class allocation percentages are in force, the bond value a rule may draw on is the
+// principal allocated to the class of the block it pays (block 1 without a rule), less the
+// accrual part.
+void limit_to_class_allocation(from_step &s) {
+  const int32_t n = s.rule ? rule_blockno(s.deal, s.rule) : 1;
+  if (n <= 0 || n > s.deal->items.cmo_nblocks) return;
+  const block *b = cmo_blockno_p(s.deal, n);
+  if (b && b->blk_classp) s.src.src_bv = b->blk_classp->class_alloc_princ - s.src.src_accrual;
+}
+
 // A rule without FROM clauses, or no rule: everything the period has.
 void without_clauses(from_step &s) {
   if (s.run.nowhere_default) {
@@ -98,10 +120,7 @@ void without_clauses(from_step &s) {
     return;
   }
   s.src.src_bv = s.run.cmo_bv + s.run.cmo_accrual;
-  if (s.run.alloc_pct_on) {
-    cm_not_supported(s.deal, "FROM limit by class allocations", "cl_alloc_princ");
-    return;
-  }
+  if (s.run.alloc_pct_on) limit_to_class_allocation(s);
   s.src.src_spread = 0.0;
   s.run.cmo_from_amt = s.src.src_bv + s.src.src_accrual;
 }

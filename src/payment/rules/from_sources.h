@@ -15,5 +15,7 @@ extern const char CMO_MSG_BLOCK_AFTER_PCT[];     // "Block# expected after perce
 extern const char CMO_MSG_BAD_CREDIT_NO[];       // "Bad credit_enhancement #"
 
 // Sets the source state from the rule's FROM clauses; with no rule (or a rule without FROM) the
-// sources are everything the period has.
+// sources are everything the period has, and while class allocation percentages are in force
+// the bond value is what is allocated to the class of the block the rule pays (block 1 without
+// a rule).
 void cmo_from(cmop deal, const payrule *rule);

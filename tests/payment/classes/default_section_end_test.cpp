@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "clock/deal_clock.h"
 #include "payment/classes/class_tree_fixture.h"
+#include "payment/interest/block_earnings.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -164,6 +167,93 @@ TEST(DefaultSectionEnd, CouponsNoCouponReachedAreReported) {
   TakingTrap trap(&d.deal, true);
   fini_payrules(&d.deal);
   EXPECT_FALSE(trap.took("missing \"pay: COUPON\""));
+}
+
+// A deal without classes whose one block (6 % fixed, 100,000 at the start of period 2) paid no
+// interest in this month, its last interest pay date being a month back, and was paid 10,000 of
+// principal by the rules. Its interest is its beginning balance times the coupon for the
+// period's accrual days; the period has 1,000 of cash left, which the rules hold.
+struct NonMonthlyDeal : ClassTree {
+  blkp b;
+  NonMonthlyDeal() : ClassTree(1, 10) {
+    deal.clock.startper = 1;
+    deal.clock.curper_anchor_date = 20240125;
+    deal.curper = 2;
+    deal.clock.endper = 10;
+    deal.curdate = cm_curper_to_deal_paydate(&deal, 2);
+    deal.items.rules.classes.surplus_hold = 1;
+    run().cmo_deal_cash = 1000;
+    b = blk(1);
+    b->blk_curcpn = b->blk_origcpn = 6.0;
+    b->b_first_pay_per = 1;
+    b->blk_base_stage.stage_payday = 25;
+    b->blk_base_stage.stage_freq = 1;
+    b->blk_base_stage.stage_first_pay_per = 1;
+    b->blk_base_stage.stage_anchor_per = 1;
+    b->blk_base_stage.stage_daycount = std::make_unique<daycount>();
+    b->blk_begbal = 100'000;
+    b->blk_curbal = 90'000;
+    b->blk_prin_paid = 10'000;
+    b->b_paydate = cm_curper_to_deal_paydate(&deal, 1);
+  }
+  double accrued() {
+    const int32_t days = cm_count_block_ndays_accrue_int(&deal, b, deal.curdate, 0, nullptr, 0);
+    return 100'000 * 6.0 * 0.01 * days / 360.0;
+  }
+};
+
+TEST(DefaultSectionEnd, NonMonthlyBlockPaidPrincipalIsPaidItsInterest) {
+  struct Case {
+    double paid_by_rules; // interest the rules paid the block this period
+    double cash;          // cash of the period left after the rules
+    bool reported;        // the rules' payment differs from the accrual by more than 1.0
+    bool paid_here;       // the interest is paid at the end of the section
+    const char *why;
+  } cases[] = {
+      {0, 1000, true, true, "nothing paid by the rules: paid from the cash left"},
+      {-1, 1000, false, false, "the rules paid the whole interest (set below)"},
+      {400, 1000, true, false, "the rules paid 400: reported, the block keeps the 400"},
+      {0, 0, true, false, "no cash left: nothing paid"},
+  };
+  for (const Case &c : cases) {
+    NonMonthlyDeal d;
+    const double interest = d.accrued();
+    ASSERT_GT(interest, 400.0 + 1.0);
+    ASSERT_LT(interest, 1000.0);
+    const double paid = c.paid_by_rules < 0 ? interest : c.paid_by_rules;
+    d.b->blk_int_paid = paid;
+    d.run().cmo_deal_cash = c.cash;
+    TakingTrap trap(&d.deal, true);
+    fini_payrules(&d.deal);
+    EXPECT_EQ(trap.took("Non_monthly T1 paid $10000.00 unscheduled princ, but $"), c.reported)
+        << c.why;
+    EXPECT_NEAR(d.b->blk_int_paid, c.paid_here ? interest : paid, 1e-6) << c.why;
+    EXPECT_NEAR(d.run().cmo_deal_cash, c.cash - (c.paid_here ? interest : 0.0), 1e-6) << c.why;
+    EXPECT_NEAR(d.b->blk_int_due, 0.0, 1e-6) << c.why;
+    EXPECT_EQ(d.b->blk_curbal, 90'000) << c.why << ": the balance is put back";
+  }
+}
+
+TEST(DefaultSectionEnd, NonMonthlyInterestLeavesOtherBlocksAlone) {
+  struct Case {
+    void (*set)(cmop, blkp);
+    const char *why;
+  } cases[] = {
+      {[](cmop d, blkp b) { b->b_paydate = d->curdate; }, "it paid interest in this month"},
+      {[](cmop, blkp b) { b->blk_nonpay_balred = 1; }, "ACCRUE_ON_NONPAY_BALRED"},
+      {[](cmop, blkp b) { b->b_assoc_state = CMO_ASSOC_PAID_DOWN; }, "its groups are paid down"},
+      {[](cmop, blkp b) { b->blk_prin_paid = 0.00004; }, "no principal paid"},
+      {[](cmop, blkp b) { b->blk_begbal = 0.01; }, "a beginning balance of a cent"},
+  };
+  for (const Case &c : cases) {
+    NonMonthlyDeal d;
+    c.set(&d.deal, d.b);
+    TakingTrap trap(&d.deal, true);
+    fini_payrules(&d.deal);
+    EXPECT_TRUE(trap.messages.empty()) << c.why;
+    EXPECT_EQ(d.b->blk_int_paid, 0.0) << c.why;
+    EXPECT_EQ(d.run().cmo_deal_cash, 1000.0) << c.why;
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // crossed and related-PO factors, the copy rule).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -1130,6 +1131,91 @@ TEST(TrancheCreditSupport, ShareOfCollateralBalance) {
   EXPECT_NEAR(r.cs_basis, 2000000.0 * share, kTol);
   EXPECT_NEAR(get_block_oc_amount(&d.deal, d.b, -1, 1), 0.0, kTol) << "no group: no OC";
   EXPECT_NEAR(get_block_oc_amount(&d.deal, nullptr, 0, 1), 0.0, kTol) << "no class: no OC";
+}
+
+// Under a PRORATA_BY_GROUP root the amounts of a class come from the structure's stored split.
+// Stored pari passu and subordinate amounts, original / latest / current: A 1,000,000 + 750,000 /
+// 900,000 + 700,000 / 800,000 + 600,000; B 600,000 + 400,000 / 500,000 + 300,000 / 450,000 +
+// 250,000; C 250,000 / 200,000 / 150,000 with no subordinate amount. The senior amount of C is
+// what the head of its branch (the root's first child not passed over) holds above C's own.
+struct ProRataByGroupDeal : SupportDeal {
+  ProRataByGroupDeal() {
+    root->class_writedown_bal = CMO_WDBAL_PRORATA_BY_GROUP;
+    set(a, {1'000'000, 900'000, 800'000}, {750'000, 700'000, 600'000});
+    set(b, {600'000, 500'000, 450'000}, {400'000, 300'000, 250'000});
+    set(c, {250'000, 200'000, 150'000}, {0, 0, 0});
+    cm_credsupp(&deal).cmo_credsupp_per = deal.curper; // no recomputation of the split
+  }
+  // The senior amount of C (of tranche t when given) as get_senior_amount adds it to zeros.
+  std::array<double, 8> senior_of_c(trp t, int32_t group_flag) {
+    std::array<double, 8> v{};
+    std::vector<int32_t> list(6, 0);
+    int32_t n = 0;
+    EXPECT_EQ(land([&] { get_senior_amount(&deal, t, c, v.data(), list.data(), &n, group_flag); }),
+              0)
+        << msg();
+    return v;
+  }
+  void set(classp k, std::array<double, 3> pp, std::array<double, 3> sub) {
+    cm_class_support &x = cs(k);
+    x.class_paripassu_orig = pp[0];
+    x.class_paripassu_latest = pp[1];
+    x.class_paripassu_cur = pp[2];
+    x.class_subord_orig = sub[0];
+    x.class_subord_latest = sub[1];
+    x.class_subord_cur = sub[2];
+  }
+};
+
+TEST(PariPassu, ProRataByGroupSeniorAmountFromTheBranchHead) {
+  struct Case {
+    bool a_passed_over; // A's first block is an IO strip under WRITEDOWN_LIMIT OPTIMAL
+    bool use_current;   // slot 1 asks for the current computation
+    double slot0, slot1;
+    const char *why;
+  } cases[] = {
+      {false, false, 1'750'000 - 250'000, 1'600'000 - 200'000, "A heads; slot 1 latest"},
+      {false, true, 1'750'000 - 250'000, 1'400'000 - 150'000, "slot 1 current"},
+      {true, false, 1'000'000 - 250'000, 800'000 - 200'000, "A passed over: B heads"},
+  };
+  for (const Case &k : cases) {
+    ProRataByGroupDeal d;
+    if (k.a_passed_over) {
+      d.a->class_writedown_limit = CMO_WDLIMIT_OPTIMAL;
+      d.blk(1)->blk_xrs_strip = -2;
+    }
+    cm_credsupp(&d.deal).cmo_credsupp_use_current = k.use_current;
+    const std::array<double, 8> sen = d.senior_of_c(nullptr, 0);
+    EXPECT_NEAR(sen[0], k.slot0, kTol) << k.why;
+    EXPECT_NEAR(sen[1], k.slot1, kTol) << k.why;
+  }
+  // The group-directed computation walks the tree instead: nothing is senior to C there.
+  ProRataByGroupDeal d;
+  EXPECT_NEAR(d.senior_of_c(nullptr, 1)[0], 0.0, kTol);
+}
+
+// The pari passu amount of a tranche in the structure is its class's stored one; a tranche whose
+// supported blocks lie in two classes keeps what the walk found (here the root's support balance)
+// and its senior amount stays 0.
+TEST(PariPassu, ProRataByGroupAmountsOfATranche) {
+  ProRataByGroupDeal d;
+  double pp[8] = {};
+  ASSERT_EQ(d.land([&] { get_pari_passu_amount(&d.deal, &d.tranches[2], d.c, pp, 0); }), 0)
+      << d.msg();
+  EXPECT_NEAR(pp[0], 250'000, kTol);
+  EXPECT_NEAR(pp[1], 200'000, kTol);
+
+  trblk &second = d.links.emplace_back(); // tranche C also holds block 1, of class A
+  second.blk_no = 1;
+  second.blk = d.blk(1);
+  d.tranches[2].t_blocks->next = &second;
+  double split[8] = {};
+  ASSERT_EQ(d.land([&] { get_pari_passu_amount(&d.deal, &d.tranches[2], d.c, split, 0); }), 0)
+      << d.msg();
+  EXPECT_NEAR(split[0], d.root->class_support_origbal, kTol);
+  ASSERT_GT(d.root->class_support_origbal, 250'000);
+  EXPECT_NEAR(d.senior_of_c(&d.tranches[2], 0)[0], 0.0, kTol);
+  d.tranches[2].t_blocks->next = nullptr;
 }
 
 // A class with a SUPER_SUPPORT_BALANCE (here worth 1) is measured from its SUBORD ancestor, the

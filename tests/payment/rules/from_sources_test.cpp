@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "deal/items/classes.h"
+#include "deal/items/lookups.h"
 #include "deal/items/symvar_table.h"
 #include "parser/rules/rules_fixture.h"
 #include "payment/rules/from_services.h"
@@ -83,6 +85,37 @@ TEST(FromSources, WithoutFromTheRuleHasThePeriod) {
   EXPECT_NE(nowhere.msg().find("Empty from rule should be handled in parser (NOWHERE)"),
             std::string::npos)
       << nowhere.msg();
+}
+
+// Under class allocation percentages a rule without FROM may draw on the bond value only as far
+// as the principal allocated to the class of the block it pays: block 1 without a rule, the first
+// block of its PAY record otherwise. A block without a class leaves the period's sources whole.
+TEST(FromSources, WithoutFromTheClassAllocationLimitsTheBondValue) {
+  struct Case {
+    const char *rule;     // the rule block's text; empty: no rule
+    bool block1_in_class; // block 1 belongs to the class allocated 300
+    double expect;
+    const char *reason;
+  } cases[] = {
+      {"", true, 300, "no rule: block 1's class allocation"},
+      {"", false, 1200, "block 1 has no class: bond value plus accrual"},
+      {"PAY: SEQUENTIAL(\"B\")", true, 100, "the rule pays block 3, whose class has 100"},
+  };
+  for (const Case &c : cases) {
+    FromDeal d(c.rule);
+    ASSERT_EQ(d.parsed, 0) << c.reason << ": " << d.msg();
+    // The rule validation resolves the tranche B into its block 3.
+    if (d.block(0)) d.block(0)->pb_pay->pr_segs[0]->pra_code = 3;
+    cmo_class first, third;
+    first.class_alloc_princ = 300;
+    third.class_alloc_princ = 100;
+    if (c.block1_in_class) cmo_blockno_p(&d.deal, 1)->blk_classp = &first;
+    cmo_blockno_p(&d.deal, 3)->blk_classp = &third;
+    d.run().alloc_pct_on = 1;
+    ASSERT_EQ(d.from(), 0) << c.reason << ": " << d.msg();
+    expect_sources(d, {c.expect, c.expect, 0, 0}, c.reason);
+    for (int32_t n = 1; n <= 3; ++n) cmo_blockno_p(&d.deal, n)->blk_classp = nullptr;
+  }
 }
 
 TEST(FromSources, RemainingConstrainedScalesWhatThePreviousRuleLeft) {
