@@ -4,6 +4,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/run/pool_handover.h"
+#include "collateral/run/redeemed_share.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -13,21 +14,25 @@
 namespace {
 
 // The balances the period shows for the pool, which the clearing of the period must not lose.
+// The notional balance is shown again only for a pool of which the deal holds no principal (an
+// interest-only share): there it stands for the balance the interest is paid on.
 struct standing_balances {
   double balance = 0.0, notional = 0.0, performing = 0.0;
+  bool io_only = false;
 
   static double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
   static void put(double *v, int32_t p, double x) {
     if (v) v[p] = x;
   }
-  void take(const mb *block, int32_t p) {
+  void take(const pool *pip, const mb *block, int32_t p) {
     balance = at(block->mb_vbalance, p);
     notional = at(block->mb_vnotional, p);
     performing = at(block->mb_vperforming_bal, p);
+    io_only = cm_principal_share(pip) <= 0.0;
   }
   void show(mb *block, int32_t p) const {
     put(block->mb_vbalance, p, balance);
-    put(block->mb_vnotional, p, notional);
+    if (io_only) put(block->mb_vnotional, p, notional);
     put(block->mb_vperforming_bal, p, performing);
   }
 };
@@ -57,18 +62,21 @@ bool cm_host_wants_transactions(cmop deal) {
 void cm_provide_transact_pool_cashflows(cmop deal, pool *pip, int32_t pool_no,
                                         const transact_pool_cf &trx) {
   if (!cm_collat_run(deal).ovrd.ipool_cf_fcn || !cm_host_wants_transactions(deal)) return;
-  // The standing figures of a pool run period by period live in its engine work record, which
-  // this hand-over does not read yet.
-  if (pip->run.pi_workp) {
+  // A cash pool fills the current period whatever engine record it keeps; its transaction with
+  // interest of its own is not handed at all.
+  const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
+  if (cash && trx.tpc_interest_given) return;
+  // The standing figures of any other pool run period by period live in its engine work record,
+  // which this hand-over does not read yet.
+  if (!cash && pip->run.pi_workp) {
     cm_not_supported(deal, "Transactions of a pool run period by period", pip->pi_pnum);
     return;
   }
-  if (pip->pi_category == CMO_POOL_CAT_CASH && trx.tpc_interest_given) return;
   mb *block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
   const int32_t p = cm_transact_period(deal, pip);
   if (pool_no == 0) pool_no = cm_pool_list_position(deal, pip);
   standing_balances standing;
-  standing.take(block, p);
+  standing.take(pip, block, p);
   cm_cleanup_mb_1per(deal, block, p);
   if (!trx.tpc_closed) standing.show(block, p);
   block->mb_vprincipal[p] = trx.tpc_principal;

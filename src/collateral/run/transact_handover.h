@@ -34,7 +34,10 @@ int32_t cm_transact_period(cmop deal, const pool *pip);
 // thread's pool block, or the deal's) and hands that period to the hook. Nothing happens unless
 // the deal has the hook and the top handle asks for transactions (bit 2 of
 // ocmo_get_collat_cf_mode), nor when the deal runs as a child of its parent. `pool_no` 0 looks
-// the pool's position up. A whole run keeps no engine work record for the pool: the block's
-// period holds the pool's standing balances already, and they stay.
+// the pool's position up, and a cash pool's transaction with interest of its own is not handed.
+// A whole run keeps no engine work record for the pool: the block's period holds the pool's
+// standing balances already, and balance and performing balance stay (the notional balance only
+// for an interest-only share) unless the pool leaves the deal. Any other than a cash pool with
+// an engine work record (a run period by period) stops at a seam.
 void cm_provide_transact_pool_cashflows(cmop deal, pool *pip, int32_t pool_no,
                                         const transact_pool_cf &trx);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "collateral/groups/coll_queries.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
@@ -26,7 +27,6 @@
 #include "payment/trading/buy_lists.h"
 #include "payment/trading/internal_pool_text.h"
 #include "payment/trading/pool_scaling.h"
-#include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
 #include "util/restore_on_exit.h"
 
@@ -151,7 +151,7 @@ double replace_purchase(cmop deal, pool *bought, double cash, double fx) {
       },
       [&] {
         deal->run.cmo_deferred_msg.clear();
-        if (cm_trade_pool_position(deal, bought) == 0) cm_trading_free_pip(deal, bought);
+        if (cm_pool_list_position(deal, bought) == 0) cm_trading_free_pip(deal, bought);
       });
   deal->run.cmo_deferred_msg.clear();
   if (!used) cm_trading_free_pip(deal, bought);

@@ -7,6 +7,7 @@
 
 #include "api/ocmo_deal.h"
 #include "collateral/groups/coll_queries.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -19,7 +20,6 @@
 #include "payment/trading/bought_pools.h"
 #include "payment/trading/collat_change.h"
 #include "payment/trading/pool_scaling.h"
-#include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_actions.h"
 #include "payment/trading/trading_state.h"
 
@@ -150,7 +150,7 @@ bool new_pool_fits(cmop deal, const pool *pip, const char *prefix, int32_t mode,
     return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_NOT_MADE, prefix), false;
   // A pool of the deal (or the one being replaced) joining it again would be freed while listed
   // or link the pool list into a cycle.
-  if (pip == reinv || cm_trade_pool_position(deal, pip) != 0)
+  if (pip == reinv || cm_pool_list_position(deal, pip) != 0)
     return cm_errdief(deal, 0, CMO_MSG_RBC_NEW_IN_DEAL, prefix, pip->pi_pnum), false;
   if (mode != CMO_BUY_LIST_CALLBACK) {
     const group *g = cm_resolve_groupno(deal, pip->pi_groupno);
@@ -207,7 +207,7 @@ void hold(cmop deal, rbc_info *e, pool *reinv, double amount, double setaside, d
   tell_groups(deal, pip, pip ? pip->pi_groupno : e->rbc_groupno, 0.0, 0.0, setaside, amount);
   // A pool of the caller's own goes with the entry; the new pool and the deal's pools stay.
   pool *own = rbc_pool(e);
-  if (own && own != reinv && cm_trade_pool_position(deal, own) == 0) {
+  if (own && own != reinv && cm_pool_list_position(deal, own) == 0) {
     cm_trading_free_pip(deal, own);
     e->rbc_pip = nullptr;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "collateral/groups/coll_queries.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/period_run_fields.h"
@@ -117,7 +118,7 @@ bool cmo_check_buy_sell_collat_rbc(cmop deal, const rbc_info *entry, const char 
     cm_errdief(deal, 0, CMO_MSG_RBC_SELF, prefix);
     return false;
   }
-  if (mode == RBC_PIP_FROM_COLLAT && cm_trade_pool_position(deal, rbc_pool(entry)) == 0) {
+  if (mode == RBC_PIP_FROM_COLLAT && cm_pool_list_position(deal, rbc_pool(entry)) == 0) {
     cm_errdief(deal, 0, CMO_MSG_RBC_NOT_COLLAT, prefix);
     return false;
   }

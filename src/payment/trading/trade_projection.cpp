@@ -98,29 +98,14 @@ void shift_block(mb *block, int32_t by) {
     shift_vector(v, size, by);
 }
 
-// The host's pool cash-flow hook taken off the deal for the scope's life.
-class hook_off {
-public:
-  explicit hook_off(cmo_collat_run &run) : run_(run), hook_(run.ovrd.ipool_cf_fcn) {
-    run.ovrd.ipool_cf_fcn = nullptr;
-  }
-  ~hook_off() { run_.ovrd.ipool_cf_fcn = hook_; }
-  hook_off(const hook_off &) = delete;
-  hook_off &operator=(const hook_off &) = delete;
-
-private:
-  cmo_collat_run &run_;
-  cmo_pool_cf_consumer_fcn hook_;
-};
-
 // The pool's projection as the collateral run makes it, into `block`; its last period. The run
 // reported the pool to the caller's progress function and handed its cash flows to the host
 // already: the projection is silent, and what the host takes of a trade is handed over apart.
 int32_t project_once(cmop deal, pool *pip, mb *block) {
   cmo_collat_run &run = cm_collat_run(deal);
-  const hook_off quiet(run);
+  const cm_restore_on_exit<cmo_pool_cf_consumer_fcn> quiet(run.ovrd.ipool_cf_fcn, nullptr);
   const auto speed_fcn = reinterpret_cast<cmo_pool_speed_fcn>(run.pool_speed_fcn);
-  return cmo_collat_cf_1pool(deal, speed_fcn, cm_trade_pool_position(deal, pip), pip, block,
+  return cmo_collat_cf_1pool(deal, speed_fcn, cm_pool_list_position(deal, pip), pip, block,
                              CMO_POOL_RUN_SILENT, run.last_collper);
 }
 
@@ -178,10 +163,6 @@ bool collat_definevars_after(cmop deal, int32_t per) {
 }
 
 } // namespace
-
-int32_t cm_trade_pool_position(cmop deal, const pool *pip) {
-  return cm_pool_list_position(deal, pip);
-}
 
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   cmo_trade_projection proj;
@@ -278,7 +259,7 @@ void cm_trade_hand_over(cmop deal, pool *pip, const cmo_trade_projection &proj, 
   // Past the projection's last period the block holds what an earlier projection of another
   // pool left there: a pool that ended before the trade stands at nothing.
   if (p > last) cm_cleanup_mb_1per(deal, own, p);
-  const int32_t position = cm_trade_pool_position(deal, pip);
+  const int32_t position = cm_pool_list_position(deal, pip);
   cm_provide_transact_pool_cashflows(deal, pip, position, trx);
   run.ovrd.poolcf_stage = 1 + (cm_host_wants_transactions(deal) ? 4 : 0);
   if (p + 1 <= last) cm_provide_pool_cashflows(deal, pip, own, position, p + 1, last, 0);

@@ -34,8 +34,6 @@ struct cmo_trade_projection {
   double performing(int32_t p) const;
 };
 
-// The 1-based position of the pool in the deal's pool list; 0 when it is not in it.
-int32_t cm_trade_pool_position(cmop deal, const pool *pip);
 // Projects the pool as the collateral run did (from its restart, when a trade restarted it),
 // leaving the groups as they are.
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip);

@@ -8,7 +8,10 @@
 
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/loan_work.h"
 #include "parser/collateral/pool_paydate.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -105,6 +108,75 @@ TEST_F(TransactHandover, WhenAndWhatTheHostIsHanded) {
       EXPECT_EQ(got.cashflow, -498'750.0);
     }
     pools[0]->pi_category = category;
+  }
+}
+
+// A cash pool keeps an engine work record in any run, and its transaction fills the current
+// period all the same; any other pool with a work record (a run period by period) stops at the
+// seam before its block is touched.
+TEST_F(TransactHandover, AnEngineRecordStopsOnlyAPoolThatIsNotCash) {
+  const struct Case {
+    const char *what;
+    bool cash_pool, interest_given, handed;
+    const char *error; // the start of the error raised, or "" for none
+  } cases[] = {
+      {"a cash pool", true, false, true, ""},
+      {"a cash pool's own interest", true, true, false, ""},
+      {"a pool run period by period", false, false, false,
+       "Transactions of a pool run period by period L1 is not supported yet"},
+  };
+  h->ocmo_get_collat_cf_mode = 2;
+  const int8_t category = pools[0]->pi_category;
+  mb_work work{};
+  const cm_restore_on_exit<mb_work *> attached(pools[0]->run.pi_workp, &work);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    prime();
+    pools[0]->pi_category = c.cash_pool ? CMO_POOL_CAT_CASH : category;
+    transact_pool_cf trx;
+    trx.tpc_interest_given = c.interest_given;
+    trx.tpc_principal = -500'000.0;
+    const int rc = run([&] { cm_provide_transact_pool_cashflows(deal, pools[0], 0, trx); });
+    pools[0]->pi_category = category;
+    EXPECT_EQ(rc != 0, *c.error != '\0');
+    EXPECT_EQ(msg().rfind(c.error, 0), 0u) << msg();
+    EXPECT_EQ(Hook::calls.size(), c.handed ? 1u : 0u);
+    EXPECT_EQ(deal->pool_mbp->mb_vprincipal[kPer], c.handed ? -500'000.0 : 9'999.0);
+  }
+}
+
+// The clearing of the period takes the notional balance too; it is shown again only for an
+// interest-only share (no principal held), where it is the balance the interest is paid on, and
+// never when the pool leaves the deal.
+TEST_F(TransactHandover, TheNotionalStaysOnlyForAnInterestOnlyShare) {
+  const struct Case {
+    const char *what;
+    double principal_pct;
+    bool closed;
+    double notional;
+  } cases[] = {
+      {"interest-only share", 0.0, false, 400'000.0},
+      {"interest-only share leaving", 0.0, true, 0.0},
+      {"whole pool", 100.0, false, 0.0},
+      {"part of the principal", 50.0, false, 0.0},
+  };
+  h->ocmo_get_collat_cf_mode = 2;
+  mb *block = deal->pool_mbp;
+  if (!block->mb_vnotional)
+    block->mb_vnotional = cmo_alloc_vector<double>(deal, block->hd.mb_vectsize + CMO_VECT_TAIL);
+  const cm_restore_on_exit<double> pct(pools[0]->pi_pct, pools[0]->pi_pct);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    prime();
+    block->mb_vnotional[kPer] = 400'000.0;
+    pools[0]->pi_pct = c.principal_pct;
+    transact_pool_cf trx;
+    trx.tpc_closed = c.closed;
+    trx.tpc_interest = 2'000.0;
+    ASSERT_EQ(run([&] { cm_provide_transact_pool_cashflows(deal, pools[0], 0, trx); }), 0) << msg();
+    ASSERT_EQ(Hook::calls.size(), 1u);
+    EXPECT_EQ(block->mb_vnotional[kPer], c.notional);
+    EXPECT_EQ(block->mb_vbalance[kPer], c.closed ? 0.0 : 750'000.0);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "api/ocmo_trading.h"
 #include "api/addlinfo/addl_info.h"
 #include "api/ocmo_addl_info.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -1403,7 +1404,7 @@ TEST(TradingRun, InterfaceListBuysTheCallersPoolIntoItsGroundGroup) {
   EXPECT_EQ(buy_in_interface_mode(
                 deal, "M N1 FNMA 00 6.0 1 1000000 0.25 0.25 360 360 GROUP 1 TBA", RBC_PIP_NEW, &made),
             "");
-  ASSERT_EQ(cm_trade_pool_position(deal, made), 3);
+  ASSERT_EQ(cm_pool_list_position(deal, made), 3);
   EXPECT_STREQ(made->pi_pnum, "N1[2404]");
   const GroupFlows g1 = group_flows(deal->v_groups[1], kLast);
   const GroupFlows g0 = group_flows(deal->v_groups[0], kLast);
@@ -1432,7 +1433,7 @@ TEST(TradingRun, InterfaceListBuysTheCallersPoolIntoItsGroundGroup) {
     const std::string error = buy_in_interface_mode(deal, c.text, c.type, &other);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     if (other) {
-      EXPECT_EQ(cm_trade_pool_position(deal, other), 0) << c.error;
+      EXPECT_EQ(cm_pool_list_position(deal, other), 0) << c.error;
       cm_free_pip(deal, other);
     }
   }
