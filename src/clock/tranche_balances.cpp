@@ -99,8 +99,11 @@ double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t, int32_t date, int32_t,
   for (trblk *l = t->t_blocks; l; l = l->next) {
     blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
+    // Before its first entry a schedule stands at its head's balance, the declared original
+    // balance: the block's own original balance may already be a reduced one.
     const pbbrp entry = date > 0 ? cm_get_pbbrp(deal, b, date) : nullptr;
-    orig += (entry ? entry->pbbr_balance : b->blk_origbal) * l->prin_share;
+    const pbbrp in_force = entry ? entry : date > 0 ? b->blk_pbbr_list : nullptr;
+    orig += (in_force ? in_force->pbbr_balance : b->blk_origbal) * l->prin_share;
     now += b->blk_curbal * l->prin_share;
   }
   if (cur) *cur = now;

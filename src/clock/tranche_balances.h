@@ -8,8 +8,8 @@
 #include "deal/record/deal.h"
 
 // The tranche's original balance: over its block links, the block's original balance (at a
-// positive `date`, the balance of its ORIGBAL_REDUCED_TO entry in force then) times the link's
-// principal share. `cur` (optional) gets the current balance the same way. `mode` and the
+// positive `date`, the balance of its ORIGBAL_REDUCED_TO entry in force then, its schedule's
+// head balance before the first entry) times the link's principal share. `cur` (optional) gets the current balance the same way. `mode` and the
 // second date are not told apart yet.
 double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t mode, int32_t date, int32_t date2,
                           double *cur);
