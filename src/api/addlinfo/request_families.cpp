@@ -4,6 +4,7 @@
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/credit_info.h"
+#include "api/addlinfo/credit_support.h"
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/deal_settings.h"
 #include "api/addlinfo/entity_settings.h"
@@ -97,6 +98,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_TRANCHE_COUPONS] = cm_addlinfo_tranche_coupons;
   slots.family[CM_ADDLINFO_TRANCHE_ATTRIBUTES] = cm_addlinfo_tranche_attributes;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
+  slots.family[CM_ADDLINFO_CREDIT_SUPPORT] = cm_addlinfo_credit_support;
   slots.family[CM_ADDLINFO_GROUP_SETTINGS] = cm_addlinfo_entity_settings;
   slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
   return slots;
