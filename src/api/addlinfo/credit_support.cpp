@@ -9,6 +9,7 @@
 #include "api/addlinfo/tranche_input.h"
 #include "clock/tranche_balances.h"
 #include "deal/items/credit_support.h"
+#include "deal/items/group_balances.h"
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/support_groups.h"
@@ -16,6 +17,8 @@
 #include "deal/runstate/period_run_fields.h"
 #include "parser/driver/deal_header.h"
 #include "parser/lexer/keywords.h"
+#include "parser/lexer/item_names.h"
+#include "payment/credit/credit_basis.h"
 #include "payment/credit/pari_passu.h"
 #include "payment/credit/related_tranches.h"
 #include "payment/credit/support_formula.h"
@@ -355,6 +358,75 @@ int tranche_list(const request &c) {
   return 0;
 }
 
+// The group whose support basis the tranche's support is measured against: a collateral
+// pseudo tranche's own group when it is a support basis group, else its class's support basis
+// group; -1 when there is none.
+int32_t support_basis_group(cmop deal, trp t, classp *c) {
+  *c = nullptr;
+  if (t->t_kind == CMO_TK_COLLATERAL) {
+    const blkp b = t->t_blocks ? cm_trblk_block(deal, t->t_blocks) : nullptr;
+    if (!b) return -1;
+    const std::vector<int32_t> groups = cmo_get_support_basis_groups(deal, 0);
+    for (int32_t g : groups)
+      if (g == b->blk_groupno) return g;
+    return -1;
+  }
+  *c = cm_get_class_of_tranche(deal, t, 0);
+  return *c ? (*c)->class_support_basis_group : -1;
+}
+
+// Code 207: the support basis balance of the latest update; under limited reporting the
+// collateral's market value by the method asked, with its four amounts.
+int support_basis_balance(const request &c) {
+  const int32_t v = c.info->inpval_int;
+  if (cm_addlinfo_inputs_zero(c.deal, c.info, kAllButInt)) return 1;
+  constexpr int32_t kMethods = CMO_MV_METHOD1 | CMO_MV_METHOD2 | CMO_MV_METHOD4;
+  if (!(v & kAsofLatest) || !(v & kMethods) || (v & ~(kAsofLatest | kMethods)))
+    return cm_addlinfo_fail(c.deal, c.info, kInpvalFmt, v);
+  const trp t = cm_addlinfo_tranche(c.deal, c.info, c.no);
+  if (!t) return 1;
+  classp k = nullptr;
+  const int32_t group = support_basis_group(c.deal, t, &k);
+  if (group < 0) return 0;
+  double four[4] = {};
+  c.info->retval_dbl = limited(c.deal)
+                           ? cm_coll_bal_market_value(c.deal, group, v, four)
+                           : cm_get_credit_basis(c.deal, group, k, CMO_CS_MODE_LATEST, nullptr);
+  double *out = cm_addlinfo_vdbl(c.deal, c.info, 4);
+  if (!out) return 1;
+  for (int32_t i = 0; i < 4; ++i) out[i] = four[i];
+  return 0;
+}
+
+bool collateral_kind(int32_t kind) { return kind == CMO_TK_COLLATERAL || kind == 14 || kind >= 100; }
+
+// Code 153: whether the tranche takes no writedowns (retval_int) and, where that is known to
+// hold for its credit support too, the same in retval_long: declared NO_WRITEDOWN, or a tranche
+// with a balance and a credit-support record.
+int no_writedown(const request &c) {
+  const trp t = cm_addlinfo_tranche(c.deal, c.info, c.no);
+  if (!t) return 1;
+  // A collateral tranche answers whether its re-securitised pools are linked to their child
+  // deals, which the deal does not record yet.
+  if (collateral_kind(t->t_kind))
+    return cm_addlinfo_not_supported(c.deal, c.info, "Request",
+                                     "OCMOADDLINFO_TR_NO_WRITEDOWN of a collateral tranche");
+  constexpr int8_t kDeclared = 2;
+  c.info->retval_int = t->t_no_writedown != 0 ? 1 : 0;
+  if (t->t_no_writedown == kDeclared) {
+    c.info->retval_long = c.info->retval_int;
+    return 0;
+  }
+  const OCMO &h = *c.ocmop;
+  const auto published = [&](double *v) { return v ? v[c.no] : 0.0; };
+  if (published(h.ocmo_tr_orig_face) < kMinAmount &&
+      published(h.ocmo_tr_orig_notional) < kMinAmount && published(h.ocmo_tr_cur_bal) < kMinAmount)
+    return 0;
+  if (cm_tranche_credsupp_rec(t, kAsofIssue, 0) || cm_tranche_credsupp_rec(t, kAsofLatest, 0))
+    c.info->retval_long = c.info->retval_int;
+  return 0;
+}
+
 } // namespace
 
 int32_t get_tranche_fully_insured(cmop deal, trp t, int32_t which) {
@@ -373,9 +445,11 @@ int cm_addlinfo_credit_support(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int
   case OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO:
   case OCMOADDLINFO_TR_CREDIT_SUPPORT_FORMULA:
   case OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO_EX: return support_info(c);
+  case OCMOADDLINFO_TR_NO_WRITEDOWN: return no_writedown(c);
   case OCMOADDLINFO_TR_FULLY_INSURED: return fully_insured(c);
   case OCMOADDLINFO_SUPPORT_BASIS_GROUPS: return support_basis_groups(c);
   case OCMOADDLINFO_TR_UNREALIZED_WRITEDOWN: return unrealized_writedown(c);
+  case OCMOADDLINFO_TR_SUPPORT_BASIS_BALANCE: return support_basis_balance(c);
   case OCMOADDLINFO_TR_SUPPORTED_TRANCHES:
   case OCMOADDLINFO_TR_SUPPORTING_TRANCHES:
   case OCMOADDLINFO_TR_PARI_PASSU_TRANCHES:

@@ -1,6 +1,9 @@
 // The credit support requests on the tranches of TRCREDSUPP, whose credit model the test gives
 // records by hand: A is supported by 500,000 over a basis of 10,000,000 at issue, 600,000 over
-// 8,000,000 at the latest update and 700,000 over 7,000,000 now (5%, 7.5% and 10%).
+// 8,000,000 at the latest update and 700,000 over 7,000,000 now (5%, 7.5% and 10%). Covered:
+// the percentage by as-of and its rules, the balance check, the refusals, the deals without
+// full reporting, full insurance, unrealized writedowns, the related-tranche lists, the support
+// basis balance and NO_WRITEDOWN.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -284,6 +287,73 @@ TEST(CreditSupport, EmptySupportingList) {
   ASSERT_NE(t.info().retval_vdbl, nullptr);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(t.info().retval_vdbl[k], 0.0) << k;
   EXPECT_EQ(t.info().retval_ptr2, t.d.h);
+}
+
+// The support basis balance: the inputs it takes, a tranche without a class has none, and a
+// collateral tranche measures against its group.
+TEST(CreditSupport, SupportBasisBalance) {
+  struct Case {
+    int32_t inpval;
+    const char *message;
+  } refused[] = {
+      {256, "Invalid inpval_int value passed - 256"},
+      {4, "Invalid inpval_int value passed - 4"},
+      {4 | 256 | 1, "Invalid inpval_int value passed - 261"},
+  };
+  for (const Case &c : refused) {
+    SupportDeal t;
+    EXPECT_EQ(t.ask_with(OCMOADDLINFO_TR_SUPPORT_BASIS_BALANCE, c.inpval, kA), 1) << c.message;
+    EXPECT_EQ(t.msg(), c.message);
+  }
+  SupportDeal t;
+  ASSERT_EQ(t.ask_with(OCMOADDLINFO_TR_SUPPORT_BASIS_BALANCE, 4 | 512, kA), 0) << t.msg();
+  expect_all_unset(t.info());
+  t.tr(kB).t_kind = CMO_TK_COLLATERAL; // B stands for the collateral of its group 0
+  ASSERT_EQ(t.ask_with(OCMOADDLINFO_TR_SUPPORT_BASIS_BALANCE, 4 | 512, kB), 0) << t.msg();
+  EXPECT_DOUBLE_EQ(t.info().retval_dbl, 5e6 + 3e6 + 1e6)
+      << "without CREDIT_SUPPORT_BASIS the group's block balances";
+  ASSERT_NE(t.info().retval_vdbl, nullptr);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(t.info().retval_vdbl[k], 0.0) << k;
+  t.d.deal()->credit_model.cmo_credit_support_reporting_limited = 1;
+  EXPECT_EQ(t.ask_with(OCMOADDLINFO_TR_SUPPORT_BASIS_BALANCE, 4 | 512, kB), 1);
+  EXPECT_EQ(t.msg(), "Collateral market value method 2 is not supported yet")
+      << "limited reporting measures the market value";
+}
+
+// NO_WRITEDOWN: declared, derived from the blocks, or none; the credit-support answer only
+// for a tranche with a published balance and a record.
+TEST(CreditSupport, NoWritedown) {
+  struct Case {
+    int8_t state;      // t_no_writedown
+    bool balance;      // the handle publishes a balance for the tranche
+    bool records;      // the tranche has credit-support records
+    int32_t want_int, want_long;
+  } cases[] = {
+      {2, false, false, 1, 1},          {1, true, true, 1, 1},
+      {0, true, true, 0, 0},            {1, false, true, 1, -33332761},
+      {1, true, false, 1, -33332761},
+  };
+  for (const Case &c : cases) {
+    SupportDeal t;
+    t.tr(kA).t_no_writedown = c.state;
+    if (!c.records)
+      for (cmo_cs_record *&r : t.tr(kA).t_cs_records) cmo_free_record(t.d.deal(), r);
+    OCMO &h = *t.d.h;
+    const double kept[3] = {h.ocmo_tr_orig_face[kA], h.ocmo_tr_orig_notional[kA],
+                            h.ocmo_tr_cur_bal[kA]};
+    if (!c.balance) h.ocmo_tr_orig_face[kA] = h.ocmo_tr_orig_notional[kA] = h.ocmo_tr_cur_bal[kA] = 0.0;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_NO_WRITEDOWN, kA), 0) << t.msg();
+    EXPECT_EQ(t.info().retval_int, c.want_int) << int{c.state} << c.balance << c.records;
+    EXPECT_EQ(t.info().retval_long, c.want_long) << int{c.state} << c.balance << c.records;
+    h.ocmo_tr_orig_face[kA] = kept[0];
+    h.ocmo_tr_orig_notional[kA] = kept[1];
+    h.ocmo_tr_cur_bal[kA] = kept[2];
+  }
+  SupportDeal t;
+  t.tr(kB).t_kind = CMO_TK_COLLATERAL;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_NO_WRITEDOWN, kB), 1);
+  EXPECT_EQ(t.msg(),
+            "Request OCMOADDLINFO_TR_NO_WRITEDOWN of a collateral tranche is not supported yet");
 }
 
 } // namespace
