@@ -17,6 +17,7 @@
 #include "api/addlinfo/tranche_coupons.h"
 #include "api/addlinfo/tranche_info.h"
 #include "api/addlinfo/tranche_lists.h"
+#include "api/addlinfo/tranche_redemption.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_TRANCHE_COUPONS] = cm_addlinfo_tranche_coupons;
   slots.family[CM_ADDLINFO_TRANCHE_ATTRIBUTES] = cm_addlinfo_tranche_attributes;
   slots.family[CM_ADDLINFO_TRANCHE_LISTS] = cm_addlinfo_tranche_lists;
+  slots.family[CM_ADDLINFO_TRANCHE_REDEMPTION] = cm_addlinfo_tranche_redemption;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
   slots.family[CM_ADDLINFO_CREDIT_SUPPORT] = cm_addlinfo_credit_support;
   slots.family[CM_ADDLINFO_GROUP_SETTINGS] = cm_addlinfo_entity_settings;
