@@ -6,14 +6,19 @@
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
 #include "api/addlinfo/tranche_input.h"
+#include "api/support/pac_collars.h"
+#include "deal/errors/entity_errors.h"
 #include "deal/items/lookups.h"
 #include "deal/items/make_whole.h"
+#include "deal/items/payrules.h"
+#include "util/lists.h"
 
 namespace {
 
 constexpr int32_t kAllInputs = CM_INPVAL_INT | CM_INPVAL_PTR | CM_INPVAL_STR | CM_INPVAL_DATE |
                                CM_INPVAL_DBL | CM_INPVAL_PIP;
 constexpr int32_t kAllButInt = kAllInputs & ~CM_INPVAL_INT;
+constexpr uint8_t kLastScheduleSubject = 2; // SUBJECT clauses 0-2 follow a schedule
 
 const char kNotMasterTrust[] = "Deal is not a master trust";
 const char kNoZero[] = "addl_info_no must be 0";
@@ -92,7 +97,39 @@ int make_whole_defs(const request &c) {
   return 0;
 }
 
+// Code 209: the schedules of the schedule SUBJECT clauses that pay the tranche.
+int pac_tac_schedules(const request &c) {
+  if (cm_addlinfo_inputs_zero(c.deal, c.info, kAllInputs)) return 1;
+  if (!cm_addlinfo_tranche(c.deal, c.info, c.no)) return 1;
+  const int32_t n = c.deal->items.n_schedules;
+  if (n <= 0) return 0;
+  int32_t *v = cm_addlinfo_vint(c.deal, c.info, n + 1);
+  if (!v) return 1;
+  c.info->retval_int = get_trno_pac_tac_schedules(c.deal, v, c.no);
+  return 0;
+}
+
 } // namespace
+
+int32_t get_trno_pac_tac_schedules(cmop deal, int32_t *out, int32_t trno) {
+  std::fill(out, out + deal->items.n_schedules + 1, 0);
+  if (trno < 0 || trno > deal->items.cmo_ntranches) return cm_tranche_errdieno(deal, trno), 0;
+  const trp t = cmo_trancheno_p(deal, trno);
+  if (!t) return 0;
+  int32_t n = 0;
+  for (paysect *ps = deal->items.rules.main; ps; ps = ps->ps_next)
+    for (payrule *rule = ps->ps_blocks; rule; rule = rule->pb_next)
+      for (prp *clause = rule->pb_subject; clause; clause = clause->pr_next) {
+        if (clause->pr_subtype > kLastScheduleSubject || !clause->pr_segs) continue;
+        for (int32_t i = 0; i < clause->pr_nsegs; ++i) {
+          int32_t sched = 0;
+          if (!tranche_in_argsect(deal, t, clause->pr_segs[i], 0, &sched, 0) || sched <= 0)
+            continue;
+          if (!int_in_list(sched, n, out) && n < deal->items.n_schedules) out[n++] = sched;
+        }
+      }
+  return n;
+}
 
 int cm_addlinfo_tranche_lists(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type,
                               int32_t no) {
@@ -101,6 +138,7 @@ int cm_addlinfo_tranche_lists(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int3
   case OCMOADDLINFO_TR_INDEX_DEPS: return index_deps(c);
   case OCMOADDLINFO_TR_SERIES_ISSUANCE: return series_issuance(c);
   case OCMOADDLINFO_TR_MAKE_WHOLE_DEFS: return make_whole_defs(c);
+  case OCMOADDLINFO_TR_PAC_TAC_SCHEDULES: return pac_tac_schedules(c);
   default:
     return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
   }

@@ -1,6 +1,7 @@
-// The tranche list requests on the tranches of TRCOUPONS (A of one block, B of two): the
-// indexes a tranche depends on, the series issuance of a master trust's tranches and the
-// make-whole definitions that apply to a tranche; and the lists not built yet.
+// The tranche list requests on the tranches of TRCOUPONS (A of block 1, B of blocks 2 and 3):
+// the indexes a tranche depends on, the series issuance of a master trust's tranches, the
+// make-whole definitions that apply to a tranche and the PAC/TAC schedules that pay it; and the
+// lists not built yet.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "api/ocmo_addl_info.h"
 #include "deal/items/blocks.h"
 #include "deal/items/make_whole.h"
+#include "deal/items/payrules.h"
 #include "deal/record/deal_alloc.h"
 #include "util/alloc.h"
 
@@ -109,10 +111,93 @@ TEST(TrancheLists, MakeWholeDefinitions) {
   EXPECT_EQ(t.msg(), "addl_info_no must be 0");
 }
 
+// Pay rules written by hand in place of the deal's: schedule SUBJECT clauses, each section a
+// schedule number followed by the blocks it names.
+struct RuleDeal : ListDeal {
+  cmo_sched s1, s2;
+  std::vector<std::vector<prap>> nodes;
+  std::vector<std::vector<argsect>> heads;
+  std::vector<prp> clauses;
+  payrule rule;
+  paysect section;
+  paysect *saved_main = nullptr;
+  schedp saved_schedules = nullptr;
+  int32_t saved_count = 0;
+
+  // One clause per entry: its SUBJECT keyword code and its sections.
+  explicit RuleDeal(const std::vector<std::pair<uint8_t, std::vector<std::vector<int32_t>>>> &cs)
+      : clauses(cs.size()) {
+    cmo_items &items = d.deal()->items;
+    s1.s_no = 1;
+    s2.s_no = 2;
+    s1.s_next = &s2;
+    saved_schedules = items.schedules;
+    saved_count = items.n_schedules;
+    items.schedules = &s1;
+    items.n_schedules = 2;
+    heads.resize(cs.size());
+    for (size_t k = 0; k < cs.size(); ++k)
+      for (const auto &codes : cs[k].second) {
+        std::vector<prap> &chain = nodes.emplace_back(codes.size());
+        for (size_t i = 0; i < codes.size(); ++i) {
+          chain[i].pra_code = codes[i];
+          if (i > 0) chain[i - 1].pra_next = &chain[i];
+        }
+      }
+    size_t at = 0;
+    for (size_t k = 0; k < cs.size(); ++k) {
+      for (size_t i = 0; i < cs[k].second.size(); ++i) heads[k].push_back(&nodes[at++][0]);
+      clauses[k].pr_subtype = cs[k].first;
+      clauses[k].pr_nsegs = static_cast<int32_t>(heads[k].size());
+      clauses[k].pr_segs = heads[k].data();
+      if (k > 0) clauses[k - 1].pr_next = &clauses[k];
+    }
+    rule.pb_subject = clauses.empty() ? nullptr : &clauses[0];
+    section.ps_blocks = &rule;
+    saved_main = items.rules.main;
+    items.rules.main = &section;
+  }
+  ~RuleDeal() {
+    cmo_items &items = d.deal()->items;
+    items.rules.main = saved_main;
+    items.schedules = saved_schedules;
+    items.n_schedules = saved_count;
+    for (prp &c : clauses) c.pr_segs = nullptr;
+    rule.pb_subject = nullptr;
+    section.ps_blocks = nullptr;
+  }
+};
+
+// B's blocks 2 and 3 are paid under schedule 1 by two clauses, A's block 1 under schedule 2;
+// a clause that is no schedule SUBJECT (code 5) does not count.
+TEST(TrancheLists, PacTacSchedules) {
+  RuleDeal t({{0, {{1, 2}}}, {1, {{1, 3}}}, {2, {{2, 9}, {2, 1}}}, {5, {{2, 2}}}});
+  struct Case {
+    int32_t no;
+    std::vector<int32_t> want;
+  } cases[] = {{kB, {1}}, {kA, {2}}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_PAC_TAC_SCHEDULES, c.no), 0) << t.msg();
+    EXPECT_EQ(t.vint(), c.want) << c.no;
+  }
+  ASSERT_EQ(t.ask(OCMOADDLINFO_TR_PAC_TAC_SCHEDULES, 0), 0) << t.msg();
+  EXPECT_EQ(t.info().retval_int, 0) << "the residual is paid under none";
+  t.info().inpval_dbl = 2.0;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_PAC_TAC_SCHEDULES, kA), 1);
+  EXPECT_EQ(t.msg(), "inpval_dbl must be 0");
+}
+
+TEST(TrancheLists, PacTacSchedulesOfADealWithoutSchedules) {
+  ListDeal t;
+  ASSERT_EQ(t.d.deal()->items.n_schedules, 0);
+  ASSERT_EQ(t.ask(OCMOADDLINFO_TR_PAC_TAC_SCHEDULES, kA), 0) << t.msg();
+  expect_all_unset(t.info());
+}
+
 TEST(TrancheLists, OtherListsAreNotSupportedYet) {
   ListDeal t;
   for (int code : {OCMOADDLINFO_TR_BLOCKS, OCMOADDLINFO_TR_IRR_BLOCKS, OCMOADDLINFO_TR_EXCHANGES,
-                   OCMOADDLINFO_TR_PAC_TAC_SCHEDULES, OCMOADDLINFO_TR_DEAL_PART}) {
+                   OCMOADDLINFO_TR_DEAL_PART}) {
     EXPECT_EQ(t.ask(code, kA), 1) << code;
     EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
   }
