@@ -2,7 +2,8 @@
 #include "clock/origbal_schedule.h"
 
 #include "clock/deal_clock.h"
-#include "deal/errors/not_supported.h"
+#include "clock/tranche_balances.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "util/calendar.h"
@@ -50,15 +51,43 @@ void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode
   }
 }
 
+namespace {
+
+// A copy of one entry: its dates, ratio and timing; the balance is the caller's.
+pbbrp copy_entry(cmop deal, const pbbr &from) {
+  pbbrp e = cmo_alloc_record<pbbr>(deal);
+  if (!e) return nullptr;
+  e->pbbr_date = from.pbbr_date;
+  e->pbbr_effect_date = from.pbbr_effect_date;
+  e->pbbr_ratio = from.pbbr_ratio;
+  e->pbbr_timing = from.pbbr_timing;
+  return e;
+}
+
+} // namespace
+
 pbbrp cm_tr_pbbr_list(cmop deal, trp t) {
   if (t->t_pbbr_list) return t->t_pbbr_list;
   if (t->t_pbbr_kind != 1 || !t->t_blocks) return nullptr;
-  const trblk &first = *t->t_blocks;
-  const blkp b = first.blk ? first.blk : cmo_blockno_p(deal, first.blk_no);
+  const blkp b = cmo_link_blockp(deal, t->t_blocks);
   if (!b || !b->blk_pbbr_list) return nullptr;
-  cm_not_supported(deal, "The tranche-level ORIGBAL_REDUCED_TO schedule of",
-                   cm_longname(&t->t_name));
-  return nullptr;
+  const pbbr &first = *b->blk_pbbr_list;
+  pbbrp head = copy_entry(deal, first);
+  if (!head) return nullptr;
+  // The head stands for the tranche before any reduction: its balance is the tranche's original
+  // balance at the update of the head's pay date, and it is in force from the start.
+  const int32_t cdu = cm_deal_paydate_to_cdu_date(deal, first.pbbr_date);
+  head->pbbr_balance = cm_get_tr_orig_bal(deal, t, 1, cdu, cdu, nullptr);
+  head->pbbr_date = head->pbbr_effect_date = 0;
+  t->t_pbbr_list = head;
+  pbbrp tail = head;
+  for (const pbbr *from = first.pbbr_next; from; from = from->pbbr_next) {
+    pbbrp e = copy_entry(deal, *from);
+    if (!e) break;
+    e->pbbr_balance = head->pbbr_balance * from->pbbr_ratio;
+    tail = tail->pbbr_next = e;
+  }
+  return head;
 }
 
 double cmo_get_blk_orig_bal(cmop deal, blkp b, int32_t reduced_base, int32_t ignore_creation,

@@ -25,11 +25,12 @@ pbbrp cm_get_pbbrp(cmop deal, blkp block, int32_t date);
 // balance to it.
 void cm_apply_block_origbal_reduced_to(cmop deal, int32_t cdu_date, int32_t mode);
 
-// The tranche-level copy of the schedule its blocks share (t_pbbr_kind 1): kept in t_pbbr_list
-// once built. NULL unless the blocks share one schedule, and for a tranche without blocks or
-// whose first block has none. The copy's balances follow the tranche's original balance at the
-// update date of the head's pay date, which needs the tranche original-balance computation: until
-// that exists, building the copy raises "... is not supported yet" and gives NULL.
+// The tranche-level copy of the schedule its blocks share (t_pbbr_kind 1), built from the first
+// block's schedule on first request and kept in t_pbbr_list (owned): each entry keeps the
+// block's entry's dates, ratio and timing. The head's balance is the tranche's original balance
+// at the update of the head's pay date, and its dates are 0 (in force from the start); each later
+// entry's balance is the head's times the entry's ratio. NULL for another kind, a tranche
+// without blocks or whose first block has no schedule.
 pbbrp cm_tr_pbbr_list(cmop deal, trp tranche);
 
 // The block's original balance for balance totals: 0 when the creation test is on

@@ -1,17 +1,27 @@
 // Tranche and notional balances.
 #include "clock/tranche_balances.h"
 
+#include <algorithm>
 #include <string>
 
 #include "clock/origbal_schedule.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
+#include "deal/items/block_records.h"
 #include "deal/items/record_vectors.h"
+#include "deal/runstate/schedule_values.h"
+#include "util/calendar.h"
+
+const char CMO_MSG_NOTIONAL_SCHED_START[] =
+    "Deal %.200s, schedule %.100s has starting value of %.2f != tranche %.100s block's orig bal "
+    "of %.2f";
 
 namespace {
 
-enum : int32_t { NK_NO = 0, NK_TRANCHE = 2, NK_BLOCK = 3, NK_RULES = 4 };
+enum : int32_t { NK_NO = 0, NK_TRANCHE = 2, NK_BLOCK = 3, NK_RULES = 4, NK_FORMULA = 5,
+                 NK_SCHEDULE = 6 };
 constexpr int32_t kWholeNotional = 2;  // t_notional_type: every block NOTIONAL WITH
 constexpr int32_t kPartNotional = 1;
 constexpr uint8_t kScheduleKind = 6;   // NOTIONAL WITH SCHEDULE
@@ -80,6 +90,35 @@ double referenced_balance(cmop deal, blkp b, int32_t kind, bool with, bool prora
   return sum.orig > 0.0 ? b->blk_origbal * sum.bal / sum.orig : 0.0;
 }
 
+// The schedule's first value must be the block's original balance: a schedule that starts
+// elsewhere makes the notional jump at the first period (a check of grade 1).
+void check_schedule_start(cmop deal, blkp b, schedp s) {
+  if (s->s_values.empty() || !cm_errchk_applies(deal, 1)) return;
+  const double first = s->s_values.front();
+  if (first <= 0.0 || first == b->blk_origbal) return;
+  const trp t = trp_from_blockno(deal, b->blk_no);
+  cm_graded_errdief(deal, 1, CMO_MSG_NOTIONAL_SCHED_START, deal->deal_name.c_str(),
+                    cm_longname(&s->s_name), first, t ? cm_longname(&t->t_name) : "",
+                    b->blk_origbal);
+}
+
+// NOTIONAL WITH SCHEDULE: the schedule's value at the current date, a month earlier for the
+// beginning of the period and a month later for a schedule of period-start balances (BEGIN).
+double schedule_balance(cmop deal, blkp b, bool begin) {
+  const int32_t no = b->blk_notional_sched;
+  if (no < 1 || no > deal->items.n_schedules) {
+    cm_sched_errdieno(deal, no);
+    return 0.0;
+  }
+  const schedp s = cmo_schedno_p(deal, no);
+  if (!s) return 0.0;
+  const int32_t months = (begin ? -1 : 0) + (b->blk_notional_sched_begin ? 1 : 0);
+  const int32_t date = months ? addmo_yyyymmdd(deal->curdate, months) : deal->curdate;
+  const double value = cm_schedule_val(deal, s, date, 1);
+  check_schedule_start(deal, b, s);
+  return value;
+}
+
 } // namespace
 
 double cm_tr_curbal(cmop deal, tranche *t, int current, int skip_notional) {
@@ -99,8 +138,11 @@ double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t, int32_t date, int32_t,
   for (trblk *l = t->t_blocks; l; l = l->next) {
     blkp b = cmo_link_blockp(deal, l);
     if (!b) continue;
+    // Before its first entry a schedule stands at its head's balance, the declared original
+    // balance: the block's own original balance may already be a reduced one.
     const pbbrp entry = date > 0 ? cm_get_pbbrp(deal, b, date) : nullptr;
-    orig += (entry ? entry->pbbr_balance : b->blk_origbal) * l->prin_share;
+    const pbbrp in_force = entry ? entry : date > 0 ? b->blk_pbbr_list : nullptr;
+    orig += (in_force ? in_force->pbbr_balance : b->blk_origbal) * l->prin_share;
     now += b->blk_curbal * l->prin_share;
   }
   if (cur) *cur = now;
@@ -208,7 +250,7 @@ void cm_keep_latest_cdu_bals(cmop deal) {
   }
 }
 
-double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int32_t,
+double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int32_t begin,
                            int32_t kind) {
   if (kind < 0) kind = with ? b->blk_notional : b->blk_cpnbal_notional;
   double value = 0.0;
@@ -217,6 +259,12 @@ double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int
   case NK_RULES: value = b->blk_curbal; break;
   case NK_TRANCHE:
   case NK_BLOCK: value = referenced_balance(deal, b, kind, with != 0, prorate != 0); break;
+  case NK_SCHEDULE:
+    value = schedule_balance(deal, b, begin != 0);
+    // BALANCE_LIMIT: the schedule, but never above its formula.
+    if (b->blk_notional_begin || b->blk_notional_end)
+      value = std::min(value, cm_notional_blkbal2(deal, b, with, prorate, begin, NK_FORMULA));
+    break;
   default: {
     const std::string what = "kind " + std::to_string(kind);
     cm_not_supported(deal, "Notional balance of", what.c_str());

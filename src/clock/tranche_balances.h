@@ -8,8 +8,8 @@
 #include "deal/record/deal.h"
 
 // The tranche's original balance: over its block links, the block's original balance (at a
-// positive `date`, the balance of its ORIGBAL_REDUCED_TO entry in force then) times the link's
-// principal share. `cur` (optional) gets the current balance the same way. `mode` and the
+// positive `date`, the balance of its ORIGBAL_REDUCED_TO entry in force then, its schedule's
+// head balance before the first entry) times the link's principal share. `cur` (optional) gets the current balance the same way. `mode` and the
 // second date are not told apart yet.
 double cm_get_tr_orig_bal(cmop deal, tranche *t, int32_t mode, int32_t date, int32_t date2,
                           double *cur);
@@ -57,10 +57,21 @@ double cmo_calc_bals(cmop deal, int32_t flags, int32_t basis, int32_t *ints, dou
 // calls it once the latest update file is read.
 void cm_keep_latest_cdu_bals(cmop deal);
 
+extern const char CMO_MSG_NOTIONAL_SCHED_START[];
+// "Deal %.200s, schedule %.100s has starting value of %.2f != tranche %.100s block's orig bal of
+// %.2f" (grade 1)
+
 // The notional balance of the block (`with` 1: what NOTIONAL WITH follows; 0: the coupon
-// balance of NOTIONAL COUPON_BAL), also left in blk_accr_bal. `kind` -1 takes the block's own
-// kind. Built for kinds NO and RULES (the block's balance) and TRANCHE and BLOCK (the named
-// tranches' or blocks' balances, prorated to the block for NOTIONAL WITH); the other kinds
-// raise "not supported yet". `begin` is not told apart yet.
+// balance of NOTIONAL COUPON_BAL), also left in blk_accr_bal; `begin` 1 asks for the balance at
+// the beginning of the period, 0 for the current state. `kind` -1 takes the block's own kind.
+//   NO, RULES: the block's current balance.
+//   TRANCHE, BLOCK: the named tranches' or blocks' balances, prorated to the block for NOTIONAL
+//     WITH.
+//   SCHEDULE: the schedule's value at the current date moved by -1 month for `begin` and +1
+//     for NOTIONAL WITH SCHEDULE BEGIN; a schedule number outside the parsed schedules is
+//     refused. At grade 1 a schedule whose positive first value is not the block's original
+//     balance raises CMO_MSG_NOTIONAL_SCHED_START. With BALANCE_LIMIT (a BEGIN or END formula)
+//     the smaller of the schedule's value and the FORMULA kind's.
+// DEAL, FORMULA and GROUP raise "Notional balance of kind <k> is not supported yet" and give 0.
 double cm_notional_blkbal2(cmop deal, blkp b, int32_t with, int32_t prorate, int32_t begin,
                            int32_t kind);

@@ -22,7 +22,10 @@ bool known_pair(int32_t mode, int32_t variant) {
 double block_coupon(const block *b, int32_t mode) {
   switch (mode) {
   case CMO_TRCPN_KNOWN: return b->blk_known_coupon;
-  case CMO_TRCPN_NOW: return b->blk_cur_cpn ? *b->blk_cur_cpn : b->blk_curcpn;
+  // The stage in force holds a coupon once one was computed for it; before that (and for a
+  // block whose coupon the stages do not carry) the block's own coupon is the coupon now.
+  case CMO_TRCPN_NOW:
+    return b->blk_cur_cpn && *b->blk_cur_cpn != 0.0 ? *b->blk_cur_cpn : b->blk_curcpn;
   default: return b->blk_curcpn;
   }
 }

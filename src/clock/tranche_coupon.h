@@ -15,7 +15,8 @@ enum : int32_t {
 
 // The tranche's coupon: the average of its blocks' coupons weighted by the interest each carries
 // (balance times the link's interest share). The block coupon of each mode: KNOWN the coupon as
-// known at its reset (blk_known_coupon), NOW the coupon of the stage in force, PERIOD and
+// known at its reset (blk_known_coupon), NOW the coupon of the stage in force (the block's
+// coupon, blk_curcpn, while the stage holds none: a fixed coupon before any run), PERIOD and
 // NOTIONAL_CDU the current period's coupon (blk_curcpn). The weights are the current balances
 // (the notional balance of a notional block under NOTIONAL_CDU); when they add up to nothing
 // (a paid-down tranche) the original balances are used, and when those add up to nothing too

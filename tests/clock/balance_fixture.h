@@ -19,7 +19,10 @@ struct BalanceDeal : ClockDeal {
   ~BalanceDeal() {
     deal.items.cmo_blkp_list = nullptr;
     deal.items.cmo_trp_list = nullptr;
-    for (tranche &t : tranches) t.t_blocks = nullptr;
+    for (tranche &t : tranches) {
+      t.t_blocks = nullptr;
+      cm_free_pbbr_list(&deal, &t.t_pbbr_list);
+    }
     for (block &b : blocks) cmo_free_blkp_elements(&deal, &b);
   }
 

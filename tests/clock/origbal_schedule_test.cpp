@@ -3,6 +3,7 @@
 // deal clock paying on the 25th from 20240125 (update month m pays on the 25th of month m).
 #include <gtest/gtest.h>
 
+#include "clock/balance_fixture.h"
 #include "clock/clock_fixture.h"
 #include "clock/origbal_schedule.h"
 #include "clock/pbbr_entries.h"
@@ -178,6 +179,73 @@ TEST(OrigbalSchedule, TrancheReducedToZeroAtStart) {
     d.deal.clock.cur_cdu_date = c.cur_cdu;
     EXPECT_EQ(cm_tr_reduced_to_zero_start(&d.deal, &t), c.expected) << c.why;
     t.t_blocks = nullptr;
+  }
+}
+
+// The tranche-level schedule of a tranche whose two blocks share one schedule (1000 in full and
+// 400 at half, reduced by 10% on 20240125 and 20% on 20240325): the head is the tranche's
+// original balance 1000 + 200 = 1200 in force from the start, and each later entry keeps its
+// pay date, EFFECT date and timing with 1200 times its ratio. The first block's own original
+// balance already reduced by the update step does not change the head.
+TEST(OrigbalSchedule, TrancheLevelSchedule) {
+  BalanceDeal d;
+  tranche &t = d.add_tranche();
+  block &b1 = d.add_block(t, 1000.0, 850.0);
+  block &b2 = d.add_block(t, 400.0, 300.0, 0.0, 0.5);
+  for (block *b : {&b1, &b2}) {
+    const double orig = b->blk_origbal;
+    append_pbbr_entry(&d.deal, *b, 20231225, orig);
+    append_pbbr_entry(&d.deal, *b, 20240125, 0.9 * orig, 20240110)->pbbr_timing = 1;
+    append_pbbr_entry(&d.deal, *b, 20240325, 0.8 * orig);
+  }
+  b1.blk_origbal = 800.0;
+  t.t_pbbr_kind = 1;
+  const pbbrp list = cm_tr_pbbr_list(&d.deal, &t);
+  struct Entry {
+    int32_t date, effect, timing;
+    double balance, ratio;
+  } const want[] = {
+      {0, 0, 0, 1200.0, 1.0},
+      {20240125, 20240110, 1, 1080.0, 0.9},
+      {20240325, 0, 0, 960.0, 0.8},
+  };
+  pbbrp e = list;
+  for (const Entry &w : want) {
+    ASSERT_NE(e, nullptr) << w.date;
+    EXPECT_EQ(e->pbbr_date, w.date);
+    EXPECT_EQ(e->pbbr_effect_date, w.effect) << w.date;
+    EXPECT_EQ(e->pbbr_timing, w.timing) << w.date;
+    EXPECT_NEAR(e->pbbr_balance, w.balance, 1e-9) << w.date;
+    EXPECT_NEAR(e->pbbr_ratio, w.ratio, 1e-12) << w.date;
+    e = e->pbbr_next;
+  }
+  EXPECT_EQ(e, nullptr) << "one copy per entry";
+  EXPECT_EQ(b1.blk_pbbr_list->pbbr_date, 20231225) << "the block's schedule is left alone";
+  EXPECT_EQ(cm_tr_pbbr_list(&d.deal, &t), list) << "built once, then kept";
+}
+
+// No tranche-level schedule: differing schedules, no schedule on the first block, no blocks.
+TEST(OrigbalSchedule, NoTrancheLevelSchedule) {
+  struct Case {
+    int8_t kind;
+    bool first_has_schedule, with_blocks;
+    const char *why;
+  } cases[] = {
+      {2, true, true, "the blocks' schedules differ"},
+      {0, true, true, "no shared schedule"},
+      {1, false, true, "the first block has none"},
+      {1, true, false, "a tranche without blocks"},
+  };
+  for (const Case &c : cases) {
+    BalanceDeal d;
+    tranche &t = d.add_tranche();
+    t.t_pbbr_kind = c.kind;
+    if (c.with_blocks) {
+      block &b = d.add_block(t, 1000.0, 900.0);
+      if (c.first_has_schedule) append_pbbr_entry(&d.deal, b, 20231225, 1000.0);
+    }
+    EXPECT_EQ(cm_tr_pbbr_list(&d.deal, &t), nullptr) << c.why;
+    EXPECT_EQ(t.t_pbbr_list, nullptr) << c.why;
   }
 }
 

@@ -1,6 +1,7 @@
 // Balance totals, tranche and block original balances and the price/yield factor.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "clock/balance_fixture.h"
@@ -208,6 +209,129 @@ TEST(TranchePyFactor, CurrentOverOriginalOrThePriceYieldBalance) {
     t.t_bal = c.bal;
     EXPECT_DOUBLE_EQ(cm_calc_tranche_py_factor(&d.deal, &t), c.expected) << c.why;
     EXPECT_DOUBLE_EQ(t.t_factor, c.expected) << c.why;
+  }
+}
+
+// Notional balances on the current date 20240325: tranche 1 (original 200) of block 1
+// (200, current 100); blocks 2 (60, 30) and 3 (20, 10) of tranche 2; the notional block 4 of
+// tranche 3 (original 50, current 45), and schedule 1 "S1": 50 to 20240125, 40 to 20240225,
+// 30 to 20240325, 20 to 20240425.
+struct NotionalDeal : BalanceDeal {
+  cmo_sched sched;
+  block *n = nullptr;
+  NotionalDeal() {
+    deal.curdate = 20240325;
+    add_tranche(0);
+    tranche &t1 = add_tranche();
+    t1.t_origbal = 200.0;
+    add_block(t1, 200.0, 100.0);
+    tranche &t2 = add_tranche();
+    add_block(t2, 60.0, 30.0);
+    add_block(t2, 20.0, 10.0);
+    tranche &t3 = add_tranche();
+    std::strcpy(t3.t_name.text, "IO");
+    n = &add_block(t3, 50.0, 45.0);
+    sched.s_no = 1;
+    std::strcpy(sched.s_name.text, "S1");
+    sched.s_dates = {20240125, 20240225, 20240325, 20240425};
+    sched.s_values = {50.0, 40.0, 30.0, 20.0};
+    deal.items.schedules = &sched;
+    deal.items.n_schedules = 1;
+    n->blk_notional_sched = 1;
+  }
+  ~NotionalDeal() {
+    deal.items.schedules = nullptr;
+    n->blk_notional_list = nullptr;
+    n->blk_notional_end = nullptr;
+  }
+};
+
+TEST(NotionalBalance, ByKind) {
+  static int32_t blocks_2_3[] = {2, 3, -1};
+  struct Case {
+    int32_t kind, with, prorate, begin;
+    int32_t ref;      // blk_notional_group: the one reference; -1 the list of blocks 2 and 3
+    uint8_t sched_begin; // NOTIONAL WITH SCHEDULE BEGIN
+    double expected;
+    const char *why;
+  } cases[] = {
+      {0, 1, 1, 0, 0, 0, 45.0, "NO: the block's own balance"},
+      {4, 0, 1, 1, 0, 0, 45.0, "RULES: the block's own balance, at the beginning too"},
+      {2, 1, 1, 0, 1, 0, 25.0, "WITH TRANCHE 1: 50 x 100 / 200"},
+      {2, 0, 1, 0, 1, 0, 100.0, "COUPON_BAL TRANCHE 1: its balance"},
+      {3, 1, 1, 0, 2, 0, 25.0, "WITH BLOCK 2: 50 x 30 / 60"},
+      {3, 1, 1, 0, -1, 0, 25.0, "WITH BLOCK 2 3 prorated: 50 x 40 / 80"},
+      {3, 1, 0, 0, -1, 0, 40.0, "WITH BLOCK 2 3 not prorated: the sum"},
+      {3, 0, 1, 0, -1, 0, 40.0, "COUPON_BAL BLOCK 2 3: the sum"},
+      {6, 1, 1, 0, 0, 0, 30.0, "SCHEDULE at the current date"},
+      {6, 1, 1, 1, 0, 0, 40.0, "SCHEDULE at the beginning: a month earlier"},
+      {6, 1, 1, 0, 0, 1, 20.0, "SCHEDULE BEGIN: a month later"},
+      {6, 0, 1, 1, 0, 1, 30.0, "SCHEDULE BEGIN at the beginning: the current date"},
+  };
+  for (const Case &c : cases) {
+    NotionalDeal d;
+    d.n->blk_notional_group = c.ref;
+    d.n->blk_notional_list = c.ref < 0 ? blocks_2_3 : nullptr;
+    d.n->blk_notional_sched_begin = c.sched_begin;
+    EXPECT_DOUBLE_EQ(cm_notional_blkbal2(&d.deal, d.n, c.with, c.prorate, c.begin, c.kind),
+                     c.expected)
+        << c.why;
+    EXPECT_DOUBLE_EQ(d.n->blk_accr_bal, c.expected) << c.why << ": kept as the accruing balance";
+  }
+}
+
+// The block's own kind: NOTIONAL WITH reads blk_notional, COUPON_BAL blk_cpnbal_notional.
+TEST(NotionalBalance, OwnKind) {
+  NotionalDeal d;
+  d.n->blk_notional = 6;
+  d.n->blk_cpnbal_notional = 2;
+  d.n->blk_notional_group = 1;
+  EXPECT_DOUBLE_EQ(cm_notional_blkbal2(&d.deal, d.n, 1, 1, 0, -1), 30.0) << "the schedule";
+  EXPECT_DOUBLE_EQ(cm_notional_blkbal2(&d.deal, d.n, 0, 1, 0, -1), 100.0) << "tranche 1";
+}
+
+// A schedule that does not start at the block's original balance is reported at check grade 1
+// and above, and its value is still the notional; below grade 1 nothing is said.
+TEST(NotionalBalance, ScheduleStartingOffTheOriginal) {
+  struct Case {
+    int32_t level;
+    double origbal;
+    bool reported;
+  } cases[] = {{1, 60.0, true}, {0, 60.0, false}, {1, 50.0, false}};
+  for (const Case &c : cases) {
+    NotionalDeal d;
+    d.n->blk_origbal = c.origbal;
+    d.err()->errchk_level = c.level;
+    TakingTrap trap(&d.deal, true);
+    EXPECT_DOUBLE_EQ(cm_notional_blkbal2(&d.deal, d.n, 1, 1, 0, 6), 30.0) << c.level;
+    EXPECT_EQ(trap.took("Deal TESTDEAL, schedule S1 has starting value of 50.00 != tranche IO "
+                        "block's orig bal of 60.00"),
+              c.reported)
+        << c.level << " " << c.origbal;
+  }
+}
+
+// What a notional cannot give yet, and a schedule number outside the parsed schedules.
+TEST(NotionalBalance, Refused) {
+  struct Case {
+    int32_t kind, sched;
+    bool limit; // a BALANCE_LIMIT formula
+    const char *message;
+  } cases[] = {
+      {1, 1, false, "Notional balance of kind 1 is not supported yet"},
+      {5, 1, false, "Notional balance of kind 5 is not supported yet"},
+      {9, 1, false, "Notional balance of kind 9 is not supported yet"},
+      {6, 1, true, "Notional balance of kind 5 is not supported yet"},
+      {6, 2, false, "Bad schedule # 2."},
+  };
+  for (const Case &c : cases) {
+    NotionalDeal d;
+    char limit = 0; // a formula is only looked at for being there
+    d.n->blk_notional_sched = c.sched;
+    if (c.limit) d.n->blk_notional_end = &limit;
+    TakingTrap trap(&d.deal);
+    EXPECT_DOUBLE_EQ(cm_notional_blkbal2(&d.deal, d.n, 1, 1, 0, c.kind), 0.0) << c.message;
+    EXPECT_TRUE(trap.took(c.message)) << c.message;
   }
 }
 

@@ -54,6 +54,12 @@ TEST(TrancheCoupon, WeightsFallBackWhenBalancesAreGone) {
                    (300 * 5.0 + 50 * 7.0) / 350)
       << "a half interest share halves the block's weight";
 
+  TwoBlockTranche fresh;
+  fresh.b2.blk_base_stage.stage_coupon = 0.0;
+  EXPECT_DOUBLE_EQ(cm_calc_tranche_coupon(&fresh.deal, &fresh.t, CMO_TRCPN_NOW, 2),
+                   (300 * 4.5 + 100 * 7.0) / 400)
+      << "a stage without a computed coupon: the block's own coupon";
+
   BalanceDeal bare;
   tranche &none = bare.add_tranche();
   none.t_coupon = 3.25;

@@ -4,6 +4,7 @@
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/credit_info.h"
+#include "api/addlinfo/credit_support.h"
 #include "api/addlinfo/deal_info.h"
 #include "api/addlinfo/deal_settings.h"
 #include "api/addlinfo/entity_settings.h"
@@ -14,7 +15,10 @@
 #include "api/addlinfo/pool_requests.h"
 #include "api/addlinfo/pool_setter.h"
 #include "api/addlinfo/tranche_attributes.h"
+#include "api/addlinfo/tranche_coupons.h"
 #include "api/addlinfo/tranche_info.h"
+#include "api/addlinfo/tranche_lists.h"
+#include "api/addlinfo/tranche_redemption.h"
 
 namespace {
 
@@ -94,8 +98,12 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_POOL_REQUESTS] = cm_addlinfo_pool_requests;
   slots.family[CM_ADDLINFO_LOAN_DATA] = cm_addlinfo_loan_data;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
+  slots.family[CM_ADDLINFO_TRANCHE_COUPONS] = cm_addlinfo_tranche_coupons;
   slots.family[CM_ADDLINFO_TRANCHE_ATTRIBUTES] = cm_addlinfo_tranche_attributes;
+  slots.family[CM_ADDLINFO_TRANCHE_LISTS] = cm_addlinfo_tranche_lists;
+  slots.family[CM_ADDLINFO_TRANCHE_REDEMPTION] = cm_addlinfo_tranche_redemption;
   slots.family[CM_ADDLINFO_GROUPS] = cm_addlinfo_group_info;
+  slots.family[CM_ADDLINFO_CREDIT_SUPPORT] = cm_addlinfo_credit_support;
   slots.family[CM_ADDLINFO_GROUP_SETTINGS] = cm_addlinfo_entity_settings;
   slots.family[CM_ADDLINFO_CREDITS_CLASSES] = cm_addlinfo_credits_classes;
   slots.family[CM_ADDLINFO_INDEXES] = cm_addlinfo_indexes;

@@ -4,8 +4,6 @@
 // few deal-wide figures) raise a "not supported yet" error naming the request.
 #include "api/addlinfo/tranche_info.h"
 
-#include <algorithm>
-
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
 #include "api/addlinfo/tranche_input.h"
@@ -44,20 +42,8 @@ int reported_values(const tranche_call &c, const tranche &t) {
   return 0;
 }
 
-// The history entry of an update date: its place among the months read before the latest
-// update, the entry after them for the latest update, -1 for any other date.
-int32_t history_entry(const cmo_clock &clock, int32_t date) {
-  const auto &dates = clock.hist_cdu_dates;
-  const auto at = std::find(dates.begin(), dates.end(), date);
-  if (at != dates.end()) return static_cast<int32_t>(at - dates.begin());
-  return date == clock.latest_cdu_date ? static_cast<int32_t>(dates.size()) : -1;
-}
-
 int distribution_reported(const tranche_call &c, const tranche &t) {
-  const cmo_clock &clock = c.deal->clock;
-  const int32_t e = history_entry(clock, std::min(clock.cur_cdu_date, clock.latest_cdu_date));
-  c.info->retval_int =
-      e >= 0 && t.t_hist_dist && e < t.t_nhist_entries ? t.t_hist_dist[e] : 0;
+  c.info->retval_int = cm_addlinfo_cdu_dist_mark(c.deal, t);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // The tranche a tranche request names.
 #include "api/addlinfo/tranche_input.h"
 
+#include <algorithm>
+
 #include "api/addlinfo/addl_info_results.h"
 #include "deal/items/lookups.h"
 
@@ -12,4 +14,23 @@ trp cm_addlinfo_tranche(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
                                                           : cmo_trancheno_p(deal, no);
   if (!t) cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_TRNUM, no);
   return t;
+}
+
+namespace {
+
+// The history entry of an update date: its place among the months read before the latest
+// update, the entry after them for the latest update, -1 for any other date.
+int32_t history_entry(const cmo_clock &clock, int32_t date) {
+  const auto &dates = clock.hist_cdu_dates;
+  const auto at = std::find(dates.begin(), dates.end(), date);
+  if (at != dates.end()) return static_cast<int32_t>(at - dates.begin());
+  return date == clock.latest_cdu_date ? static_cast<int32_t>(dates.size()) : -1;
+}
+
+} // namespace
+
+int32_t cm_addlinfo_cdu_dist_mark(cmop deal, const tranche &t) {
+  const cmo_clock &clock = deal->clock;
+  const int32_t e = history_entry(clock, std::min(clock.cur_cdu_date, clock.latest_cdu_date));
+  return e >= 0 && t.t_hist_dist && e < t.t_nhist_entries ? t.t_hist_dist[e] : 0;
 }

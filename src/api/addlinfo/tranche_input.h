@@ -12,3 +12,8 @@
 // "Invalid trnum passed - %d" (the request fails) for a number outside 0 to the highest tranche
 // number.
 trp cm_addlinfo_tranche(cmop deal, OCMO_ADDL_INFO *info, int32_t no);
+
+// The tranche's distribution mark at the update the deal stands at (the earlier of its current
+// and latest update): 1 when that update carried a distribution section for the tranche; 0 when
+// it did not, or the date is none of the update-history months.
+int32_t cm_addlinfo_cdu_dist_mark(cmop deal, const tranche &t);

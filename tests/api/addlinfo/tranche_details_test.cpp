@@ -10,7 +10,6 @@
 #include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/items/blocks.h"
-#include "deal/record/deal_alloc.h"
 
 namespace {
 
@@ -70,18 +69,25 @@ TEST(TrancheDetails, RefinancingLabels) {
   EXPECT_EQ(t.info().retval_vint, nullptr);
 }
 
-// A's blocks carry an ORIGBAL_REDUCED_TO schedule: the request hands out the tranche's own
-// schedule, and stops where that schedule cannot be built yet. B has none.
+// A's block of 5,000,000 is reduced to 4,000,000 from 20240325 after the payment: the request
+// hands out the tranche's own schedule, the same list on every request. B has none.
 TEST(TrancheDetails, ReducedOriginalBalance) {
   DetailDeal t;
   ASSERT_NE(t.tr(kA).t_pbbr_kind, 0);
-  EXPECT_EQ(t.get(3, kA), 1);
-  EXPECT_EQ(t.msg(), "The tranche-level ORIGBAL_REDUCED_TO schedule of A is not supported yet");
-  pbbr *own = cmo_alloc_record<pbbr>(t.d.deal()); // released with the tranche
-  ASSERT_NE(own, nullptr);
-  t.tr(kA).t_pbbr_list = own;
   ASSERT_EQ(t.get(3, kA), 0) << t.msg();
-  EXPECT_EQ(t.info().retval_ptr2, own);
+  const auto *head = static_cast<const pbbr *>(t.info().retval_ptr2);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head, t.tr(kA).t_pbbr_list);
+  EXPECT_EQ(head->pbbr_date, 0);
+  EXPECT_DOUBLE_EQ(head->pbbr_balance, 5000000.0);
+  const pbbr *reduced = head->pbbr_next;
+  ASSERT_NE(reduced, nullptr);
+  EXPECT_EQ(reduced->pbbr_date, 20240325);
+  EXPECT_EQ(reduced->pbbr_timing, 1);
+  EXPECT_DOUBLE_EQ(reduced->pbbr_balance, 4000000.0);
+  EXPECT_EQ(reduced->pbbr_next, nullptr);
+  ASSERT_EQ(t.get(3, kA), 0) << t.msg();
+  EXPECT_EQ(t.info().retval_ptr2, head);
   ASSERT_EQ(t.get(3, kB), 0) << t.msg();
   EXPECT_EQ(t.info().retval_ptr2, nullptr);
 }

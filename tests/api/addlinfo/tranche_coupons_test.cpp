@@ -1,0 +1,174 @@
+// The tranche coupon requests on the tranches of TRCOUPONS: the coupon computed now, and the
+// checks and the answers of the calculated coupon.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "api/addlinfo/request_fixture.h"
+#include "api/addlinfo/tranche_coupons.h"
+#include "api/ocmo_addl_info.h"
+#include "api/ocmo_dates.h"
+#include "clock/reported_history.h"
+#include "deal/items/blocks.h"
+
+namespace {
+
+constexpr int32_t kA = 1, kB = 2;
+
+struct CouponDeal : RequestDeal {
+  CouponDeal() : RequestDeal("TRCOUPONS") {}
+  tranche &tr(int no) { return *d.deal()->items.cmo_vtranches[no]; }
+  block &blk(int trno, int k) {
+    trblk *link = tr(trno).t_blocks;
+    while (k-- > 0) link = link->next;
+    return *link->blk;
+  }
+  int calculated(int32_t period, int32_t no) {
+    info().inpval_int = period;
+    return ask(OCMOADDLINFO_CALCULATED_COUPON, no);
+  }
+  // Marks the tranche's latest update as carrying its distribution section.
+  void distribution(int no) {
+    cm_alloc_hist_pmts(d.deal(), &tr(no));
+    tranche &t = tr(no);
+    for (int32_t e = 0; e < t.t_nhist_entries; ++e) t.t_hist_dist[e] = 1;
+  }
+};
+
+// The coupon now before any run: the blocks' fixed coupons weighted by their balances; a stage
+// coupon once computed takes the place of its block's.
+TEST(TrancheCoupons, CouponNow) {
+  CouponDeal t;
+  struct Case {
+    int32_t no;
+    double expected;
+    const char *why;
+  } cases[] = {
+      {kA, 5.0, "one block"},
+      {kB, (3e6 * 5.25 + 1e6 * 6.0) / 4e6, "two blocks by their balances: 5.4375"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_COUPON, c.no), 0) << t.msg();
+    EXPECT_DOUBLE_EQ(t.info().retval_dbl, c.expected) << c.why;
+  }
+  *t.blk(kB, 1).blk_cur_cpn = 7.0;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_TR_COUPON, kB), 0) << t.msg();
+  EXPECT_DOUBLE_EQ(t.info().retval_dbl, (3e6 * 5.25 + 1e6 * 7.0) / 4e6);
+}
+
+// A coupon of 0 is left unset; a coupon that is not a number is handed out.
+TEST(TrancheCoupons, CouponNowZeroAndNotANumber) {
+  CouponDeal t;
+  t.blk(kA, 0).blk_curcpn = 0.0;
+  ASSERT_EQ(t.ask(OCMOADDLINFO_TR_COUPON, kA), 0) << t.msg();
+  expect_all_unset(t.info());
+  *t.blk(kA, 0).blk_cur_cpn = std::numeric_limits<double>::quiet_NaN();
+  ASSERT_EQ(t.ask(OCMOADDLINFO_TR_COUPON, kA), 0) << t.msg();
+  EXPECT_TRUE(std::isnan(t.info().retval_dbl));
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_COUPON, 9), 1);
+  EXPECT_EQ(t.msg(), "Invalid trnum passed - 9");
+}
+
+// The checks of a projection period, in their order, and of the update-distribution option.
+TEST(TrancheCoupons, CalculatedCouponRefusals) {
+  struct Case {
+    int32_t stage, matures, stats_trno; // the handle's state after ocmo_stats
+    int32_t period, no;
+    bool vectors; // the caller's interest and balance vectors
+    const char *message;
+  } cases[] = {
+      {4, 3, kA, 1, kA, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: Cannot calculate coupon without calling ocmo_stats()."},
+      {5, 3, kA, -3, kA, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: The period passed in addl_infop->inpval_int should be "
+       "> 0 "},
+      {5, 3, kA, 5, kA, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: The period passed in addl_infop->inpval_int is greater "
+       "than ocmot_matures."},
+      {5, 3, kB, 0, kA, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: ocmo_stats() has not been run on the same trancheno "
+       "that was passed to the ocmo_addl_info()."},
+      {5, 3, kA, 1, OCMO_TRANCHE_OVERRIDE, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: If passing OCMO_TRANCHE_OVERRIDE as the tranche number, "
+       "you must have non-null ocmop->ocmot_vinterest and ocmop->ocmot_vbalance "},
+      {5, 3, kA, 1, 7, false, "Invalid trnum passed - 7"},
+      {1, 0, 0, CM_ADDLINFO_CALC_COUPON_CDU, kA, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: Cannot call OCMOADDLINFO_INPVAL_CALCULATED_COUPON_CDU "
+       "option for a cdu without a tranchedist section."},
+      {1, 0, 0, CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, kB, false,
+       "OCMOADDLINFO_CALCULATED_COUPON: Cannot call OCMOADDLINFO_INPVAL_CALCULATED_COUPON_CDU "
+       "option for a cdu without a tranchedist section."},
+  };
+  for (const Case &c : cases) {
+    CouponDeal t;
+    OCMO &h = *t.d.h;
+    const int32_t stage = h.ocmo_run_stage, matures = h.ocmot_matures, trno = h.ocmot_trancheno;
+    h.ocmo_run_stage = c.stage;
+    h.ocmot_matures = c.matures;
+    h.ocmot_trancheno = c.stats_trno;
+    EXPECT_EQ(t.calculated(c.period, c.no), 1) << c.message;
+    EXPECT_EQ(t.msg(), c.message);
+    EXPECT_EQ(t.info().retval_dbl, -1e29) << c.message << ": left unset";
+    h.ocmo_run_stage = stage;
+    h.ocmot_matures = matures;
+    h.ocmot_trancheno = trno;
+  }
+}
+
+// With the distribution of the latest update, a tranche of principal and notional blocks asked
+// for its notional coupon weights each block by its notional balance: B's second block follows
+// tranche A (5,000,000, now 2,500,000), so its 1,000,000 counts 500,000.
+TEST(TrancheCoupons, CalculatedCouponOfTheNotionalDistribution) {
+  CouponDeal t;
+  t.distribution(kB);
+  block &io = t.blk(kB, 1);
+  io.blk_notional = 2; // NOTIONAL WITH TRANCHE
+  io.blk_notional_group = kA;
+  t.tr(kB).t_notional_type = 1;
+  t.blk(kA, 0).blk_curbal = 2.5e6;
+  t.blk(kB, 0).blk_curcpn = 5.25;
+  io.blk_curcpn = 6.0;
+  ASSERT_EQ(t.calculated(CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, kB), 0) << t.msg();
+  EXPECT_DOUBLE_EQ(t.info().retval_dbl, (3e6 * 5.25 + 0.5e6 * 6.0) / 3.5e6);
+}
+
+// Every other calculated coupon is the statistics' optimal coupon, not built yet: -2 on a
+// tranche without notional blocks is -1, and a period that passes its checks.
+TEST(TrancheCoupons, CalculatedCouponNeedsTheOptimalCoupon) {
+  struct Case {
+    int32_t period;
+    int32_t no;
+  } cases[] = {
+      {CM_ADDLINFO_CALC_COUPON_CDU, kA},
+      {CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, kA},
+      {0, kA},
+      {3, kA},
+  };
+  for (const Case &c : cases) {
+    CouponDeal t;
+    t.distribution(kA);
+    OCMO &h = *t.d.h;
+    const int32_t stage = h.ocmo_run_stage, matures = h.ocmot_matures, trno = h.ocmot_trancheno;
+    h.ocmo_run_stage = 5;
+    h.ocmot_matures = 3;
+    h.ocmot_trancheno = kA;
+    EXPECT_EQ(t.calculated(c.period, c.no), 1) << c.period;
+    EXPECT_EQ(t.msg(), "Service cmo_calc_optimal_coupon is not supported yet") << c.period;
+    h.ocmo_run_stage = stage;
+    h.ocmot_matures = matures;
+    h.ocmot_trancheno = trno;
+  }
+}
+
+TEST(TrancheCoupons, OtherCouponRequestsAreNotSupportedYet) {
+  CouponDeal t;
+  for (int code : {OCMOADDLINFO_TR_CURRENT_COUPON, OCMOADDLINFO_TR_GROUP_WAVG_COUPON,
+                   OCMOADDLINFO_TR_COUPON_INDEX_USED}) {
+    EXPECT_EQ(t.ask(code, kA), 1) << code;
+    EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
+  }
+}
+
+} // namespace
