@@ -97,7 +97,7 @@ TEST(AddlInfoFrame, UnknownCodesFailWithEveryOutputUnset) {
 
 TEST(AddlInfoFrame, CodesOfFamiliesNotBuiltYetAreNotSupported) {
   InfoDeal t;
-  for (int code : {148, 173, 180, 213, 221, 990, 10000}) {
+  for (int code : {148, 173, 180, 213, 220, 990, 10000}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(t.ask(code), 1);
     EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
