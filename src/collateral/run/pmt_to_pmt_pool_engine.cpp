@@ -5,9 +5,9 @@
 // engine state that the block and the pool's work record hold. While the engine runs, the block
 // works on the pool's work record and the pool's own pointer to it is detached (the hand-over),
 // so that no service reaches the record twice. The features that later services provide
-// (scheduled WAL vectors, saved child schedules, balloon extensions, component pools, swap
-// pools, prepayment penalties, define-variables of a period without pool period) raise "... is
-// not supported yet" before the pool's period is run.
+// (scheduled WAL vectors, runs from a saved child schedule, balloon extensions, component
+// pools, swap pools, prepayment penalties, define-variables of a period without pool period)
+// raise "... is not supported yet" before the pool's period is run.
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 
 #include <atomic>
