@@ -29,6 +29,7 @@
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/reremic_collat_wp.h"
+#include "collateral/run/saved_child_sched.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
 #include "collateral/run/start_sched_wals.h"
@@ -52,6 +53,9 @@ const char CMO_MSG_POOL_NO_PAYDOWN[] =
     "Deal %.200s Pool %.200s does not pay down. Balance left at maturity = %.2f";
 const char CMO_MSG_POOL_BEYOND_VECTSIZE[] =
     "Internal error: Deal %.200s Pool %.200s CF goes beyond max_cf_vectsize %d ";
+const char CMO_MSG_SAVED_SCHED_WITH_OVERRIDE[] =
+    "cfa_reremic_cfs_special=OCMORCFS_USE_SAVED_SCHEDULED mode is incompatible with "
+    "ocmo_override_pool_cf_fcn";
 
 namespace {
 
@@ -76,6 +80,8 @@ struct one_pool {
   bool io = false;
   bool notional = false; // the child's flows carry their own notional balance
   bool skip = false;     // 100 % SMM run of a skipped group's pool
+  bool saved = false;    // a child-backed pool runs from its saved child schedule
+  bool saved_sched = false; // the pool has a saved schedule the run is to run from
   bool redeemed = false;
   int32_t r = 0;   // the first redemption call's period
   double price = 1.0;
@@ -103,9 +109,12 @@ bool uses_bv_collateral(cmop deal) {
   return h && h->ocmo_bv_coll_mode != 0;
 }
 
+ocmo_override_pool_cf_t override_fcn(cmop deal);
+
 // The pool of a skipped group that still runs (at 100 % SMM, as a plain loan: its
-// child reference is set aside for the call), and the saved-schedule mode, which the child-deal
-// services provide.
+// child reference is set aside for the call), and the saved-schedule mode, in which a
+// child-backed pool with a saved schedule runs as its own loan (its child reference set aside
+// too). The host's override pool function cannot take such a pool: that is a fatal error.
 bool special_modes(one_pool &s) {
   int32_t io = 0;
   if (cm_need_run_100smm_for_skip_group(s.deal, s.pip, &io)) {
@@ -113,11 +122,25 @@ bool special_modes(one_pool &s) {
     if (io) s.io = true;
     s.pip->pi_cmop = nullptr;
   }
-  const cfassum *cfa = cm_active_cfassump(s.deal);
-  if (cfa && (cfa->cfa_reremic_cfs_special & 2) && s.pip->pi_cmop)
-    return cm_not_supported(s.deal, "Saved child schedules cm_set_mbs_to_use_saved_scheduled of pool",
-                            s.pip->pi_pnum) != 0;
+  s.saved_sched = cm_runs_saved_child_sched(s.deal, s.pip);
+  if (!s.pip->pi_cmop || !s.saved_sched) return true;
+  s.saved = true;
+  s.pip->pi_cmop = nullptr;
+  if (override_fcn(s.deal)) {
+    cm_errdief(s.deal, 0, CMO_MSG_SAVED_SCHED_WITH_OVERRIDE);
+    return false;
+  }
   return true;
+}
+
+// In saved-schedule mode the engine block runs from the saved schedule, whose amounts are the
+// pool's share already, on periods cleared of anything before.
+void use_saved_schedule(one_pool &s) {
+  if (!s.saved) return;
+  cm_set_mbs_to_use_saved_scheduled(s.deal, s.pip, s.mbp);
+  if (s.pshare > 0.0) s.pshare = 1.0;
+  if (s.ishare > 0.0) s.ishare = 1.0;
+  for (int32_t p = 0; p <= s.deal->vect_len; ++p) cm_cleanup_mb_1per(s.deal, s.mbp, p);
 }
 
 int32_t stored_term(cmop deal, const pool *pip) {
@@ -181,6 +204,9 @@ void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
 // later services provide.
 bool engine_features_supported(one_pool &s) {
   pool *pip = s.pip;
+  // The calculator does not take its principal and interest from a saved schedule yet.
+  if (s.saved)
+    return cm_not_supported(s.deal, CMO_SEAM_SAVED_SCHED_AMORT, pip->pi_pnum) != 0;
   if (cm_pool_weighs_sched_wals(s.deal, pip)) cmo_calc_start_sched_cf_wals_vect(s.deal, pip);
   const cfassum *cfa = cm_active_cfassump(s.deal);
   const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;
@@ -497,15 +523,6 @@ struct restore_pool {
   }
 };
 
-// The parts of a child's flows that later services handle.
-bool child_flows_supported(one_pool &s) {
-  const cfassum *cfa = cm_active_cfassump(s.deal);
-  if (cfa && (cfa->cfa_reremic_cfs_special & 1) && !s.deal->parent && !cm_is_pseudo_pool(s.pip))
-    return cm_not_supported(s.deal, "Saved child schedules cm_init_saved_child_sched of pool",
-                            s.pip->pi_pnum) != 0;
-  return true;
-}
-
 // The pool's balance before period `p` (its notional in notional mode).
 double balance_before(const one_pool &s, int32_t p) { return redeemed_balance(s, s.mbp)[p - 1]; }
 
@@ -549,27 +566,38 @@ int32_t child_reruns(cmop child) {
 // payments up to the deal's cutoff kept on the pool; the deal then holds its shares of them.
 int32_t child_road(one_pool &s) {
   cmop child = s.pip->pi_cmop;
-  const int32_t n = cm_fill_override_flows(s.deal, s.pip, s.mbp, child, child ? child_reruns(child) : 0).n;
+  int32_t n = cm_fill_override_flows(s.deal, s.pip, s.mbp, child, child ? child_reruns(child) : 0).n;
   mb *b = s.mbp;
   if (n == 0)
     for (double *v : {b->mb_vbalance, b->mb_vcashflow, b->mb_vinterest, b->mb_vprincipal}) v[0] = 0.0;
-  if (!child_flows_supported(s)) return -1;
   if (n > 0 && b->mb_vnotional) {
     s.notional = s.io = true;
     s.work.io = 1;
   }
   cm_drop_paid_before_cutoff(s.deal, s.pip, s.mbp, n);
   apply_shares(s, n);
+  // The saved schedule may end past the flows (a pool paying less often than monthly carries
+  // its last months to a payment month); it is held to the vectors.
+  if (cm_saves_child_sched(s.deal, s.pip))
+    n = std::min(cm_save_child_sched_run(s.deal, s.pip, child, redeemed_balance(s, b),
+                                         b->mb_vinterest, b->mb_vprincipal, n),
+                 s.deal->vect_len);
   s.pip->pi_remterm = n;
   close_child_periods(s, n);
   return shift_child_periods(s, n);
+}
+
+// A pool the host's parse-time override took, unless it is an ordinary pool that runs from its
+// saved schedule.
+bool override_asset(const one_pool &s) {
+  return s.pip->pi_cmop_override && (cm_is_pseudo_pool(s.pip) || !s.saved_sched);
 }
 
 // The pool's periods from its source; -1 when nothing is to be posted.
 int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
   // A pseudo pool posts its stored term, held to the vectors like every other source.
   if (cm_is_pseudo_pool(s.pip)) return std::clamp(n, 0, s.deal->vect_len);
-  if (s.pip->pi_cmop || s.pip->pi_cmop_override) return child_road(s);
+  if (s.pip->pi_cmop || override_asset(s)) return child_road(s);
   if (s.deal->hdr.pool_cf_override) {
     s.deal->hdr.pool_cf_override(s.deal, s.pip);
     return -1;
@@ -579,7 +607,7 @@ int32_t from_source(one_pool &s, cmo_pool_speed_fcn speed_fcn, int32_t n) {
     apply_shares(s, got);
     return got;
   }
-  if (s.pip->pi_curbal > 0.0) return engine_road(s, speed_fcn, n);
+  if (s.pip->pi_curbal > 0.0 || s.saved) return engine_road(s, speed_fcn, n);
   return no_balance_road(s);
 }
 
@@ -614,6 +642,7 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   int32_t n = stored_term(deal, pip);
   clear_penalties(pip);
   cm_pi_to_mbs(deal, pip, mbp);
+  use_saved_schedule(s);
   if (!run) return n;
   clear_period0(deal, mbp);
   s.shifted = mbp;
@@ -633,7 +662,7 @@ int32_t cmo_collat_cf_1pool(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_
   post_redemption(s, n);
   horizon_balance(s, n);
   // Flows from a child deal or from the host's override asset post as a child's.
-  const bool from_child = (restore.child && !s.skip) || pip->pi_cmop_override;
+  const bool from_child = (restore.child && !s.skip && !s.saved) || override_asset(s);
   cm_thread_post_pool(deal, n, pip, s.shifted, mbp, maxper, from_child);
   handover_redemption(s);
   return run == CMO_POOL_RUN_SILENT ? n : progress(s, n);

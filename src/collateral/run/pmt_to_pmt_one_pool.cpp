@@ -29,6 +29,7 @@
 #include "collateral/run/pmt_to_pmt_reremic.h"
 #include "collateral/run/redeemed_share.h"
 #include "collateral/run/redemption.h"
+#include "collateral/run/saved_child_sched.h"
 #include "collateral/run/skip_group_run.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
@@ -63,6 +64,7 @@ struct pool_period {
   double start = 0.0;    // the pool's balance before the period
   bool io = false;
   bool plain = true;      // the pool is not backed by a child deal
+  bool saved = false;     // a child-backed pool runs from its saved child schedule
   int32_t lo = 0, hi = 0; // the pool periods before and in the collateral period
   double coupon = 0.0, serv = 0.0, margin = 0.0;
   bool redeemed = false;
@@ -112,11 +114,8 @@ bool source_supported(pool_period &s) {
   cmop deal = s.deal;
   const pool *pip = s.pip;
   const char *seam = nullptr;
-  const cfassum *cfa = cm_active_cfassump(deal);
   if (deal->hdr.pool_cf_override)
     seam = "Contributed cash flows (CONTRIBUTED_CF) of a payment-by-payment period of pool";
-  else if (cfa && (cfa->cfa_reremic_cfs_special & 2) && pip->pi_cmop)
-    seam = "Saved child schedules of a payment-by-payment period of pool";
   else if (pip->pi_category == CMO_POOL_CAT_CASH && pip->pi_origbal > 0.0)
     seam = "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool";
   else if (cm_collat_run(deal).ovrd.ipool_cf_fcn)
@@ -152,7 +151,8 @@ bool no_balance(pool_period &s) {
 
 // The pool's loan engine for the period; false when it produced nothing.
 bool engine(pool_period &s) {
-  if (cm_pmt_to_pmt_pip_cf_pool(s.deal, s.ith, s.pip, s.own, s.target, s.p, 0, &s.lo, &s.hi, 0))
+  if (cm_pmt_to_pmt_pip_cf_pool(s.deal, s.ith, s.pip, s.own, s.target, s.p, s.saved ? 1 : 0,
+                                 &s.lo, &s.hi, 0))
     return false;
   const mb_work *w = s.pip->run.pi_workp;
   s.serv = w->fx.w_serv_rate;
@@ -183,6 +183,10 @@ bool whole_run_form(const pool_period &s) {
 // child tranche's.
 source_result child_period(pool_period &s) {
   s.plain = false;
+  // The run that saves the child schedules starts them afresh in its first period.
+  if (s.p == 1 && cm_saves_child_sched(s.deal, s.pip))
+    cm_start_saved_child_sched(s.deal, s.pip,
+                               cm_thread_get_matriarch_cmop(s.deal)->vect_len + CMO_VECT_TAIL);
   const int32_t got = cm_pmt_to_pmt_pip_cf_reremic(s.deal, s.pip, s.pip->pi_cmop, s.own, s.target,
                                                    s.p, &s.lo, &s.hi);
   if (got == CM_REREMIC_FAILED) return source_result::failed;
@@ -380,7 +384,7 @@ source_result from_source(pool_period &s) {
   }
   // A pseudo pool stands for a child tranche: with no child deal behind it, its flows are the
   // standard child flows of the whole run.
-  if (s.pip->pi_cmop || s.pip->pi_cmop_override || cm_is_pseudo_pool(s.pip)) {
+  if (s.pip->pi_cmop || (s.pip->pi_cmop_override && !s.saved) || cm_is_pseudo_pool(s.pip)) {
     // A pool sold at a termination brings in nothing more.
     if (cm_pmt2pmt_engine(s.deal, s.pip, false).end_per >= 0) return source_result::nothing;
     return child_period(s);
@@ -412,6 +416,11 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   int32_t pure_io = s.io ? 1 : 0;
   if (cm_need_run_100smm_for_skip_group(deal, pip, &pure_io)) {
     s.io = pure_io != 0;
+    pip->pi_cmop = nullptr;
+  }
+  // A child-backed pool with a saved schedule runs as its own loan from that schedule.
+  if (pip->pi_cmop && cm_runs_saved_child_sched(deal, pip)) {
+    s.saved = true;
     pip->pi_cmop = nullptr;
   }
   const source_result got = from_source(s);

@@ -5,9 +5,9 @@
 // engine state that the block and the pool's work record hold. While the engine runs, the block
 // works on the pool's work record and the pool's own pointer to it is detached (the hand-over),
 // so that no service reaches the record twice. The features that later services provide
-// (scheduled WAL vectors, saved child schedules, balloon extensions, component pools, swap
-// pools, prepayment penalties, define-variables of a period without pool period) raise "... is
-// not supported yet" before the pool's period is run.
+// (scheduled WAL vectors, runs from a saved child schedule, balloon extensions, component
+// pools, swap pools, prepayment penalties, define-variables of a period without pool period)
+// raise "... is not supported yet" before the pool's period is run.
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 
 #include <atomic>
@@ -26,6 +26,7 @@
 #include "collateral/run/one_pool_run.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_work_handover.h"
+#include "collateral/run/saved_child_sched.h"
 #include "collateral/run/schedfactor_catchup.h"
 #include "collateral/run/skip_group_run.h"
 #include "collateral/run/start_sched_wals.h"
@@ -278,9 +279,9 @@ bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, m
   int32_t notional = pip->pi_pct == 0.0 ? 1 : 0;
   c.skip_run = cm_need_run_100smm_for_skip_group(deal, pip, &notional) != 0;
   c.notional = notional != 0;
+  // The calculator does not run a block from its saved schedule yet.
   if (use_saved) {
-    cm_not_supported(deal, "Saved child schedules cm_set_mbs_to_use_saved_scheduled of pool",
-                     pip->pi_pnum);
+    cm_not_supported(deal, CMO_SEAM_SAVED_SCHED_AMORT, pip->pi_pnum);
     return true;
   }
   if (!features_supported(c)) return true;

@@ -19,6 +19,7 @@
 #include "collateral/run/pmt_to_pmt_reremic_full_run.h"
 #include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/reremic_collat_wp.h"
+#include "collateral/run/saved_child_sched.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -399,9 +400,46 @@ struct window_run {
   bool last = false;    // the child's data end within the window
 };
 
+// The pool's balance vector in the write block: the notional in notional mode.
+const double *write_balance(const reremic_period &s) {
+  return s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance;
+}
+
+// Whether pool period q is dropped: a period below the servicing record's count of payments
+// before the cutoff, and, shifting in whole-run form, a period whose pay date is on or before
+// the deal's cutoff, a payment made to the holder before the deal. Period 0 keeps its flows in
+// every form. The whole-run flows come with the periods below the count already dropped, as the
+// whole run drops them (dropping them again changes nothing). A child read month by month would
+// drop its periods below the count one by one, each month standing at the child's balance after
+// it, where the whole run stands at the balance after the last of them from the start: that is
+// refused by name (false with the error raised).
+bool dropped(const reremic_period &s, int32_t q, bool &drop) {
+  const cmpiserv *sv = s.pip->pi_cmpiservp;
+  const int32_t limit = sv ? sv->cmpiserv_pays_before_cutoff : 0;
+  drop = false;
+  if (q < 1) return true;
+  if (q < limit) {
+    if (!s.full)
+      return cm_not_supported(s.deal, "Dropping the child deal's payments before the cutoff month by month, pool",
+                              s.pip->pi_pnum) != 0;
+    drop = true;
+    return true;
+  }
+  const int32_t cutoff = s.deal->hdr.cutoff_date;
+  drop = s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 && s.dates[q] <= cutoff;
+  return true;
+}
+
+// A dropped period leaves the pool standing at its balance after it, with no flows up to it.
+void drop_period(const reremic_period &s, int32_t q, double &b) {
+  cm_ignore_reremic_mb_1per(s.deal, s.b, q, 1);
+  b = write_balance(s)[q];
+  s.pip->pi_curbal = b;
+}
+
 // Pool period q of the window from the whole-run flows: it opens at their cell before it (the
 // pool's balance before the run's first period).
-void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
+void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b, bool drop) {
   const mb *f = s.src;
   const double *bal = s.notional && f->mb_vnotional ? f->mb_vnotional : f->mb_vbalance;
   const double *dib = f->mb_vdefintbal;
@@ -413,13 +451,14 @@ void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b) {
     s.d = dib ? dib[lo < 1 ? q - 1 : lo - 1] : 0.0;
   }
   cm_copy_reremic_full_run_cell(s.deal, s.pip, f, s.b, q, s.p, s.notional, s.d);
+  if (drop) drop_period(s, q, b);
   apply_shares(s, q);
   // In notional mode the period's balance is the notional.
-  b = (s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance)[q];
+  b = write_balance(s)[q];
 }
 
 // Pool period q of the window, from the child's period cq; false when a read failed.
-bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
+bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b, bool drop) {
   s.d = kUnsetDeferred;
   if (!read_opening(s, cq)) return false;
   if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, cq, s.frac)) return false;
@@ -428,29 +467,35 @@ bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b) {
   copy_period(s, r, q);
   copy_losses(s, r, q);
   copy_features(s, r, q);
+  if (drop) drop_period(s, q, b);
   apply_shares(s, q);
   b = s.b->mb_vbalance[q];
   return true;
 }
 
-// The drops of a pool period q (from 1; period 0 keeps its flows in every form): the periods below
-// the servicing record's leading-period limit, and, shifting in whole-run form, a period whose
-// pay date is on or before the deal's cutoff. The whole-run flows were filled with the periods
-// below the limit already dropped, as the whole run drops them; any other drop is refused by
-// name: month by month a child's period is read where the whole run drops nothing, and a
-// period past the limit paid on or before the cutoff is one the whole run keeps.
-bool drop_supported(const reremic_period &s, int32_t q) {
-  const cmpiserv *sv = s.pip->pi_cmpiservp;
-  const int32_t limit = sv ? sv->cmpiserv_pays_before_cutoff : 0;
-  if (q < 1) return true;
-  if (!s.full && q < limit)
-    return cm_not_supported(s.deal, "Dropping the child deal's payments before the cutoff month by month, pool",
-                            s.pip->pi_pnum) != 0;
-  const int32_t cutoff = s.deal->hdr.cutoff_date;
-  if (!s.full || !s.shifting || cutoff <= 0 || !s.dates || q < limit) return true;
-  if (s.dates[q] == 0 || s.dates[q] > cutoff) return true;
-  return cm_not_supported(s.deal, "Dropping a shifted pool period paid on or before the cutoff that the whole run keeps, pool",
-                          s.pip->pi_pnum) != 0;
+// Pool period q into the pool's saved child schedule, when the run saves it: the balance's fall
+// from `opening` as principal, with the period's interest. The principal of a pool whose
+// original balance a re-collateralisation changed counts from the face the child's parse-time
+// override recorded, which is not kept yet.
+bool save_period(const reremic_period &s, int32_t q, double opening) {
+  if (!cm_saves_child_sched(s.deal, s.pip)) return true;
+  if (s.deal->coll.origbals_altered)
+    return cm_not_supported(s.deal, "Saved child schedule of a re-collateralised pool", s.pip->pi_pnum) != 0;
+  cmpiserv *serv = cm_get_piserv(s.deal, s.pip);
+  if (!serv) return true;
+  cm_add_saved_child_sched_1per(s.deal, s.pip, serv->serv_saved_sched, q,
+                                opening - write_balance(s)[q], s.b->mb_vinterest[q]);
+  return true;
+}
+
+// Where the child's data end in the window (at pool period `last`), the saved schedule is closed
+// and its count becomes the pool's remaining term.
+void close_saved_schedule(const reremic_period &s, int32_t last) {
+  if (!cm_saves_child_sched(s.deal, s.pip) || !s.pip->pi_cmpiservp) return;
+  const int32_t at = std::max(last, 0);
+  s.pip->pi_remterm = cm_setup_saved_child_schedules(
+      s.deal, s.pip, s.pip->pi_cmpiservp->serv_saved_sched, s.child, last, 1,
+      write_balance(s)[at], s.b->mb_vprincipal[at]);
 }
 
 // The pool periods lo .. hi of the window, each shifted onto its collateral period when
@@ -478,13 +523,19 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
       return w;
     }
     w.last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-    if (!drop_supported(s, q)) {
+    bool drop = false;
+    if (!dropped(s, q, drop)) {
       w.result = CM_REREMIC_FAILED;
       return w;
     }
     if (s.full) {
-      full_run_period(s, q, lo, b);
-    } else if (!pool_period(s, q, cq, b)) {
+      full_run_period(s, q, lo, b, drop);
+    } else if (!pool_period(s, q, cq, b, drop)) {
+      w.result = CM_REREMIC_FAILED;
+      return w;
+    }
+    // A dropped period saves nothing: it opens where it closes.
+    if (!save_period(s, q, drop ? b : opening)) {
       w.result = CM_REREMIC_FAILED;
       return w;
     }
@@ -545,8 +596,8 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
   s.shifting = deal->run.pool_to_coll_shift != 0;
   if (!s.shifting) s.b = target;
   // Without a child deal only the flows of the whole run exist.
-  s.full = cm_reremic_full_run(deal) || !child;
-  if (!cm_reremic_host_override_supported(deal, pip) || !prepare(s)) return CM_REREMIC_FAILED;
+  s.full = cm_reremic_full_run(deal, child);
+  if (!prepare(s)) return CM_REREMIC_FAILED;
   if (s.full) {
     const int32_t flows = full_run_flows(s);
     if (flows != CM_REREMIC_CELLS) return flows;
@@ -572,7 +623,10 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
   *lo = first - 1;
   *hi = last;
   if (w.result != CM_REREMIC_CELLS) return w.result;
-  if (!w.last) keep_group_running(s);
+  if (!w.last)
+    keep_group_running(s);
+  else
+    close_saved_schedule(s, last);
   if (!s.shifting || !w.started) fill_work_record(s, start, w.started);
   return CM_REREMIC_CELLS;
 }

@@ -11,17 +11,21 @@
 // the block on collateral periods; a collateral period that none falls into carries the child
 // tranche's rates and standing balances of the one before.
 //
-// A full run converted to payment by payment takes the whole-run form of the pool's flows
+// A full run converted to payment by payment, and a run whose top handle supplies override
+// asset cash flows, take the whole-run form of the pool's flows
 // (collateral/run/pmt_to_pmt_reremic_full_run.h), which holds the periods paid before the cutoff
-// already dropped as the whole run drops them. A top deal whose handle supplies the override
-// asset cash flows to a run paid month by month, and a pool without a parsed child deal that
-// the standard flows refuse, raise their errors before anything is written. The drops the whole
-// run does not make are refused by name at the pool period: "Dropping the child deal's payments
-// before the cutoff month by month, pool <pool> is not supported yet" (a child read month by
-// month whose servicing record counts payments before the cutoff) and "Dropping a shifted pool
-// period paid on or before the cutoff that the whole run keeps, pool <pool> is not supported
-// yet" (in whole-run form, shifting, a pay date of a period past that count on or before the
-// cutoff).
+// already dropped as the whole run drops them. A pool without a parsed child deal that the
+// standard flows refuse raises its error before anything is written.
+//
+// In whole-run form a pool period below the servicing record's count of payments before the
+// cutoff is dropped, as the whole run drops it, and with shifted periods so is one whose pay
+// date is on or before the deal's cutoff: the pool stands at its balance after it, with no
+// flows. A child read month by month with payments counted before the cutoff raises "Dropping
+// the child deal's payments before the cutoff month by month, pool <pool> is not supported yet"
+// (each month would stand at the child's balance after its own period, where the whole run
+// stands at the balance after the last counted one from the start). A run
+// that saves the child schedules adds each pool period to the pool's saved schedule and closes
+// it where the child's data end (collateral/run/saved_child_sched.h).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,6 @@
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -97,18 +96,10 @@ void stand_at_flows(cmop deal, pool *pip, const mb *b, bool io, int32_t shift) {
 
 } // namespace
 
-bool cm_reremic_full_run(cmop deal) { return !cm_runs_children_pmt_to_pmt(deal); }
-
-bool cm_reremic_host_override_supported(cmop deal, const pool *pip) {
+bool cm_reremic_full_run(cmop deal, cmop child) {
   const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  if (!pip->pi_cmop || cm_reremic_full_run(deal) ||
-      !(top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn))
-    return true;
-  // The host's flows are those of the whole run, for which the child would have to be run whole
-  // beneath a parent that runs it payment by payment.
-  cm_not_supported(deal, "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool of",
-                   pip->pi_pnum);
-  return false;
+  return !child || !cm_runs_children_pmt_to_pmt(deal) ||
+         (top->ocmop && top->ocmop->ocmo_override_asset_cf_fcn);
 }
 
 void cm_fill_reremic_full_run(cmop deal, pool *pip, cmop child, bool io) {

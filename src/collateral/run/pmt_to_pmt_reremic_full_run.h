@@ -1,8 +1,8 @@
 // The whole-run form of a re-securitised pool paid period by period: in a full run converted to
-// payment by payment, the pool's flows of the whole run are filled once, in its first period, by
-// the top handle's override-asset function or the child's standard flows, and each later period
-// reads its cells from them. A top handle that supplies override asset cash flows to a run paid
-// month by month (whose children run payment by payment too) is left to later services.
+// payment by payment, and in any run whose top handle supplies override asset cash flows, the
+// pool's flows of the whole run are filled once, in its first period, by the top handle's
+// override-asset function or the child's standard flows, and each later period reads its cells
+// from them.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,12 @@
 struct mb;
 struct pool;
 
-// Whether the deal's re-securitised pools backed by a child deal take the whole-run form (an
-// override asset without one always does: its flows are those of the whole run).
-bool cm_reremic_full_run(cmop deal);
-
-// False after "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool
-// of <pool> is not supported yet" was raised for a pool backed by a child deal in a run paid
-// month by month whose top handle supplies override asset cash flows. An override asset without
-// a child deal takes the host's flows of the whole run in any run.
-bool cm_reremic_host_override_supported(cmop deal, const pool *pip);
+// Whether a re-securitised pool backed by `child` (NULL none) takes the whole-run form: an
+// override asset without a child deal always does, as its flows are those of the whole run; a
+// child-backed pool does in a full run converted to payment by payment, and when the top
+// handle supplies override asset cash flows, which are the flows of the whole run (the host's
+// own, or the child's standard flows of a whole run when it asks for them).
+bool cm_reremic_full_run(cmop deal, cmop child);
 
 // Fills the pool's whole-run flows into its engine record (its block, the host's pay dates when
 // it gave them, and the last period they cover): the host's function first when the top handle

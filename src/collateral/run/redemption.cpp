@@ -6,6 +6,7 @@
 
 #include "api/ocmo_cfassum.h"
 #include "collateral/run/redeem_accrued_interest.h"
+#include "collateral/run/saved_child_sched.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
@@ -27,8 +28,6 @@ constexpr int8_t kCategoryPseudo = 13;
 // sells for; the pays-in-kind flag (CMO_SERV_PAYS_IN_KIND) does the same for its PIK balance.
 constexpr uint32_t kServWritedownTreatment = 0x200;
 
-// cfa_reremic_cfs_special: re-securitised pools run from their saved child schedules.
-constexpr int32_t kUseSavedScheduled = 2;
 // The standardized type STL_SERVREJ_RATE: the share of guaranteed recoveries the guarantor
 // rejects, in percent.
 constexpr int32_t kStdServrejRate = 21;
@@ -60,14 +59,9 @@ bool has_treatment(const pool *pip, uint32_t flag) {
 
 // A pool values its PIK balance from its own terms unless it is backed by a child deal whose
 // tranche keeps the PIK and writedown amounts. A child-backed pool of the top deal that runs
-// from its saved child schedule would count as its own loan when the schedule holds periods;
-// the servicing record does not keep that schedule yet.
+// from its saved child schedule counts as its own loan once the schedule holds periods.
 bool values_own_terms(cmop deal, const pool *pip) {
-  if (!pip->pi_cmop) return true;
-  const cfassum *cfa = cm_active_cfassump(deal);
-  if (deal->parent || !cfa || !(cfa->cfa_reremic_cfs_special & kUseSavedScheduled)) return false;
-  cm_not_supported(deal, "Saved child schedule of redeemed pool", pip->pi_pnum);
-  return false;
+  return !pip->pi_cmop || cm_runs_saved_child_sched(deal, pip);
 }
 
 // The lowest price of the defaulted part: a guaranteed student loan recovers its guaranteed

@@ -1,10 +1,24 @@
 // The saved schedule of a re-securitised pool (see collateral/run/saved_child_sched.h).
 #include "collateral/run/saved_child_sched.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "api/ocmo_cfassum.h"
+#include "clock/block_dates.h"
+#include "clock/block_stages.h"
+#include "clock/child_updates.h"
+#include "collateral/groups/pool_terms.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/blocks.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+#include "parser/children/child_tranche_lookup.h"
+
+const char CMO_SEAM_SAVED_SCHED_AMORT[] =
+    "Saved-schedule amortisation (amortisation kind 5) of the loan calculator, pool";
 
 namespace {
 
@@ -43,7 +57,66 @@ void take_child_business_days(cmop deal, const pool *pip, cmop child) {
     cm_not_supported(deal, "Business-day convention of the child tranche of pool", pip->pi_pnum);
 }
 
+int32_t reremic_cfs_special(cmop deal) {
+  const cfassum *cfa = cm_active_cfassump(deal);
+  return cfa ? cfa->cfa_reremic_cfs_special : 0;
+}
+
+// A child deal that is parsed: set, and not the pool's own name standing in for one.
+cmop parsed_child(const pool *pip) {
+  cmop child = pip->pi_cmop;
+  return child && static_cast<const void *>(child) != pip->pi_pnum ? child : nullptr;
+}
+
+// The months between payments of the block's stage in force at the date; its current stage is
+// put back afterwards.
+int32_t stage_months(cmop child, blkp b, int32_t date) {
+  if (!b->blk_base_stage.stage_next) return b->blk_cur_freq;
+  stagep saved = b->blk_cur_stage;
+  cmo_set_current_stagep(child, b, date, 1);
+  const int32_t m = cm_stage_interval(*b->blk_cur_stage);
+  cm_restore_stagep(child, b, saved);
+  return m;
+}
+
 } // namespace
+
+bool cm_saves_child_sched(cmop deal, const pool *pip) {
+  return (reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
+         !cm_is_pseudo_pool(pip);
+}
+
+bool cm_runs_saved_child_sched(cmop deal, const pool *pip) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  return (reremic_cfs_special(deal) & OCMORCFS_USE_SAVED_SCHEDULED) && !deal->parent && serv &&
+         serv->serv_saved_sched.count >= 1;
+}
+
+void cm_init_saved_child_sched(cmop deal, pool *pip) {
+  cmop child = parsed_child(pip);
+  if (!child) return;
+  const blkp b = cmo_child_trname_to_first_blkp(deal, child, pip->pi_pooltype, 0);
+  if (!b) return;
+  const int32_t m = stage_months(child, b, deal->curdate);
+  if (m <= 1) return;
+  // The child period the pool's term ends in.
+  int32_t t = pip->pi_remterm + deal->clock.startper - 1 + cm_diff_curper_runtime(deal, child);
+  const int32_t first = b->b_first_pay_per;
+  while (t < first || (t - first) % m != 0) {
+    ++t;
+    ++pip->pi_remterm;
+  }
+}
+
+void cm_start_saved_child_sched(cmop deal, pool *pip, int32_t room) {
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  if (!serv) return;
+  cmo_saved_child_sched &sched = serv->serv_saved_sched;
+  sched.count = sched.count2 = 0;
+  sched.principal.assign(std::max(room, 1), 0.0);
+  sched.interest.assign(std::max(room, 1), 0.0);
+  cm_init_saved_child_sched(deal, pip);
+}
 
 void cm_add_saved_child_sched_1per(cmop, const pool *pip, cmo_saved_child_sched &sched,
                                    int32_t period, double principal, double interest) {
@@ -89,4 +162,40 @@ int32_t cm_setup_saved_child_schedules(cmop deal, pool *pip, cmo_saved_child_sch
     sched.principal[li] += kCent;
   }
   return sched.count;
+}
+
+int32_t cm_save_child_sched_run(cmop deal, pool *pip, cmop child, const double *balance,
+                                const double *interest, const double *principal, int32_t n) {
+  const int32_t months = 12 / std::max(payments_per_year(pip), 1);
+  cm_start_saved_child_sched(deal, pip, n + std::max(5, months + 1));
+  cmpiserv *serv = pip->pi_cmpiservp;
+  if (!serv) return n;
+  cmo_saved_child_sched &sched = serv->serv_saved_sched;
+  for (int32_t p = 1; p <= n; ++p)
+    cm_add_saved_child_sched_1per(deal, pip, sched, p, balance[p - 1] - balance[p], interest[p]);
+  const int32_t last = std::max(n, 0);
+  return cm_setup_saved_child_schedules(deal, pip, sched, child, n, 1, balance[last],
+                                        principal[last]);
+}
+
+void cm_set_mbs_to_use_saved_scheduled(cmop deal, pool *pip, mb *mbp) {
+  const cmo_saved_child_sched &sched = pip->pi_cmpiservp->serv_saved_sched;
+  mb_head &h = mbp->hd;
+  h.mb_amort_type = CMO_MB_AMORT_SAVED_SCHEDULE;
+  h.mb_saved_sched_n = static_cast<int16_t>(sched.count);
+  h.mb_saved_vprincipal = sched.principal.data();
+  h.mb_saved_sched_n2 = static_cast<int16_t>(sched.count2);
+  h.mb_saved_vinterest = sched.interest.data();
+  h.mb_use_saved_sched = 1;
+  h.mb_serv_rate = 0.0;
+  h.mb_arm_first_reset = 0;
+  if (pip->pi_int_pct > 0.0) h.mb_int_pct = 100.0;
+  if (pip->pi_pct > 0.0) h.mb_prin_pct = 100.0;
+  h.mb_age = static_cast<int16_t>(h.mb_orig_term - sched.count);
+  if (h.mb_pay_freq != 12) {
+    int16_t since = 0, to_pay = 0;
+    h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, sched.count, &since, &to_pay));
+    h.mb_months_since_pay = since;
+    h.mb_months_to_pay = to_pay;
+  }
 }

@@ -1,23 +1,50 @@
 // The saved schedule of a re-securitised pool: the child tranche's principal and interest per
 // pool payment period, taken from a run of the child deal, so that later runs can drive the
-// loan engine with it instead of running the child deal again.
+// loan engine with it instead of running the child deal again. The schedule itself is kept on
+// the pool's servicing record (`cmo_saved_child_sched`, deal/items/pools.h).
+//
+// Bit value 1 of the run's `cfa_reremic_cfs_special` saves the schedule while the child deal
+// runs (the whole run of one pool, or a payment-by-payment run that starts it at period 1 and
+// closes it where the child's data end); bit value 2 runs the pool from the saved schedule.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
-struct pool;
+struct mb;
 
-// Both vectors are filled from index 1; the counts are their last filled index (0 empty) and
-// stay equal. The adder grows the vectors itself, so no caller has to size them ahead.
-struct cmo_saved_child_sched {
-  int32_t count = 0;
-  std::vector<double> principal{0.0};
-  int32_t count2 = 0;
-  std::vector<double> interest{0.0};
-};
+// Bits of cfa_reremic_cfs_special.
+constexpr int32_t CMO_RCFS_SAVE_SCHEDULED = 1;       // save the child schedules while running
+constexpr int32_t OCMORCFS_USE_SAVED_SCHEDULED = 2;  // run from the saved child schedules
+
+// The block's amortisation kind that takes the scheduled principal and interest from the
+// saved-schedule vectors.
+constexpr uint8_t CMO_MB_AMORT_SAVED_SCHEDULE = 5;
+
+// The seam of a pool run from its saved schedule: the loan calculator does not take the
+// scheduled principal and interest of amortisation kind 5 from the saved vectors yet.
+extern const char CMO_SEAM_SAVED_SCHED_AMORT[];
+
+// The schedule is saved in this run: the assumptions ask for it, the deal is the top deal and
+// the pool is not pseudo.
+bool cm_saves_child_sched(cmop deal, const pool *pip);
+
+// The pool runs as its own collateral from its saved schedule: the assumptions ask for it, the
+// deal is the top deal and the pool's servicing record holds at least one saved period.
+bool cm_runs_saved_child_sched(cmop deal, const pool *pip);
+
+// Aligns the pool's remaining term with the payment periods of its child tranche: when the
+// stage of the tranche's first block in force at the deal's current date pays less often than
+// monthly, the term grows until the child period it ends in is a payment period of that stage.
+// Nothing happens unless the pool's child deal is parsed.
+void cm_init_saved_child_sched(cmop deal, pool *pip);
+
+// Starts the pool's saved schedule afresh: the pool gets a servicing record (marked as set by
+// the engine) whose schedule is emptied with room for `room` periods, and the remaining term is
+// aligned (cm_init_saved_child_sched).
+void cm_start_saved_child_sched(cmop deal, pool *pip, int32_t room);
 
 // Adds one child period's amounts at the pool payment period that holds it: a pool paying less
 // often than monthly carries the amounts of the months between two payments forward to the
@@ -33,3 +60,15 @@ void cm_add_saved_child_sched_1per(cmop deal, const pool *pip, cmo_saved_child_s
 int32_t cm_setup_saved_child_schedules(cmop deal, pool *pip, cmo_saved_child_sched &sched,
                                        cmop child, int32_t last, int32_t finish,
                                        double last_balance, double last_principal);
+
+// The whole run's schedule of `n` pool periods from the block's balances (`balance`, the
+// notional in notional mode) and interest: started, filled period by period with the balance's
+// fall as principal, and closed. Returns the saved count, the pool's period count from then on.
+int32_t cm_save_child_sched_run(cmop deal, pool *pip, cmop child, const double *balance,
+                                const double *interest, const double *principal, int32_t n);
+
+// Switches an engine block, just converted from the pool, over to the pool's saved schedule:
+// amortisation kind 5 on the saved vectors, no added rate or first reset, whole percentages
+// where the pool takes a share (the saved amounts are already the pool's share), the age that
+// leaves the saved count as remaining term, and the payment frequency of the stage in force.
+void cm_set_mbs_to_use_saved_scheduled(cmop deal, pool *pip, mb *mbp);

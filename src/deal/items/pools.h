@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "deal/items/rate_owner.h"
 #include "expr/parseval.h"
@@ -149,6 +150,18 @@ struct cmpiserv_deferint {
 };
 
 
+// The saved schedule of a re-securitised pool: the child tranche's principal and interest per
+// pool payment period, taken from a run of the child deal, so that later runs can drive the
+// loan engine with it instead of running the child deal again (collateral/run/saved_child_sched.h
+// builds and uses it). Both vectors are filled from index 1; the counts are their last filled
+// index (0 empty) and stay equal. The adder grows the vectors itself.
+struct cmo_saved_child_sched {
+  int32_t count = 0;
+  std::vector<double> principal{0.0};
+  int32_t count2 = 0;
+  std::vector<double> interest{0.0};
+};
+
 // The servicing and feature record of a loan (the pool's pi_cmpiservp), and of a later ARM
 // stage (its piarm_cmpiservp): fees and their day counts, the payment frequency, the loan's
 // formulas and the anchors of its feature records. Made on first use by the keyword that needs
@@ -254,6 +267,7 @@ struct cmpiserv {
   // reference asset refers to itself) and its credit-default terms (owned).
   pool *serv_ref_pip;
   pi_cdsinfo *serv_cdsinfo;
+  cmo_saved_child_sched serv_saved_sched; // the child tranche's saved schedule
 };
 // Bits of cmpiserv_flags.
 // The draw formula (MAX_DRAW PCT) gives a percent of ORIGBAL: the period start scales it.

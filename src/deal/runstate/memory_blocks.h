@@ -216,6 +216,14 @@ struct mb_head {
   double mb_solve_yield; // the yield at which the prepayment-to-price objective prices
   double *mb_vprprate;                     // scenario prepayment vector, mb_prp_vlen entries
   double *mb_vdefrate;                     // scenario default vector, mb_def_vlen entries
+  // The saved child schedule a re-securitised pool runs from (amortisation kind 5): the pool's
+  // saved principal and interest by pool period from entry 1 (the pool's servicing record owns
+  // them), their counts, and the switch that makes the calculator take them.
+  int16_t mb_saved_sched_n;
+  const double *mb_saved_vprincipal;
+  int16_t mb_saved_sched_n2;
+  const double *mb_saved_vinterest;
+  uint8_t mb_use_saved_sched;
 };
 
 // The loss set: allocated together by cmomb_alloc_realloc_lossvects, in this order; `v`

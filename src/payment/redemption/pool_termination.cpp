@@ -6,7 +6,6 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/redeemed_share.h"
 #include "collateral/run/redemption.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -45,7 +44,10 @@ double post_sale(cmop deal, optrp o, pool *pip, mb *block, int32_t p, double val
 }
 
 // One pool sold: its value (the deal's share), posted into its block and its group. The engine
-// ends with the sale, so that the pool brings in nothing in later periods.
+// ends with the sale, so that the pool brings in nothing in later periods. The block's cell of
+// the collateral period only carries the sale into the group, so a block that holds pool
+// periods (the deal moves them onto collateral periods) serves alike: the pool periods after
+// the sale are never posted.
 double terminate_pool(cmop deal, optrp o, pool *pip, group *g, double *accrued) {
   int32_t flag = 0;
   cm_redeem_work rec;
@@ -84,17 +86,7 @@ int32_t cm_setup_for_redeem_collat_as_termination(cmop deal, pool *pip, int32_t 
 
 double cm_terminate_group_pools(cmop deal, optrp o, group *g, double *accrued) {
   double total = 0.0;
-  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
-    if (pip->pi_groupno != g->gp_no) continue;
-    // A child-backed pool sells from the work record each period fills from its cells. When the
-    // deal moves pool periods onto collateral periods its block holds pool periods, in which
-    // the sale cannot be posted yet; its balance would be lost.
-    if (pip->pi_cmop && deal->run.pool_to_coll_shift && pip->pi_curbal >= kNothingToRedeem) {
-      cm_not_supported(deal, "Termination of a shifted pool backed by a child deal, pool",
-                       pip->pi_pnum);
-      continue;
-    }
-    total += terminate_pool(deal, o, pip, g, accrued);
-  }
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    if (pip->pi_groupno == g->gp_no) total += terminate_pool(deal, o, pip, g, accrued);
   return total;
 }

@@ -24,6 +24,6 @@ int32_t cm_setup_for_redeem_collat_as_termination(cmop deal, pool *pip, int32_t 
 
 // Terminates the pools of group `g` at the current collateral period for redemption `o` and
 // returns their total value; `accrued` (NULL: not asked for) gets the interest accrued on them
-// that a deal allocating losses collects with the sale. A pool backed by a child deal that
-// still holds a balance stops with "... is not supported yet".
+// that a deal allocating losses collects with the sale. A child-backed pool sells from the work
+// record its period filled, whether or not the deal moves pool periods onto collateral periods.
 double cm_terminate_group_pools(cmop deal, optrp o, group *g, double *accrued);

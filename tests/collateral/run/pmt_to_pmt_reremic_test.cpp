@@ -223,30 +223,64 @@ int32_t standard_flows_host(OCMO *, void *) {
   return 0; // the control record keeps asking for the child's standard flows
 }
 
-// The host's override asset cash flows are flows of the whole run: a run paid month by month,
-// whose child runs month by month beneath it, refuses them by name in its first month, before
-// the host is asked; a converted run asks the host once and, asked for the child's standard
-// flows, pays as the ordinary run.
+// The host's override asset cash flows are flows of the whole run, in a run paid month by month
+// as in one converted to it: the host is asked once, in the first month, and each month reads
+// its cells (AssetHost's payments of 500,000: each month's principal is the ordinary run's with
+// the same host). Asked
+// for the child's standard flows, a converted run pays as the ordinary run without a host, and
+// a run paid month by month gets the child's whole run too, the 300,000 the pool holds paid to
+// R and S by its end.
 TEST(PmtToPmtReremic, TheHostsOverrideAsset) {
+  const auto host = [](ReremicParent &p, int32_t (*fcn)(OCMO *, void *)) {
+    p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(fcn);
+  };
+  {
+    const auto collected = [](ReremicParent &p) {
+      const mb &g = p.deal()->v_groups[0]->run.gp_mb;
+      std::vector<double> out;
+      for (int32_t q = 1; q <= p.deal()->vect_len; ++q) out.push_back(g.mb_vprincipal[q]);
+      return out;
+    };
+    ReremicParent full("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(full.h, nullptr) << full.error();
+    host(full, &AssetHost::supply);
+    ordinary_run(full.h, 1.0);
+    ASSERT_EQ(handle_last_error(full.h), "");
+    const auto want = collected(full);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    host(p, &AssetHost::supply);
+    AssetHost::calls = 0;
+    pmt_run(p.h, 1.0);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    EXPECT_EQ(AssetHost::calls, 1);
+    EXPECT_EQ(collected(p), want);
+    EXPECT_EQ(want[1], 500000.0) << "the host's payments";
+  }
+  {
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    host(p, &standard_flows_host);
+    g_host_calls = 0;
+    pmt_run(p.h, 1.0);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    EXPECT_EQ(g_host_calls, 1);
+    double paid = 0.0;
+    for (int32_t per = p.deal()->clock.startper; per <= p.deal()->clock.endper; ++per)
+      for (int32_t t = 0; t <= 1; ++t) { // R and S
+        cm_read_tranche_extended(p.deal(), t, per, 1.0, 0);
+        paid += p.deal()->store.dskio_rec[DSKIOFLD_PRINCIPAL];
+      }
+    EXPECT_NEAR(paid, 300000.0, 1e-4);
+  }
   ReremicParent full("C KIDDEAL FNMA A 300000");
   ASSERT_NE(full.h, nullptr) << full.error();
   ordinary_run(full.h, 1.0);
   ASSERT_EQ(handle_last_error(full.h), "");
-  {
-    ReremicParent p("C KIDDEAL FNMA A 300000");
-    ASSERT_NE(p.h, nullptr) << p.error();
-    g_host_calls = 0;
-    p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&standard_flows_host);
-    pmt_run(p.h, 1.0);
-    EXPECT_EQ(handle_last_error(p.h),
-              "Override asset cash flows ocmo_override_asset_cf_fcn of a payment-by-payment pool "
-              "of KIDDEAL is not supported yet");
-    EXPECT_EQ(g_host_calls, 0);
-  }
   ReremicParent p("C KIDDEAL FNMA A 300000");
   ASSERT_NE(p.h, nullptr) << p.error();
   g_host_calls = 0;
-  p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&standard_flows_host);
+  host(p, &standard_flows_host);
   p.h->ocmo_cashflows_force_conv2pmt = 1;
   ordinary_run(p.h, 1.0);
   ASSERT_EQ(handle_last_error(p.h), "");
@@ -834,8 +868,7 @@ constexpr char kTerminated[] =
 // termination sells the child-backed pool at par from its work record: the sale is the balance
 // left after the month's own principal (that of the same deal without the termination), the
 // group's principal of the month is its whole balance, it holds nothing after it and the run
-// ends there. When the deal moves pool periods onto collateral periods the sale is refused by
-// name.
+// ends there. The deal moving pool periods onto collateral periods sells the same.
 TEST(PmtToPmtReremic, ATerminationSellsTheChildBackedPool) {
   ReremicParent p(kTerminated);
   ASSERT_NE(p.h, nullptr) << p.error();
@@ -861,13 +894,23 @@ TEST(PmtToPmtReremic, ATerminationSellsTheChildBackedPool) {
   EXPECT_EQ(g.mb_vbalance[q], 0.0);
   EXPECT_EQ(g.mb_vprincipal[q + 1], 0.0);
 
+  // Moved onto collateral periods on the same dates, the pool sells the same in the same month.
   ReremicParent shifted(kTerminated);
   ASSERT_NE(shifted.h, nullptr) << shifted.error();
   shifted.deal()->run.pool_to_coll_shift = 1;
   pmt_run(shifted.h, 2.0);
-  EXPECT_EQ(handle_last_error(shifted.h),
-            "Termination of a shifted pool backed by a child deal, pool KIDDEAL is not supported "
-            "yet");
+  ASSERT_EQ(handle_last_error(shifted.h), "");
+  cmop sd = shifted.deal();
+  const optrp send = sd->items.records.optredeems;
+  ASSERT_NE(send->exec_date, 0);
+  EXPECT_EQ(sd->clock.optredeem_per, per);
+  EXPECT_EQ(sd->store.last_stored_per, per);
+  EXPECT_TRUE(same(send->price_p_paid, end->price_p_paid))
+      << send->price_p_paid << " against " << end->price_p_paid;
+  const mb &sg = sd->v_groups[0]->run.gp_mb;
+  EXPECT_TRUE(same(sg.mb_vprincipal[q], g.mb_vprincipal[q]));
+  EXPECT_EQ(sg.mb_vbalance[q], 0.0);
+  EXPECT_EQ(sg.mb_vprincipal[q + 1], 0.0);
 }
 
 // Two pool periods that fall into one collateral period count once in its collateral
@@ -912,50 +955,66 @@ TEST(PmtToPmtReremic, TwoPoolPeriodsInOneCollateralPeriodCountOnce) {
   cmo_mb_free_record(deal, &src);
 }
 
-// The month-by-month drops of a child-backed pool's periods are those the whole run makes, or
-// are refused by name, never skipped: a child read month by month with payments counted before
-// the cutoff (which the whole run drops) is refused, a count of one drops nothing; in whole-run
-// form a shifted period on the host's pay dates paid on or before the cutoff, which the whole
-// run keeps, is refused (AssetHost pays on the 25th from February 2024).
-TEST(PmtToPmtReremic, DropsTheWholeRunDoesNotMakeAreRefusedByName) {
+// The month-by-month drops of a child-backed pool's periods: a child read month by month with
+// payments counted before the cutoff is refused by name (each month would stand at the child's
+// balance after its own period, where the whole run stands at the balance after the last counted
+// one), a count of one drops nothing; in whole-run form with shifted periods a pool period
+// paid on or before the cutoff is dropped. AssetHost's four payments of 500,000 fall on pool
+// periods 0 to 3, paid on the 25th of February to May 2024; period 0 keeps its flows in every
+// form, so a cutoff of 25 March drops period 1 and one of 25 April periods 1 and 2.
+TEST(PmtToPmtReremic, PeriodsPaidBeforeTheCutoffAreDropped) {
   struct Case {
     const char *why;
     bool converted;     // a converted run with the host's flows and pay dates, shifted
     int32_t limit;      // the servicing record's payments before the cutoff
     int32_t cutoff;     // the deal's cutoff date
+    double principal;   // the converted run's principal over all periods
     const char *error;  // "" when the run pays through
   } cases[] = {
-      {"a child read month by month with two payments before the cutoff", false, 3, 0,
+      {"a child read month by month with two payments before the cutoff", false, 3, 0, 0.0,
        "Dropping the child deal's payments before the cutoff month by month, pool KIDDEAL is not "
        "supported yet"},
-      {"a count of one drops nothing", false, 1, 0, ""},
-      {"the host's pay dates, no cutoff", true, 0, 0, ""},
-      {"the host's pay dates, cutoff after the first two", true, 0, 20240325,
-       "Dropping a shifted pool period paid on or before the cutoff that the whole run keeps, "
-       "pool KIDDEAL is not supported yet"},
-      {"the host's pay dates, cutoff before the first", true, 0, 20240201, ""},
+      {"a count of one drops nothing", false, 1, 0, 0.0, ""},
+      {"the host's pay dates, no cutoff", true, 0, 0, 2000000.0, ""},
+      {"the host's pay dates, cutoff on the second", true, 0, 20240325, 1500000.0, ""},
+      {"the host's pay dates, cutoff on the third", true, 0, 20240425, 1000000.0, ""},
+      {"the host's pay dates, cutoff before the first", true, 0, 20240201, 2000000.0, ""},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.why);
-    ReremicParent p("C KIDDEAL FNMA A 300000");
-    ASSERT_NE(p.h, nullptr) << p.error();
+  const auto open = [](ReremicParent &p, const Case &c) {
     cmop deal = p.deal();
     pool *pip = child_pool(deal);
-    ASSERT_NE(pip, nullptr);
     if (c.limit > 0) {
       ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] { cm_malloc_piservp(deal, pip); }), 0);
       pip->pi_cmpiservp->cmpiserv_pays_before_cutoff = c.limit;
     }
     deal->hdr.cutoff_date = c.cutoff;
-    if (c.converted) {
-      deal->run.pool_to_coll_shift = 1;
-      p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
-      p.h->ocmo_cashflows_force_conv2pmt = 1;
-      ordinary_run(p.h, 1.0);
-    } else {
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent p("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(p.h, nullptr) << p.error();
+    open(p, c);
+    cmop deal = p.deal();
+    if (!c.converted) {
+      ReremicParent full("C KIDDEAL FNMA A 300000");
+      ASSERT_NE(full.h, nullptr) << full.error();
+      open(full, c);
+      ordinary_run(full.h, 1.0);
+      ASSERT_EQ(handle_last_error(full.h), "");
       pmt_run(p.h, 1.0);
+      ASSERT_EQ(handle_last_error(p.h), c.error);
+      if (!*c.error) expect_same_records(records(deal), records(full.deal()), 2);
+      continue;
     }
-    EXPECT_EQ(handle_last_error(p.h), c.error);
+    deal->run.pool_to_coll_shift = 1;
+    p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
+    p.h->ocmo_cashflows_force_conv2pmt = 1;
+    ordinary_run(p.h, 1.0);
+    ASSERT_EQ(handle_last_error(p.h), "");
+    const mb &g = deal->v_groups[0]->run.gp_mb;
+    double paid = 0.0;
+    for (int32_t q = 1; q <= deal->vect_len; ++q) paid += g.mb_vprincipal[q];
+    EXPECT_NEAR(paid, c.principal, 1e-6);
   }
 }
 

@@ -278,7 +278,9 @@ TEST_F(WholeLoan, FromTheWorkRecord) {
 // The PIK balance is not sold. On its own terms its performing part (PIK balance less the part
 // defaults took, that part read at cell p) comes off the performing balance and the defaulted
 // part off the defaulted balance; a child-backed pool loses its whole PIK balance, and its
-// unrealized writedowns with the writedown treatment. Price 0.9, expected recovery 70.
+// unrealized writedowns with the writedown treatment, unless the run takes it from its saved
+// child schedule (assumption bit 2, a schedule that holds a period): it is its own loan then.
+// Price 0.9, expected recovery 70.
 TEST_F(WholeLoan, PikAndWrittenDownPools) {
   constexpr uint32_t kPik = CMO_SERV_PAYS_IN_KIND;
   struct Case {
@@ -288,6 +290,7 @@ TEST_F(WholeLoan, PikAndWrittenDownPools) {
     bool child, whole_loan;
     int32_t kind;
     double value;
+    int32_t rcfs = 0, saved = 0; // assumption bits, saved periods
   } cases[] = {
       {"PIK: performing 400 - 30, defaulted 100 - 20 recovers min(70, 72)", kPik, 0, false, true,
        CMO_REDEEM_AT_END, 370.0 * 0.9 + 70.0},
@@ -299,9 +302,19 @@ TEST_F(WholeLoan, PikAndWrittenDownPools) {
        375.0 * 0.9 + 70.0},
       {"child-backed pseudo pool: both, 400 - 50 - 25", 0, 13, true, true, CMO_REDEEM_AT_END,
        325.0 * 0.9 + 70.0},
+      {"child-backed PIK run from its saved schedule: its own terms", kPik, 0, true, true,
+       CMO_REDEEM_AT_END, 370.0 * 0.9 + 70.0, 2, 1},
+      {"saved-schedule bit with an empty schedule: child-backed", kPik, 0, true, true,
+       CMO_REDEEM_AT_END, 350.0 * 0.9 + 70.0, 2, 0},
+      {"a saved schedule the run only saves: child-backed", kPik, 0, true, true,
+       CMO_REDEEM_AT_END, 350.0 * 0.9 + 70.0, 1, 3},
   };
+  cfassum cfa{};
+  deal->run.ocmo_cfassump = &cfa;
   for (const Case &c : cases) {
     whole_loan_fill(70.0);
+    cfa.cfa_reremic_cfs_special = c.rcfs;
+    serv.serv_saved_sched.count = serv.serv_saved_sched.count2 = c.saved;
     serv.cmpiserv_flags = c.flags;
     pip.pi_category = c.category;
     pip.pi_cmop = c.child ? deal : nullptr;
@@ -309,6 +322,8 @@ TEST_F(WholeLoan, PikAndWrittenDownPools) {
     EXPECT_NEAR(redeem(5, 0.9, c.kind, w), c.value, 1e-9) << c.why;
     w = cm_redeem_work{};
   }
+  deal->run.ocmo_cfassump = nullptr;
+  serv.serv_saved_sched = cmo_saved_child_sched{};
   pip.pi_cmop = nullptr;
 }
 
@@ -349,24 +364,7 @@ TEST_F(WholeLoan, AccruedInterestAtTheTerminationDate) {
 }
 
 TEST_F(Redemption, NotValuedYet) {
-  // A child-backed PIK pool of the top deal run from saved child schedules would count as its
-  // own loan when its schedule holds periods; the schedule is not kept on the pool yet.
-  cfassum cfa{};
-  cfa.cfa_reremic_cfs_special = 2;
-  deal->run.ocmo_cfassump = &cfa;
-  pip.pi_cmpiservp = &serv;
-  serv.cmpiserv_flags = CMO_SERV_PAYS_IN_KIND;
-  pip.pi_cmop = deal;
   cm_redeem_work w;
-  EXPECT_NE(d.run([&] {
-    cm_redeem_collat(deal, &pip, block, block->mb_vbalance, 5, 0.98, 0, 0, &w);
-  }), 0);
-  EXPECT_NE(d.msg().find("Saved child schedule of redeemed pool P1 is not supported yet"),
-            std::string::npos)
-      << d.msg();
-  deal->run.ocmo_cfassump = nullptr;
-  pip.pi_cmop = nullptr;
-  pip.pi_cmpiservp = nullptr;
   // A CDS asset without a reference name amortises its notional instead.
   for (int32_t i = 0; ocmoagency_name_mbs[i]; ++i)
     if (std::strcmp(ocmoagency_name_mbs[i], "CDS") == 0) pip.pi_agency = i;

@@ -6,8 +6,21 @@
 
 #include <vector>
 
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_cfassum.h"
+#include "api/ocmo_pmt_to_pmt.h"
+#include "api/ocmo_speeds.h"
+#include "api/foundation/entry_shell.h"
+#include "clock/child_updates.h"
+#include "clock/clock_setup.h"
+#include "deal/items/blocks.h"
+#include "parser/children/child_tranche_lookup.h"
+#include "collateral/conversion/pool_to_block.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/runstate/prepay_curves.h"
+#include "support/reremic_parent.h"
 
 namespace {
 
@@ -114,6 +127,254 @@ TEST_F(SavedSchedule, ClosingTheSchedule) {
         << c.name;
     for (size_t k = 0; k < c.want.size(); ++k)
       EXPECT_NEAR(sched.principal[k + 1], c.want[k], 1e-12) << c.name << " index " << k + 1;
+  }
+}
+
+// Whether a run saves the schedule, and whether a pool runs from it: bit value 1 of the
+// assumptions saves, bit value 2 runs from a schedule that holds a period; both only in the top
+// deal, and a pseudo pool saves none.
+TEST_F(SavedSchedule, WhichRunsSaveAndWhichRunFromTheSchedule) {
+  cfassum &a = *cm_active_cfassump(deal);
+  const int32_t kept_bits = a.cfa_reremic_cfs_special;
+  const uint8_t kept_category = p->pi_category;
+  cm_malloc_piservp(deal, p);
+  cmo_saved_child_sched &sched = p->pi_cmpiservp->serv_saved_sched;
+  const struct {
+    const char *why;
+    int32_t bits;
+    bool child_deal, pseudo;
+    int32_t count;
+    bool saves, runs;
+  } cases[] = {
+      {"no bits", 0, false, false, 3, false, false},
+      {"bit 1 saves", 1, false, false, 0, true, false},
+      {"bit 1 in a child deal saves nothing", 1, true, false, 0, false, false},
+      {"a pseudo pool saves nothing", 1, false, true, 0, false, false},
+      {"bit 2 with an empty schedule runs the child", 2, false, false, 0, false, false},
+      {"bit 2 with a saved period runs from it", 2, false, false, 1, false, true},
+      {"bit 2 in a child deal runs the child", 2, true, false, 3, false, false},
+      {"both bits", 3, false, false, 2, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    a.cfa_reremic_cfs_special = c.bits;
+    deal->parent = c.child_deal ? deal : nullptr; // any deal above it
+    p->pi_category = c.pseudo ? 13 : kept_category;
+    sched.count = sched.count2 = c.count;
+    EXPECT_EQ(cm_saves_child_sched(deal, p), c.saves);
+    EXPECT_EQ(cm_runs_saved_child_sched(deal, p), c.runs);
+  }
+  deal->parent = nullptr;
+  p->pi_category = kept_category;
+  sched.count = sched.count2 = 0;
+  a.cfa_reremic_cfs_special = kept_bits;
+}
+
+// Switching a block just converted from the pool over to its saved schedule of 4 periods: kind
+// 5 on the record's own vectors, no servicing rate added to the coupon and no first reset, the
+// percentages whole where the pool takes a share (an interest-only pool keeps its 0 principal),
+// and the age that leaves the 4 saved periods as remaining term.
+TEST_F(SavedSchedule, TheBlockRunsFromTheSavedVectors) {
+  const struct {
+    double prin_pct, int_pct;
+    double want_prin, want_int;
+  } cases[] = {
+      {50.0, 100.0, 100.0, 100.0},
+      {0.0, 25.0, 0.0, 100.0},
+  };
+  cm_malloc_piservp(deal, p);
+  cmo_saved_child_sched &sched = p->pi_cmpiservp->serv_saved_sched;
+  for (int32_t t = 1; t <= 4; ++t) cm_add_saved_child_sched_1per(deal, p, sched, t, 100.0 * t, t);
+  const double kept_pct = p->pi_pct, kept_int = p->pi_int_pct;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.prin_pct);
+    p->pi_pct = c.prin_pct;
+    p->pi_int_pct = c.int_pct;
+    mb *block = cm_thread_get_pool_mbp(deal);
+    ASSERT_NE(block, nullptr);
+    cm_pi_to_mbs(deal, p, block);
+    ASSERT_GT(block->hd.mb_serv_rate, 0.0) << "the pool's servicing rate was converted";
+    block->hd.mb_arm_first_reset = 7;
+    cm_set_mbs_to_use_saved_scheduled(deal, p, block);
+    const mb_head &hd = block->hd;
+    EXPECT_EQ(hd.mb_amort_type, 5);
+    EXPECT_EQ(hd.mb_use_saved_sched, 1);
+    EXPECT_EQ(hd.mb_saved_sched_n, 4);
+    EXPECT_EQ(hd.mb_saved_sched_n2, 4);
+    ASSERT_EQ(hd.mb_saved_vprincipal, sched.principal.data());
+    ASSERT_EQ(hd.mb_saved_vinterest, sched.interest.data());
+    EXPECT_EQ(hd.mb_saved_vprincipal[3], 300.0);
+    EXPECT_EQ(hd.mb_saved_vinterest[4], 4.0);
+    EXPECT_EQ(hd.mb_serv_rate, 0.0);
+    EXPECT_EQ(hd.mb_arm_first_reset, 0);
+    EXPECT_EQ(hd.mb_prin_pct, c.want_prin);
+    EXPECT_EQ(hd.mb_int_pct, c.want_int);
+    EXPECT_EQ(hd.mb_orig_term - hd.mb_age, 4);
+    EXPECT_EQ(hd.mb_pay_freq, 12);
+  }
+  p->pi_pct = kept_pct;
+  p->pi_int_pct = kept_int;
+}
+
+// Whole runs and monthly runs of REREMD, whose line holds half (300,000) of the child tranche A
+// of KIDDEAL (support/reremic_parent.h), at a constant SMM of 2 %.
+double g_smm = 0.0;
+double constant_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return g_smm; }
+
+void whole_run(OCMO *h) {
+  double speeds[2] = {0.0, 2.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+}
+
+void months_run(OCMO *h) {
+  g_smm = 0.02;
+  ocmo_set_pmt_to_pmt_mode(h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  if (!handle_last_error(h).empty()) return;
+  int m = 1;
+  while (m <= 400 && ocmo_pay_1period(h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
+}
+
+pool *child_pool(cmop deal) {
+  pool *pip = deal->run.pools;
+  while (pip && !pip->pi_cmop) pip = pip->pi_next;
+  return pip;
+}
+
+struct SavedRun {
+  ReremicParent parent{"C KIDDEAL FNMA A 300000"};
+  pool *pip = nullptr;
+  explicit SavedRun(int32_t bits) {
+    if (!parent.h) return;
+    cm_active_cfassump(parent.deal())->cfa_reremic_cfs_special = bits;
+    pip = child_pool(parent.deal());
+  }
+  const cmo_saved_child_sched &sched() const { return pip->pi_cmpiservp->serv_saved_sched; }
+};
+
+// The whole run saves the child tranche's schedule as the pool's flows give it: each period's
+// principal is the fall of the pool's balance, its interest the pool's interest, and the whole
+// 300,000 is paid by the last saved period. The months save the same schedule, period by
+// period, and nothing in the periods after the tranche paid off that they go on through.
+TEST(SavedChildRun, WholeRunAndMonthsSaveTheChildTranchesSchedule) {
+  SavedRun whole(CMO_RCFS_SAVE_SCHEDULED);
+  ASSERT_NE(whole.parent.h, nullptr) << whole.parent.error();
+  ASSERT_NE(whole.pip, nullptr);
+  whole_run(whole.parent.h);
+  ASSERT_EQ(handle_last_error(whole.parent.h), "");
+  ASSERT_NE(whole.pip->pi_cmpiservp, nullptr);
+  const cmo_saved_child_sched &w = whole.sched();
+  ASSERT_GT(w.count, 1);
+  EXPECT_EQ(w.count2, w.count);
+  const mb &g = whole.parent.deal()->v_groups[0]->run.gp_mb;
+  double paid = 0.0;
+  for (int32_t q = 1; q <= w.count; ++q) {
+    SCOPED_TRACE(q);
+    EXPECT_NEAR(w.principal[q], g.mb_vbalance[q - 1] - g.mb_vbalance[q], 1e-6);
+    EXPECT_NEAR(w.interest[q], g.mb_vinterest[q], 1e-6);
+    paid += w.principal[q];
+  }
+  EXPECT_NEAR(paid, 300000.0, 1e-4);
+  EXPECT_GT(w.interest[1], 0.0);
+
+  SavedRun months(CMO_RCFS_SAVE_SCHEDULED);
+  ASSERT_NE(months.parent.h, nullptr) << months.parent.error();
+  months_run(months.parent.h);
+  ASSERT_EQ(handle_last_error(months.parent.h), "");
+  ASSERT_NE(months.pip->pi_cmpiservp, nullptr);
+  const cmo_saved_child_sched &m = months.sched();
+  // The months go on while the child runs: the periods after the tranche paid off save nothing.
+  ASSERT_GE(m.count, w.count);
+  EXPECT_EQ(m.count2, m.count);
+  for (int32_t q = 1; q <= m.count; ++q) {
+    SCOPED_TRACE(q);
+    EXPECT_NEAR(m.principal[q], q <= w.count ? w.principal[q] : 0.0, 1e-6);
+    EXPECT_NEAR(m.interest[q], q <= w.count ? w.interest[q] : 0.0, 1e-6);
+  }
+}
+
+int32_t no_flows(OCMO *, pool *, int32_t, int32_t, double *, double *, double *, double *,
+                 int32_t, int32_t) {
+  return 0;
+}
+
+// A later run asked to take the pool from the schedule a run saved: the calculator cannot run
+// amortisation kind 5 yet, whole or month by month, and the host's override pool function is
+// refused beside it. A schedule with no period runs the child as before.
+TEST(SavedChildRun, RunningFromTheSavedSchedule) {
+  const char *seam =
+      "Saved-schedule amortisation (amortisation kind 5) of the loan calculator, pool ";
+  const struct {
+    const char *why;
+    bool keep_schedule, months, override_fcn;
+    const char *error; // message prefix; "" no error
+  } cases[] = {
+      {"whole run", true, false, false, seam},
+      {"months", true, true, false, seam},
+      {"with an override pool function",  true, false, true,
+       "cfa_reremic_cfs_special=OCMORCFS_USE_SAVED_SCHEDULED mode is incompatible with "
+       "ocmo_override_pool_cf_fcn"},
+      {"empty schedule: the child runs", false, false, false, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedRun r(CMO_RCFS_SAVE_SCHEDULED);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    whole_run(r.parent.h);
+    ASSERT_EQ(handle_last_error(r.parent.h), "");
+    if (!c.keep_schedule) r.pip->pi_cmpiservp->serv_saved_sched = cmo_saved_child_sched{};
+    cm_active_cfassump(r.parent.deal())->cfa_reremic_cfs_special = OCMORCFS_USE_SAVED_SCHEDULED;
+    if (c.override_fcn)
+      r.parent.h->ocmo_override_pool_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&no_flows);
+    if (c.months)
+      months_run(r.parent.h);
+    else
+      whole_run(r.parent.h);
+    const std::string got = handle_last_error(r.parent.h);
+    if (*c.error)
+      EXPECT_EQ(got.rfind(c.error, 0), 0u) << got;
+    else
+      EXPECT_EQ(got, "");
+    EXPECT_NE(r.pip->pi_cmop, nullptr) << "the child reference is put back";
+    r.parent.h->ocmo_override_pool_cf_fcn = nullptr;
+  }
+}
+
+// The pool's remaining term is aligned with the payment periods of the child tranche's first
+// block: paid quarterly from its first pay period f, a term that ends in the child period f or
+// f + 3 stays, one ending at f + 1 (or f + 10) grows by 2, at f + 2 by 1; paid monthly, no term
+// grows. The child periods are counted from the parent's first period
+// on the child's clock, the block's clock set up as a run sets it up.
+TEST(SavedChildRun, TheTermEndsOnAChildPaymentPeriod) {
+  std::string quarterly = kid_deal::kText;
+  const std::string monthly_a = "BLOCK 600000 AT 5 DELAY 24 NEXT 20240325";
+  quarterly.replace(quarterly.find(monthly_a), monthly_a.size(),
+                    "BLOCK 600000 AT 5 FREQ QUARTERLY DELAY 24 NEXT 20240325");
+  const struct {
+    bool quarterly;
+    int32_t offset, growth; // the term's end child period less f, and what the term grows by
+  } cases[] = {{true, 0, 0}, {true, 1, 2}, {true, 2, 1}, {true, 3, 0}, {true, 10, 2},
+               {false, 1, 0}, {false, 2, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.quarterly ? "quarterly" : "monthly");
+    SCOPED_TRACE(c.offset);
+    ReremicParent parent("C KIDDEAL FNMA A 300000", "", c.quarterly ? quarterly : kid_deal::kText);
+    ASSERT_NE(parent.h, nullptr) << parent.error();
+    cmop deal = parent.deal();
+    cmop kid = parent.kid();
+    pool *pip = child_pool(deal);
+    ASSERT_NE(pip, nullptr);
+    const blkp b = cmo_child_trname_to_first_blkp(deal, kid, pip->pi_pooltype, 0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(ocmo_entry(parent.h, "OCMO_TEST", [&] { cm_setup_block_abs_clock_info(kid, b); }), 0);
+    ASSERT_EQ(b->blk_cur_freq, c.quarterly ? 3 : 1);
+    const int32_t first = b->b_first_pay_per;
+    ASSERT_GT(first, 0) << "the child's clock is set up";
+    const int32_t base = deal->clock.startper - 1 + cm_diff_curper_runtime(deal, kid);
+    const int32_t term = first + c.offset - base;
+    ASSERT_GT(term, 0);
+    pip->pi_remterm = term;
+    cm_init_saved_child_sched(deal, pip);
+    EXPECT_EQ(pip->pi_remterm, term + c.growth);
   }
 }
 
