@@ -10,9 +10,7 @@
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
 #include "collateral/run/loancf_vects.h"
-#include "deal/items/pool_subset_lists.h"
 #include "deal/runstate/collat_run_fields.h"
-#include "parser/tranches/xrs_groups.h"
 
 namespace {
 
@@ -22,32 +20,38 @@ constexpr int16_t kPer = 3;
 constexpr double kOtherLoans = 10; // what other loans of the group posted before
 
 // A loan of balance 1,000 at its period end, with delinquency rates of 5 percent (four
-// entries).
-struct DelinqDeal : LoanDeal {
+// entries): alone, or in the subset layout.
+template <class Base> struct DelinqAt : Base {
   std::vector<double> rates{0, 5, 5, 5, 5};
-  double *interest = block_vector(&mb::mb_vinterest, 0);
-  double *cash = block_vector(&mb::mb_vcashflow, 0);
-  double *total = group_vector(grp(0).run.GP_vloancb1);
-  DelinqDeal() {
-    deal.run.cfa_vdelinq_rates = rates.data();
-    deal.run.cfa_n_delinq_rates = 4;
-    f().w_balance = 1000;
+  double *interest = this->block_vector(&mb::mb_vinterest, 0);
+  double *cash = this->block_vector(&mb::mb_vcashflow, 0);
+  double *total = nullptr;
+  DelinqAt() {
+    this->deal.run.cfa_vdelinq_rates = rates.data();
+    this->deal.run.cfa_n_delinq_rates = 4;
+    this->f().w_balance = 1000;
+    own_total();
+  }
+  ~DelinqAt() {
+    for (double *&v : this->deal.run.cfa_vdelinqmon_rates) v = nullptr;
+    this->deal.run.cfa_vdelinq_rates = nullptr;
+  }
+  // The group's delinquency vector, made again after a set-up of the group sized it anew.
+  void own_total() {
+    total = this->group_vector(this->grp(0).run.GP_vloancb1);
     total[kPer] = kOtherLoans;
   }
-  ~DelinqDeal() {
-    for (double *&v : deal.run.cfa_vdelinqmon_rates) v = nullptr;
-    deal.run.cfa_vdelinq_rates = nullptr;
-  }
-  int end(int16_t per = kPer) { return call(USER_1PER_FCN_CURPER_END, per); }
+  int end(int16_t per = kPer) { return this->call(USER_1PER_FCN_CURPER_END, per); }
   // The per-loan vectors a host's pool callback reads, the delinquency one holding what an
   // earlier loan left at the period.
   std::vector<double> &loan_vector() {
-    cm_alloc_loancf_vects_mbp(&deal, nullptr, nullptr, 0, 0);
-    std::vector<double> &v = cm_collat_run(&deal).ovrd.loancf->addl[0];
+    cm_alloc_loancf_vects_mbp(&this->deal, nullptr, nullptr, 0, 0);
+    std::vector<double> &v = cm_collat_run(&this->deal).ovrd.loancf->addl[0];
     v[kPer] = 9;
     return v;
   }
 };
+using DelinqDeal = DelinqAt<LoanDeal>;
 
 // Each case sets up the loan, then expects the loan's amount (added to the group's, stored in
 // the per-loan vector).
@@ -169,9 +173,7 @@ struct BandDeal : DelinqDeal {
   std::vector<double> month_rates[3] = {{0, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {0, 2, 2, 2, 2}};
   BandDeal() {
     rates[kPer] = 4;
-    // Adding a band sizes the group's vectors again.
-    total = group_vector(grp(0).run.GP_vloancb1);
-    total[kPer] = kOtherLoans;
+    own_total(); // adding a band sized the group's vectors again
     for (xrs_band *b : band) group_vector(b->xrs_vextra);
     loan.pl.pi_xrs_frac = frac;
   }
@@ -226,32 +228,11 @@ TEST(LoanPeriodDelinquency, ByMonthSwitchOffPostsNoMonths) {
   EXPECT_EQ(d.grp(0).run.GP_vloanstat3, nullptr);
 }
 
-// The loan (group 0) listed in plain subset groups 2, 3, 4 and 5 with codes 1 (in both periods),
-// 2 (excluded now), 3 (newly included) and 0, and in the band-2 strip 6 with band fractions
-// (0.3, 0.7); the delinquent amount is 50.
-struct SubsetDeal : DelinqDeal {
-  double frac[CMO_PI_XRS_SLOTS] = {0.3, 0.7};
+// The loan of the subset layout, its delinquent amount 50.
+struct SubsetDeal : DelinqAt<SubsetLoanDeal> {
   double *in[7] = {};
   SubsetDeal() {
-    loan.pl.pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
-    const int8_t codes[] = {1, 2, 3, 0};
-    for (int32_t no = 2; no <= 5; ++no) {
-      cm_add_pip_to_subset_group(&deal, &loan.pl, add_group(no, "", CMO_GROUP_SUBSET),
-                                 codes[no - 2]);
-    }
-    group *strip = add_group(6, "", CMO_GROUP_XRS);
-    cm_add_group_band(&deal, strip, 6.0)->xrs_bandno = 2;
-    cm_add_pip_to_subset_group(&deal, &loan.pl, strip, 1);
-    loan.pl.pi_xrs_frac = frac;
-    deal.grp.cmo_nsubset_groups = 5;
-    // Setting groups up sizes their vectors again: the test's vectors come last.
     for (int32_t no = 2; no <= 6; ++no) in[no] = group_vector(grp(no).run.GP_vloancb1);
-    total = group_vector(grp(0).run.GP_vloancb1);
-    total[kPer] = kOtherLoans;
-  }
-  ~SubsetDeal() {
-    loan.pl.pi_xrs_frac = nullptr;
-    cm_release_temporary_subset_list(&deal, &loan.pl);
   }
 };
 
