@@ -468,17 +468,30 @@ typedef struct OCMO {
      none), and what the library's pool hook shows the pool callback beside its arguments: the
      period count of the pool's block, the hand-over stage (1 a pool's run, 2 a note group's
      note, 4 a transaction, 5 a run whose transactions are handed over too) and the pool block's
-     further vectors (NULL where the pool has none). */
+     further vectors (NULL where the pool has none).
+     In a whole-loan deal the view also shows the pool block's five loss vectors (lost interest,
+     interest shortfall, recoveries counted as interest, lost principal, recovered principal)
+     and, when the caller sets ocmo_poolcf_want_loss_detail, its ten additional vectors (the
+     tranche-vector codes 131 to 140, NULL where the block has none); elsewhere they are NULL.
+     ocmo_poolcf_loss_view is the whole-loan flag they were last set for. The per-loan vectors
+     of the loan being handed over follow: the extra, reverse-mortgage and student-loan vectors,
+     the seven cash-flow adjustments (ocmo_poolcf_vcfadj, by OCMOCFADJ_ kind) and the further
+     loan vectors (ocmo_poolcf_vaddl; the first is the loan's delinquent amount). */
   ocmo_callback_fcn ocmo_pool_cf_fcn;
   ocmo_callback_fcn ocmo_coll_cf_fcn;
   int32_t ocmo_poolcf_nper;
   int32_t ocmo_poolcf_stage;
+  int32_t ocmo_poolcf_want_loss_detail;
+  int32_t ocmo_poolcf_loss_view;
+  double *ocmo_poolcf_vloss[5];
+  double *ocmo_poolcf_vloss_detail[10];
   double *ocmo_poolcf_vnotional_bal;
   double *ocmo_poolcf_vloancf_extra;
   double *ocmo_poolcf_vunreal_wdaccum;
   double *ocmo_poolcf_vimplied_wd;
   double *ocmo_poolcf_vrml[8];
   double *ocmo_poolcf_vstl[9];
+  double *ocmo_poolcf_vcfadj[7];
   double *ocmo_poolcf_vaddl[6];
   OCMO_WATERFALL_REPORT *ocmo_waterfall_report;
   cfassum ocmo_cfassum; /* the scenario assumptions of the next run */

@@ -235,7 +235,6 @@ bool in_pool_callback(const attribute_call &c) {
 int accrued_interest(const attribute_call &c) {
   if (!in_pool_callback(c))
     return cm_addlinfo_fail_text(c.deal, c.info, OCMO_MSG_ACCRUEDINT_OUTSIDE_POOL_CF);
-  if (c.pip->pi_cmop) return not_supported(c, "GET_PI_ACCRUEDINT of a re-REMIC pool");
   const double accrued = cm_get_pip_accruedint(c.deal, c.pip);
   if (accrued != CMO_PIP_ACCRUEDINT_NA) c.info->retval_dbl = accrued;
   return 0;

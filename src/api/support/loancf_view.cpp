@@ -1,11 +1,14 @@
 // The handle's loan cash-flow view (see api/support/loancf_view.h).
 #include "api/support/loancf_view.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "collateral/run/loancf_vects.h"
+#include "deal/items/deal_items.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
 namespace {
@@ -19,8 +22,32 @@ void point_view(OCMO *handle, cmo_loancf_vects *kept) {
     handle->ocmo_poolcf_vrml[k] = kept ? data_of(kept->rml[k]) : nullptr;
   for (int32_t k = 0; k < CMO_LOANCF_NSTL; ++k)
     handle->ocmo_poolcf_vstl[k] = kept ? data_of(kept->stl[k]) : nullptr;
+  for (int32_t k = 0; k < CMO_LOANCF_NCFADJ; ++k)
+    handle->ocmo_poolcf_vcfadj[k] = kept ? data_of(kept->cfadj[k]) : nullptr;
   for (int32_t k = 0; k < CMO_LOANCF_NADDL; ++k)
     handle->ocmo_poolcf_vaddl[k] = kept ? data_of(kept->addl[k]) : nullptr;
+}
+
+constexpr int32_t kNLoss = 5;
+static_assert(sizeof(OCMO::ocmo_poolcf_vloss) / sizeof(double *) == kNLoss);
+static_assert(sizeof(OCMO::ocmo_poolcf_vloss_detail) / sizeof(double *) == CMO_MB_NADDLVECTS);
+static_assert(sizeof(OCMO::ocmo_poolcf_vcfadj) / sizeof(double *) == CMO_LOANCF_NCFADJ);
+
+// The loss pointers at `block`'s loss vectors (in the block's order) and, when the caller asked
+// for them, its loss details (the additional vectors), for a whole-loan deal; NULL otherwise, and
+// without a pool callback or a block. The flag they were set for is kept in the view.
+void point_losses(OCMO *handle, const mb *block, bool whole_loan) {
+  handle->ocmo_poolcf_loss_view = whole_loan ? 1 : 0;
+  const bool shown = whole_loan && block && handle->ocmo_pool_cf_fcn;
+  double *const loss[kNLoss] = {
+      shown ? block->mb_vlossinterest : nullptr, shown ? block->mb_vnsintshort : nullptr,
+      shown ? block->mb_vintrecov : nullptr,     shown ? block->mb_vlossprincipal : nullptr,
+      shown ? block->mb_vrecovprincipal : nullptr,
+  };
+  std::copy(loss, loss + kNLoss, handle->ocmo_poolcf_vloss);
+  const bool detail = shown && handle->ocmo_poolcf_want_loss_detail;
+  for (int32_t k = 0; k < CMO_MB_NADDLVECTS; ++k)
+    handle->ocmo_poolcf_vloss_detail[k] = detail ? block->mb_vaddl[k] : nullptr;
 }
 
 void clear(double **v, int32_t n) {
@@ -40,6 +67,11 @@ void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *) {
   cmop top = cm_thread_get_matriarch_cmop(deal);
   cm_collat_run(top).ovrd.loancf_shown = block;
   point_view(handle, handle->ocmo_pool_cf_fcn ? cm_collat_run(top).ovrd.loancf.get() : nullptr);
+  point_losses(handle, block, deal->items.cmo_whole_loan != 0);
+}
+
+void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block) {
+  point_losses(handle, block, deal->items.cmo_whole_loan != 0);
 }
 
 void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t) {
@@ -47,6 +79,10 @@ void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t) {
   // Each pool starts from the whole view: the groups one pool drops another may use.
   cm_set_loancf_vects_mbp(handle, deal, block, cm_thread_get_cmoenvp(deal));
   if (!pip) return;
+  // A pool of a child deal shows losses by its own deal's kind.
+  cmop owner = pool_deal(handle, pip);
+  if (handle->ocmo_poolcf_loss_view != (owner->items.cmo_whole_loan != 0 ? 1 : 0))
+    cm_set_deal_with_losses_loancf_vects_mbp(handle, owner, block);
   // A pool worker's copy writes no per-loan vectors: its pools show none rather than another
   // pool's.
   if (!cm_loancf_vects(pool_deal(handle, pip))) point_view(handle, nullptr);

@@ -1,7 +1,8 @@
 // The handle's loan cash-flow view: the handle fields through which a host's pool cash-flow
 // callback reads the per-loan cash-flow vectors of the pool being handed over (the extra loan
-// vector, the reverse-mortgage, student-loan and further loan groups), wired to the per-loan
-// vectors that the deal family keeps (collateral/run/loancf_vects.h).
+// vector, the reverse-mortgage, student-loan, cash-flow adjustment and further loan groups),
+// wired to the per-loan vectors that the deal family keeps (collateral/run/loancf_vects.h), and,
+// in a whole-loan deal, the loss vectors of the pool's block.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,15 @@ struct pool;
 // handle's. `env` names the environment whose vectors serve the block.
 void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *env);
 
-// Makes the view show pool `pip` of `block`: wires it when `block` is not the block shown, then
-// keeps only the groups the pool uses: the extra loan vector for a credit-default swap, the
-// reverse-mortgage group for a pool with a reverse-mortgage record, the student-loan group for a
-// student loan, the further loan vectors (after the first, which is always kept) in a deal with
-// loan data. `period` is the collateral period handed over (0: all).
+// Points the five loss pointers at `block`'s loss vectors, and the ten loss-detail pointers at
+// its additional vectors when the caller asked for them (ocmo_poolcf_want_loss_detail), when
+// `deal` is a whole-loan deal; clears them otherwise. Records the flag they were set for.
+void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block);
+
+// Makes the view show pool `pip` of `block`: wires it when `block` is not the block shown,
+// re-points the loss vectors when the pool's deal is of the other kind (whole-loan or not) than
+// the one they were set for, then keeps only the groups the pool uses: the extra loan vector for
+// a credit-default swap, the reverse-mortgage group for a pool with a reverse-mortgage record,
+// the student-loan group for a student loan, the further loan vectors (after the first, which is
+// always kept) in a deal with loan data. `period` is the collateral period handed over (0: all).
 void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t period);

@@ -12,6 +12,7 @@ inline constexpr double CMO_PIP_ACCRUEDINT_NA = 9999999.0;
 // payment period times the share of its days that lie before the settlement. Meant for the run of
 // the pool's cash flows (it reads the calling thread's pool block); CMO_PIP_ACCRUEDINT_NA when the
 // period is not one the pool pays in, or when there is no block to read. A pool backed by a child
-// deal raises "Accrued interest cm_get_pip_accruedint of re-REMIC pool <pnum> is not supported
-// yet" and gives CMO_PIP_ACCRUEDINT_NA.
+// deal accrues by its child tranche's first block: from the block's accrual start to the
+// settlement, when the settlement falls before the block's payment less its delay; 0 when the
+// tranche has no block.
 double cm_get_pip_accruedint(cmop deal, pool *pip);

@@ -1,6 +1,6 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
-// stored, as a fixed sequence of steps. A side run returns at once; otherwise: group items, the
-// loan models' period ends, interest held before the first payment, non-performing treatment,
+// stored, as a fixed sequence of steps. A side run returns at once; otherwise: the draws, the
+// delinquent amounts (loan_delinquency.cpp), group items, the loan models' period ends, interest held before the first payment, non-performing treatment,
 // reductions and adjustments (loan_period_reductions.cpp), the values held for the period's
 // end, the payment-in-kind balances, the arrearage, then either the move of the period onto its
 // collateral period (POOL_TO_COLL_SHIFT) or the define-variables and the no-activity restore.
@@ -35,8 +35,6 @@ constexpr double kPendingZero = 1e-20;    // a held value at or below it sets 0
 // The first feature of the loan's period close that is not built yet, or NULL.
 const char *unbuilt_close(const loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
-  if (c.cfa && c.cfa->cfa_vdelinq_rates && c.cfa->cfa_n_delinq_rates > 0)
-    return "Delinquent amounts of a loan period";
   if (s) {
     if (s->cmpiserv_pirmlp) return "Reverse-mortgage period end";
     if (s->cmpiserv_piwbp) return "Whole-business period end";
@@ -189,14 +187,14 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   // 27 undoes a no-activity period all the same.
   if (cm_collat_run(c.deal).side_run) return 0;
   if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
+  group *g = loan_group(c);
+  if (g) post_draws(c, *g);
+  cm_loan_cb_period_delinquency(c);
   // A paid-off loan whose arrears still run stays alive for them.
   if (s && s->cmpiserv_arrearagep && c.w->fx.w_balance == 0.0 &&
       s->cmpiserv_arrearagep->arr_cur_bal != 0)
     c.w->fx.w_balance = kArrearsBalance;
-  if (group *g = loan_group(c)) {
-    post_draws(c, *g);
-    post_group_items(c, *g);
-  }
+  if (g) post_group_items(c, *g);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
   interest_before_next_payment(c);
   cm_loan_cb_nonperf_end(c);

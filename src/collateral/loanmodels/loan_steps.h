@@ -194,6 +194,10 @@ void cm_loan_cb_period_adjustments(loan_call &c);
 // A loan that pays in kind writes its payment-in-kind balance and the balance's defaulted part
 // into cell `cell` of its block (the run's start at 0, each closed period at its own cell).
 void cm_loan_cb_post_pik(const loan_call &c, int32_t cell);
+// The period end's delinquent amounts of the loan (when the run has delinquency rates): into
+// the delinquency vectors of its group, the group's bands and its subset groups, and into the
+// host's per-loan delinquency vector.
+void cm_loan_cb_period_delinquency(loan_call &c);
 // The period end's non-performing treatment: a non-performing loan's interest withheld and its
 // principal taken out, a cured loan's withheld interest paid back.
 void cm_loan_cb_nonperf_end(loan_call &c);

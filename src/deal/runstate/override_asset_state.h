@@ -76,7 +76,7 @@ using cmo_coll_cf_consumer_fcn = int32_t (*)(OCMO *handle, mb *block, int32_t va
 // while a pool callback is installed: the extra loan vector, the reverse-mortgage, student-loan,
 // cash-flow adjustment and further loan groups. Each vector holds CMO_LOANCF_VECTSIZE periods,
 // from 0. The loan calculator writes the pool being run into them; api/support/loancf_view.h
-// shows them (the handle has no fields for the adjustment group yet).
+// shows them.
 constexpr int32_t CMO_LOANCF_VECTSIZE = 1237;
 constexpr int32_t CMO_LOANCF_NRML = 8;
 constexpr int32_t CMO_LOANCF_NSTL = 9;

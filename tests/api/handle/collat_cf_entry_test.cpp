@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -209,12 +210,13 @@ TEST(CollatCfEntry, TheHostReadsTheStudentLoansOwnVectors) {
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 
-// What a host's pool callback reads of a plain loan's flows: the pool's interest and the
-// loan's miscellaneous-interest adjustment vector as the per-loan vectors keep it.
+// What a host's pool callback reads of a loan's flows: the pool's interest and balance, and the
+// loan's miscellaneous-interest adjustment and delinquent amounts as the handle's view shows
+// them (empty when the view shows no vector).
 struct SeenAdj {
   std::string pool;
   int32_t nper;
-  std::vector<double> interest, miscint;
+  std::vector<double> interest, balance, miscint, delinquent;
 };
 
 std::vector<SeenAdj> &seen_adj() {
@@ -223,12 +225,14 @@ std::vector<SeenAdj> &seen_adj() {
 }
 
 void host_pool_cf_adj(OCMO *h, pool *pip, int32_t, double *, double *interest, double *,
-                      double *, int32_t, int32_t, int32_t) {
+                      double *balance, int32_t, int32_t, int32_t) {
   const int32_t n = h->ocmo_poolcf_nper;
-  const std::vector<double> &misc =
-      cm_collat_run(h->ocmo_cmop).ovrd.loancf->cfadj[OCMOCFADJ_ADDL_MISCINT];
-  seen_adj().push_back({pip->pi_pnum, n, std::vector<double>(interest, interest + n + 1),
-                        std::vector<double>(misc.begin(), misc.begin() + n + 1)});
+  auto periods = [n](const double *v) {
+    return v ? std::vector<double>(v, v + n + 1) : std::vector<double>{};
+  };
+  seen_adj().push_back({pip->pi_pnum, n, periods(interest), periods(balance),
+                        periods(h->ocmo_poolcf_vcfadj[OCMOCFADJ_ADDL_MISCINT]),
+                        periods(h->ocmo_poolcf_vaddl[0])});
 }
 
 std::vector<SeenAdj> run_adj(OpenedDeal &d) {
@@ -238,7 +242,7 @@ std::vector<SeenAdj> run_adj(OpenedDeal &d) {
   return seen_adj();
 }
 
-// A plain loan's cash-flow adjustment reaches the host per loan: with 5% of the period's
+// A plain loan's cash-flow adjustment reaches the host per loan through the handle's view: with 5% of the period's
 // interest added as miscellaneous interest, each loan's adjustment vector holds, period by
 // period, what its pool's interest gained over the same run without the adjustment. Each pool
 // shows its own amounts, not the sum of the pools run before it; once the adjustment is gone,
@@ -261,6 +265,8 @@ TEST(CollatCfEntry, TheHostReadsAPlainLoansAdjustmentVectors) {
     const SeenAdj &a = adjusted[i];
     SCOPED_TRACE(a.pool);
     ASSERT_EQ(a.nper, plain[i].nper);
+    ASSERT_EQ(a.miscint.size(), static_cast<size_t>(a.nper + 1)) << "the view shows the vector";
+    ASSERT_EQ(again[i].miscint.size(), a.miscint.size());
     double total = 0;
     for (int32_t p = 1; p <= a.nper; ++p) {
       EXPECT_NEAR(a.miscint[p], a.interest[p] - plain[i].interest[p], 1e-6) << "period " << p;
@@ -271,6 +277,93 @@ TEST(CollatCfEntry, TheHostReadsAPlainLoansAdjustmentVectors) {
   }
   EXPECT_NE(adjusted[0].miscint[1], adjusted[1].miscint[1]) << "each loan's own amounts";
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+// In a whole-loan deal run with a delinquency rate of 5 percent, the plain loan's delinquency
+// vector holds, period by period, 5 percent of the balance it closed the period with (the loan
+// defaults nothing, so it carries no balance outside its principal), and its group's delinquent
+// amounts hold at least the loan's.
+TEST(CollatCfEntry, TheHostReadsAWholeLoansDelinquentAmounts) {
+  OpenedDeal d("WLSTLRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ocmo_get_collat_cf(d.h, &host_pool_cf_adj, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+  double rates[2] = {0.0, 5.0};
+  d.h->ocmo_cfassum.cfa_n_delinq_rates = 1;
+  d.h->ocmo_cfassum.cfa_vdelinq_rates = rates;
+  const std::vector<SeenAdj> seen = run_adj(d);
+  d.h->ocmo_cfassum.cfa_n_delinq_rates = 0;
+  d.h->ocmo_cfassum.cfa_vdelinq_rates = nullptr;
+  ASSERT_EQ(seen.size(), 2u);
+  const SeenAdj &plain = seen[1];
+  ASSERT_EQ(plain.pool, "P1");
+  ASSERT_EQ(plain.delinquent.size(), plain.balance.size()) << "the view shows the vector";
+  const double *group = d.deal()->v_groups[0]->run.GP_vloancb1;
+  ASSERT_NE(group, nullptr);
+  bool some = false;
+  for (int32_t p = 1; p <= plain.nper; ++p) {
+    EXPECT_NEAR(plain.delinquent[p], 0.05 * plain.balance[p], 1e-6) << "period " << p;
+    EXPECT_GE(group[p] + 1e-6, plain.delinquent[p]) << "period " << p;
+    some = some || plain.delinquent[p] > 0;
+  }
+  EXPECT_TRUE(some) << "the loan is delinquent while it is outstanding";
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+}
+
+// The view's loss pointers show the pool block's five loss vectors in a whole-loan deal, and its
+// ten additional vectors (as the block has them) only when the caller asks for the loss details;
+// in any other deal, or without a pool callback, none. A pool of another deal is shown by its
+// own deal's kind.
+TEST(CollatCfEntry, TheViewShowsTheLossVectorsOfAWholeLoanDeal) {
+  // The block outlives the deals that show it.
+  std::array<double, 15> cells{};
+  mb block{};
+  OpenedDeal d("PLAINRUN");
+  OpenedDeal other("PLAINRUN");
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  ASSERT_NE(other.h, nullptr);
+  cmop deal = d.deal();
+  double **loss[5] = {&block.mb_vlossinterest, &block.mb_vnsintshort, &block.mb_vintrecov,
+                      &block.mb_vlossprincipal, &block.mb_vrecovprincipal};
+  for (int32_t k = 0; k < 5; ++k) *loss[k] = &cells[k];
+  for (int32_t k = 0; k < 10; ++k) block.mb_vaddl[k] = k == 4 ? nullptr : &cells[5 + k];
+  ocmo_get_collat_cf(d.h, &host_pool_cf, nullptr);
+  ASSERT_EQ(d.last_error(), "");
+
+  struct Case {
+    const char *what;
+    uint8_t whole_loan, other_whole_loan;
+    int32_t want_detail;
+    bool own_pool, loss_shown, detail_shown;
+  } cases[] = {
+      {"not a whole-loan deal", 0, 0, 1, true, false, false},
+      {"whole-loan deal", 1, 0, 0, true, true, false},
+      {"whole-loan deal, details asked", 1, 0, 1, true, true, true},
+      {"a whole-loan deal's pool in another deal", 0, 1, 1, false, true, true},
+      {"another deal's pool in a whole-loan deal", 1, 0, 1, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    deal->items.cmo_whole_loan = c.whole_loan;
+    other.deal()->items.cmo_whole_loan = c.other_whole_loan;
+    d.h->ocmo_poolcf_want_loss_detail = c.want_detail;
+    pool p{};
+    p.pi_ocmop = c.own_pool ? d.h : other.h;
+    cmo_prepare_pool_cf(d.h, &block, &p, 0);
+    EXPECT_EQ(d.h->ocmo_poolcf_loss_view, c.loss_shown ? 1 : 0);
+    for (int32_t k = 0; k < 5; ++k)
+      EXPECT_EQ(d.h->ocmo_poolcf_vloss[k], c.loss_shown ? *loss[k] : nullptr) << k;
+    for (int32_t k = 0; k < 10; ++k)
+      EXPECT_EQ(d.h->ocmo_poolcf_vloss_detail[k], c.detail_shown ? block.mb_vaddl[k] : nullptr)
+          << k;
+  }
+  ocmo_get_collat_cf(d.h, nullptr, nullptr);
+  deal->items.cmo_whole_loan = 1;
+  cmo_prepare_pool_cf(d.h, &block, deal->run.pools, 0);
+  EXPECT_EQ(d.h->ocmo_poolcf_vloss[0], nullptr) << "no pool callback: no view";
+  EXPECT_EQ(d.h->ocmo_poolcf_vcfadj[0], nullptr);
+  deal->items.cmo_whole_loan = 0;
+  d.h->ocmo_poolcf_want_loss_detail = 0;
 }
 
 // The collateral callback sees the whole collateral once per whole run: group 0's vectors
@@ -377,6 +470,7 @@ TEST(CollatCfEntry, TheViewShowsTheGroupsEachPoolUses) {
     EXPECT_EQ(any(d.h->ocmo_poolcf_vstl, 9), c.stl_shown);
     EXPECT_NE(d.h->ocmo_poolcf_vaddl[0], nullptr);
     EXPECT_EQ(any(d.h->ocmo_poolcf_vaddl + 1, 5), c.addl_rest_shown);
+    for (double *v : d.h->ocmo_poolcf_vcfadj) EXPECT_NE(v, nullptr) << "every pool's adjustments";
   }
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
   cmo_prepare_pool_cf(d.h, deal->pool_mbp, deal->run.pools, 0);

@@ -7,14 +7,19 @@
 
 #include <array>
 #include <functional>
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "api/handle/open_fixture.h"
+#include "api/handle/reremic_pair.h"
 #include "collateral/groups/pool_drivers.h"
 #include "collateral/groups/posting_fixture.h"
 #include "deal/items/pool_record.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/threads/thread_access.h"
 #include "support/taking_trap.h"
+#include "support/temp_dir.h"
 #include "util/deal_daycount.h"
 
 namespace {
@@ -211,13 +216,104 @@ TEST_F(PoolAccruedInterest, IsNotAvailableOutsideAPaymentPeriod) {
   }
 }
 
-// A pool backed by a child deal reads the child's tranche, which is not built yet.
-TEST_F(PoolAccruedInterest, ARemicPoolIsASeam) {
-  t->pip.pi_cmop = deal; // any child deal: its record is not read
-  TakingTrap trap(deal);
-  EXPECT_EQ(cm_get_pip_accruedint(deal, &t->pip), CMO_PIP_ACCRUEDINT_NA);
-  t->pip.pi_cmop = nullptr;
-  EXPECT_TRUE(trap.took("Accrued interest cm_get_pip_accruedint of re-REMIC pool P1 is not supported yet"));
+// REREMD opened, its C line's block the deal's pool block while the test runs, with interest
+// 1,000 times the period. REREMD holds tranche A of KIDDEAL, which pays monthly on the 25th with
+// a payment delay of 24 days from its first payment of 25 March 2024; both deals settle on 30
+// January 2024. That payment is the first after settlement, in the child's first period; its
+// interest accrues from 1 February (the previous payment date less the delay) to the cut-off on
+// 1 March (the payment less the delay on the 30/360 calendar).
+struct ReremicAccruedInterest : ::testing::Test {
+  TempDir dir{"ocmo_reremic_accruedint"};
+  OCMOMISC s = quiet_settings();
+  OCMO *h = nullptr;
+  cmop deal = nullptr;
+  pool *pip = nullptr;
+  std::array<double, 40> interest{};
+  mb block{};
+  pi_internal internal{};
+  pi_pricing_accrual priced{};
+  mb *kept_block = nullptr;
+
+  void SetUp() override {
+    dir.put("kiddeal.cdi", kKidDeal);
+    dir.put("reremd.cdi", kParentDeal);
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    h = ocmo_deal(&s, dirs.c_str(), "REREMD", 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << (s.ocmomisc_err_msg1 ? s.ocmomisc_err_msg1 : "");
+    h->ocmo_return_if_error = 1;
+    deal = h->ocmo_cmop;
+    pip = deal->run.pools;
+    ASSERT_NE(pip, nullptr);
+    ASSERT_NE(pip->pi_cmop, nullptr) << "the C line's child deal is loaded";
+    for (size_t p = 0; p < interest.size(); ++p) interest[p] = 1000.0 * static_cast<double>(p);
+    block.mb_vinterest = interest.data();
+    block.hd.mb_lastidx = static_cast<int16_t>(interest.size() - 1);
+    kept_block = cm_thread_get_pool_mbp(deal);
+    cm_thread_set_pool_mbp(deal, &block);
+  }
+  void TearDown() override {
+    if (deal) cm_thread_set_pool_mbp(deal, kept_block); // the deal's own block goes with it
+    ocmo_free(&h);
+    ocmo_settings_clear_error_area(&s);
+  }
+  double accrued() {
+    TakingTrap trap(deal);
+    const double v = cm_get_pip_accruedint(deal, pip);
+    EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+    return v;
+  }
+};
+
+// The accrued days run from the block's accrual start to the top deal's settlement, while the
+// settlement falls before the cut-off; a settlement before the accrual start, or at or after the
+// cut-off, has accrued nothing. Days on the 30/360 calendar of the loan's day count (the C line
+// has no servicing record of its own).
+TEST_F(ReremicAccruedInterest, AccruesFromTheChildBlocksAccrualStartToSettlement) {
+  struct Case {
+    const char *tranche;
+    int32_t settle;
+    double interest, days;
+    const char *why;
+  } cases[] = {
+      {"A", 20240215, 1000, 14, "1 February to 15 February"},
+      {"A", 20240229, 1000, 28, "1 February to 29 February"},
+      {"A", 20240130, 1000, 0, "settled before the accrual start"},
+      {"A", 20240301, 1000, 0, "settled on the cut-off"},
+      {"A", 20240310, 1000, 0, "settled after the cut-off, before the payment"},
+      {"B", 20240215, 1000, 14, "tranche B pays on the same dates"},
+      {"Z", 20240215, 0, 0, "a tranche the child does not have has accrued nothing"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    std::snprintf(pip->pi_pooltype, sizeof pip->pi_pooltype, "%s", c.tranche);
+    deal->settle_date = c.settle;
+    EXPECT_NEAR(accrued(), c.interest * c.days / 30, 1e-9);
+  }
+}
+
+// The block's accrual days stand for the 30-day month and the pricing days for the counted
+// ones; run payment by payment, a month of the parent that is not the child's period gives no
+// value.
+TEST_F(ReremicAccruedInterest, DaysSources) {
+  deal->settle_date = 20240215;
+  std::array<double, 40> days{};
+  days.fill(31.0);
+  block.mb_vaccrual_days = days.data();
+  EXPECT_NEAR(accrued(), 1000.0 * 14 / 31, 1e-9) << "the block's accrual days";
+  days[1] = 0;
+  EXPECT_EQ(accrued(), CMO_PIP_ACCRUEDINT_NA) << "a period of no days";
+  block.mb_vaccrual_days = nullptr;
+  priced.pa_first_accrued_days = 12;
+  internal.pint_pricing_accrual = &priced;
+  const pi_internal *kept = pip->pi_internalp;
+  pip->pi_internalp = &internal;
+  EXPECT_NEAR(accrued(), 1000.0 * 12 / 30, 1e-9) << "the days given at pricing";
+  pip->pi_internalp = kept;
+  deal->pmt2pmt_mode = 1;
+  deal->curper += 5;
+  EXPECT_EQ(accrued(), CMO_PIP_ACCRUEDINT_NA) << "the parent's month is not the child's period";
+  deal->curper -= 5;
+  deal->pmt2pmt_mode = 0;
 }
 
 // A deal rolling its balance from its assets adds each pool's accrued interest to the group's

@@ -11,11 +11,13 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_subset_lists.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/define/define_fixture.h"
+#include "parser/tranches/xrs_groups.h"
 #include "symbols/scripts/script_loan.h"
 
 constexpr int32_t kLoanPers = 24;
@@ -68,4 +70,27 @@ struct LoanDeal : DefineDeal {
     return slot;
   }
   group &grp(int32_t no) { return *cm_group_at(&deal, no); }
+};
+
+// The loan (group 0) listed in plain subset groups 2, 3, 4 and 5 with codes 1 (in both
+// periods), 2 (excluded now), 3 (newly included) and 0 (excluded in both), and in the band-2
+// strip 6 with band fractions (0.3, 0.7); the list goes with the fixture.
+struct SubsetLoanDeal : LoanDeal {
+  double frac[CMO_PI_XRS_SLOTS] = {0.3, 0.7};
+  SubsetLoanDeal() {
+    loan.pl.pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
+    const int8_t codes[] = {1, 2, 3, 0};
+    for (int32_t no = 2; no <= 5; ++no)
+      cm_add_pip_to_subset_group(&deal, &loan.pl, add_group(no, "", CMO_GROUP_SUBSET),
+                                 codes[no - 2]);
+    group *strip = add_group(6, "", CMO_GROUP_XRS);
+    cm_add_group_band(&deal, strip, 6.0)->xrs_bandno = 2;
+    cm_add_pip_to_subset_group(&deal, &loan.pl, strip, 1);
+    loan.pl.pi_xrs_frac = frac;
+    deal.grp.cmo_nsubset_groups = 5;
+  }
+  ~SubsetLoanDeal() {
+    loan.pl.pi_xrs_frac = nullptr;
+    cm_release_temporary_subset_list(&deal, &loan.pl);
+  }
 };

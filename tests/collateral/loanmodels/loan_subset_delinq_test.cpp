@@ -8,8 +8,6 @@
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
 #include "deal/items/group_record.h"
-#include "deal/items/pool_subset_lists.h"
-#include "parser/tranches/xrs_groups.h"
 
 namespace {
 
@@ -17,18 +15,22 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // A loan whose work area holds the delinquent balance 500, interest 4, principal 6, their
-// recoveries 1.5 and 2.5 and a capitalised delinquent amount of 3.
-struct DelinqDeal : LoanDeal {
-  DelinqDeal() {
-    m().wad_pmt_delinq_bal = 500;
-    m().wad_pmt_delinq_int = 4;
-    m().wad_pmt_delinq_princ = 6;
-    m().wad_pmt_delinq_int_rec = 1.5;
-    m().wad_pmt_delinq_princ_rec = 2.5;
-    m().wad_pmt_delinq_other = 3;
+// recoveries 1.5 and 2.5 and a capitalised delinquent amount of 3: alone, or in the subset
+// layout.
+template <class Base> struct DelinqOf : Base {
+  DelinqOf() {
+    wad &m = this->m();
+    m.wad_pmt_delinq_bal = 500;
+    m.wad_pmt_delinq_int = 4;
+    m.wad_pmt_delinq_princ = 6;
+    m.wad_pmt_delinq_int_rec = 1.5;
+    m.wad_pmt_delinq_princ_rec = 2.5;
+    m.wad_pmt_delinq_other = 3;
   }
-  int post(int16_t per) { return call(USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ, per); }
+  int post(int16_t per) { return this->call(USER_1PER_FCN_CURPER_SUBSET_GROUP_DELINQ, per); }
 };
+using DelinqDeal = DelinqOf<LoanDeal>;
+using SubsetDelinqDeal = DelinqOf<SubsetLoanDeal>;
 
 TEST(PaymentDelinquencies, AddedIntoTheLoansGroup) {
   DelinqDeal d;
@@ -76,28 +78,6 @@ TEST(PaymentDelinquencies, MissingGroupStops) {
   EXPECT_NE(missing.post(3), 0);
   EXPECT_THAT(missing.msg(), HasSubstr("can't find GROUP# 7"));
 }
-
-// The loan (group 0) listed in plain subset groups 2, 3, 4 and 5 with codes 1, 2, 3 and 0, and
-// in the band-2 strip 6 with band fractions (0.3, 0.7).
-struct SubsetDelinqDeal : DelinqDeal {
-  double frac[CMO_PI_XRS_SLOTS] = {0.3, 0.7};
-  SubsetDelinqDeal() {
-    loan.pl.pi_internalp = &CMO_PI_INTERNAL_DUMMY_NOT_SETUP;
-    const int8_t codes[] = {1, 2, 3, 0};
-    for (int32_t no = 2; no <= 5; ++no)
-      cm_add_pip_to_subset_group(&deal, &loan.pl, add_group(no, "", CMO_GROUP_SUBSET),
-                                 codes[no - 2]);
-    group *strip = add_group(6, "", CMO_GROUP_XRS);
-    cm_add_group_band(&deal, strip, 6.0)->xrs_bandno = 2;
-    cm_add_pip_to_subset_group(&deal, &loan.pl, strip, 1);
-    loan.pl.pi_xrs_frac = frac;
-    deal.grp.cmo_nsubset_groups = 5;
-  }
-  ~SubsetDelinqDeal() {
-    loan.pl.pi_xrs_frac = nullptr;
-    cm_release_temporary_subset_list(&deal, &loan.pl);
-  }
-};
 
 TEST(PaymentDelinquencies, SubsetGroupsByMembershipAndBand) {
   SubsetDelinqDeal d;
