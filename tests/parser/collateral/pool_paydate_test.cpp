@@ -1,6 +1,6 @@
 // The pool's own pay date in a collateral period: the loan's pay day placed in the collateral
 // pay date's month (or the month before, for a day after the collateral pay day), moved by the
-// loan's business-day rule; no date for a pseudo pool; the child-deal case is not built yet.
+// loan's business-day rule; no date for a pseudo pool or for a child tranche without a block.
 // Weekdays of 2024 (no holiday calendar): Sat 1 June, Fri 31 May, Mon 3 June, Tue 28 May,
 // Thu 29 February.
 #include "parser/collateral/pool_paydate.h"
@@ -64,14 +64,17 @@ TEST(PoolPaydate, PseudoPoolHasNoPayDateOfItsOwn) {
   EXPECT_EQ(cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, 20240625), 0);
 }
 
-// A pool backed by a child deal takes the child tranche's pay day and rule.
-TEST(PoolPaydate, ChildBackedPoolIsNotSupportedYet) {
+// A pool backed by a child deal pays when the child tranche's first block pays; a tranche the
+// child does not have gives no pay date. (The child's block dates are run by the re-REMIC runs.)
+TEST(PoolPaydate, ChildBackedPoolWithoutItsTrancheHasNone) {
   KeywordLine l("");
-  l.pip->pi_cmop = &l.deal; // any deal record stands for the child here
-  int32_t got = 0;
-  EXPECT_NE(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, 20240625); }),
-            0);
-  EXPECT_EQ(l.text(), "Business-day adjusted pay date of child-deal loan P1 is not supported yet");
+  l.deal.clock.coll_payday = kCollPayday;
+  l.pip->pi_cmop = &l.deal; // a deal record without tranches stands for the child
+  int32_t got = -1;
+  EXPECT_EQ(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, 20240625); }),
+            0)
+      << l.text();
+  EXPECT_EQ(got, 0);
   l.pip->pi_cmop = nullptr;
 }
 
