@@ -1,6 +1,7 @@
 // The pool's own pay date in a collateral period: the loan's pay day placed in the collateral
 // pay date's month (or the month before, for a day after the collateral pay day), moved by the
-// loan's business-day rule; no date for a pseudo pool or for a child tranche without a block.
+// loan's business-day rule (that of the stage in force when the conventions change by stage); no
+// date for a pseudo pool or for a child tranche without a block.
 // Weekdays of 2024 (no holiday calendar): Sat 1 June, Fri 31 May, Mon 3 June, Tue 28 May,
 // Thu 29 February.
 #include "parser/collateral/pool_paydate.h"
@@ -54,6 +55,42 @@ TEST(PoolPaydate, LoanPayDayMovedByItsRule) {
               0)
         << c.why << ": " << l.text();
     EXPECT_EQ(got, c.want) << c.why;
+  }
+}
+
+// A loan whose conventions change by stage takes the rule of the stage in force at its age on
+// the date: the months from the latest update (January 2024) to the date's month, plus the
+// loan's age. The later stage starts at month 12 and pays FOLLOWING; the loan's own record
+// has no rule.
+TEST(PoolPaydate, StageInForceGivesTheRule) {
+  const struct {
+    int32_t wala;
+    int32_t want;
+    const char *why;
+  } cases[] = {
+      {0, 20240601, "age 5 in June: the loan's own record, no rule"},
+      {10, 20240603, "age 15: the later stage's FOLLOWING"},
+  };
+  for (const auto &c : cases) {
+    KeywordLine l("");
+    l.deal.clock.coll_payday = kCollPayday;
+    l.deal.clock.latest_cdu_date = 20240101;
+    l.pip->pi_wala = c.wala;
+    cm_get_piserv(&l.deal, l.pip)->cmpiserv_flags |= CMO_SERV_STAGE_CONVENTIONS;
+    pi_arm first{}, later{};
+    first.piarm_next = &later;
+    later.piarm_stage_start = 12;
+    cm_malloc_arm_piservp(&l.deal, &later);
+    later.piarm_cmpiservp->cmpiserv_businessday = std::make_unique<businessday>();
+    later.piarm_cmpiservp->cmpiserv_businessday->convention = BD_FOLLOWING;
+    l.pip->pi_armp = &first;
+    int32_t got = -1;
+    EXPECT_EQ(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, 20240625); }),
+              0)
+        << l.text();
+    EXPECT_EQ(got, c.want) << c.why;
+    l.pip->pi_armp = nullptr;
+    cm_free_cmpiserv(&l.deal, later.piarm_cmpiservp);
   }
 }
 
