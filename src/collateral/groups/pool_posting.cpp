@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "clock/pnote_pools.h"
+#include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/pool_post_state.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/groups/xrs_participation.h"
@@ -21,6 +22,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
+#include "parser/collateral/cur_age_at_pars.h"
 #include "parser/derivation/subset_membership.h"
 #include "parser/front/expr_eval.h"
 #include "parser/tranches/group_pool_amounts.h"
@@ -62,17 +64,14 @@ void end_balances(cmo_pool_post &st) {
   st.bv_bal = st.end_bal;
 }
 
-// The ARM step in force: the pool's only step; a chain of steps needs the step look-up.
-bool arm_step(cmo_pool_post &st) {
-  const pi_arm *a = st.pip->pi_armp;
-  if (!a) return true;
-  if (a->piarm_next) {
-    cm_not_supported(st.deal, "Current ARM step cm_get_current_armp of pool", st.pip->pi_pnum);
-    return false;
-  }
+// The ARM step in force: the pool's only step, or of a chain the last step that has started by
+// the period (the pool's age at parse plus the period).
+void arm_step(cmo_pool_post &st) {
+  pi_arm *a = st.pip->pi_armp;
+  if (!a) return;
+  if (a->piarm_next) a = cm_get_current_armp(st.deal, a, cm_cur_age_at_pars(st.deal, st.pip), st.p);
   st.arm_step = a;
   st.arm_indexed = a->piarm_index_code != -1 && a->piarm_index_code != -999;
-  return true;
 }
 
 // A pure-IO group takes notional collateral without principal.
@@ -374,7 +373,7 @@ void cm_pool_to_coll_1per(cmop deal, int32_t p, pool *pip, mb *block, mb *rate_b
   st.pseudo = cm_is_pseudo_pool(pip);
   st.record = cm_post_active_record();
   balances(st);
-  if (!arm_step(st)) return;
+  arm_step(st);
   cm_post_rate_amounts(st);
   pure_io_checks(st);
   if (!target_list(st)) return;

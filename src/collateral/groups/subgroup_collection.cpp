@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kWritedowns = 0x40;
-constexpr uint32_t kDefeased = 0x200;
-constexpr uint32_t kCouponCapShort = 0x2000;
 constexpr uint32_t kSwapPair = 4; // gp_flags: the group collects the swap-asset pair
 constexpr int32_t kRecPrevloss = 0;
 
@@ -57,7 +54,7 @@ void collect_mb(cmop deal, group *parent, const group *sub, int32_t q, double f)
                          &mb::mb_vaccrued_unpaid_int, &mb::mb_vpikcurbal, &mb::mb_vpikdefbal,
                          &mb::mb_vpikcurpmt, &mb::mb_vpikcuramt})
     add(deal, p.*v, s.*v, q, f);
-  if (flags & kWritedowns) {
+  if (flags & CMO_COLL_SYM_WRITEDOWNS) {
     add(deal, p.mb_vunrealized_writedownaccum, s.mb_vunrealized_writedownaccum, q, f);
     add(deal, p.mb_vimplied_writedown, s.mb_vimplied_writedown, q, f);
   }
@@ -65,7 +62,7 @@ void collect_mb(cmop deal, group *parent, const group *sub, int32_t q, double f)
     add(deal, p.mb_vcds_notional_bal, s.mb_vcds_notional_bal, q, f);
     add(deal, p.mb_vcds_notional_amort, s.mb_vcds_notional_amort, q, f);
   }
-  if (flags & kCouponCapShort) {
+  if (flags & CMO_COLL_SYM_COUPON_CAP_SHORT) {
     add(deal, p.mb_vcouponcapshort, s.mb_vcouponcapshort, q, f);
     add(deal, p.mb_vpaybackcpcapshort, s.mb_vpaybackcpcapshort, q, f);
   }
@@ -159,7 +156,7 @@ void collect_group_vectors(cmop deal, group *parent, const group *sub, int32_t q
   if (deal->pseudo.cmo_has_reverse_mortgage)
     for (int32_t k = 0; k < CMO_GP_NRML; ++k) add(deal, p.GP_vrml[k], s.GP_vrml[k], q, f);
   for (int32_t k = 0; k < CMO_GP_NLOANCB; ++k) add(deal, parent->GP_vloancb[k], sub->GP_vloancb[k], q, f);
-  if (flags & kDefeased) add(deal, p.GP_vdefeasedbal, s.GP_vdefeasedbal, q, f);
+  if (flags & CMO_COLL_SYM_DEFEASED) add(deal, p.GP_vdefeasedbal, s.GP_vdefeasedbal, q, f);
   if (flags & CMO_COLL_SYM_XRS_IO_RATE) {
     add(deal, p.GP_vxrs_io_amt, s.GP_vxrs_io_amt, q, f);
     if (flags & CMO_COLL_SYM_UNMODIFIED) add(deal, p.GP_vunmod_xrs_io_amt, s.GP_vunmod_xrs_io_amt, q, f);

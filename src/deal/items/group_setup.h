@@ -15,17 +15,21 @@ constexpr int32_t CMO_GROUP_LIMIT = 384;
 
 // Bits of the deal's coll_need_flags: what the deal's formulas and settings need of the
 // collateral runs. Some decide which group vectors exist and what the groups collect
-// (COLL_NET_LIFECAP, COLL_REMTERM, the payment-in-kind items, an unmodified rate, XRS_IO_RATE, the
-// coupon-cap shortfall items, N_UNITS, WAL_PRINC); the expression front end sets them all.
+// (COLL_NET_LIFECAP, COLL_REMTERM, the payment-in-kind items, the writedown and defeased-balance
+// items, an unmodified rate, XRS_IO_RATE, the coupon-cap shortfall items, N_UNITS, WAL_PRINC); the
+// expression front end sets most of them, the loan-data list the defeased-balance bit.
 enum : uint32_t {
   CMO_COLL_SYM_NET_LIFECAP = 0x1,
   CMO_COLL_SYM_REMTERM = 0x2,
   CMO_COLL_SYM_PIK = 0x4, // PIKBAL, PIKAMT or PIKPMT
   CMO_COLL_SYM_END_NETRATE = 0x8,
+  CMO_COLL_SYM_WRITEDOWNS = 0x40, // writedown items: the groups collect the writedown vectors
   // LOAN_UNMODIFIED or COLL_UNMODIFIED, or USE_UNMODIFIED_COUPON_FOR_OPTINT or
   // USE_UNMODIFIED_NETRATE_FOR_XRS_WAC_IO.
   CMO_COLL_SYM_UNMODIFIED = 0x80,
   CMO_COLL_SYM_XRS_IO_RATE = 0x100,     // XRS_IO_RATE of COLL_UNMODIFIED or COLL_MODIFIED
+  // Defeased-balance items; also set by a loan-data DEF_STAT "F", whose loan counts as defeased.
+  CMO_COLL_SYM_DEFEASED = 0x200,
   CMO_COLL_SYM_END_XRS_IO_RATE = 0x400, // END_XRS_IO_RATE of the same (set with 0x100)
   CMO_COLL_SYM_FORBEARANCE = 0x800,     // a forbearance attribute of the LOAN family
   CMO_COLL_SYM_UNADVANCED_INTLOSS = 0x1000,

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pool_side_records.h"
@@ -17,7 +16,10 @@
 #include "parser/collateral/level_payments.h"
 #include "parser/front/expr_eval.h"
 #include "parser/features/pay_intervals.h"
+#include "parser/features/loan_dates.h"
 #include "parser/features/prefunding.h"
+#include "parser/lexer/deal_age.h"
+#include "util/date_layouts.h"
 
 const char CMO_MSG_CONSTANT_PMT_CURPMT[] =
     "For deal %.200s loan %s: AMORT CONSTANT_PMT can't have CURPMT";
@@ -40,6 +42,9 @@ const char CMO_MSG_YM_FORMULA_VAR_FREQ[] =
 const char CMO_MSG_YM_FORMULA_VAR_DAYCOUNT[] =
     "For deal %.200s loan %s NEXTSTAGE with variable daycount could not be combined with "
     "YM_FORMULA";
+const char CMO_MSG_BALLOON_PENALTY[] =
+    "For deal %.200s %s loan %s PREPAY_FLAG is setting penalty for %s period %d (%s). Allowed "
+    "only with EXTENDED_PENALTY_PERIOD or PENALTIES_ON_BALLOON_AMT";
 const char CMO_MSG_THIRD_CASH_POOL[] =
     "Loan %s marked as CASH, but group %d already has CASH collateral elements (loan %s and loan "
     "%s)";
@@ -52,6 +57,10 @@ namespace {
 
 // A term computed from a number of payments is rounded half up, short of a whole payment.
 constexpr double kTermRounding = 0.499;
+// Deals dated by a control record are held to the balloon-penalty check from this date on.
+constexpr int32_t kBalloonPenaltyControlDate = 20070425;
+constexpr size_t kDateTextSize = 20;
+constexpr int32_t kDateLayoutSlashes = 10; // 03/15/2005
 // Two CASH fractions may exceed 1 by this share of their sum (rounding of the two numbers).
 constexpr double kCashFracTolerance = 1e-12;
 // The zero of a current payment that stays distinguishable from none.
@@ -153,10 +162,24 @@ bool penalty_code(int32_t code) {
          code == CMO_YM_RULE78;
 }
 
+// The first balloon period that charges a penalty without either penalty option: the period
+// named is the balloon's own, or a later one of an extended balloon, with its loan date.
+void balloon_penalty_error(cmop deal, pool *pip, int32_t k) {
+  const bool extended = k > pip->pi_balloon;
+  const int32_t period = std::max(k, pip->pi_balloon);
+  const int32_t date = cm_loan_date_convert(deal, pip, CMO_LOAN_DATE_ORIGTERM, period, 0, 1, 0,
+                                            CMO_LOAN_DATE_PARSE);
+  char text[kDateTextSize];
+  cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_BALLOON_PENALTY, deal_name(deal),
+                    deal->hdr.real_collat ? "with REAL_COLLAT" : "", pip->pi_pnum,
+                    extended ? "extended balloon" : "balloon", period,
+                    fmt_yyyymmdd(text, date, kDateLayoutSlashes));
+}
+
 // Yield-maintenance codes need YM_FORMULA, which in turn cannot follow stages of their
 // own frequency or day count; a penalty in the balloon periods needs one of the two penalty
 // options.
-void prepayment_penalties(cmop deal, const cm_pool_completion &c, const pool *pip) {
+void prepayment_penalties(cmop deal, const cm_pool_completion &c, pool *pip) {
   const ymp *y = pip->pi_ymp;
   if (!y) return;
   const cmpiserv *s = pip->pi_cmpiservp;
@@ -180,10 +203,10 @@ void prepayment_penalties(cmop deal, const cm_pool_completion &c, const pool *pi
   if (c.is_new != 1 || !balloon_loan || !y->ym_flags || (s && (s->cmpiserv_flags & options)) ||
       !cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED))
     return;
-  // Which deals are checked depends on their issue date, which the deal record does not keep.
+  if (!cm_recent_deal(deal, kBalloonPenaltyControlDate)) return;
   for (int32_t k = std::min(pip->pi_balloon, y->ym_n); k <= y->ym_n; ++k)
     if (penalty_code(y->ym_flags[k])) {
-      cm_not_supported(deal, "Penalty check of the balloon periods of loan", pip->pi_pnum);
+      balloon_penalty_error(deal, pip, k);
       return;
     }
 }

@@ -19,6 +19,7 @@ extern const char CMO_MSG_BALLOON_EXT_ORIG[];
 extern const char CMO_MSG_YM_NEEDS_FORMULA[];       // "PREPAY_FLAG with YM  requires YM_FORMULA "
 extern const char CMO_MSG_YM_FORMULA_VAR_FREQ[];    // "... NEXTSTAGE with variable frequency ..."
 extern const char CMO_MSG_YM_FORMULA_VAR_DAYCOUNT[]; // "... NEXTSTAGE with variable daycount ..."
+extern const char CMO_MSG_BALLOON_PENALTY[]; // "For deal %.200s %s loan %s PREPAY_FLAG is setting penalty ..."
 extern const char CMO_MSG_THIRD_CASH_POOL[];
 extern const char CMO_MSG_CASH_FRAC_ABOVE_1[];
 extern const char CMO_MSG_NONPERF_NEXT_PAYDATE[];

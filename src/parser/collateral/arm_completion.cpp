@@ -9,6 +9,7 @@
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
+#include "parser/collateral/pool_cash_services.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/features/arm_fields.h"
 #include "parser/features/arm_stages.h"
@@ -156,16 +157,31 @@ const cmpiserv *step_servicing(const pool *pip, const pi_arm *arm) {
   return arm == pip->pi_armp ? pip->pi_cmpiservp : arm->piarm_cmpiservp;
 }
 
-// The completion works on net rates; a gross coupon's step has its margin and
-// limits taken net of the servicing fee. A minimum payment formula of the step gives its
+// Takes `by` off the step's margin and limits: the life cap unless it is none, the life floor
+// unless it is 0; a limit driven below 0 becomes 0.
+void take_off_margin_and_limits(pi_arm *arm, double by) {
+  arm->piarm_margin -= by;
+  if (arm->piarm_life_cap != CMO_ARM_NO_LIMIT) arm->piarm_life_cap -= by;
+  if (arm->piarm_life_floor != 0.0) arm->piarm_life_floor -= by;
+  if (arm->piarm_life_floor < 0.0) arm->piarm_life_floor = 0.0;
+  if (arm->piarm_life_cap < 0.0) arm->piarm_life_cap = 0.0;
+}
+
+// The completion works on net rates. A gross coupon's step has its margin and limits taken net
+// of the servicing fee, which by now holds the loan's additional servicing fees. A net coupon
+// has had those additional fees taken off by the add-on fee step, so its step's margin, limits
+// and a given next rate lose them too: the loan's rate after a reset is net in the same way as
+// its coupon before it, and a loan written back to an update file (which puts the fees back on
+// the margin and limits) reads in as it was. A minimum payment formula of the step gives its
 // percentage.
-void net_rates(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm, double fee) {
+void net_rates(cmop deal, const cm_pool_completion &c, pool *pip, pi_arm *arm, double fee,
+               double addl_fee) {
   if (pip->pi_coupon_type != 0) {
-    arm->piarm_margin -= fee;
-    if (arm->piarm_life_cap != CMO_ARM_NO_LIMIT) arm->piarm_life_cap -= fee;
-    if (arm->piarm_life_floor != 0.0) arm->piarm_life_floor -= fee;
-    if (arm->piarm_life_floor < 0.0) arm->piarm_life_floor = 0.0;
-    if (arm->piarm_life_cap < 0.0) arm->piarm_life_cap = 0.0;
+    take_off_margin_and_limits(arm, fee);
+  } else if (addl_fee != 0.0) {
+    take_off_margin_and_limits(arm, addl_fee);
+    // A gross next rate loses the whole servicing fee below, the additional fees with it.
+    if (arm->piarm_next_rate > 0.0 && !c.nextrate_gross) arm->piarm_next_rate -= addl_fee;
   }
   const cmpiserv *serv = step_servicing(pip, arm);
   if (serv && serv->cmpiserv_expr_minpmt_pct)
@@ -180,12 +196,13 @@ void cm_complete_arm_steps(cmop deal, cm_pool_completion &c) {
   pool *pip = *c.pipp;
   if (!pip->pi_armp) return;
   const double fee = servicing_fee(deal, pip);
+  const double addl_fee = cm_addl_serv_fee(deal, pip);
   for (pi_arm *arm = pip->pi_armp; arm; arm = arm->piarm_next) {
     unset_defaults(deal, pip, arm);
     if (arm->piarm_ntill_intreset == CMO_ARM_SYNC_PAYDATE) derive_reset(deal, c, pip, arm);
     reset_markers_and_limits(deal, c, pip, arm);
     register_index(deal, c, pip, arm);
-    net_rates(deal, c, pip, arm, fee);
+    net_rates(deal, c, pip, arm, fee, addl_fee);
     arm->piarm_negam = cm_can_negam(deal, 0.0, arm->piarm_pmt_cap, arm->piarm_pmt_floor,
                                     arm->piarm_ntill_pmtreset, arm->piarm_ntill_intreset,
                                     arm->piarm_pmtreset_freq, arm->piarm_intreset_freq,

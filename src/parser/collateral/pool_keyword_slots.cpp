@@ -115,7 +115,7 @@ struct slot_table {
         {CMO_PK_CURPMT, cm_kw_curpmt},
         {CMO_PK_LOANSTAT, cm_kw_loanstat},
         {CMO_PK_AMORT, cm_kw_amort},
-        {CMO_PK_STEPUP, cm_kw_shape_not_supported},
+        {CMO_PK_STEPUP, cm_kw_stepup},
         // ARM step and term keywords
         {CMO_PK_ARM, cm_kw_arm},
         {CMO_PK_NEXTARM, cm_kw_arm_stage},

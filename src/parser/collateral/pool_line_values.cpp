@@ -2,16 +2,30 @@
 #include "parser/collateral/pool_line_values.h"
 
 #include "deal/errors/not_supported.h"
+#include "deal/items/definevar.h"
+#include "deal/items/loanval_store.h"
+#include "parser/front/expr_eval.h"
 #include "parser/collateral/partial_groups.h"
 
 namespace {
 
 // The open mode in which every mega pool is exploded into the deal built from it.
 constexpr uint8_t kExplodeOpenMode = 4;
+// The value a loan-value formula gives for "no value": nothing is stored.
+constexpr double kNoLoanValue = 9999999.0;
+constexpr int32_t kCurrentPeriod = -1;
 
 } // namespace
 
-void cm_calc_static_loanvals(cmop, pool *) {}
+void cm_calc_static_loanvals(cmop deal, pool *pip) {
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next) {
+    if (dv->subkind != CMO_STATIC_LOANVAL || dv->kind == CMO_DEFVAR_COLLAT) continue;
+    // No host loan-value function can be installed, so only the formula gives a value.
+    if (!dv->formula) continue;
+    const double v = cm_eval_pool_expr_collatper(deal, pip, nullptr, dv->formula, kCurrentPeriod);
+    if (v != kNoLoanValue) cm_set_static_loanval_definevar(deal, pip, dv->dv_count, &v);
+  }
+}
 
 // A mega pool of a deal opened to explode its pools (open mode 4 or the explode setting) that
 // lies inside the partial deal being parsed becomes a reference to the deal built from that

@@ -7,8 +7,10 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
-// Evaluates the deal's static loan values for the pool: the deal defines none until the DEFINE
-// section's loan values come, so there is nothing to evaluate.
+// Evaluates the deal's STATIC LOANVAL variables for the pool: each one's formula, evaluated for
+// the loan, is stored as the loan's value unless it gives 9999999 (no value); a variable without
+// a formula leaves the loan without a value. (A host loan-value function, which would be asked
+// first, cannot be installed.)
 void cm_calc_static_loanvals(cmop deal, pool *pip);
 // Offers the line for conversion into a reference to its underlying deal. A mega pool of a deal
 // opened to explode its pools (inside the partial deal) would convert; those deals are not read

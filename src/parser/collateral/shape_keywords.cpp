@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
@@ -14,6 +12,7 @@
 #include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_values.h"
 #include "parser/features/loanstat_buckets.h"
+#include "parser/features/stepup_loans.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
@@ -124,7 +123,8 @@ void cm_kw_amort(cmop deal, cm_pool_kw_line &l, int32_t) {
 
 void cm_kw_loanstat(cmop deal, cm_pool_kw_line &l, int32_t) { cm_pars_loanstat(deal, l.pip); }
 
-void cm_kw_shape_not_supported(cmop deal, cm_pool_kw_line &l, int32_t code) {
-  const std::string what = std::string(pi_addl_list[code]) + " of loan";
-  cm_not_supported(deal, what.c_str(), l.pip->pi_pnum);
+// The step-up record is the loan's first ARM record, which later ARM keywords of the line set.
+void cm_kw_stepup(cmop deal, cm_pool_kw_line &l, int32_t) {
+  cm_pars_loan_stepup(deal, l.pip, l.c.is_new);
+  l.c.cur_arm = l.pip->pi_armp;
 }

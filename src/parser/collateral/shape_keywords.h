@@ -22,5 +22,6 @@ void cm_kw_gpm_tpm(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_curpmt(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_amort(cmop deal, cm_pool_kw_line &l, int32_t code);
 void cm_kw_loanstat(cmop deal, cm_pool_kw_line &l, int32_t code);
-// STEPUP waits for its reader: "<keyword> of loan <pnum> is not supported yet".
-void cm_kw_shape_not_supported(cmop deal, cm_pool_kw_line &l, int32_t code);
+// STEPUP: the loan's step-up ARM record (parser/features/stepup_loans.h), the current record of
+// the line afterwards (none when every step lies in the past).
+void cm_kw_stepup(cmop deal, cm_pool_kw_line &l, int32_t code);

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "deal/errors/not_supported.h"
+#include "deal/items/group_balances.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/pool_record.h"
@@ -21,12 +21,6 @@ bool is_obsolete(cmop deal, int32_t g) {
   return false;
 }
 
-// The original collateral balance of a group comes with the deal clock's balances.
-double coll_orig_bal(cmop deal, const group *) {
-  cm_not_supported(deal, "Original collateral balance", "of a group");
-  return 0.0;
-}
-
 // The first pool of the group in the list: with the flag clear it is unlinked and freed.
 // Returns whether the group still has it.
 bool first_pool_of_group(cmop deal, int32_t g, bool keep) {
@@ -42,7 +36,7 @@ bool first_pool_of_group(cmop deal, int32_t g, bool keep) {
   return false;
 }
 
-void make_placeholder(cmop deal, const group *grp, int32_t g) {
+void make_placeholder(cmop deal, int32_t g) {
   pool *pip = cm_new_pip(deal);
   if (!pip) return;
   ++deal->run.n_pools;
@@ -56,7 +50,7 @@ void make_placeholder(cmop deal, const group *grp, int32_t g) {
   pip->pi_groupno = g;
   pip->pi_pct = 100.0;
   pip->pi_int_pct = 100.0;
-  pip->pi_origbal = coll_orig_bal(deal, grp);
+  pip->pi_origbal = cm_coll_orig_bal(deal, g);
 }
 
 } // namespace
@@ -78,7 +72,7 @@ void cm_pars_skip_collat(cmop deal) {
     const bool found = first_pool_of_group(deal, g, flag != 0);
     if (!flag) continue;
     c.placeholder_made = 1;
-    if (!found) make_placeholder(deal, grp, g);
+    if (!found) make_placeholder(deal, g);
   }
   c.collat_skipped = 1;
   c.max_remterm = 1;

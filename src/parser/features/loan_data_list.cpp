@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
@@ -53,7 +54,6 @@ constexpr size_t kRepNameMax = 20;       // rep-line names are kept when shorter
 constexpr int32_t kExplicitIdMax = 20;
 constexpr double kAssetInfoRefValue = -1e-20;
 constexpr uint8_t kRequiredOnlyBit = 2;  // of alto_ignore_descriptive_info
-constexpr uint32_t kLoanDataLockouts = 0x200; // of the deal's collateral feature word
 
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
 const char *loan_name(const pool *pip) { return pip ? pip->pi_pnum : ""; }
@@ -295,7 +295,7 @@ struct list_reader {
     free_expr_slot(s->cmpiserv_expr_default_lockout);
     s->cmpiserv_expr_default_lockout = cm_pars_expr_str(deal, "1");
     s->cmpiserv_flags |= CMO_SERV_LOAN_EXEMPT;
-    deal->items.coll_need_flags |= kLoanDataLockouts;
+    deal->items.coll_need_flags |= CMO_COLL_SYM_DEFEASED;
   }
 
   // The index of a pre-modification ARM is registered for the deal.

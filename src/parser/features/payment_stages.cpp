@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/stage_chain.h"
+#include "deal/record/deal_alloc.h"
 #include "parser/driver/deal_header.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/pay_intervals.h"
@@ -40,11 +41,20 @@ void raise_terms(cmop deal, const pool *pip) {
   c.max_origterm = std::max(c.max_origterm, pip->pi_origterm);
 }
 
-// The record of a shift already applied lives in the amortisation info record, which comes with
-// the amortisation terms.
-void record_nextpay_shift_seam(cmop deal) {
-  cm_not_supported(deal, "Next-pay shift of the amortisation info record in",
-                   "cmo_adjust_remterm_by_nextpay");
+// An off-cycle loan keeps the shift its parsed NEXT_PAYDATE applied in its amortisation info
+// record (made when missing), so that a run-time shift starts from the term before it.
+void record_nextpay_shift(cmop deal, pool *pip, int32_t d) {
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  if (!serv) return;
+  if (!serv->cmpiserv_amortp) serv->cmpiserv_amortp = cmo_alloc_record<amort_info>(deal);
+  if (serv->cmpiserv_amortp) serv->cmpiserv_amortp->nextpay_shift = d;
+}
+
+// The shift a parsed NEXT_PAYDATE already applied to the loan's terms; 0 when none.
+int32_t recorded_nextpay_shift(const pool *pip) {
+  const cmpiserv *serv = pip->pi_cmpiservp;
+  const amort_info *a = serv ? serv->cmpiserv_amortp : nullptr;
+  return a && a->nextpay_shift > 0 ? a->nextpay_shift : 0;
 }
 
 // Parse time: the pool's own terms move by the shift.
@@ -56,7 +66,7 @@ void shift_pool_terms(cmop deal, pool *pip, int32_t d, int first_pay) {
   if (d <= 0) return;
   const cmpiserv *serv = pip->pi_cmpiservp;
   if (!first_pay && serv && (serv->cmpiserv_flags & CMO_SERV_OFF_CYCLE))
-    record_nextpay_shift_seam(deal);
+    record_nextpay_shift(deal, pip, d);
   pip->pi_remterm = read_term(pip->pi_remterm) + d;
   pip->pi_bv_remterm = read_term(pip->pi_bv_remterm) + d;
   pip->pi_origterm = read_term(pip->pi_origterm) + d;
@@ -152,7 +162,7 @@ void cmo_adjust_remterm_by_nextpay(cmop deal, pool *pip, cm_run_term_state *stat
   if (f <= 0) return;
   while (wanted < 1) wanted += f;
   while (wanted > f) wanted -= f;
-  // No shift is recorded yet (see record_nextpay_shift_seam), so none is taken off the state.
+  if (state) state->remterm = static_cast<int16_t>(state->remterm - recorded_nextpay_shift(pip));
   const int32_t current = state ? cm_months_to_nextpay(state->remterm, f)
                                 : cm_pi_nextpay(deal, pip, nullptr);
   int32_t d = 0;

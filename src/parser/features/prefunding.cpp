@@ -14,6 +14,7 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/runstate/assumptions.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_completion.h"
 #include "parser/features/loan_dates.h"
@@ -105,6 +106,32 @@ void roll_reset(int32_t &till, int32_t period, int32_t months) {
   till = static_cast<int32_t>(value);
 }
 
+// The yield-maintenance schedule starts at the purchase, q months on: periods q + 1 to n become
+// 1 to n - q, or only the last period stays when q reaches n; period 0 repeats period 1. The
+// free tail moves with them (a tail that started by then starts at once). A schedule without a
+// free tail keeps none: period 1 taken for the start of a tail would drop the penalties the
+// shifted schedule still charges.
+void shift_penalty_schedule(ymp *y, int32_t q) {
+  if (!y || y->ym_n <= 0 || !y->ym_flags || q <= 0) return;
+  double *pen = y->ym_penalties != CMO_ZEROVECT ? y->ym_penalties : nullptr;
+  const int32_t n = y->ym_n;
+  if (q < n) {
+    for (int32_t i = 1; i <= n - q; ++i) {
+      y->ym_flags[i] = y->ym_flags[i + q];
+      if (pen) pen[i] = pen[i + q];
+    }
+    y->ym_n = n - q;
+    if (y->free_from > 0) y->free_from = y->free_from > q ? y->free_from - q : 1;
+  } else {
+    y->ym_flags[1] = y->ym_flags[n];
+    if (pen) pen[1] = pen[n];
+    y->ym_n = 1;
+    if (y->free_from > 0) y->free_from = 1;
+  }
+  y->ym_flags[0] = y->ym_flags[1];
+  if (pen) pen[0] = pen[1];
+}
+
 // The finalisation first moves resets and months without amortisation to the purchase.
 void move_to_purchase(cmop deal, pool *pip, int32_t p) {
   pi_arm *arm = pip->pi_armp;
@@ -120,8 +147,7 @@ void move_to_purchase(cmop deal, pool *pip, int32_t p) {
       pip->pi_amort_type = 0;
     }
   }
-  if (pip->pi_ymp)
-    cm_not_supported(deal, "Prefund shift of the yield-maintenance schedule of loan", pip->pi_pnum);
+  shift_penalty_schedule(pip->pi_ymp, q);
 }
 
 // The first inconsistency left by the shift, reported at SERIOUS.

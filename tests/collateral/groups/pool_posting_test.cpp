@@ -258,6 +258,41 @@ TEST_F(PoolPosting, ArmMarginAndLifeCap) {
   a.pip.pi_armp = nullptr;
 }
 
+// Of a chain of ARM steps the one in force is the last that has started by the period: the
+// loan's age at parse plus the period. The margin amount follows that step, and a step without
+// an index has none. (11900 is the start balance of period 2.)
+TEST_F(PoolPosting, ArmStepInForce) {
+  TestPool &a = add_pool(1, 12, 6.0, 0.5);
+  pi_arm later{};
+  later.piarm_stage_start = 12;
+  later.piarm_margin = 3.5;
+  pi_arm first{};
+  first.piarm_margin = 2.5;
+  first.piarm_index_code = 5;
+  first.piarm_next = &later;
+  a.pip.pi_armp = &first;
+  struct Case {
+    int32_t wala;
+    int32_t later_index;
+    double margin_amt;
+    const char *why;
+  } cases[] = {
+      {9, 5, 11900.0 / 1200 * 2.5, "age 11 at period 2: the first step"},
+      {10, 5, 11900.0 / 1200 * 3.5, "age 12: the later step has started"},
+      {40, 5, 11900.0 / 1200 * 3.5, "the last step that has started"},
+      {CMO_PI_UNSET_INT, 5, 11900.0 / 1200 * 2.5, "an unset age counts as 0"},
+      {10, -1, 0.0, "the later step follows no index"},
+  };
+  for (const Case &c : cases) {
+    a.pip.pi_wala = c.wala;
+    later.piarm_index_code = c.later_index;
+    g1->run.GP_vnetrate_due_amt[2] = 0.0;
+    post(a, 2, g1);
+    EXPECT_DOUBLE_EQ(g1->run.GP_vnetrate_due_amt[2], c.margin_amt) << c.why;
+  }
+  a.pip.pi_armp = nullptr;
+}
+
 // Negative scheduled principal by the group's mode: moved into negative amortisation, kept as
 // negative scheduled principal, or reported at level 12 from -0.01 on.
 TEST_F(PoolPosting, NegativeAmortisation) {

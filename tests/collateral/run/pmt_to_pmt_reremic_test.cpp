@@ -163,7 +163,7 @@ TEST(PmtToPmtReremic, AConvertedRunTakesTheWholeRunForm) {
     pip->pi_int_pct = c.pct_interest;
     if (shift) {
       p.deal()->run.pool_to_coll_shift = 1;
-      p.deal()->clock.dci.dci_collat_determination_day = 28;
+      p.deal()->clock.dci.dci_collat_determination_day = 20; // before the child's pay day, the 25th
       p.deal()->clock.dci.dci_determ_months = 1;
     }
     p.h->ocmo_cashflows_force_conv2pmt = force;
@@ -197,7 +197,7 @@ TEST(PmtToPmtReremic, AShiftedInterestOnlyPoolCarriesItsNotional) {
     pool *pip = child_pool(p.deal());
     pip->pi_pct = 0.0;
     p.deal()->run.pool_to_coll_shift = 1;
-    p.deal()->clock.dci.dci_collat_determination_day = 28;
+    p.deal()->clock.dci.dci_collat_determination_day = 20; // before the child's pay day, the 25th
     p.deal()->clock.dci.dci_determ_months = 1;
     p.h->ocmo_cashflows_force_conv2pmt = force;
     ordinary_run(p.h, 1.0);
@@ -460,9 +460,10 @@ TEST(PmtToPmtReremic, ACombinationChildTrancheIsItsComponentsAtTheirShares) {
   }
 }
 
-// The parent's collateral and the child tranche pay on the 1st. Determined on the pay date
-// itself, nothing moves. Determined in the month before, each child period falls after the
-// parent's determination date and so into the parent's next collateral period: month 1 then
+// The parent's collateral pays on the 1st, the child tranche on the 25th of the month before
+// (its block's pay day). Determined on the pay date itself, nothing moves. Determined in the
+// month before on a day before the 25th, each child period falls after the parent's
+// determination date and so into the parent's next collateral period: month 1 then
 // holds no pool period (no flows, the balance the pool starts with), and month m + 1 what month
 // m holds without the shift, to the end of the child's data one month later; so also when the
 // deal holds only part of the pool's principal.
@@ -470,7 +471,7 @@ TEST(PmtToPmtReremic, ShiftedChildPeriodsFallIntoTheNextCollateralPeriod) {
   const struct {
     int32_t day;
     double pct_principal;
-  } cases[] = {{1, 100.0}, {28, 100.0}, {28, 40.0}};
+  } cases[] = {{1, 100.0}, {20, 100.0}, {20, 40.0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.day);
     SCOPED_TRACE(c.pct_principal);
@@ -804,7 +805,7 @@ std::vector<std::vector<double>> collat_values(bool months, bool shift) {
   cmop deal = p.deal();
   if (shift) {
     deal->run.pool_to_coll_shift = 1;
-    deal->clock.dci.dci_collat_determination_day = 28;
+    deal->clock.dci.dci_collat_determination_day = 20; // before the child's pay day, the 25th
     deal->clock.dci.dci_determ_months = 1;
   }
   if (months) pmt_run(p.h, 1.0);

@@ -407,8 +407,10 @@ TEST(AmortisationCompletion, StudentLoanWithBenefitPrograms) {
 
 // The prepayment-penalty checks: yield-maintenance codes (8, 9, 44, 76) need YM_FORMULA, which
 // cannot stand with stage frequencies or day counts (fatal); a penalty code in the balloon
-// periods of a balloon loan without the penalty options reaches the check at EXTENDED whose
-// deal date rule is not supported yet.
+// periods of a balloon loan without the penalty options is reported at EXTENDED with the
+// period and its loan date. The deal settles 20240115 and the loan is 60 months old, so loan
+// month m falls m - 60 months after January 2024, on the loan's pay day (the 1st): month 2 is
+// 03/01/2019 (58 months before January 2024), month 3 04/01/2019.
 TEST(AmortisationCompletion, PrepaymentPenalties) {
   const std::string needs_formula = "PREPAY_FLAG with YM  requires YM_FORMULA ";
   const std::string var_freq =
@@ -417,8 +419,12 @@ TEST(AmortisationCompletion, PrepaymentPenalties) {
   const std::string var_daycount =
       "For deal TESTDEAL loan L1 NEXTSTAGE with variable daycount could not be combined with "
       "YM_FORMULA";
-  const std::string balloon_seam =
-      "Penalty check of the balloon periods of loan L1 is not supported yet";
+  const std::string at_balloon =
+      "For deal TESTDEAL  loan L1 PREPAY_FLAG is setting penalty for balloon period 2 "
+      "(03/01/2019). Allowed only with EXTENDED_PENALTY_PERIOD or PENALTIES_ON_BALLOON_AMT";
+  const std::string after_balloon =
+      "For deal TESTDEAL  loan L1 PREPAY_FLAG is setting penalty for extended balloon period 3 "
+      "(04/01/2019). Allowed only with EXTENDED_PENALTY_PERIOD or PENALTIES_ON_BALLOON_AMT";
   const struct Case {
     int32_t codes[4]; // periods 0 to 3
     bool formula;
@@ -433,8 +439,10 @@ TEST(AmortisationCompletion, PrepaymentPenalties) {
       {{0, 4, 0, 0}, false, 0, 0, 20, {}, "a percentage needs no formula"},
       {{0, 8, 0, 0}, true, CMO_SERV_FREQ_BY_STAGE | CMO_SERV_DAYCOUNT_BY_STAGE, 0, 20,
        {&var_freq, &var_daycount}, "formula with stage conventions"},
-      {{0, 0, 4, 0}, false, 0, 2, 12, {&balloon_seam}, "penalty at the balloon"},
-      {{0, 0, 0, 128}, false, 0, 2, 12, {&balloon_seam}, "rule of 78 after the balloon"},
+      {{0, 0, 4, 0}, false, 0, 2, 12, {&at_balloon}, "penalty at the balloon"},
+      {{0, 0, 0, 128}, false, 0, 2, 12, {&after_balloon}, "rule of 78 after the balloon"},
+      {{0, 0, 4, 5}, false, 0, 2, 12, {&at_balloon}, "the first penalty period only"},
+      {{0, 0, 2, 3}, false, 0, 2, 12, {}, "lock-out and defeasance charge no penalty"},
       {{0, 0, 4, 0}, false, CMO_SERV_EXT_PENALTY_PERIOD, 2, 12, {}, "EXTENDED_PENALTY_PERIOD"},
       {{0, 0, 4, 0}, false, CMO_SERV_PENALTIES_ON_BALLOON, 2, 12, {}, "PENALTIES_ON_BALLOON_AMT"},
       {{0, 0, 4, 0}, false, 0, 2, 10, {}, "below EXTENDED"},
@@ -443,6 +451,7 @@ TEST(AmortisationCompletion, PrepaymentPenalties) {
   };
   for (const Case &k : cases) {
     Phase t(k.level);
+    t.d.deal.settle_date = t.d.deal.hdr.deal_file_settle_date = 20240115;
     int32_t codes[4];
     std::copy(std::begin(k.codes), std::end(k.codes), codes);
     ymp penalty{};
@@ -459,6 +468,51 @@ TEST(AmortisationCompletion, PrepaymentPenalties) {
     ASSERT_EQ(t.trap.messages.size(), k.messages.size()) << k.why;
     for (size_t i = 0; i < k.messages.size(); ++i)
       EXPECT_EQ(t.trap.messages[i], *k.messages[i]) << k.why;
+  }
+}
+
+// Which deals the balloon-penalty check holds to: without a control record those settled after
+// 19980430 (after 20000430 for a deal file whose first line begins with a colon); with one,
+// those whose control record is dated after 20070425. A REAL_COLLAT deal says so.
+TEST(AmortisationCompletion, BalloonPenaltyCheckByDealDate) {
+  const struct Case {
+    int32_t settle;
+    uint8_t colon;
+    int32_t ctrlno_date; // 0: no control record
+    uint8_t real_collat;
+    const char *want;    // the message's head, "" for none
+  } cases[] = {
+      {19980501, 0, 0, 0, "For deal TESTDEAL  loan L1 PREPAY_FLAG"},
+      {19980430, 0, 0, 0, ""},
+      {19990101, 1, 0, 0, ""},
+      {20000501, 1, 0, 0, "For deal TESTDEAL  loan L1 PREPAY_FLAG"},
+      {20240115, 0, 20070425, 0, ""},
+      {19900101, 0, 20070426, 0, "For deal TESTDEAL  loan L1 PREPAY_FLAG"},
+      {20240115, 0, 0, 1, "For deal TESTDEAL with REAL_COLLAT loan L1 PREPAY_FLAG"},
+  };
+  for (const Case &k : cases) {
+    Phase t(CMO_ERRCHK_EXTENDED);
+    t.d.deal.settle_date = t.d.deal.hdr.deal_file_settle_date = k.settle;
+    t.d.deal.hdr.cmo_colon_deal_file = k.colon;
+    t.d.deal.ctrlno = k.ctrlno_date ? 1 : 0;
+    t.d.deal.ctrlno_date = k.ctrlno_date;
+    t.d.deal.hdr.real_collat = k.real_collat;
+    int32_t codes[] = {0, 0, 4, 0};
+    ymp penalty{};
+    penalty.ym_n = 3;
+    penalty.ym_flags = codes;
+    t.pip->pi_ymp = &penalty;
+    t.pip->pi_balloon = 2;
+    t.pip->pi_balloon_sched = 3;
+    t.run();
+    t.pip->pi_ymp = nullptr;
+    const std::string want = k.want;
+    if (want.empty()) {
+      EXPECT_TRUE(t.trap.messages.empty()) << k.settle << " " << k.ctrlno_date;
+    } else {
+      ASSERT_EQ(t.trap.messages.size(), 1u) << k.settle << " " << k.ctrlno_date;
+      EXPECT_EQ(t.trap.messages[0].rfind(want, 0), 0u) << t.trap.messages[0];
+    }
   }
 }
 

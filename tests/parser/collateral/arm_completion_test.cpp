@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "api/writer/cdu_pool_conversion.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/pool_side_records.h"
@@ -99,6 +100,48 @@ TEST(ArmCompletion, NetRates) {
     EXPECT_DOUBLE_EQ(l.arm()->piarm_life_cap, c.life_cap) << text;
     EXPECT_DOUBLE_EQ(l.arm()->piarm_life_floor, c.life_floor) << text;
     EXPECT_STREQ(l.arm()->piarm_index_name, c.name) << text;
+  }
+}
+
+// The loan's additional servicing fees (MASTER_SERV 0.1 and TRUSTEE 0.05 here) leave its coupon
+// for its servicing fee. A gross line's step loses them with the whole fee (0.5 + 0.15); a net
+// line's step loses them alone, the next rate too, so that after a reset the loan is as net as
+// its coupon. Converted for writing back to an update file, the line's own numbers come back:
+// a net line's as they stand, a gross line's once the writer adds the fee left (0.5).
+TEST(ArmCompletion, AdditionalFeesLeaveTheMarginOfNetAndGrossLines) {
+  struct Case {
+    const char *caps;   // life cap, reset cap, life floor, max negam, lookback
+    const char *coupon; // WAC given: gross
+    double margin, life_cap, life_floor, next_rate;
+    double written_margin, written_cap, written_floor, written_next; // net of the fee left
+    const char *why;
+  } cases[] = {
+      {"12 1 3 0 0", "SERVFEE 0.5", 2.6, 11.85, 2.85, 4.85, 2.75, 12, 3, 5, "net: 0.15 off each"},
+      {"0 1 0 0 0", "SERVFEE 0.5", 2.6, 99999, 0, 4.85, 2.75, 99999.15, 0.15, 5,
+       "net: no life cap and a 0 floor stay; written back they read in as before"},
+      {"12 1 3 0 0", "WAC 7 SERVFEE 0.5", 2.1, 11.35, 2.35, 5, 2.25, 11.5, 2.5, 5.15,
+       "gross: 0.65 off; a net next rate stays"},
+  };
+  for (const Case &c : cases) {
+    const std::string text = std::string("ARM LIBOR_6MO 2.75 3 6 3 6 ") + c.caps +
+                             " NEXTRATE 5 MASTER_SERV 0.1 TRUSTEE 0.05 " + c.coupon;
+    ArmLine l(text.c_str());
+    ASSERT_EQ(complete(l), 0) << text << ": " << l.msg();
+    const pi_arm &a = *l.arm();
+    EXPECT_NEAR(a.piarm_margin, c.margin, 1e-12) << c.why;
+    EXPECT_NEAR(a.piarm_life_cap, c.life_cap, 1e-9) << c.why;
+    EXPECT_NEAR(a.piarm_life_floor, c.life_floor, 1e-12) << c.why;
+    EXPECT_NEAR(a.piarm_next_rate, c.next_rate, 1e-12) << c.why;
+    EXPECT_NEAR(l.pip->pi_servfee, 0.65, 1e-12) << c.why;
+    {
+      cm_pool_converted_for_write w(&l.deal, l.pip);
+      EXPECT_NEAR(l.pip->pi_servfee, 0.5, 1e-12) << c.why;
+      EXPECT_NEAR(a.piarm_margin, c.written_margin, 1e-12) << c.why;
+      EXPECT_NEAR(a.piarm_life_cap, c.written_cap, 1e-9) << c.why;
+      EXPECT_NEAR(a.piarm_life_floor, c.written_floor, 1e-12) << c.why;
+      EXPECT_NEAR(a.piarm_next_rate, c.written_next, 1e-12) << c.why;
+    }
+    EXPECT_NEAR(a.piarm_margin, c.margin, 1e-12) << c.why << ": converted back";
   }
 }
 

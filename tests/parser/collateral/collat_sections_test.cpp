@@ -351,31 +351,38 @@ TEST(ReinvCollateral, DuplicateAtExtendedLevelAndRefusedRecord) {
 }
 
 // Skipped collateral: groups from the highest down; a group without subgroups gets one
-// placeholder, group 0 only when no other group got one, a group's pools beyond its first are
-// left, and a group whose flag is clear loses its first pool.
+// placeholder of the group's original collateral balance (its COLLAT_ORIGBAL, or the override
+// when one is set), group 0 only when no other group got one, a group's pools beyond its first
+// are left, and a group whose flag is clear loses its first pool.
 TEST(SkipCollateral, PlaceholderPools) {
-  CollatDeal d;
-  NotSupportedTrap trap(&d.deal);
-  for (int32_t g : {0, 1, 2}) cm_setup_group(&d.deal, g);
-  d.add_pool(2, 0.3, 50, "KEPT");
-  d.land([&] { cm_pars_skip_collat(&d.deal); });
-  EXPECT_TRUE(trap.took("Original collateral balance of a group is not supported yet"));
-  const std::vector<pool *> pools = d.pools();
-  ASSERT_EQ(pools.size(), 2u);
-  const pool *p = pools[0];
-  EXPECT_EQ(p->pi_groupno, 1);
-  EXPECT_EQ(p->pi_factor, 1.0);
-  EXPECT_EQ(p->pi_wac, 15.0);
-  EXPECT_EQ(p->pi_remterm, 1);
-  EXPECT_EQ(p->pi_bv_remterm, 1);
-  EXPECT_EQ(p->pi_pct, 100.0);
-  EXPECT_EQ(p->pi_int_pct, 100.0);
-  EXPECT_EQ(std::string(pools[1]->pi_pnum), "KEPT");
-  const cmo_collat_fields &c = d.deal.coll;
-  EXPECT_EQ(c.collat_skipped, 1);
-  EXPECT_EQ(c.max_remterm, 1);
-  EXPECT_EQ(c.max_mos_to_balloon, 1);
-  for (double v : c.skip_values) EXPECT_EQ(v, 1e20);
+  for (const bool override : {false, true}) {
+    CollatDeal d;
+    for (int32_t g : {0, 1, 2}) cm_setup_group(&d.deal, g);
+    d.deal.v_groups[1]->gp_orig_bal = 750000.0;
+    if (override) {
+      d.deal.v_groups[1]->grp_origbal_override_set = 1;
+      d.deal.v_groups[1]->grp_origbal_override = 600000.0;
+    }
+    d.add_pool(2, 0.3, 50, "KEPT");
+    ASSERT_EQ(d.land([&] { cm_pars_skip_collat(&d.deal); }), 0) << d.msg();
+    const std::vector<pool *> pools = d.pools();
+    ASSERT_EQ(pools.size(), 2u);
+    const pool *p = pools[0];
+    EXPECT_EQ(p->pi_origbal, override ? 600000.0 : 750000.0);
+    EXPECT_EQ(p->pi_groupno, 1);
+    EXPECT_EQ(p->pi_factor, 1.0);
+    EXPECT_EQ(p->pi_wac, 15.0);
+    EXPECT_EQ(p->pi_remterm, 1);
+    EXPECT_EQ(p->pi_bv_remterm, 1);
+    EXPECT_EQ(p->pi_pct, 100.0);
+    EXPECT_EQ(p->pi_int_pct, 100.0);
+    EXPECT_EQ(std::string(pools[1]->pi_pnum), "KEPT");
+    const cmo_collat_fields &c = d.deal.coll;
+    EXPECT_EQ(c.collat_skipped, 1);
+    EXPECT_EQ(c.max_remterm, 1);
+    EXPECT_EQ(c.max_mos_to_balloon, 1);
+    for (double v : c.skip_values) EXPECT_EQ(v, 1e20);
+  }
 }
 
 TEST(SkipCollateral, SkipFlagReplacesTheSection) {

@@ -23,7 +23,7 @@ TEST(LoanFeatureKeywords, Messages) {
       {"STUDENT_LOAN (X)", "Not a valid keyword"},
       {"REVERSE_MORTGAGE (X)", "Not a valid keyword"},
       {"BENEFIT_PROGRAM \"X\"", "bad BENEFIT_PROGRAM name - \"X\""},
-      {"STEPUP (X)", "STEPUP of loan P1 is not supported yet"},
+      {"STEPUP (X)", "Unknown symbol variable X"},
       {"LOANSTAT (X)", "LOANSTAT key??"},
       {"PIK 5", "Expecting: \"(\""},
       {"ADDRESS \"1 MAIN ST", "has no closing '\"'"},

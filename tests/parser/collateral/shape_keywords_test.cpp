@@ -233,19 +233,30 @@ TEST(ShapeKeywords, CurrentPaymentFormula) {
   EXPECT_DOUBLE_EQ(l.pip->pi_factor, 0.5) << "the line goes on after the formula";
 }
 
-TEST(ShapeKeywords, ReadersStillToCome) {
-  struct Case {
-    const char *text;
-    const char *message;
-  } cases[] = {
-      {"LOANSTAT X", "LOANSTAT key??"},
-      {"STEPUP 1", "STEPUP of loan P1 is not supported yet"},
-  };
-  for (const Case &c : cases) {
-    KeywordLine l(c.text);
-    EXPECT_NE(l.run(CMO_PK_MODE_PLAIN), 0) << c.text;
-    EXPECT_NE(l.msg().find(c.message), std::string::npos) << c.text << ": " << l.msg();
-  }
+TEST(ShapeKeywords, UnknownLoanStatus) {
+  KeywordLine l("LOANSTAT X");
+  EXPECT_NE(l.run(CMO_PK_MODE_PLAIN), 0);
+  EXPECT_NE(l.msg().find("LOANSTAT key??"), std::string::npos) << l.msg();
+}
+
+// STEPUP makes the loan's step-up record, which the line's later ARM keywords set; a loan past
+// its last step has none, and a later ARM keyword finds no record to set.
+TEST(ShapeKeywords, StepupIsTheLinesArmRecord) {
+  KeywordLine l("STEPUP 0.5 36 NEXTSTEP 0.75 60 LIFE_CAP 9");
+  l.pip->pi_origterm = 360;
+  l.pip->pi_pars_wala = 0;
+  l.pip->pi_wala = 12;
+  ASSERT_EQ(l.run(CMO_PK_MODE_PLAIN), 0) << l.msg();
+  ASSERT_NE(l.pip->pi_armp, nullptr);
+  EXPECT_EQ(l.pip->pi_armp->arm_stepup, 1);
+  EXPECT_EQ(l.pip->pi_armp->piarm_ntill_intreset, 25) << "the step at 36, 36 - 12 + 1 months away";
+  EXPECT_EQ(l.pip->pi_armp->piarm_life_cap, 9.0) << "LIFE_CAP sets the step-up record";
+  KeywordLine past("STEPUP 0.5 36");
+  past.pip->pi_origterm = 360;
+  past.pip->pi_pars_wala = 0;
+  past.pip->pi_wala = 40;
+  ASSERT_EQ(past.run(CMO_PK_MODE_PLAIN), 0) << past.msg();
+  EXPECT_EQ(past.pip->pi_armp, nullptr) << "every step lies in the past";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deal/items/amort_info.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
@@ -249,6 +250,31 @@ TEST(PaymentStages, RunTimeShift) {
   EXPECT_EQ(state.remterm, 14);
   EXPECT_EQ(state.first_remterm, 10);
   EXPECT_EQ(d.pip->pi_remterm, 10) << "the pool's own terms stay";
+}
+
+// An off-cycle quarterly loan of remaining term 10 (next payment in 1 month) that NEXT_PAYDATE
+// puts 3 months away: the term grows by 2 and the amortisation info record keeps the 2, which
+// a run-time shift takes off first. Asked for 2 months the run then starts from 10 (1 month
+// away) and moves by 1, to 11; from 12 it would have moved by 2. A loan that is not off-cycle
+// records nothing.
+TEST(PaymentStages, OffCycleLoanKeepsItsParsedShift) {
+  for (const bool off_cycle : {true, false}) {
+    LoanDeal d(4, 10);
+    if (off_cycle) d.pip->pi_cmpiservp->cmpiserv_flags |= CMO_SERV_OFF_CYCLE;
+    cmo_adjust_remterm_by_nextpay(&d.deal, d.pip, nullptr, 3, 3, 0);
+    EXPECT_EQ(d.pip->pi_remterm, 12);
+    const amort_info *a = d.pip->pi_cmpiservp->cmpiserv_amortp;
+    if (!off_cycle) {
+      EXPECT_TRUE(!a || a->nextpay_shift == 0) << "not off-cycle: no shift kept";
+      continue;
+    }
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->nextpay_shift, 2);
+    cm_run_term_state state;
+    state.remterm = static_cast<int16_t>(d.pip->pi_remterm);
+    cmo_adjust_remterm_by_nextpay(&d.deal, d.pip, &state, 2, 3, 0);
+    EXPECT_EQ(state.remterm, 11);
+  }
 }
 
 int32_t index_in(const char *const *list, const char *name) {

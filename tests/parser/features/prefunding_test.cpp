@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/assumptions.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_completion.h"
 #include "parser/features/loan_dates.h"
@@ -290,6 +293,59 @@ TEST(Prefunding, FinaliseMovesToThePurchase) {
     EXPECT_EQ(p.pi_amort_type, c.amort_type_after) << c.till;
     EXPECT_EQ(p.pi_remterm, 300 + c.p);
     EXPECT_EQ(p.pi_pars_wala, -c.p);
+  }
+}
+
+// The yield-maintenance schedule starts at the purchase, q = the prefund months plus the
+// collateral age at update start later: periods 0 to 5 restrict 2 2 8 4 5 128 with penalties
+// 0 0 0 3 2 1. Shifted by 2, periods 3 to 5 become 1 to 3; shifted by 7 only the last period
+// is left; period 0 repeats period 1. A free tail from period 4 moves with the periods; a
+// schedule without one keeps none. The shared zero penalties stay shared.
+TEST(Prefunding, FinaliseShiftsThePenaltySchedule) {
+  const struct Case {
+    int32_t p, start_age, free_from;
+    bool zero_penalties;
+    std::vector<int32_t> flags;
+    std::vector<double> penalties;
+    int32_t free_after;
+  } cases[] = {
+      {2, 0, 4, false, {4, 4, 5, 128}, {3, 3, 2, 1}, 2},
+      {2, 0, 0, false, {4, 4, 5, 128}, {3, 3, 2, 1}, 0},
+      {5, 2, 4, false, {128, 128}, {1, 1}, 1},
+      {5, 2, 0, false, {128, 128}, {1, 1}, 0},
+      {2, 0, 4, true, {4, 4, 5, 128}, {0, 0, 0, 0}, 2},
+  };
+  for (const Case &c : cases) {
+    LoanLine l;
+    pool &p = *l.pip;
+    l.serv().cmpiserv_prefund_nmos = c.p;
+    l.deal.coll.cdu_start_age = c.start_age;
+    p.pi_gtpm_kind = CMO_LOAN_KIND_PREFUND;
+    p.pi_prefund_mos = 0;
+    p.pi_remterm = p.pi_bv_remterm = 300;
+    p.pi_pars_wala = p.pi_bv_wala = p.pi_wala = 0;
+    p.pi_factor = 1.0;
+    ymp *y = p.pi_ymp = cmo_alloc_record<ymp>(&l.deal);
+    y->ym_n = 5;
+    y->free_from = c.free_from;
+    y->ym_flags = cmo_alloc_vector<int32_t>(&l.deal, 6);
+    const int32_t flags[] = {2, 2, 8, 4, 5, 128};
+    std::copy(std::begin(flags), std::end(flags), y->ym_flags);
+    y->ym_penalties = CMO_ZEROVECT;
+    if (!c.zero_penalties) {
+      y->ym_penalties = cmo_alloc_vector<double>(&l.deal, 6);
+      const double pens[] = {0, 0, 0, 3, 2, 1};
+      std::copy(std::begin(pens), std::end(pens), y->ym_penalties);
+    }
+    ASSERT_EQ(l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); }), 0) << l.msg();
+    const int32_t n = static_cast<int32_t>(c.flags.size()) - 1;
+    ASSERT_EQ(y->ym_n, n) << c.p << "+" << c.start_age;
+    for (int32_t i = 0; i <= n; ++i) {
+      EXPECT_EQ(y->ym_flags[i], c.flags[i]) << "period " << i;
+      EXPECT_EQ(y->ym_penalties[i], c.penalties[i]) << "period " << i;
+    }
+    EXPECT_EQ(y->free_from, c.free_after) << c.free_from;
+    EXPECT_EQ(y->ym_penalties == CMO_ZEROVECT, c.zero_penalties);
   }
 }
 
