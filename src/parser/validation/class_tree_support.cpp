@@ -55,16 +55,7 @@ bool limited_writedown(const cmo_class *c) {
 }
 
 const block *first_block(const cmo_class *c) {
-  return c->class_nblocks > 0 ? c->class_vblocks[0] : nullptr;
-}
-
-// A sibling that need not repeat the SUPPORT_CLASSES: an XRS PO class, an IO strip or a notional
-// band-3 block under a writedown limit, or a purely notional class.
-bool exempt_sibling(const cmo_class *s) {
-  if (cm_class_is_xrs_po(s) || class_is_pure_notional(s)) return true;
-  const block *b = first_block(s);
-  return limited_writedown(s) && b &&
-         (b->blk_xrs_strip == kIoStrip || (b->blk_xrs_strip == kNotionalBand && b->blk_notional));
+  return c->class_nblocks > 0 && c->class_vblocks ? c->class_vblocks[0] : nullptr;
 }
 
 bool same_support_classes(const cmo_class *a, const cmo_class *b) {
@@ -124,6 +115,13 @@ bool cm_class_is_xrs_po(const cmo_class *c) {
          (b->blk_origcpn == 0.0 && !b->blk_float && class_is_pure_po(c));
 }
 
+bool cm_class_passed_over_for_support(const cmo_class *c) {
+  if (cm_class_is_xrs_po(c) || class_is_pure_notional(c)) return true;
+  const block *b = first_block(c);
+  return limited_writedown(c) && b &&
+         (b->blk_xrs_strip == kIoStrip || (b->blk_xrs_strip == kNotionalBand && b->blk_notional));
+}
+
 void cm_check_sibling_support_classes(cmop deal, const cmo_class *c) {
   const cmo_class *p = c->class_parent;
   if (c->class_nsupport_classes <= 0 || !p || cm_class_writedown_subord_or_rules(p) ||
@@ -131,7 +129,7 @@ void cm_check_sibling_support_classes(cmop deal, const cmo_class *c) {
     return;
   for (int32_t i = 0; i < p->class_nsub; ++i) {
     const cmo_class *s = p->class_vsub[i];
-    if (s && !exempt_sibling(s) && !same_support_classes(s, c)) return;
+    if (s && !cm_class_passed_over_for_support(s) && !same_support_classes(s, c)) return;
   }
   cm_graded_errdief(deal, kExtended, CMO_MSG_IDENTICAL_SUPPORT_CLASSES, name(c));
 }

@@ -24,6 +24,12 @@ bool cm_class_writedown_subord_or_rules(const cmo_class *c);
 // strip, or pays no coupon, does not float and leads a purely principal-only class.
 bool cm_class_is_xrs_po(const cmo_class *c);
 
+// A class the support computations pass over: an XRS principal-only class, a purely notional
+// class, or a class under WRITEDOWN_LIMIT OPTIMAL or BALANCE whose first block is an IO strip or
+// a notional block of XRS band 3. Such a sibling need not repeat its siblings' SUPPORT_CLASSES,
+// and the senior amount of a pro-rata-by-group structure looks past it.
+bool cm_class_passed_over_for_support(const cmo_class *c);
+
 // SUPPORT_CLASSES of c under a parent that is neither SUBORD nor RULES, repeated by every sibling.
 void cm_check_sibling_support_classes(cmop deal, const cmo_class *c);
 

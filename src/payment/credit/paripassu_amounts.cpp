@@ -26,8 +26,6 @@ constexpr uint8_t kSupports = 1;
 constexpr uint8_t kPariPassu = 2;
 constexpr uint8_t kNeverWalked = 6;
 constexpr int32_t kN = 8;
-constexpr int8_t kXrsIoStrip = -2; // blk_xrs_strip of an IO strip
-constexpr int8_t kXrsBand3 = 3;
 
 // The class's 8 support fields; with `pik` index 1 less the class's PIK balance.
 void support_vector(cmop deal, const cmo_class *c, bool pik, double out[kN]) {
@@ -116,17 +114,6 @@ double stored_slot1(cmop deal, double latest, double cur) {
   return cm_credsupp(deal).cmo_credsupp_use_current == 1 ? cur : latest;
 }
 
-// A class the senior amount of a pro-rata-by-group structure looks past: an XRS PO class, an IO
-// strip or a notional band-3 block under a writedown limit, and a purely notional class.
-bool passed_over(const cmo_class *x) {
-  if (class_is_pure_notional(x) || cm_class_is_xrs_po(x)) return true;
-  const bool limited = x->class_writedown_limit == CMO_WDLIMIT_OPTIMAL ||
-                       x->class_writedown_limit == CMO_WDLIMIT_BALANCE;
-  const block *b = x->class_nblocks > 0 && x->class_vblocks ? x->class_vblocks[0] : nullptr;
-  return limited && b &&
-         (b->blk_xrs_strip == kXrsIoStrip || (b->blk_xrs_strip == kXrsBand3 && b->blk_notional));
-}
-
 // The class whose pari passu and subordinate amounts hold what ranks with and below C's whole
 // branch: C's ancestor just under a ROOTLIST root (the root itself when no ROOTLIST lies above),
 // moved down to its first child that is not passed over.
@@ -138,7 +125,7 @@ const cmo_class *branch_head(cmop deal, classp c) {
     r = r->class_parent;
   for (int32_t i = 0; i < r->class_nsub; ++i) {
     const cmo_class *x = r->class_vsub ? r->class_vsub[i] : nullptr;
-    if (x && !passed_over(x)) return x;
+    if (x && !cm_class_passed_over_for_support(x)) return x;
   }
   return r;
 }

@@ -117,8 +117,10 @@ void restore_blocks(cmop deal) {
     b->blk_begbal = b->blk_curbal;
     // The balance a delayed interest balance lags to lies before the run: the start balance
     // stands for it, where the interest balance would otherwise hold what the parse or an
-    // earlier run left (0 once the block was paid off).
-    if (b->blk_intbal_delay == 1) b->blk_accr_bal = b->blk_curbal;
+    // earlier run left (0 once the block was paid off). A notional block accrues on its
+    // notional, not on its face balance: the start notional (the current balance for a block
+    // that is not notional).
+    if (b->blk_intbal_delay == 1) b->blk_accr_bal = b->blk_notional_bal;
     b->blk_paydown_state = CMO_PAYDOWN_NOT;
     restore_block_coupons(b, lu);
     restore_block_shortfalls(b, lu);

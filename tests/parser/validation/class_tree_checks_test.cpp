@@ -14,6 +14,7 @@
 #include "parser/validation/group_tree.h"
 #include "parser/validation/class_tree_checks.h"
 #include "parser/validation/class_tree_positions.h"
+#include "parser/validation/class_tree_support.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -234,6 +235,56 @@ TEST(ClassTreeChecks, SupportDeclarations) {
        "SB. ",
        12},
   });
+}
+
+// The classes the support computations pass over (the sibling check above and the senior amount
+// of a pro-rata-by-group structure share the rule). SA's one block pays a coupon unless the case
+// clears it, so that only the case's own change can make SA principal-only.
+TEST(ClassTreeChecks, ClassesPassedOverForSupport) {
+  struct Case {
+    uint8_t limit;     // class_writedown_limit
+    int8_t xrs_strip;  // blk_xrs_strip of the first block
+    uint8_t notional;  // blk_notional of the first block
+    double coupon;     // blk_origcpn of the first block
+    bool no_blocks;
+    bool passed_over;
+    const char *why;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 5.0, false, false, "a plain class"},
+      {0, 0, 1, 5.0, false, true, "a purely notional class"},
+      {CMO_WDLIMIT_OPTIMAL, -1, 0, 5.0, false, true, "an XRS PO strip under OPTIMAL"},
+      {CMO_WDLIMIT_BALANCE, 0, 0, 0.0, false, true, "a fixed zero-coupon class under BALANCE"},
+      {0, -1, 0, 5.0, false, false, "a PO strip without a writedown limit is no XRS PO"},
+      {CMO_WDLIMIT_OPTIMAL, -2, 0, 5.0, false, true, "an IO strip under OPTIMAL"},
+      {CMO_WDLIMIT_BALANCE, -2, 0, 5.0, false, true, "an IO strip under BALANCE"},
+      {0, -2, 0, 5.0, false, false, "an IO strip without a writedown limit"},
+      {CMO_WDLIMIT_OPTIMAL, 3, 0, 5.0, false, false, "band 3, but the block is not notional"},
+      {CMO_WDLIMIT_OPTIMAL, 2, 1, 5.0, false, true, "notional: the class is purely notional"},
+      {CMO_WDLIMIT_OPTIMAL, 0, 0, 5.0, true, true, "no blocks: nothing in it is not notional"},
+  };
+  for (const Case &c : cases) {
+    Tree t(20);
+    t.sa->class_writedown_limit = c.limit;
+    t.blk(1)->blk_xrs_strip = c.xrs_strip;
+    t.blk(1)->blk_notional = c.notional;
+    t.blk(1)->blk_origcpn = c.coupon;
+    if (c.no_blocks) t.sa->class_nblocks = 0;
+    EXPECT_EQ(cm_class_passed_over_for_support(t.sa), c.passed_over) << c.why;
+  }
+  // A notional band-3 block passes a class over that also holds a block that is not notional.
+  static blkp two[2];
+  Tree t(20);
+  two[0] = t.blk(1);
+  two[1] = t.blk(2);
+  t.sa->class_vblocks = two;
+  t.sa->class_nblocks = 2;
+  t.blk(1)->blk_xrs_strip = 3;
+  t.blk(1)->blk_notional = 1;
+  t.blk(1)->blk_origcpn = t.blk(2)->blk_origcpn = 5.0;
+  EXPECT_FALSE(cm_class_passed_over_for_support(t.sa)) << "no writedown limit";
+  t.sa->class_writedown_limit = CMO_WDLIMIT_BALANCE;
+  EXPECT_TRUE(cm_class_passed_over_for_support(t.sa)) << "band 3 notional under BALANCE";
 }
 
 // A ROOTLIST root: child i stands for group i + 1; a block of SB (group 2) in group 1, which is

@@ -15,6 +15,7 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/engine_services.h"
 #include "parser/driver/payment_init_stage.h"
+#include "payment/interest/block_earnings.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "payment/period/known_cashflows.h"
@@ -84,6 +85,49 @@ TEST(RunInit, BalancesComeFromTheStartSet) {
     // The clock ends at the run's first period.
     EXPECT_EQ(deal->curper, deal->clock.startper) << c.why;
     EXPECT_EQ(deal->clock.collatper, 1) << c.why;
+  }
+}
+
+// A block with INTBAL_DELAY 1 starts its interest balance from the start set, as it stood
+// before the run: B follows NOTIONAL WITH BLOCK 1 (A, 6,000,000), so it accrues on its
+// 4,000,000 prorated by A's factor, not on its own face balance. The interest balance holds 0
+// before the run, as an earlier run leaves it once the block is paid off.
+TEST(RunInit, DelayedInterestBalanceStartsFromTheStartNotional) {
+  struct Case {
+    bool notional;
+    uint8_t update_applied;
+    double accruing;
+    const char *why;
+  };
+  const Case cases[] = {
+      {true, 0, 2'000'000.0, "deal file: 4,000,000 x A's factor 0.5"},
+      {true, 1, 1'000'000.0, "latest update: 4,000,000 x A's latest factor 0.25"},
+      {false, 0, 4'000'000.0, "a block that is not notional: its start balance"},
+  };
+  for (const Case &c : cases) {
+    OpenedDeal d;
+    ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+    cmop deal = d.deal;
+    blkp a = deal->items.cmo_blkp_list;
+    ASSERT_NE(a, nullptr);
+    blkp b = a->blk_next;
+    ASSERT_NE(b, nullptr);
+    a->blk_factor = 0.5;
+    a->blk_latest_factor = 0.25;
+    b->blk_latest_factor = 1.0;
+    if (c.notional) {
+      b->blk_notional = 3; // NOTIONAL WITH BLOCK
+      b->blk_notional_group = a->blk_no;
+    }
+    b->blk_intbal_delay = 1;
+    b->blk_accr_bal = 0.0;
+    deal->clock.has_cdu_files = c.update_applied;
+    cm_payinit(deal, 0);
+    EXPECT_DOUBLE_EQ(b->blk_curbal, 4'000'000.0) << c.why;
+    EXPECT_DOUBLE_EQ(b->blk_accr_bal, c.accruing) << c.why;
+    // The first period's interest is earned on that balance.
+    EXPECT_NEAR(cmo_earnings_on_block(deal, b, 30, 0), c.accruing * b->blk_curcpn / 1200.0, 1e-6)
+        << c.why;
   }
 }
 

@@ -89,7 +89,10 @@ TEST(FromSources, WithoutFromTheRuleHasThePeriod) {
 
 // Under class allocation percentages a rule without FROM may draw on the bond value only as far
 // as the principal allocated to the class of the block it pays: block 1 without a rule, the first
-// block of its PAY record otherwise. A block without a class leaves the period's sources whole.
+// block named by its parsed PAY record otherwise (a keyword before it is passed over). A block
+// without a class leaves the period's sources whole. The deal has no root class here, the state
+// in which the limit applies to a rule with a PAY part; with a root class such a rule takes the
+// class path (the next test).
 TEST(FromSources, WithoutFromTheClassAllocationLimitsTheBondValue) {
   struct Case {
     const char *rule;     // the rule block's text; empty: no rule
@@ -99,13 +102,15 @@ TEST(FromSources, WithoutFromTheClassAllocationLimitsTheBondValue) {
   } cases[] = {
       {"", true, 300, "no rule: block 1's class allocation"},
       {"", false, 1200, "block 1 has no class: bond value plus accrual"},
-      {"PAY: SEQUENTIAL(\"B\")", true, 100, "the rule pays block 3, whose class has 100"},
+      {"PAY: AS_INTEREST(\"B\")", true, 100, "the rule pays block 3 (B), whose class has 100"},
+      {"PAY: AS_INTEREST(\"A#2\")", true, 1200,
+       "the rule pays block 2, which has no class: block 1's class does not limit it"},
+      {"PAY: DECREMENT(PRINCIPAL \"B\" BY 5)", true, 100,
+       "the keyword PRINCIPAL comes first: the scan goes on to block 3"},
   };
   for (const Case &c : cases) {
     FromDeal d(c.rule);
     ASSERT_EQ(d.parsed, 0) << c.reason << ": " << d.msg();
-    // The rule validation resolves the tranche B into its block 3.
-    if (d.block(0)) d.block(0)->pb_pay->pr_segs[0]->pra_code = 3;
     cmo_class first, third;
     first.class_alloc_princ = 300;
     third.class_alloc_princ = 100;
@@ -115,6 +120,42 @@ TEST(FromSources, WithoutFromTheClassAllocationLimitsTheBondValue) {
     ASSERT_EQ(d.from(), 0) << c.reason << ": " << d.msg();
     expect_sources(d, {c.expect, c.expect, 0, 0}, c.reason);
     for (int32_t n = 1; n <= 3; ++n) cmo_blockno_p(&d.deal, n)->blk_classp = nullptr;
+  }
+}
+
+// With a root class, a rule without FROM whose PAY pays a class's block should have been given
+// its FROM CLASS clause by the rule validation, and is refused; a rule that only adds or removes
+// draws without limit and leaves the sources as they were. No class allocation limits either.
+TEST(FromSources, WithAClassTreeAPayRuleWithoutFromTakesTheClassPath) {
+  struct Case {
+    const char *rule;
+    const char *error; // nullptr: the rule draws without limit
+    const char *reason;
+  } cases[] = {
+      {"PAY: AS_INTEREST(\"B\")", CMO_MSG_EMPTY_FROM_CLASS, "block 3 belongs to a class"},
+      {"PAY: DECREMENT(PRINCIPAL \"B\" BY 5)", nullptr, "a DECREMENT deduces no class"},
+  };
+  for (const Case &c : cases) {
+    FromDeal d(c.rule);
+    ASSERT_EQ(d.parsed, 0) << c.reason << ": " << d.msg();
+    cmo_class root, third;
+    third.class_parent = &root;
+    third.class_alloc_princ = 100;
+    d.deal.items.cmo_root_classp = &root;
+    cmo_blockno_p(&d.deal, 3)->blk_classp = &third;
+    d.run().alloc_pct_on = 1;
+    d.src().src_bv = 7;
+    const int jumped = d.from();
+    if (c.error) {
+      EXPECT_NE(jumped, 0) << c.reason;
+      EXPECT_NE(d.msg().find(c.error), std::string::npos) << c.reason << ": " << d.msg();
+    } else {
+      ASSERT_EQ(jumped, 0) << c.reason << ": " << d.msg();
+      EXPECT_EQ(d.run().cmo_from_amt, 1e21) << c.reason;
+      EXPECT_EQ(d.src().src_bv, 7) << c.reason;
+    }
+    cmo_blockno_p(&d.deal, 3)->blk_classp = nullptr;
+    d.deal.items.cmo_root_classp = nullptr;
   }
 }
 
