@@ -142,7 +142,7 @@ std::string record_name(const INSTRUCT_TRBLKU_INFO &u) {
 
 // The record's distribution row. The interest paid goes under "Int$Paid" (slot 0) and the
 // principal paid under "Princ$Paid" (slot 1), the columns the update-file reader takes them from.
-OCMO_WCDUDST dist_row(const INSTRUCT_TRBLKU_INFO &u, const std::string &name) {
+OCMO_WCDUDST cm_itrup_to_wcdudstp(const INSTRUCT_TRBLKU_INFO &u, const std::string &name) {
   OCMO_WCDUDST row{};
   row.wcdudst_kind = u.itru_pseudo_type;
   row.wcdudst_name = name.c_str();
@@ -169,7 +169,8 @@ void write_table(cmop deal, const INSTRUCT_TRBLKU_INFO *chain, bool collateral,
   for (const INSTRUCT_TRBLKU_INFO *u = chain; u; u = u->itru_next) {
     const std::string name = record_name(*u);
     if (collateral_tranche(tranche_of(deal, name)) != collateral) continue;
-    text += cm_cdu_dist_row(dist_row(*u, name), deal->deal_category, couponcap, kDistVersion);
+    text += cm_cdu_dist_row(cm_itrup_to_wcdudstp(*u, name), deal->deal_category, couponcap,
+                            kDistVersion);
   }
 }
 
@@ -202,7 +203,8 @@ void block_label(const std::string &tranche, int32_t k, bool only, char (&out)[5
     std::snprintf(out, sizeof out, "\"%s#%d\"", tranche.c_str(), static_cast<int>(k));
 }
 
-OCMO_WCDUBLK block_record(const block &b, const INSTRUCT_BLKU_INFO &x, int32_t next_paydate) {
+OCMO_WCDUBLK cm_itrup_to_wcdublkp(const block &b, const INSTRUCT_BLKU_INFO &x,
+                                  int32_t next_paydate) {
   OCMO_WCDUBLK r{};
   r.wcdublk_blockno = b.blk_no;
   r.wcdublk_cur_value = x.iblku_amt;
@@ -231,7 +233,7 @@ void write_blocks(cmop deal, const INSTRUCT_TRBLKU_INFO &u, const tranche *t,
     const INSTRUCT_BLKU_INFO &update = *x;
     x = x->iblku_next;
     if (update.iblku_skip) continue;
-    OCMO_WCDUBLK r = block_record(*b, update, next_paydate);
+    OCMO_WCDUBLK r = cm_itrup_to_wcdublkp(*b, update, next_paydate);
     block_label(name, k, only, r.wcdublk_name);
     std::vector<char> out(kBlockRoom, '\0');
     cdu_sink sink{deal, nullptr, out.data()};
@@ -241,15 +243,20 @@ void write_blocks(cmop deal, const INSTRUCT_TRBLKU_INFO &u, const tranche *t,
   }
 }
 
-void write_credit(cmop deal, const INSTRUCT_TRBLKU_INFO &u, std::string &text) {
-  const std::string name = record_name(u);
+// The credit record of a credit tranche's update: row kinds 5, 6, 7 are credit kinds 0, 1, 2.
+OCMO_WCDUCRED cm_itrup_to_wcducredp(const INSTRUCT_TRBLKU_INFO &u, const std::string &name) {
   OCMO_WCDUCRED cred{};
   cred.wcducred_kind = u.itru_pseudo_type - CMO_WCDU_DIST_FIRST_CREDIT;
   cred.wcducred_name = name.c_str();
   cred.wcducred_starting_balance = u.itru_start_bal;
   cred.wcducred_total_payout_accum = u.itru_payout_accum;
+  return cred;
+}
+
+void write_credit(cmop deal, const INSTRUCT_TRBLKU_INFO &u, std::string &text) {
+  const std::string name = record_name(u);
   text += "\n!\n";
-  text += cm_wcdu_credit_text(deal, cred);
+  text += cm_wcdu_credit_text(deal, cm_itrup_to_wcducredp(u, name));
 }
 
 // The text becomes the deal's body, which the record reader reads as the month's update file.
