@@ -56,6 +56,17 @@ typedef struct OCMO_WCDUCRED {
   void *wcducred_claim_buckets;       /* the enhancement's first claim bucket, or NULL */
 } OCMO_WCDUCRED;
 
+/* The writer's distribution row: one row of a distribution table of an update file, filled by
+ * the caller. The kind picks the table and the row's columns: 0-3, 9 and 15 tranche rows, 4
+ * collateral rows, 5-7 credit rows, 10 expense rows, 12 and 13 hedge rows; other kinds have no
+ * row. The meaning of a value slot depends on the kind (cdu_dist_rows.h lists the columns). */
+#define OCMO_WCDUDST_NVALUES 24
+typedef struct OCMO_WCDUDST {
+  int32_t wcdudst_kind;
+  const char *wcdudst_name;
+  double wcdudst_values[OCMO_WCDUDST_NVALUES];
+} OCMO_WCDUDST;
+
 /* Writes the deal's update file of its current update month: to `fp` when given (the writer
  * neither opens nor closes it), else to <cdu_dir or the deal's update directory>/<yymm>/<deal>.CDU,
  * which is written under a temporary name and put in place only once complete. `legend` selects
@@ -73,6 +84,14 @@ OCMO_API void ocmo_write_cdu_1block(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUB
  * that position. The two trailing arguments are passed as 0 and not used. */
 OCMO_API void ocmo_write_cdu_1credit(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUCRED *cred,
                                      int32_t zero1, int32_t zero2);
+
+/* Writes one distribution row to the stream (may be NULL) and, when `mem` is given, at that
+ * position. The row's columns follow the deal category of the handle (the full set for WL,
+ * AGENCY_CREDIT, AGENCY_CREDIT_INSURANCE and AGENCY_REPERFORMING deals); tranche rows of a deal
+ * with a COUPONCAP block get the three coupon-cap columns when `cdu_version` is above 3. Runs
+ * without the entry protocol: the handle is not checked. */
+OCMO_API void ocmo_write_cdu_1dst(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUDST *dst,
+                                  int32_t cdu_version);
 
 /* Writes one collateral record (a pool or loan line) of an update file. `pip` is the pool record,
  * `arm` the first adjustable-rate record to write or NULL, `status_text` a text written near the

@@ -2,15 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "api/instruct/callback_context.h"
 #include "api/instruct/instruct_chains.h"
 #include "api/instruct/instruct_text.h"
+#include "api/writer/cdu_block_record.h"
+#include "api/writer/cdu_credit_record.h"
+#include "api/writer/cdu_dist_rows.h"
+#include "api/writer/cdu_sink.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "parser/driver/deal_header_fields.h"
+#include "parser/driver/file_start.h"
 #include "parser/lexer/item_names.h"
 
 const char CMO_MSG_INSTRUCT_TRBLKU_NULL[] =
@@ -31,6 +37,9 @@ const char CMO_MSG_INSTRUCT_BAD_MISC[] =
 const char CMO_MSG_INSTRUCT_LONG_MISC_NAME[] =
     "Parsing record in memory for deal %.200s. INSTRUCT_MISC_INFO name %d longer than 20 "
     "characters";
+const char CMO_MSG_INSTRUCT_UPDT_LONG[] =
+    "Parsing CDU tranches in memory  update text of %zu characters exceeds the %d a memory body "
+    "holds ";
 const char CMO_MSG_INSTRUCT_BAD_CREDIT_KIND[] =
     "Parsing record in memory for deal %.200s tranche %s.  INSTRUCT CREDIT tranche has incorrect "
     "itru_pseudo_type. ";
@@ -38,6 +47,11 @@ const char CMO_MSG_INSTRUCT_BAD_CREDIT_KIND[] =
 namespace {
 
 constexpr int32_t kDistVersion = 3;
+constexpr const char kVarianceRecord[] = " CDU VARIANCE 0.00 OK\n";
+// Coupon and coupon-cap rate of a block record that are not written.
+constexpr double kNotWritten = -1e-10;
+// Room of one block record's text (its label is at most 51 characters).
+constexpr size_t kBlockRoom = 4096;
 
 void fatal2(cmop deal, const char *fmt, const char *a, const char *b) {
   char msg[400];
@@ -45,9 +59,6 @@ void fatal2(cmop deal, const char *fmt, const char *a, const char *b) {
   cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
 }
 
-constexpr int32_t kCollatRow = 4;
-constexpr int32_t kFirstCreditRow = 5;
-constexpr int32_t kLastCreditRow = 7;
 
 bool collateral_tranche(const tranche *t) {
   return t->t_kind == CMO_TK_COLLATERAL || t->t_kind == CMO_TK_XRS_GROUP ||
@@ -113,16 +124,151 @@ void check_updates(cmop deal, const INSTRUCT_TRBLKU_INFO *chain) {
     if (!t) return;
     const char *tname = cm_longname(&t->t_name);
     if (collateral_tranche(t)) {
-      if (u->itru_pseudo_type != kCollatRow) return fatal2(deal, CMO_MSG_INSTRUCT_BAD_COLLAT_KIND, dname, tname);
+      if (u->itru_pseudo_type != CMO_WCDU_DIST_COLLATERAL) return fatal2(deal, CMO_MSG_INSTRUCT_BAD_COLLAT_KIND, dname, tname);
       continue;
     }
     const int32_t blocks = own_blocks(deal, t);
     if (blocks > 0 && !u->itru_blkup) return fatal2(deal, CMO_MSG_INSTRUCT_UPDT_NO_BLOCK, dname, tname);
     if (blocks != block_updates(u->itru_blkup))
       return fatal2(deal, CMO_MSG_INSTRUCT_UPDT_BLOCK_COUNT, dname, name.c_str());
-    if (t->t_credp && (u->itru_pseudo_type < kFirstCreditRow || u->itru_pseudo_type > kLastCreditRow))
+    if (t->t_credp && (u->itru_pseudo_type < CMO_WCDU_DIST_FIRST_CREDIT || u->itru_pseudo_type > CMO_WCDU_DIST_LAST_CREDIT))
       return fatal2(deal, CMO_MSG_INSTRUCT_BAD_CREDIT_KIND, dname, tname);
   }
+}
+
+std::string record_name(const INSTRUCT_TRBLKU_INFO &u) {
+  return std::string(u.itru_name, strnlen(u.itru_name, sizeof u.itru_name));
+}
+
+// The record's distribution row. The interest paid goes under "Int$Paid" (slot 0) and the
+// principal paid under "Princ$Paid" (slot 1), the columns the update-file reader takes them from.
+OCMO_WCDUDST cm_itrup_to_wcdudstp(const INSTRUCT_TRBLKU_INFO &u, const std::string &name) {
+  OCMO_WCDUDST row{};
+  row.wcdudst_kind = u.itru_pseudo_type;
+  row.wcdudst_name = name.c_str();
+  double *v = row.wcdudst_values;
+  v[0] = u.itru_int_paid;
+  v[1] = u.itru_prin_paid;
+  v[6] = u.itru_bal_ntl;
+  if (u.itru_pseudo_type != CMO_WCDU_DIST_COLLATERAL) {
+    v[4] = u.itru_prin_accdir;
+    v[5] = u.itru_prin_accru;
+    return row;
+  }
+  v[4] = u.itru_orig_bal;
+  v[5] = u.itru_prev_bal;
+  v[6] = u.itru_cur_bal;
+  v[10] = u.itru_servfee;
+  return row;
+}
+
+// The rows of the chain whose tranches are (or are not) collateral tranches, in chain order.
+void write_table(cmop deal, const INSTRUCT_TRBLKU_INFO *chain, bool collateral,
+                 std::string &text) {
+  const bool couponcap = deal->blocks.cmo_has_cpncap != 0;
+  for (const INSTRUCT_TRBLKU_INFO *u = chain; u; u = u->itru_next) {
+    const std::string name = record_name(*u);
+    if (collateral_tranche(tranche_of(deal, name)) != collateral) continue;
+    text += cm_cdu_dist_row(cm_itrup_to_wcdudstp(*u, name), deal->deal_category, couponcap,
+                            kDistVersion);
+  }
+}
+
+void write_rows(cmop deal, const INSTRUCT_TRBLKU_INFO *chain, std::string &text) {
+  write_table(deal, chain, false, text);
+  bool any_collateral = false;
+  for (const INSTRUCT_TRBLKU_INFO *u = chain; u; u = u->itru_next)
+    any_collateral = any_collateral || collateral_tranche(tranche_of(deal, record_name(*u)));
+  if (!any_collateral) return;
+  cm_instruct_printf(text, "\n!\n Collateral_Distributions:   version %d\n", kDistVersion);
+  write_table(deal, chain, true, text);
+}
+
+// The month after the update month, on the deal's pay day (that of its first pay date).
+int32_t next_pay_date(cmop deal, int32_t cdu_date) {
+  int32_t year = cdu_date / 10000;
+  int32_t month = cdu_date / 100 % 100 + 1;
+  if (month > 12) {
+    month = 1;
+    ++year;
+  }
+  return (year * 100 + month) * 100 + deal->clock.first_paydate % 100;
+}
+
+// A block's label: the tranche's name alone for a tranche of one block, else name#k.
+void block_label(const std::string &tranche, int32_t k, bool only, char (&out)[52]) {
+  if (only)
+    std::snprintf(out, sizeof out, "\"%s\"", tranche.c_str());
+  else
+    std::snprintf(out, sizeof out, "\"%s#%d\"", tranche.c_str(), static_cast<int>(k));
+}
+
+OCMO_WCDUBLK cm_itrup_to_wcdublkp(const block &b, const INSTRUCT_BLKU_INFO &x,
+                                  int32_t next_paydate) {
+  OCMO_WCDUBLK r{};
+  r.wcdublk_blockno = b.blk_no;
+  r.wcdublk_cur_value = x.iblku_amt;
+  r.wcdublk_prev_value = x.iblku_prev_amt;
+  r.wcdublk_accrete_rate = x.iblku_accrete_rate;
+  if (x.iblku_accrete_rate != 0.0)
+    r.wcdublk_accreted_value =
+        x.iblku_amt * (1.0 + x.iblku_accrete_rate / 100.0 * b.blk_cur_freq / 12.0);
+  r.wcdublk_next_deal_paydate = next_paydate;
+  r.wcdublk_coupon = r.wcdublk_couponcap_rate = kNotWritten;
+  return r;
+}
+
+// The block records of a tranche: its blocks in deal order, each with its block update; a
+// skipped update writes nothing. Each record stands on the lines after a "!" line, where the
+// update-file reader finds it.
+void write_blocks(cmop deal, const INSTRUCT_TRBLKU_INFO &u, const tranche *t,
+                  int32_t next_paydate, std::string &text) {
+  const std::string name = record_name(u);
+  const bool only = own_blocks(deal, t) == 1;
+  const INSTRUCT_BLKU_INFO *x = u.itru_blkup;
+  int32_t k = 0;
+  for (const block *b = deal->items.cmo_blkp_list; b && x; b = b->blk_next) {
+    if (b->blk_trp != t) continue;
+    ++k;
+    const INSTRUCT_BLKU_INFO &update = *x;
+    x = x->iblku_next;
+    if (update.iblku_skip) continue;
+    OCMO_WCDUBLK r = cm_itrup_to_wcdublkp(*b, update, next_paydate);
+    block_label(name, k, only, r.wcdublk_name);
+    std::vector<char> out(kBlockRoom, '\0');
+    cdu_sink sink{deal, nullptr, out.data()};
+    cm_write_cdu_1block(sink, r);
+    text += "!\n";
+    text += out.data();
+  }
+}
+
+// The credit record of a credit tranche's update: row kinds 5, 6, 7 are credit kinds 0, 1, 2.
+OCMO_WCDUCRED cm_itrup_to_wcducredp(const INSTRUCT_TRBLKU_INFO &u, const std::string &name) {
+  OCMO_WCDUCRED cred{};
+  cred.wcducred_kind = u.itru_pseudo_type - CMO_WCDU_DIST_FIRST_CREDIT;
+  cred.wcducred_name = name.c_str();
+  cred.wcducred_starting_balance = u.itru_start_bal;
+  cred.wcducred_total_payout_accum = u.itru_payout_accum;
+  return cred;
+}
+
+void write_credit(cmop deal, const INSTRUCT_TRBLKU_INFO &u, std::string &text) {
+  const std::string name = record_name(u);
+  text += "\n!\n";
+  text += cm_wcdu_credit_text(deal, cm_itrup_to_wcducredp(u, name));
+}
+
+// The text becomes the deal's body, which the record reader reads as the month's update file.
+void install_body(cmop deal, const std::string &text) {
+  if (text.size() > static_cast<size_t>(CMO_BODY_CHARS)) {
+    char msg[200];
+    std::snprintf(msg, sizeof msg, CMO_MSG_INSTRUCT_UPDT_LONG, text.size(), CMO_BODY_CHARS);
+    cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+    return;
+  }
+  qbuff *q = cm_alloc_body_qbuff(deal);
+  if (q) std::memcpy(q->data, text.c_str(), text.size() + 1);
 }
 
 } // namespace
@@ -133,7 +279,7 @@ void cm_write_cdu_heading(const char *deal_name, int32_t cdu_date, std::string &
                      deal_name);
   cm_instruct_printf(out, "as of %ld\n!\n", static_cast<long>(cdu_date));
   out += "!\n! FLASH Agency Tranche Factors\n!\n";
-  cm_instruct_printf(out, "\n!\n! Tranche_Distributions:   version %d\n", kDistVersion);
+  cm_instruct_printf(out, "\n!\n Tranche_Distributions:   version %d\n", kDistVersion);
 }
 
 void cm_wrmem_cdu_body(cmop deal) {
@@ -150,7 +296,28 @@ void cm_wrmem_cdu_body(cmop deal) {
     return fatal2(deal, CMO_MSG_INSTRUCT_TRBLKU_NULL, deal->deal_name.c_str(), "");
   check_updates(deal, chain.get());
   if (chain.get()->itru_miscp) check_misc(deal, *chain.get()->itru_miscp);
+  if (chain.get()->itru_miscp) {
+    cm_not_supported(deal, "INSTRUCT update rows: the miscellaneous variables",
+                     "ocmo_write_cdu_miscvars");
+    return;
+  }
   std::string text;
   cm_write_cdu_heading(deal->deal_name.c_str(), cdu_date, text);
-  cm_not_supported(deal, "INSTRUCT update rows: the update-file row writer", "ocmo_write_cdu_1dst");
+  write_rows(deal, chain.get(), text);
+  text += "\n!\n";
+  const int32_t next_paydate = next_pay_date(deal, cdu_date);
+  for (const INSTRUCT_TRBLKU_INFO *u = chain.get(); u; u = u->itru_next) {
+    const trp t = tranche_of(deal, record_name(*u));
+    if (!collateral_tranche(t)) write_blocks(deal, *u, t, next_paydate, text);
+  }
+  for (const INSTRUCT_TRBLKU_INFO *u = chain.get(); u; u = u->itru_next) {
+    const trp t = tranche_of(deal, record_name(*u));
+    if (t->t_credp) write_credit(deal, *u, text);
+  }
+  cm_instruct_printf(text, "\n!\n!  Collateral factor date:   %ld\n", static_cast<long>(cdu_date));
+  text += "\n!\n";
+  // The update-file reader takes a file as complete only with a variance record at its end; the
+  // caller's factors stand as given, with no variance of their own.
+  text += kVarianceRecord;
+  install_body(deal, text);
 }

@@ -15,6 +15,7 @@ extern const char CMO_MSG_INSTRUCT_UPDT_NO_BLOCK[];    // "... INSTRUCT tranche 
 extern const char CMO_MSG_INSTRUCT_UPDT_BLOCK_COUNT[]; // "... Incorrect number of blocks in INSTRUCT_TRBLKU_INFO ..."
 extern const char CMO_MSG_INSTRUCT_BAD_MISC[];         // a misc count outside its array
 extern const char CMO_MSG_INSTRUCT_LONG_MISC_NAME[];   // a misc name that fills its field
+extern const char CMO_MSG_INSTRUCT_UPDT_LONG[];        // an update text longer than a memory body
 extern const char CMO_MSG_INSTRUCT_BAD_CREDIT_KIND[];  // "... INSTRUCT CREDIT tranche has incorrect itru_pseudo_type. "
 
 // Appends the heading of the update text of the deal for the update date (YYYYMMDD).
@@ -23,6 +24,7 @@ void cm_write_cdu_heading(const char *deal_name, int32_t cdu_date, std::string &
 // Asks the callback for the month being parsed (`clock.cdu_date`), checks every record (the
 // tranche of its name, the row kind of collateral and credit tranches, one block update per
 // block, the first record's misc counts and names within their arrays) and writes the update
-// text. The rows, blocks, credit lines and miscellaneous variables are written by the
-// update-file writer's row writers, which are not there yet: their use is refused by name.
+// text into the deal's memory body: the heading, the tranche and collateral distribution rows,
+// the block records, the credit-enhancement records and the collateral factor date. The
+// miscellaneous variables have no writer yet: a record that carries them is refused by name.
 void cm_wrmem_cdu_body(cmop deal);

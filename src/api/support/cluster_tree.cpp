@@ -6,12 +6,12 @@
 #include "api/handle/rump_handles.h"
 #include "collateral/clustering/cluster_collat.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
+#include "parser/derivation/subset_membership.h"
 
 const char CMOI_MSG_DECLUSTER_NO_DETAILS[] =
     "CMO_DECLUSTER_POOLS only works with ocmomisc_clusters_with_details set";
@@ -46,14 +46,16 @@ void refresh_child_handle(cmop child) {
   cmoi_fill_rump_ocmop(child, CMOI_FILL_RUMP_POOLS);
 }
 
+// Each pool joins again the subset groups of its own group whose formula it meets now; the
+// groups' parse-time totals already hold the pools and are left alone.
 void redo_subset_groups(cmop deal) {
   if (!deal->grp.cmo_nsubset_groups || !deal->alteropt ||
       !(deal->alteropt->alto_ignore_descriptive_info & kRedoSubsetGroupsBit))
     return;
   for (pool *p = deal->run.pools; p; p = p->pi_next) {
-    if (!cm_resolve_groupno(deal, p->pi_groupno)) continue;
-    cm_not_supported(deal, "Recomputing the subset groups of clustered pools",
-                     "cmo_setup_pip_subset_groups");
+    group *own = cm_resolve_groupno(deal, p->pi_groupno);
+    if (!own) return;
+    cmo_setup_pip_subset_groups(deal, own, p, 0, 1);
   }
 }
 

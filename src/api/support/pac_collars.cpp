@@ -8,7 +8,6 @@
 #include "api/ocmo_speeds.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/lookups.h"
 #include "deal/items/payrules.h"
@@ -129,6 +128,13 @@ struct speed_range {
   double start, top, limit;
 };
 
+// The deal's pricing speed: the first value of its PRICING SPEED record; a deal without one
+// prices at 0, so the scan starts from the bottom of the range.
+double deal_pricing_speed(cmop deal) {
+  const auto &speeds = deal->hdr.pricing_speeds;
+  return speeds.empty() || speeds[0].values.empty() ? 0.0 : speeds[0].values[0];
+}
+
 bool range_of(cmop deal, int32_t speed_type, speed_range &r) {
   switch (speed_type) {
   case 1:
@@ -137,12 +143,7 @@ bool range_of(cmop deal, int32_t speed_type, speed_range &r) {
   case OCMOSPDT_CPR: r = {12.0, 90.0, 100.0}; return true;
   case 3:
   case OCMOSPDT_PSA: {
-    const auto &speeds = deal->hdr.pricing_speeds;
-    if (speeds.empty() || speeds[0].values.empty()) {
-      cm_not_supported(deal, "Collars without a pricing speed", "cmcollars_calc");
-      return false;
-    }
-    r = {speeds[0].values[0], 1000.0, 1600.0};
+    r = {deal_pricing_speed(deal), 1000.0, 1600.0};
     return true;
   }
   default: cm_errdief(deal, 0, "%s", CMO_MSG_COLLAR_SPEED_TYPE); return false;

@@ -25,6 +25,10 @@
 #include "parser/driver/deal_header_fields.h"
 #include "payment/interest/index_values.h"
 #include "instruct_records.h"
+#include "parser/driver/update_frames.h"
+#include "deal/items/lookups.h"
+#include "deal/items/blocks.h"
+#include "deal/items/credits.h"
 
 namespace {
 
@@ -338,10 +342,9 @@ INSTRUCT_TRBLKU_INFO *update_with_blocks(const char *name, int32_t kind, int blo
 }
 
 // Every record is checked before anything is written; the first failing record stops the
-// writer with its message. The rows themselves need the update-file writer.
+// writer with its message, and a chain that passes is written.
 TEST(InstructCallbacks, TrancheUpdateChecks) {
-  const char *const seam =
-      "INSTRUCT update rows: the update-file row writer ocmo_write_cdu_1dst is not supported yet";
+  const char *const written = "";
   struct Case {
     const char *deal;
     const char *name;
@@ -363,14 +366,14 @@ TEST(InstructCallbacks, TrancheUpdateChecks) {
       {"PLAINDEAL", "A", 0, 2,
        "Parsing record in memory for deal PLAINDEAL. Incorrect number of blocks in "
        "INSTRUCT_TRBLKU_INFO for tranche A."},
-      {"PLAINDEAL", "a", 0, 1, seam},
+      {"PLAINDEAL", "a", 0, 1, written},
       {"INSTRCRED", "RF", 4, 0, credit_kind},
       {"INSTRCRED", "RF", 8, 0, credit_kind},
-      {"INSTRCRED", "RF", 5, 0, seam},
-      {"INSTRCRED", "RF", 7, 0, seam},
+      {"INSTRCRED", "RF", 5, 0, written},
+      {"INSTRCRED", "RF", 7, 0, written},
       {"PLAINDEAL", "COLLAT", 0, 0, collat_kind},
       {"PLAINDEAL", "COLLAT", 5, 1, collat_kind},
-      {"PLAINDEAL", "COLLAT", 4, 0, seam},
+      {"PLAINDEAL", "COLLAT", 4, 0, written},
   };
   for (const Case &c : cases) {
     const bool mine = std::string(c.deal) == "INSTRCRED";
@@ -380,15 +383,20 @@ TEST(InstructCallbacks, TrancheUpdateChecks) {
     g_feed.updates = update_with_blocks("B", 0, 1);
     g_feed.updates->itru_next = update_with_blocks(c.name, c.kind, c.blocks);
     const std::string msg = d.error_of([&] { cm_wrmem_cdu_body(d.deal()); });
-    EXPECT_TRUE(has(msg, c.message)) << c.deal << " " << c.name << ": " << msg;
+    if (*c.message)
+      EXPECT_TRUE(has(msg, c.message)) << c.deal << " " << c.name << ": " << msg;
+    else
+      EXPECT_EQ(msg, "") << c.deal << " " << c.name;
     EXPECT_EQ(g_feed.seen_month, 2403);
   }
 }
 
 // The misc record's counts must stay inside its arrays and its names inside their fields; more
-// named values than it holds are cut to 500, which passes.
+// named values than it holds are cut to 500, which passes the checks. A record that passes them
+// meets the seam of the miscellaneous-variables writer.
 TEST(InstructCallbacks, TrancheUpdateMiscLimits) {
-  const char *const seam = "ocmo_write_cdu_1dst is not supported yet";
+  const char *const seam = "INSTRUCT update rows: the miscellaneous variables "
+                           "ocmo_write_cdu_miscvars is not supported yet";
   struct Case {
     void (*shape)(INSTRUCT_MISC_INFO &);
     const char *message;
@@ -595,4 +603,58 @@ TEST(InstructCallbacks, TheTeardownReleasesAPendingChain) {
   std::memset(d.deal()->instruct_fcns, 0, sizeof d.deal()->instruct_fcns);
   ocmo_free(&d.h);
   EXPECT_EQ(cm_instruct_find_state(deal), nullptr);
+}
+
+// The update text of the tranche updates, read back as the month's update file of INSTRCRED: the
+// tranche rows (interest under Int$Paid, principal under Princ$Paid), the collateral row, the
+// block factors (a skipped block update leaves its block alone), the credit enhancement's
+// balances.
+TEST(InstructCallbacks, TrancheUpdatesReadBackAsTheMonthsUpdate) {
+  InstructDeal d("INSTRCRED", kInstructDirs, true);
+  ASSERT_NE(d.h, nullptr);
+  d.slots.table.wrmem_cdu_body = &cm_wrmem_cdu_body;
+  INSTRUCT_TRBLKU_INFO *a = update_with_blocks("A", 0, 1);
+  a->itru_int_paid = 20833.33;
+  a->itru_prin_paid = 250000.0;
+  a->itru_bal_ntl = 4750000.0;
+  a->itru_blkup->iblku_amt = 0.95;
+  a->itru_blkup->iblku_prev_amt = 1.0;
+  INSTRUCT_TRBLKU_INFO *b = update_with_blocks("B", 0, 1);
+  b->itru_int_paid = 13125.0;
+  b->itru_blkup->iblku_amt = 0.5;
+  b->itru_blkup->iblku_skip = 1;
+  INSTRUCT_TRBLKU_INFO *rf = update_with_blocks("RF", 5, 0);
+  rf->itru_start_bal = 80000.0;
+  rf->itru_payout_accum = 20000.0;
+  INSTRUCT_TRBLKU_INFO *collat = update_with_blocks("COLLAT", 4, 0);
+  collat->itru_int_paid = 43333.33;
+  collat->itru_prin_paid = 262500.0;
+  collat->itru_orig_bal = 8000000.0;
+  collat->itru_prev_bal = 8000000.0;
+  collat->itru_cur_bal = 7737500.0;
+  a->itru_next = b;
+  b->itru_next = rf;
+  rf->itru_next = collat;
+  g_feed.updates = a;
+  const std::string msg = d.error_of([&] { cm_pars_cdu(d.deal(), 20240301); });
+  ASSERT_EQ(msg, "");
+  struct Row {
+    int32_t trno;
+    std::vector<double> dist; // distribution items 0 (principal) to 6
+  } rows[] = {
+      {1, {250000.0, 20833.33, 0, 0, 0, 0, 4750000.0}},
+      {2, {0, 13125.0, 0, 0, 0, 0, 0}},
+      {4, {262500.0, 43333.33, 0, 0, 8000000.0, 8000000.0, 7737500.0}},
+  };
+  for (const Row &r : rows) {
+    const trp t = cmo_trancheno_p(d.deal(), r.trno);
+    ASSERT_NE(t, nullptr);
+    for (size_t k = 0; k < r.dist.size(); ++k)
+      EXPECT_NEAR(t->t_dist[k], r.dist[k], 1e-9) << r.trno << " item " << k;
+  }
+  EXPECT_DOUBLE_EQ(cmo_blockno_p(d.deal(), 1)->blk_factor, 0.95);
+  EXPECT_EQ(cmo_blockno_p(d.deal(), 2)->blk_factor, 1.0); // its update was skipped
+  ASSERT_EQ(d.deal()->items.n_credits, 1);
+  EXPECT_EQ(d.deal()->items.credits[0]->cr_cdu_starting_balance, 80000.0);
+  EXPECT_EQ(d.deal()->items.credits[0]->cr_total_payout_accum, 20000.0);
 }

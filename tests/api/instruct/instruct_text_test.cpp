@@ -361,11 +361,12 @@ TEST(InstructText, ScheduleWithEveryFlag) {
   cm_free_isap(s);
 }
 
+// The distribution table's title is a record, not a comment: the reader takes the rows after it.
 TEST(InstructText, UpdateFileHeading) {
   std::string out;
   cm_write_cdu_heading("DEALX", 20240301, out);
   EXPECT_EQ(out, "!  DEALX.CDU   Version 8   Factors update file  CREATED BY INSTRUCT FEATURE.\n"
                  "as of 20240301\n!\n"
                  "!\n! FLASH Agency Tranche Factors\n!\n"
-                 "\n!\n! Tranche_Distributions:   version 3\n");
+                 "\n!\n Tranche_Distributions:   version 3\n");
 }

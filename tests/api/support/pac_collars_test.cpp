@@ -210,6 +210,42 @@ TEST(PacCollars, NoPassingSpeedLeavesNoCollars) {
   EXPECT_EQ(deal->store.pay_tranches_where, where);
 }
 
+// PSA: the scan starts from the deal's pricing speed (none given: 0) with the coarse step 100
+// and skips speeds of 0 or below; a pricing speed at the top of the range tries no speed at all.
+TEST(PacCollars, PsaScanStartsAtThePricingSpeed) {
+  struct Case {
+    std::vector<double> pricing; // the PRICING SPEED values; empty: no pricing record
+    double lo, hi;
+    double lower, upper;
+    std::vector<double> first_speeds;
+  };
+  const Case cases[] = {
+      {{150.0}, 320.0, 1e9, 320.0, CMO_NO_COLLAR, {150, 50, 250, 350}},
+      {{}, 150.0, 450.0, 150.0, 450.0, {100, 200}},
+      {{1000.0}, 0.0, 1e9, CMO_NO_COLLAR, CMO_NO_COLLAR, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pricing.empty() ? -1.0 : c.pricing[0]);
+    Search s(c.lo, c.hi);
+    ASSERT_NE(s.h, nullptr);
+    auto &speeds = s.deal()->hdr.pricing_speeds;
+    speeds.clear();
+    if (!c.pricing.empty()) {
+      cmo_pricing_vector v;
+      v.n = 1;
+      v.values = c.pricing;
+      speeds.push_back(v);
+    }
+    const auto [lower, upper] = s.collars(3);
+    EXPECT_NEAR(lower, c.lower, 1e-9);
+    EXPECT_NEAR(upper, c.upper, 1e-9);
+    ASSERT_GE(s.band.tried.size(), c.first_speeds.size());
+    for (size_t i = 0; i < c.first_speeds.size(); ++i)
+      EXPECT_NEAR(s.band.tried[i], c.first_speeds[i], 1e-9) << i;
+    EXPECT_EQ(s.band.tried.empty(), c.first_speeds.empty());
+  }
+}
+
 // A tranche without a block list has no collars to search: 1, and no trial runs.
 TEST(PacCollars, NoBlockListNoSearch) {
   Search s(0.0, 1e9);
