@@ -417,6 +417,16 @@ void paydown_tolerance(cmop deal, const pool *pip, mb_head &h) {
   if (cm_thread_get_cmoerrp(deal)->errchk_level >= 12) h.mb_paydown_tol = pip->pi_origbal * 0.005;
 }
 
+// The pools of a deal share its pool block: a pool that runs from a saved child schedule must
+// not leave its schedule mode, or pointers into its own vectors, to the next pool converted.
+void no_saved_schedule(mb_head &h) {
+  h.mb_use_saved_sched = 0;
+  h.mb_saved_sched_n = 0;
+  h.mb_saved_sched_n2 = 0;
+  h.mb_saved_vprincipal = nullptr;
+  h.mb_saved_vinterest = nullptr;
+}
+
 } // namespace
 
 void cm_pi_to_mbs(cmop deal, pool *pip, mb *block) {
@@ -426,6 +436,7 @@ void cm_pi_to_mbs(cmop deal, pool *pip, mb *block) {
     return;
   }
   mb_head &h = block->hd;
+  no_saved_schedule(h);
   const int32_t R = terms_and_balance(deal, pip, h);
   plain_copies(deal, pip, block, R, cfa);
   amortisation(deal, pip, block, R);

@@ -14,6 +14,7 @@
 #include "collateral/groups/subset_shares.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/loancf_vects.h"
+#include "deal/errors/entity_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_weight.h"
@@ -132,7 +133,10 @@ void post_group(const loan_call &c, group &g, const delinquent_units &u, double 
 void cm_loan_cb_period_delinquency(loan_call &c) {
   if (!c.deal->run.cfa_vdelinq_rates) return;
   group *g = cm_resolve_groupno(c.deal, c.pip->pi_groupno);
-  if (!g) return;
+  if (!g) {
+    cm_group_errdieno(c.deal, c.pip->pi_groupno);
+    return;
+  }
   const delinquent_units u = units_of(c);
   post_group(c, *g, u, 1.0, true);
   if (c.deal->grp.cmo_nsubset_groups > 0)

@@ -214,6 +214,14 @@ TEST_F(SavedSchedule, TheBlockRunsFromTheSavedVectors) {
   }
   p->pi_pct = kept_pct;
   p->pi_int_pct = kept_int;
+  // The next pool converted into the shared block runs on its own terms, not from this schedule.
+  mb *block = cm_thread_get_pool_mbp(deal);
+  cm_pi_to_mbs(deal, p, block);
+  EXPECT_EQ(block->hd.mb_use_saved_sched, 0);
+  EXPECT_EQ(block->hd.mb_saved_sched_n, 0);
+  EXPECT_EQ(block->hd.mb_saved_sched_n2, 0);
+  EXPECT_EQ(block->hd.mb_saved_vprincipal, nullptr);
+  EXPECT_EQ(block->hd.mb_saved_vinterest, nullptr);
 }
 
 // Whole runs and monthly runs of REREMD, whose line holds half (300,000) of the child tranche A
