@@ -54,9 +54,11 @@ namespace {
 
 // The pool's trade as the host's pool cash-flow hook sees it: a transaction of the cash the deal
 // takes from the pool (the cash of the change record when set, else its price per unit of the
-// balance change `delta`: a purchase negative, a sale positive), with the interest a sale takes
-// along, and the pool's periods from the trade on at `scale` (the factor now on `proj`). A sale
-// of the whole pool closes it: the host is not shown balances it no longer has.
+// balance change `delta`: a purchase negative, a sale positive), with a sale's interest of the
+// change record (chg_int, which no trade of an ordinary pool sets: see
+// cm_negative_recollat_fac_default), and the pool's periods from the trade on at `scale` (the
+// factor now on `proj`). A sale of the whole pool closes it: the host is not shown balances it
+// no longer has.
 void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_collat_change &chg,
                const cmo_trade_projection &proj, double scale, double delta) {
   transact_pool_cf trx;
@@ -138,6 +140,9 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
   return delta;
 }
 
+// A sale hands on, besides the defaulted balance, the interest accrued on it only when the
+// loan's work record accrues interest on defaults; our loan work record keeps no such interest,
+// so chg_int stays as the scaler cleared it (0).
 void cm_negative_recollat_fac_default(double factor, double pipeline, cmo_collat_change &chg) {
   chg.chg_dflt = pipeline * (factor - 1.0);
 }

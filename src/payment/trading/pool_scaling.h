@@ -55,7 +55,8 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
 // The default pipeline of a pool scaled by `factor` in a sale or negative re-collateralisation:
 // the defaults awaiting liquidation (`pipeline`, at the current collateral period) scale with
 // the pool, and their change goes into chg_dflt. Their later liquidations and recoveries are in
-// the projection's later periods, which the scaler posts at the same factor.
+// the projection's later periods, which the scaler posts at the same factor. No interest goes
+// with them (chg_int stays 0): the loan work record accrues none on defaulted balances.
 void cm_negative_recollat_fac_default(double factor, double pipeline, cmo_collat_change &chg);
 // Mode 2 buys `amount` of cash at `price` (per 100 of par); any other mode sells `percentage`
 // percent. A paid-down pool is bought on its previous balance, else on its original balance

@@ -86,16 +86,18 @@ bool unreferenced_derivative(const pool *pip) {
 cmo_collat_change sell_one(cmop deal, pool *pip, int32_t mode, double a, double b) {
   cmo_collat_change chg;
   chg.chg_keep_subsets = 1;
-  const double cash = mode == 2 ? princ_amt_cash(deal, pip, a) : 0.0;
+  // A derivative without a reference takes no cash, so the host is shown no proceeds for it.
+  const bool takes_cash = !unreferenced_derivative(pip);
+  const double cash = mode == 2 && takes_cash ? princ_amt_cash(deal, pip, a) : 0.0;
   // The scaler reports the sale to the host from these: the principal amount's cash, or the
   // price per unit of the balance sold.
   chg.chg_cash = cash;
-  if (mode != 2) chg.chg_price = a * 0.01;
+  if (mode != 2 && takes_cash) chg.chg_price = a * 0.01;
   const double delta = cm_buy_sell_recollat_pip(deal, pip, CMO_TRADE_SELL, 0.0, b, a, chg);
   chg.chg_cash = mode == 2 ? cash : delta * a * 0.01;
   if (a == 0.0) chg.chg_int = 0.0;
   chg.chg_gain = delta - chg.chg_cash;
-  if (unreferenced_derivative(pip)) {
+  if (!takes_cash) {
     chg.chg_cash = 0.0;
     // The sale still shows in the group's gain vector, if only nominally.
     if (chg.chg_gain == 0.0) chg.chg_gain = 1e-20;

@@ -125,11 +125,11 @@ struct FillCalls {
   static void fill(cmop deal, int32_t kind) { calls.emplace_back(deal, kind); }
 };
 
-// With a cluster user callback the driver refreshes the deal's handle (fill kind 2, the tranche
-// and index information) through the fill the interface layer installed, also in a mode that
-// clusters nothing; without a callback it does not; with no fill installed the refresh is
-// refused rather than hand the callback a stale handle.
-TEST(ClusterDriver, ACallbackForEveryClusteredPoolGetsARefreshedHandle) {
+// With a cluster user callback the driver refreshes the deal's handle once a drive (fill kind
+// 2, the tranche and index information) through the fill the interface layer installed, also in
+// a mode that clusters nothing; without a callback it does not; with no fill installed the
+// refresh is refused rather than hand the callback a stale handle.
+TEST(ClusterDriver, TheCallbackGetsARefreshedHandle) {
   FillCalls::calls.clear();
   cm_set_cluster_handle_fill(&FillCalls::fill);
   DriverDeal plain;

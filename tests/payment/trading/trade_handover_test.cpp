@@ -19,6 +19,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "parser/features/derivative_assets.h"
 #include "payment/trading/pool_scaling.h"
 #include "payment/trading/trading_actions.h"
 #include "payment/trading/trading_state.h"
@@ -332,6 +333,26 @@ int32_t raw_hook(OCMO *, mb *block, int32_t, pool *pip, int32_t p, int32_t) {
   return 0;
 }
 
+// Sells the caller's list with the hook installed and the host asking for transactions; the
+// hook's calls are in raw_seen().
+void sell_seen(OpenedDeal &d, rbc_info *list, int32_t mode, double a, double pct) {
+  cmop deal = d.deal();
+  g_raw_deal = deal;
+  raw_seen().clear();
+  d.h->ocmo_get_collat_cf_mode = 2;
+  cm_collat_run(deal).ovrd.ipool_cf_fcn = &raw_hook;
+  cmo_sell_collat_rbc_list(deal, list, mode, a, pct);
+  cm_collat_run(deal).ovrd.ipool_cf_fcn = nullptr;
+}
+
+// The hook's call of the pool's transaction in period `per`; null without one.
+const RawSeen *trade_seen(const std::string &pool, int32_t per) {
+  const RawSeen *trade = nullptr;
+  for (const RawSeen &s : raw_seen())
+    if (s.pool == pool && s.period == per) trade = &s;
+  return trade;
+}
+
 // A SELLTO_COLL_PRINC_AMT sale (mode 2) of half of both pools, through the caller's sale list
 // after the run: each pool whose cash flows reach the period hands the host a transaction of the
 // whole principal amount received (positive), with half its balance; a pool that has matured
@@ -357,23 +378,70 @@ TEST(TradeHandover, APrincipalAmountSaleReportsTheAmountReceived) {
       *tail = r;
       tail = &r->rbc_next;
     }
-    g_raw_deal = deal;
-    raw_seen().clear();
-    d.h->ocmo_get_collat_cf_mode = 2;
-    cm_collat_run(deal).ovrd.ipool_cf_fcn = &raw_hook;
-    cmo_sell_collat_rbc_list(deal, head, 2, kAmount, 50.0);
-    cm_collat_run(deal).ovrd.ipool_cf_fcn = nullptr;
+    sell_seen(d, head, 2, kAmount, 50.0);
     EXPECT_EQ(d.last_error(), "");
     for (const char *name : {"L1", "L2"}) {
       SCOPED_TRACE(name);
-      const RawSeen *trade = nullptr;
-      for (const RawSeen &s : raw_seen())
-        if (s.pool == name && s.period == per) trade = &s;
+      const RawSeen *trade = trade_seen(name, per);
       ASSERT_NE(trade, nullptr);
       const bool live = before[name] > 0.0;
       EXPECT_EQ(trade->stage, 4);
       EXPECT_NEAR(trade->principal, live ? kAmount : 0.0, 1e-9);
       EXPECT_NEAR(trade->balance, before[name] * 0.5, 1e-6);
+    }
+  }
+}
+
+
+// A sale of half of L1 in the second period, through the caller's sale list after the run, at 98
+// (mode 0) or for a principal amount of 1,000 (mode 2): the host is handed a transaction of the
+// proceeds the deal takes, 0.98 of the balance sold or the 1,000, and half the balance. A
+// credit-default swap or total-return swap standing as its own reference (or without a
+// reference) takes no cash, so the host is shown no proceeds for it; one that references another
+// pool is sold for cash like an ordinary pool.
+TEST(TradeHandover, ASaleReportsTheProceedsTheDealTakes) {
+  constexpr int32_t kSalePer = 2;
+  constexpr double kPrice = 98.0, kAmount = 1000.0;
+  const struct Case {
+    const char *what;
+    int32_t agency;
+    int ref; // 0: no reference record, 1: the pool itself, 2: the deal's other pool
+    bool proceeds;
+  } cases[] = {
+      {"an ordinary pool", 1, 0, true},
+      {"a swap of its own reference", CMO_AGENCY_CDS, 1, false},
+      {"a total-return swap of its own reference", CMO_AGENCY_TRS, 1, false},
+      {"a swap without a reference", CMO_AGENCY_CDS, 0, false},
+      {"a swap of another pool", CMO_AGENCY_CDS, 2, true},
+  };
+  for (const Case &c : cases) {
+    for (int32_t mode : {0, 2}) {
+      SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode));
+      OpenedDeal d("TRADEBASE", kTradeDirs);
+      ASSERT_NE(d.h, nullptr);
+      double speeds[2] = {0.0, 6.0};
+      ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+      ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+      cmop deal = d.deal();
+      deal->clock.collatper = kSalePer;
+      pool *pip = deal->run.pools;
+      ASSERT_NE(pip->pi_next, nullptr);
+      ASSERT_NE(pip->pi_cmpiservp, nullptr);
+      pip->pi_agency = c.agency;
+      pip->pi_cmpiservp->serv_ref_pip = c.ref == 0 ? nullptr : c.ref == 1 ? pip : pip->pi_next;
+      const double before = cm_trade_pool_balance(deal, pip);
+      ASSERT_GT(before, 0.0);
+      rbc_info *entry = cm_trading_rbc_take(deal);
+      entry->rbc_pip = pip;
+      entry->rbc_pip_type = RBC_PIP_FROM_COLLAT;
+      sell_seen(d, entry, mode, mode == 2 ? kAmount : kPrice, 50.0);
+      EXPECT_EQ(d.last_error(), "");
+      const RawSeen *trade = trade_seen(pip->pi_pnum, kSalePer);
+      ASSERT_NE(trade, nullptr);
+      EXPECT_EQ(trade->stage, 4);
+      const double proceeds = mode == 2 ? kAmount : kPrice * 0.01 * 0.5 * before;
+      EXPECT_NEAR(trade->principal, c.proceeds ? proceeds : 0.0, 1e-6);
+      EXPECT_NEAR(trade->balance, 0.5 * before, 1e-6);
     }
   }
 }
