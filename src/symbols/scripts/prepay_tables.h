@@ -23,7 +23,7 @@ extern const char *const table_oper[];
 // One row or column dimension of a scenario.
 struct SCRIPT_TBL_DIMENSION {
   int32_t kind = 0;              // code of its keyword in table_file_keyword_list
-  scriptnodep node = nullptr;    // LOAN and USER: the measure's expression (not built yet)
+  scriptnodep node = nullptr;    // LOAN and USER: the measure's expression (the table owns it)
   int32_t n = 0;                 // bucket count
   int32_t oper[CM_SCRIPT_TBL_BUCKETS] = {};
   double bound[CM_SCRIPT_TBL_BUCKETS] = {};

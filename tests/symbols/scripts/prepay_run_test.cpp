@@ -498,6 +498,46 @@ TEST(PrepayTables, TheLoansCellAppliedAsTheUnits) {
   }
 }
 
+// LOAN and USER dimensions measure by an expression, the record from its start up to ";":
+// columns by LOANSIZE / 100 (< 1, <= 2, ELSE), rows by a USER expression, which measures 0
+// whatever it says (USERVAL is -10, which would be below -5). In scenario 2 the rows are a LOAN
+// dimension of their own: LOANSIZE below 120.
+TEST(PrepayTables, LoanAndUserDimensionsMeasureByTheirExpressions) {
+  TableFiles files;
+  const std::string path = files.write(
+      "loan.tbl", "PREPAY_UNITS = CPR\nLOANSIZE / 100; < 1 <= 2 ELSE\n"
+                  "SCENARIO 1\nUSERVAL;  ! always 0\n< -5 1 2 3\nELSE 4 5 6\n"
+                  "SCENARIO 2\nLOANSIZE;\n< 120 7 8 9\nELSE 10 11 12\n");
+  struct Case {
+    double loansize;
+    int32_t scenario;
+    double cpr;
+    const char *why;
+  } cases[] = {
+      {50, 0, 4, "0.5 is below 1; USER measures 0, past -5"},
+      {100, 0, 5, "1 is not below 1, within <= 2"},
+      {200, 0, 5, "2 is within <= 2"},
+      {250, 0, 6, "2.5 is past 2"},
+      {100, 1, 8, "scenario 2: 100 is below 120"},
+      {250, 1, 12, "scenario 2: 250 is past 120 and 2"},
+  };
+  for (const Case &c : cases) {
+    PrepayDeal d;
+    d.deal.store.ith_scen = c.scenario;
+    ASSERT_TRUE(d.script(" VAR DOUBLE LOANSIZE = " + std::to_string(c.loansize) +
+                         ";\n VAR DOUBLE USERVAL = -10;\n DO_SCALE = 0;\n TABLE_FILE = \"" +
+                         path + "\";\n"));
+    set_loan(d.loan, 6.0, 0.0, 1);
+    ASSERT_EQ(d.run_at(1), 0) << c.why << ": " << d.msg();
+    EXPECT_NEAR(d.loan.w.fx.w_smm, smm_of_cpr(c.cpr), 1e-15) << c.why;
+  }
+  const std::string open = files.write("open.tbl", "LOANSIZE / 100 < 1 ELSE\nAGE\nELSE 1 2\n");
+  PrepayDeal d;
+  ASSERT_TRUE(d.script(" VAR DOUBLE LOANSIZE = 1;\n TABLE_FILE = \"" + open + "\";\n"));
+  EXPECT_NE(d.run_at(1), 0) << "the expression must end with ;";
+  EXPECT_THAT(d.msg(), HasSubstr("Expecting: \";\"")) << d.msg();
+}
+
 TEST(PrepayTables, ScenariosOfTheRun) {
   TableFiles files;
   const std::string path = files.write(
