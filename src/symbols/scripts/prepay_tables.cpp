@@ -5,6 +5,7 @@
 // starting with "!" are skipped):
 //   PREPAY_UNITS [=] <keyword>     units of the scenarios stored after it (PSA before any)
 //   AGE < 12 <= 24 ELSE            the first dimension record: the column buckets
+//   LOAN_X / 100; < 1 ELSE         LOAN (or USER) first: an expression up to ";", then as above
 //   SCENARIO [=] 2                 the next scenario (numbered 1, 2, ...)
 //   NETRATE                        a keyword alone: the row dimension; its row block follows
 //   < 5    1.0 2.0 3.0             a row: its bound, then one cell per column

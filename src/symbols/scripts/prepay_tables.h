@@ -1,8 +1,9 @@
 // PREPAY table files: the value of a TABLE_FILE statement names a text file of up to 10
 // scenarios, each a two-dimensional table of rates whose rows and columns are buckets of a loan
-// measure (age, gross rate, net rate, rate incentive). The file is read once, at the statement's
-// first run, into the statement node; each run picks the run's scenario, the loan's row and
-// column buckets, and applies the cell as the table's units keyword (CPR, CDR, ...).
+// measure (age, gross rate, net rate, rate incentive, or an expression of the loan). The file is
+// read once, at the statement's first run, into the statement node; each run picks the run's
+// scenario, the loan's row and column buckets, and applies the cell as the table's units keyword
+// (CPR, CDR, ...).
 #pragma once
 
 #include <cstdint>
