@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "api/ocmo_dates.h"
+#include "api/ocmo_queries.h"
 #include "deal/runstate/assumption_copies.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/group_record.h"
 #include "collateral/calculator/loan_callback.h"
 #include "deal/runstate/memory_blocks.h"
@@ -110,15 +110,32 @@ ppc *cm_find_deal_ppcp(cmop deal, int32_t groupno, int draw) {
   return draw ? cm_find_deal_ppcp(deal, groupno, 0) : nullptr;
 }
 
-// A child deal's pool takes the curve of the first top-deal pool it supports, unless the
-// assumptions ask for the pool's own curve (cfa_ppc_curve_use 1). The top deal's pool-support
-// query is not built yet, so such a pool is refused rather than given its own group's curve;
-// every other pool takes its own group's.
+namespace {
+
+// The first pool of the top deal that a child deal's pool supports: the top deal's pool-support
+// query over the pools of the pool's own groups first, over all pools when that finds none.
+// NULL when it supports none, and for a tree put together without a public handle on its top
+// deal, which has no query to ask (a parsed tree always has one).
+pool *first_parent_pool(cmop top, pool *pip) {
+  if (!top->ocmop) return nullptr;
+  for (int32_t all_pools : {0, 1}) {
+    pool **list = ocmo_parent_pips_supported_by_child_pip(top->ocmop, pip, all_pools);
+    if (list && *list) return *list;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+// A child deal's pool takes the curve of the group, in the top deal, of the first top-deal pool
+// it supports, unless the assumptions ask for the pool's own curve (cfa_ppc_curve_use 1); a pool
+// that supports none, and every pool of the top deal, takes its own group's.
 ppc *cm_find_ppcp(cmop deal, pool *pip, int draw) {
   const cfassum *cfa = cm_active_cfassump(deal);
   if (deal->parent && (!cfa || cfa->cfa_ppc_curve_use != 1)) {
-    cm_not_supported(deal, "Prepayment curve from the top deal for child-deal pool", pip->pi_pnum);
-    return nullptr;
+    const cmop top = cm_thread_get_matriarch_cmop(deal);
+    if (pool *parent = first_parent_pool(top, pip))
+      return cm_find_deal_ppcp(top, parent->pi_groupno, draw);
   }
   return cm_find_deal_ppcp(deal, pip->pi_groupno, draw);
 }

@@ -10,9 +10,9 @@
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/tranche_index_deps.h"
 #include "deal/items/definevar.h"
+#include "deal/items/definevar_sticky.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/items/lookups.h"
 #include "util/calendar.h"
@@ -31,7 +31,7 @@ constexpr const char *kMultipleFmt =
     "For deal %.200s PV_CLASS class \"%s\" type \"%s\" multiple PREPAY SCRIPTs are not supported  ";
 constexpr const char *kNoValueFmt = "CM_GET_INDEX_VAL: index %s has no value";
 
-// ---- Stand-ins for the index-value and define-variable layers ----
+// ---- Stand-in for the index-value layer ----
 // The index's value at the deal's index date (cm_get_index_val2): the deal's initial value of
 // the index, which must be given.
 double cm_get_index_val2(cmop deal, int32_t index) {
@@ -39,18 +39,7 @@ double cm_get_index_val2(cmop deal, int32_t index) {
   if (rec->cmi_init_value == CMO_NO_INIT_INDEX_VALUE) cm_errdief(deal, 0, kNoValueFmt, rec->cmi_name);
   return rec->cmi_init_value;
 }
-// Opens (2) or closes (8) a level of the sticky values of the deal's DYNAMIC define-variables
-// (the define-variable layer's cmo_reset_definevar_flags). Without a DYNAMIC variable there is
-// no level to keep. The levels are not built yet, so a deal that has one is refused rather than
-// read at the moved clock with the values of the period it left.
-void cmo_reset_definevar_flags(cmop deal, int32_t) {
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
-    if (dv->kind == CMO_DEFVAR_DYNAMIC) {
-      cm_not_supported(deal, "The sticky-value level of", "DYNAMIC define-variables");
-      return;
-    }
-}
-// ---- End of stand-ins ----
+// ---- End of stand-in ----
 
 double index_value(cmop deal, int32_t index) {
   if (index < 0 || index > deal->cmo_nindex_info || !deal->vindex_info || !deal->vindex_info[index]) {
@@ -69,7 +58,7 @@ struct clock_move {
     const int32_t target = period + deal->clock.startper - 1;
     index_date = deal->run.index_date;
     if (target != deal->curper) {
-      cmo_reset_definevar_flags(deal, 2);
+      cmo_reset_definevar_flags(deal, CMO_STICKY_PUSH);
       curper = deal->curper;
       curdate = deal->curdate;
       moved = true;
@@ -89,7 +78,7 @@ struct clock_move {
     if (!moved) return;
     deal->curper = curper;
     deal->curdate = curdate;
-    cmo_reset_definevar_flags(deal, 8);
+    cmo_reset_definevar_flags(deal, CMO_STICKY_POP);
   }
 };
 

@@ -88,12 +88,12 @@ void severity_rate(const loan_ctx &c, double v) {
 
 // The period's SMM of base-rate multiple (or, without scaling, rate) v in prepayment unit t.
 // The loan's base assumption is put back afterwards: only w_smm changes.
-void prepay_conversion(const loan_ctx &c, uint8_t type, double v) {
+void prepay_conversion(const loan_ctx &c, uint8_t type, double v, const mbs_ppc *seed = nullptr) {
   mb_work_fixed &f = c.w->fx;
   const uint8_t type0 = f.w_prp_type;
   const double rate0 = f.w_prp_rate;
   mbs_ppc *const curve0 = c.w->w_ppcp;
-  mbs_ppc scratch{};
+  mbs_ppc scratch = seed ? *seed : mbs_ppc{};
   f.w_prp_type = type;
   f.w_prp_rate = c.deal->pps.do_scale ? v * rate0 * 0.01 : v;
   c.w->w_ppcp = &scratch;
@@ -102,6 +102,52 @@ void prepay_conversion(const loan_ctx &c, uint8_t type, double v) {
   f.w_prp_type = type0;
   f.w_prp_rate = rate0;
   c.w->w_ppcp = curve0;
+}
+
+// The curve of the pools without a DEFINE PREPAY PPC curve: 0.2% CPR rising 0.2 a month to 6%
+// in month 30, by loan age (the PSA ramp).
+constexpr int16_t kDefaultRise = 30;
+constexpr double kDefaultStart = 0.2, kDefaultEnd = 6.0, kDefaultStep = 0.2;
+constexpr uint8_t kCprUnit = 12; // CPR among the deal language's prepayment units
+
+// Refreshes the loan's curve record from the curve that applies to its pool (cm_find_ppcp), or
+// from the default curve when none does. A zero step is the even rise from start to end.
+void refresh_loan_curve(const loan_ctx &c) {
+  mbs_ppc *rec = c.w->w_ppcp;
+  if (!rec) return;
+  rec->ppc_type = c.w->fx.w_prp_type;
+  const ppc *curve = cm_find_ppcp(c.deal, c.pip, 0);
+  if (!curve) {
+    rec->ppc_n = kDefaultRise;
+    rec->ppc_start = kDefaultStart;
+    rec->ppc_end = kDefaultEnd;
+    rec->ppc_step = kDefaultStep;
+    rec->ppc_vec = nullptr;
+    rec->ppc_per_age = 0;
+    rec->ppc_cap = 0.0;
+    rec->ppc_unit = kCprUnit;
+    return;
+  }
+  rec->ppc_n = static_cast<int16_t>(std::clamp(curve->ppc_rise_pers, 0, int32_t{INT16_MAX}));
+  rec->ppc_start = curve->ppc_start;
+  rec->ppc_end = curve->ppc_end;
+  rec->ppc_step = curve->ppc_step;
+  if (rec->ppc_step == 0.0)
+    rec->ppc_step = curve->ppc_rise_pers < 2
+                        ? curve->ppc_end - curve->ppc_start
+                        : (curve->ppc_end - curve->ppc_start) / (curve->ppc_rise_pers - 1);
+  rec->ppc_vec = curve->ppc_ramp;
+  rec->ppc_per_age = static_cast<uint8_t>(curve->ppc_ignore_age != 0);
+  rec->ppc_cap = curve->ppc_max;
+  rec->ppc_unit = static_cast<uint8_t>(curve->ppc_speed_type);
+}
+
+// PPC: the conversion reads the refreshed curve. The other conversions start from an empty
+// scratch curve that the calculator fills for their type; for a curve type it fills nothing,
+// so the scratch starts as the loan's refreshed record (without one, as the others).
+void ppc_conversion(const loan_ctx &c, double v) {
+  refresh_loan_curve(c);
+  prepay_conversion(c, CMO_PRP_PPC, v, c.w->w_ppcp);
 }
 
 // The recovery lag is fixed in the first period, where the vectors of the run must still be long
@@ -187,10 +233,7 @@ bool apply(const loan_ctx &c, int32_t keyword, double v, int32_t *code) {
   case 4: prepay_conversion(c, CMBS_PRP_ABS, v); break;                     // ABS
   case 5: prepay_conversion(c, CMBS_PRP_MHP, v); break;                     // MHP
   case 6: prepay_conversion(c, CMBS_PRP_HEP, v); break;                     // HEP
-  case 7:                                                                   // PPC
-    cm_not_supported(c.deal, "PREPAY statement PPC refresh of the loan's curve record",
-                     "w_ppcp");
-    break;
+  case 7: ppc_conversion(c, v); break;                                     // PPC
   case 8: set_loancf_loss_rate(c.deal, c.block, kLossMdr, v); break;        // MDR
   case 9: set_loancf_loss_rate(c.deal, c.block, kLossCdr, v); break;        // CDR
   case 10: set_loancf_loss_rate(c.deal, c.block, kLossSda, v); break;       // SDA

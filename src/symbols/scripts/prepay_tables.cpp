@@ -5,6 +5,7 @@
 // starting with "!" are skipped):
 //   PREPAY_UNITS [=] <keyword>     units of the scenarios stored after it (PSA before any)
 //   AGE < 12 <= 24 ELSE            the first dimension record: the column buckets
+//   LOAN_X / 100; < 1 ELSE         LOAN (or USER) first: an expression up to ";", then as above
 //   SCENARIO [=] 2                 the next scenario (numbered 1, 2, ...)
 //   NETRATE                        a keyword alone: the row dimension; its row block follows
 //   < 5    1.0 2.0 3.0             a row: its bound, then one cell per column
@@ -17,7 +18,6 @@
 
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/input/file_location.h"
 #include "deal/input/input_files.h"
 #include "deal/input/parser_state.h"
@@ -31,6 +31,8 @@
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
+#include "symbols/scripts/script_exec.h"
+#include "symbols/scripts/script_parse.h"
 #include "symbols/scripts/script_prepay.h"
 #include "symbols/scripts/script_values.h"
 
@@ -182,26 +184,49 @@ void pars_row(cmop deal, table_reader &r) {
   if (op == kElse) r.in_rows = false;
 }
 
-void pars_table_record(cmop deal, scrhdlp, scriptnodep node, table_reader &r) {
+// A LOAN or USER record begins with its measure: the record from its start, keyword included,
+// is an expression ended by ";", kept in a new node on the table's chain. NULL when the
+// expression's error came back.
+scriptnodep pars_dimension_expr(cmop deal, scrhdlp h, scriptnodep node, char *record_start) {
+  deal->rec_cursor = record_start;
+  exprp e = cm_pars_script_expr(deal, h);
+  if (!e) return nullptr;
+  auto *dim = new scriptnode;
+  dim->kind = CM_SNODE_BLOCK;
+  dim->line = deal->rec_no;
+  dim->expr = e;
+  dim->next = node->tbl_dims;
+  node->tbl_dims = dim;
+  pars_skip_blanks(deal);
+  pars_exact_char(deal, ';');
+  return dim;
+}
+
+void pars_table_record(cmop deal, scrhdlp h, scriptnodep node, table_reader &r) {
   if (r.in_rows) {
     pars_row(deal, r);
     return;
   }
+  char *const record_start = deal->rec_cursor;
   const int32_t kind =
       pars_ith_name_from_list2(deal, table_file_keyword_list, 0, 1, kPrefixThenToken, -1);
+  scriptnodep measure_node = nullptr;
   switch (kind) {
   case kPrepayUnits: case kLossUnits: case kTableData: pars_units(deal, r); return;
   case kLoan: case kUser:
-    cm_not_supported(deal, "PREPAY TABLE_FILE dimension", table_file_keyword_list[kind]);
-    return;
+    measure_node = pars_dimension_expr(deal, h, node, record_start);
+    if (!measure_node) return;
+    break;
   case -1: return; // the keyword error came back
   default: break;
   }
   if (!r.have_columns) {
     pars_columns(deal, r, kind);
+    r.col.node = measure_node;
   } else if (at_comment_or_end(deal)) {
     r.row = SCRIPT_TBL_DIMENSION{};
     r.row.kind = kind;
+    r.row.node = measure_node;
     r.rows = 0;
     r.in_rows = r.pending = true;
   } else {
@@ -225,8 +250,8 @@ struct reader_restore {
   }
 };
 
-// The loan measure of a dimension.
-double measure(cmop deal, const mb_work_fixed &f, const SCRIPT_TBL_DIMENSION *dim) {
+// The loan measure of a dimension. A USER dimension keeps its expression but measures 0.
+double measure(cmop deal, scrhdlp h, const mb_work_fixed &f, const SCRIPT_TBL_DIMENSION *dim) {
   switch (dim->kind) {
   case kNetRate: return f.w_gross_rate - f.w_serv_rate;
   case kGrossRate: return f.w_gross_rate;
@@ -239,7 +264,7 @@ double measure(cmop deal, const mb_work_fixed &f, const SCRIPT_TBL_DIMENSION *di
                 "EVAL_SCRIPT_TBL_FIND_BUCKET: Expected LOAN function, but found NULL SCRIPT "
                 "pointer",
                 nullptr, nullptr);
-    return 0.0;
+    return dim->node ? cm_eval_script_expr_or_series(deal, h, dim->node) : 0.0;
   default:
     cm_errdieno(deal, "EVAL_SCRIPT_TBL_FIND_BUCKET: bad table_type", dim->kind);
     return 0.0;
@@ -315,7 +340,7 @@ int32_t eval_script_tbl_find_bucket(cmop deal, pool *, scrhdlp h,
     cm_errdie(deal, 0, nullptr, "EVAL_SCRIPT_TBL_FIND_BUCKET: NULL mbp", nullptr, nullptr);
     return 0;
   }
-  const double x = measure(deal, block->mb_workp->fx, dim);
+  const double x = measure(deal, h, block->mb_workp->fx, dim);
   const int32_t n = dim->n;
   if (n <= 1) return 0;
   // The bounds take a relative tolerance: "<" a hair below the bound, "<=" a hair above it.
@@ -383,6 +408,8 @@ void cm_script_table_file(cmop deal, scrhdlp h, pool *pip, scriptnodep node, dou
 }
 
 void cm_free_script_tbls(scriptnodep node) {
+  // The dimension nodes hold expressions only: their release needs neither deal nor handle.
+  cm_free_script_nodes(nullptr, nullptr, &node->tbl_dims);
   if (!node->tbls) return;
   for (int32_t i = 0; i < CM_SCRIPT_TBL_SLOTS; ++i) delete[] node->tbls[i].cells;
   delete[] node->tbls;

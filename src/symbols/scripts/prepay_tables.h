@@ -1,8 +1,9 @@
 // PREPAY table files: the value of a TABLE_FILE statement names a text file of up to 10
 // scenarios, each a two-dimensional table of rates whose rows and columns are buckets of a loan
-// measure (age, gross rate, net rate, rate incentive). The file is read once, at the statement's
-// first run, into the statement node; each run picks the run's scenario, the loan's row and
-// column buckets, and applies the cell as the table's units keyword (CPR, CDR, ...).
+// measure (age, gross rate, net rate, rate incentive, or an expression of the loan). The file is
+// read once, at the statement's first run, into the statement node; each run picks the run's
+// scenario, the loan's row and column buckets, and applies the cell as the table's units keyword
+// (CPR, CDR, ...).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ extern const char *const table_oper[];
 // One row or column dimension of a scenario.
 struct SCRIPT_TBL_DIMENSION {
   int32_t kind = 0;              // code of its keyword in table_file_keyword_list
-  scriptnodep node = nullptr;    // LOAN and USER: the measure's expression (not built yet)
+  scriptnodep node = nullptr;    // LOAN and USER: the measure's expression (the table owns it)
   int32_t n = 0;                 // bucket count
   int32_t oper[CM_SCRIPT_TBL_BUCKETS] = {};
   double bound[CM_SCRIPT_TBL_BUCKETS] = {};

@@ -76,6 +76,9 @@ struct scriptnode {
   orvexfile *tbl_file = nullptr;
   SCRIPT_TBL_SCENARIO *tbls = nullptr;
   int32_t ntbls = 0;
+  // The expression nodes of the file's LOAN and USER dimensions, chained by `next` (owned here:
+  // a column dimension is shared by every scenario).
+  scriptnodep tbl_dims = nullptr;
   // A PAYRULE statement's targets, sources and section (symbols/scripts/payrule_script.h); owned.
   payrule_script_info *payload = nullptr;
 };

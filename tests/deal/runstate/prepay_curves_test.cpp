@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "deal/runstate/assumptions.h"
 #include "deal/items/group_record.h"
@@ -15,6 +16,8 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/run_fixture.h"
+#include "api/foundation/entry_shell.h"
+#include "api/utility/reremic_tree.h"
 
 namespace {
 
@@ -104,26 +107,71 @@ TEST_F(PrepayCurves, PoolCurvesAndTheirUnits) {
   EXPECT_NE(d.msg().find("HPC can only be used on Reverse Mortgage deals"), std::string::npos);
 }
 
-// A child deal's pool takes its curve through the top deal's pools, which cannot be asked yet:
-// refused unless the assumptions ask for the pool's own curve.
-TEST_F(PrepayCurves, ChildDealPoolCurve) {
+// Pools of the top deal take their own group's curve; a deal without a parent too.
+TEST_F(PrepayCurves, TopDealPoolCurve) {
   ppc own{3, 1.0, 6.0, 1.0, 0.0, nullptr, nullptr, 12, 0};
   g1.run.gp_ppcp = &own;
   pool p{};
   p.pi_groupno = 1;
-  std::strcpy(p.pi_pnum, "P7");
   ppc *found = nullptr;
   ASSERT_EQ(d.run([&] { found = cm_find_ppcp(deal, &p, 0); }), 0) << d.msg();
-  EXPECT_EQ(found, &own) << "a top deal's pool: its own group's curve";
-  deal->parent = deal;
-  EXPECT_NE(d.run([&] { cm_find_ppcp(deal, &p, 0); }), 0);
-  EXPECT_EQ(d.msg(),
-            "Prepayment curve from the top deal for child-deal pool P7 is not supported yet");
-  cfa.cfa_ppc_curve_use = 1;
-  found = nullptr;
-  ASSERT_EQ(d.run([&] { found = cm_find_ppcp(deal, &p, 0); }), 0) << d.msg();
-  EXPECT_EQ(found, &own) << "the assumptions ask for the pool's own curve";
-  deal->parent = nullptr;
+  EXPECT_EQ(found, &own);
+}
+
+// In the three-deal tree, MIDDEAL's pool of BOTDEAL's tranche A (group 1) feeds TOPDEAL's pool
+// of MIDDEAL's A (TOPDEAL group 1), its pool G2 (group 2) feeds TOPDEAL's pool of MIDDEAL's B
+// (TOPDEAL group 2, B's block takes every pool); a pool without a handle feeds none. Each
+// group of both deals has a curve of its own, so the curve found names the group it came from.
+TEST(ChildDealPrepayCurves, TheTopDealsPoolDecides) {
+  ReremicTree tree;
+  ASSERT_NE(tree.h, nullptr) << tree.error();
+  const cmop top = tree.top(), mid = tree.deal("MIDDEAL");
+  ASSERT_NE(mid, nullptr);
+  ASSERT_NE(mid->parent, nullptr);
+  ppc curves[2][3] = {};
+  for (int k = 0; k < 3; ++k) {
+    top->v_groups[k]->run.gp_ppcp = &curves[0][k];
+    mid->v_groups[k]->run.gp_ppcp = &curves[1][k];
+  }
+  pool orphan{};
+  orphan.pi_groupno = 2;
+  struct Case {
+    pool *pip;
+    int32_t curve_use;
+    ppc *want;
+    const char *why;
+  } cases[] = {
+      {tree.pool_of("MIDDEAL", 0), 0, &curves[0][1], "feeds TOPDEAL's group-1 pool"},
+      {tree.pool_of("MIDDEAL", 1), 0, &curves[0][2], "feeds TOPDEAL's group-2 pool"},
+      {&orphan, 0, &curves[1][2], "feeds no pool of TOPDEAL: its own group"},
+      {tree.pool_of("MIDDEAL", 1), 1, &curves[1][2], "the assumptions ask for its own curve"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_NE(c.pip, nullptr) << c.why;
+    cfassum *cfa = cm_active_cfassump(mid);
+    ASSERT_NE(cfa, nullptr);
+    cfa->cfa_ppc_curve_use = c.curve_use;
+    ppc *found = nullptr;
+    ASSERT_EQ(ocmo_entry(tree.h, "TEST", [&] { found = cm_find_ppcp(mid, c.pip, 0); }), 0)
+        << tree.error();
+    EXPECT_EQ(found, c.want) << c.why;
+  }
+  // With the block of MIDDEAL's B taken away, G2 lies in no group of B and the query over the
+  // pools' own groups finds nothing; the query over all pools lists both TOPDEAL pools, and the
+  // first (group 1) gives the curve.
+  trp b = mid->items.cmo_trp_list;
+  while (b && std::strcmp(b->t_name.text, "B") != 0) b = b->t_next;
+  ASSERT_NE(b, nullptr);
+  trblk *blocks = std::exchange(b->t_blocks, nullptr);
+  cm_active_cfassump(mid)->cfa_ppc_curve_use = 0;
+  ppc *found = nullptr;
+  pool *g2 = tree.pool_of("MIDDEAL", 1);
+  EXPECT_EQ(ocmo_entry(tree.h, "TEST", [&] { found = cm_find_ppcp(mid, g2, 0); }), 0)
+      << tree.error();
+  EXPECT_EQ(found, &curves[0][1]) << "the first pool found over all pools";
+  b->t_blocks = blocks;
+  for (int k = 0; k < 3; ++k)
+    top->v_groups[k]->run.gp_ppcp = mid->v_groups[k]->run.gp_ppcp = nullptr;
 }
 
 // The per-period callback is installed for the calculator to call; a block without its work

@@ -10,6 +10,7 @@
 
 #include "deal/items/classes.h"
 #include "deal/items/definevar.h"
+#include "deal/items/definevar_sticky.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/teardown.h"
 #include "deal/record/deal_vectors.h"
@@ -81,24 +82,38 @@ TEST_F(TreasuryRates, TheClockIsPutBackAlsoAfterAnError) {
   EXPECT_EQ(deal->run.treas_lookup, 0);
 }
 
-// The clock moves for a look-up at another period; a DYNAMIC define-variable would need its
-// sticky values kept at a level of their own, which is not built: refused, the clock unmoved.
-TEST_F(TreasuryRates, LookUpAtAnotherPeriodWithDynamicVariables) {
+// A look-up at another period moves the clock, and the remembered values of the STICKY
+// define-variables get a level of their own for it: after the look-up (good or failed) the
+// variable's stack is as before. A push left open would leave the entry shared (level 1); a pop
+// without its push would drop the value of the period the clock left.
+TEST_F(TreasuryRates, LookUpAtAnotherPeriodKeepsTheStickyValues) {
   auto *dv = cmo_alloc_record<definevar>(deal);
   dv->kind = CMO_DEFVAR_DYNAMIC;
+  dv->subkind = CMO_DYNAMIC_STICKY;
   deal->definevars = dv;
   deal->clock.startper = 1;
   deal->curper = 1;
   deal->curdate = 20240115;
-  EXPECT_EQ(rate(5, 0, nullptr), 1.6) << "the current period: the clock does not move";
-  EXPECT_NE(d.run([&] { cmo_get_treas_rate(deal, 4, 5, 0, nullptr); }), 0);
-  EXPECT_THAT(d.msg(), StartsWith("The sticky-value level of DYNAMIC define-variables is not "
-                                  "supported yet"));
-  EXPECT_EQ(deal->curper, 1);
-  EXPECT_EQ(deal->curdate, 20240115);
-  dv->kind = CMO_DEFVAR_STATIC;
-  EXPECT_EQ(d.run([&] { cmo_get_treas_rate(deal, 4, 5, 0, nullptr); }), 0)
-      << "no DYNAMIC variable, no level to keep: " << d.msg();
+  pool loan{};
+  cm_set_dynamic_sticky_value(deal, dv, 7.5, 1, &loan);
+  auto unchanged = [&](const char *reason) {
+    ASSERT_NE(dv->dv_sticky, nullptr) << reason;
+    EXPECT_EQ(dv->dv_sticky->next, nullptr) << reason;
+    EXPECT_EQ(dv->dv_sticky->level, 0) << reason;
+    EXPECT_EQ(dv->dv_sticky->value, 7.5) << reason;
+    EXPECT_NE(cm_dynamic_sticky_hit(dv, 1, &loan), nullptr) << reason;
+    EXPECT_EQ(deal->curper, 1) << reason;
+    EXPECT_EQ(deal->curdate, 20240115) << reason;
+  };
+  EXPECT_EQ(rate(5, 0, nullptr), 1.6);
+  unchanged("the current period: the clock does not move");
+  EXPECT_EQ(rate(5, 0, nullptr), 1.6);
+  EXPECT_EQ(d.run([&] { cmo_get_treas_rate(deal, 4, 5, 0, nullptr); }), 0) << d.msg();
+  unchanged("period 4 and back");
+  deal->vindex_info[13]->cmi_init_value = CMO_NO_INIT_INDEX_VALUE;
+  EXPECT_NE(d.run([&] { cmo_get_treas_rate(deal, 4, 5, 1, nullptr); }), 0);
+  unchanged("period 4, the look-up failing");
+  cm_free_definevar_sticky(deal, dv);
   cmo_definevars_free(deal);
 }
 

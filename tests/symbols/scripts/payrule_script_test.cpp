@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -135,6 +136,27 @@ TEST(PayruleRun, PayStatementPaysItsGroupsInOrder) {
   const std::vector<double> got = tranche_records(deal, 4, 357);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << "record " << i;
+}
+
+// A class is no block: an xxPAY of a CLASS target is refused before anything is paid, where
+// the single-block pay action would read the class record as a block.
+TEST(PayruleRun, PayStatementOfAClassTargetIsRefused) {
+  PayruleText t("SEQCLASS", kScripts);
+  ASSERT_NE(t.d.h, nullptr) << (t.d.settings.ocmomisc_err_msg1 ?: "");
+  ASSERT_TRUE(t.parse("{\n}\n"));
+  cmop deal = t.d.deal();
+  scriptnodep pay = pay_statement(deal, t.h, "xxPAY CLASS PRINCIPAL ( \"SEN\" ) ;");
+  ASSERT_NE(pay, nullptr);
+  EXPECT_TRUE(t.h->errmsgs.empty()) << ::testing::PrintToString(t.h->errmsgs);
+  ASSERT_EQ(pay->payload->target_kind, CM_PAYRULE_TARGET_CLASS);
+  auto *sen = static_cast<cmo_class *>(pay->payload->target_groups.front()->entity);
+  const cmo_class before = *sen;
+  cmoerrp e = cm_thread_get_cmoerrp(deal);
+  EXPECT_NE(cm_run_in_frame(e, [&] { cm_exec_script_PAYRULE(deal, t.h, pay); }), 0);
+  EXPECT_EQ(std::string(e->msgbuf).rfind("xxPAY of a CLASS target is not supported yet", 0), 0u)
+      << e->msgbuf;
+  EXPECT_EQ(std::memcmp(&before, sen, sizeof before), 0) << "the class record is untouched";
+  cm_free_script_nodes(deal, t.h, &pay);
 }
 
 // DISTRIB_FROM_COLLECTION_TO_CLASSES takes the collection account over from the rules, and is

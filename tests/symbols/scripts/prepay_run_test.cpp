@@ -23,6 +23,8 @@
 #include "collateral/calculator/conversions.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
+#include "deal/items/group_record.h"
+#include "deal/runstate/prepay_curves.h"
 #include "parser/define/define_fixture.h"
 #include "parser/define/define_kinds.h"
 #include "symbols/scripts/prepay_deal_scripts.h"
@@ -420,11 +422,9 @@ TEST(PrepayRun, DebugFileThatCannotBeOpened) {
                                  "output file c:/temp/PrepayScriptDbg.txt"));
 }
 
-// The statements whose targets the engine does not keep yet stop with their seam.
+// The statement whose target the engine does not keep yet stops with its seam.
 TEST(PrepayRun, StatementsNotBuiltYet) {
   const char *const cases[][2] = {
-      {" PPC = 100;\n", "PREPAY statement PPC refresh of the loan's curve record w_ppcp is not "
-                        "supported yet"},
       {" BALLOON_EXTEND = 6;\n", "PREPAY statement BALLOON_EXTEND on the deal's "
                                  "balloon-extension settings balloonext_pct_extend is not "
                                  "supported yet"},
@@ -496,6 +496,98 @@ TEST(PrepayTables, TheLoansCellAppliedAsTheUnits) {
     ASSERT_EQ(n.run_at(1), 0) << n.msg();
     EXPECT_NEAR(n.loan.w.fx.w_smm, smm_of_cpr(cpr), 1e-15) << "gross rate " << gross;
   }
+}
+
+// PPC refreshes the loan's curve record from its pool's group curve, or the default curve (the
+// PSA ramp) when the group has none, and converts by it: CPR = v% of the curve at the loan's
+// age, start + step x (age - 1) up to the end rate. A zero step is the even rise
+// (end - start) / (rise - 1); a curve capped by MAX_CPR stops there.
+TEST(PrepayRun, PpcConvertsByThePoolsCurve) {
+  struct Case {
+    bool has_curve;
+    ppc curve;
+    double v;
+    int32_t age;
+    double cpr;
+    double step; // the record's
+    const char *why;
+  } cases[] = {
+      {false, {}, 150, 1, 0.3, 0.2, "default curve, month 1: 0.2 x 1.5"},
+      {false, {}, 150, 10, 3.0, 0.2, "default curve, month 10: 2.0 x 1.5"},
+      {false, {}, 100, 40, 6.0, 0.2, "default curve past its rise"},
+      {true, {11, 1.0, 6.0, 0.0, 0.0, nullptr, nullptr, 12, 0}, 100, 5, 3.0, 0.5,
+       "step 0 over 11 months: 0.5 a month, 1 + 4 x 0.5"},
+      {true, {11, 1.0, 6.0, 0.0, 0.0, nullptr, nullptr, 12, 0}, 200, 20, 12.0, 0.5,
+       "past the rise: the end rate, doubled"},
+      {true, {1, 1.0, 6.0, 0.0, 0.0, nullptr, nullptr, 12, 0}, 100, 3, 6.0, 5.0,
+       "step 0 and a rise below 2: end - start"},
+      {true, {5, 2.0, 10.0, 2.0, 5.0, nullptr, nullptr, 12, 0}, 100, 4, 5.0, 2.0,
+       "8 CPR capped by MAX_CPR 5"},
+  };
+  for (const Case &c : cases) {
+    PrepayDeal d;
+    group g0{};
+    group *table[1] = {&g0};
+    cfassum cfa{};
+    d.deal.v_groups = table;
+    d.deal.top_groupno = d.deal.max_groupno = 0;
+    d.deal.run.ocmo_cfassump = &cfa;
+    ppc curve = c.curve;
+    g0.run.gp_ppcp = c.has_curve ? &curve : nullptr;
+    d.loan.w.w_ppcp = &d.loan.w.w_ppc;
+    ASSERT_TRUE(d.script(" DO_SCALE = 0;\n PPC = " + std::to_string(c.v) + ";\n"));
+    d.loan.w.fx.w_loan_age = static_cast<int16_t>(c.age - 1); // the calculator's age in period 1
+    EXPECT_EQ(d.run_at(1), 0) << c.why << ": " << d.msg();
+    EXPECT_NEAR(d.loan.w.fx.w_smm, smm_of_cpr(c.cpr), 1e-12) << c.why;
+    const mbs_ppc &rec = d.loan.w.w_ppc;
+    EXPECT_EQ(rec.ppc_n, c.has_curve ? c.curve.ppc_rise_pers : 30) << c.why;
+    EXPECT_EQ(rec.ppc_unit, 12) << c.why;
+    EXPECT_DOUBLE_EQ(rec.ppc_step, c.step) << c.why;
+    EXPECT_EQ(d.loan.w.fx.w_prp_type, CMBS_PRP_CPR) << c.why << ": the base type is kept";
+    d.deal.v_groups = nullptr;
+    d.deal.top_groupno = d.deal.max_groupno = -1;
+    d.deal.run.ocmo_cfassump = nullptr;
+  }
+}
+
+// LOAN and USER dimensions measure by an expression, the record from its start up to ";":
+// columns by LOANSIZE / 100 (< 1, <= 2, ELSE), rows by a USER expression, which measures 0
+// whatever it says (USERVAL is -10, which would be below -5). In scenario 2 the rows are a LOAN
+// dimension of their own: LOANSIZE below 120.
+TEST(PrepayTables, LoanAndUserDimensionsMeasureByTheirExpressions) {
+  TableFiles files;
+  const std::string path = files.write(
+      "loan.tbl", "PREPAY_UNITS = CPR\nLOANSIZE / 100; < 1 <= 2 ELSE\n"
+                  "SCENARIO 1\nUSERVAL;  ! always 0\n< -5 1 2 3\nELSE 4 5 6\n"
+                  "SCENARIO 2\nLOANSIZE;\n< 120 7 8 9\nELSE 10 11 12\n");
+  struct Case {
+    double loansize;
+    int32_t scenario;
+    double cpr;
+    const char *why;
+  } cases[] = {
+      {50, 0, 4, "0.5 is below 1; USER measures 0, past -5"},
+      {100, 0, 5, "1 is not below 1, within <= 2"},
+      {200, 0, 5, "2 is within <= 2"},
+      {250, 0, 6, "2.5 is past 2"},
+      {100, 1, 8, "scenario 2: 100 is below 120"},
+      {250, 1, 12, "scenario 2: 250 is past 120 and 2"},
+  };
+  for (const Case &c : cases) {
+    PrepayDeal d;
+    d.deal.store.ith_scen = c.scenario;
+    ASSERT_TRUE(d.script(" VAR DOUBLE LOANSIZE = " + std::to_string(c.loansize) +
+                         ";\n VAR DOUBLE USERVAL = -10;\n DO_SCALE = 0;\n TABLE_FILE = \"" +
+                         path + "\";\n"));
+    set_loan(d.loan, 6.0, 0.0, 1);
+    ASSERT_EQ(d.run_at(1), 0) << c.why << ": " << d.msg();
+    EXPECT_NEAR(d.loan.w.fx.w_smm, smm_of_cpr(c.cpr), 1e-15) << c.why;
+  }
+  const std::string open = files.write("open.tbl", "LOANSIZE / 100 < 1 ELSE\nAGE\nELSE 1 2\n");
+  PrepayDeal d;
+  ASSERT_TRUE(d.script(" VAR DOUBLE LOANSIZE = 1;\n TABLE_FILE = \"" + open + "\";\n"));
+  EXPECT_NE(d.run_at(1), 0) << "the expression must end with ;";
+  EXPECT_THAT(d.msg(), HasSubstr("Expecting: \";\"")) << d.msg();
 }
 
 TEST(PrepayTables, ScenariosOfTheRun) {
