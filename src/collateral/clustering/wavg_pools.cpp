@@ -15,9 +15,7 @@
 #include "collateral/clustering/synthetic_group_sums.h"
 #include "collateral/clustering/weighted_average.h"
 #include "collateral/clustering/xrs_sums.h"
-#include "collateral/groups/pool_terms.h"
 #include "deal/errors/entity_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/group_balances.h"
 #include "deal/items/group_record.h"
@@ -196,12 +194,6 @@ int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno) {
   if (groupno == 0 && cm_pool_outside_partial_groups(deal, pip)) return 0;
   if (groupno != 0 && !cm_pool_is_in_group_collatper(deal, pip, groupno, deal->clock.collatper))
     return 0;
-  // A pseudo pool is left out while the deal's pool-type-13 mode is 2, a setting the deal
-  // record does not keep yet: such a pool stops the averaging rather than being counted.
-  if (cm_is_pseudo_pool(pip)) {
-    cm_not_supported(deal, "Weighting a pseudo pool by the deal's pool-type-13 mode", pip->pi_pnum);
-    return 0;
-  }
   return 1;
 }
 

@@ -35,9 +35,9 @@ void cm_make_wavg_pips(cmop deal, const int32_t *groupno, pool *const *vpools);
 void cm_create_wavg_from_vtot_pclp(cmop deal, group *g, pclp *accs);
 // 1 when the pool counts for group `groupno`: group 0 takes every pool but those outside a
 // partial list of groups (collateral/clustering/partial_group_pools.h), another group the pools
-// that lie in it at the current collateral period. A pseudo pool (category 13) among them stops
-// with "Weighting a pseudo pool by the deal's pool-type-13 mode <pool> is not supported yet"
-// (and counts 0 when that error comes back): the deal's mode that leaves it out is not kept yet.
+// that lie in it at the current collateral period. A pseudo pool (category 13) counts like any
+// other: the pool-type-13 mode that would leave it out (mode 2) is set by no deal or caller
+// setting, so it always stands at its default.
 int cm_need_to_accum_pool_in_group(cmop deal, pool *pip, int32_t groupno);
 // The balance-weighted coupon, servicing fee and remaining term of the pools in `members` that
 // count for `rep`'s group. With a group the group's coupon fields take `rep`'s coupon and fee.

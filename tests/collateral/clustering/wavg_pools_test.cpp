@@ -321,10 +321,9 @@ TEST_F(PoolDeal, FeaturesNotBuiltStopTheBuildWithTheirNames) {
   EXPECT_NE(groups[1]->gp_wavg_pip, nullptr) << "the plain sums are still made";
 }
 
-// Which pools count for a group: group 0 takes every pool, another group those in it. A pseudo
-// pool that would count stops with the seam of the deal's pool-type-13 mode, which is not kept
-// yet, and counts 0 when that error comes back; one outside the group is left out silently.
-TEST_F(WavgDeal, APseudoPoolStopsTheCountUntilThePoolType13ModeIsKept) {
+// Which pools count for a group: group 0 takes every pool, another group those in it at the
+// current collateral period; a pseudo pool counts as the same pool would.
+TEST_F(WavgDeal, WhichPoolsCountForAGroup) {
   pool *a1 = deal->run.pools, *c2 = a1->pi_next->pi_next;
   ASSERT_STREQ(c2->pi_pnum, "C2");
   const struct {
@@ -334,23 +333,18 @@ TEST_F(WavgDeal, APseudoPoolStopsTheCountUntilThePoolType13ModeIsKept) {
     int want;
   } cases[] = {
       {a1, false, 0, 1}, {a1, false, 1, 1}, {a1, false, 2, 0}, {c2, false, 2, 1},
-      {a1, true, 0, 0},  {a1, true, 1, 0},  {a1, true, 2, 0},
+      {a1, true, 0, 1},  {a1, true, 1, 1},  {a1, true, 2, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.pip->pi_pnum) + (c.pseudo ? " pseudo" : "") + " group " +
                  std::to_string(c.groupno));
     const int8_t category = c.pip->pi_category;
     if (c.pseudo) c.pip->pi_category = CMO_POOL_CAT_PSEUDO;
-    TakingTrap trap(deal);
     int got = -1;
     ASSERT_EQ(d.run([&] { got = cm_need_to_accum_pool_in_group(deal, c.pip, c.groupno); }), 0)
         << d.msg();
     c.pip->pi_category = category;
     EXPECT_EQ(got, c.want);
-    const bool seam = c.pseudo && c.groupno != 2;
-    EXPECT_EQ(trap.took("Weighting a pseudo pool by the deal's pool-type-13 mode A1 is not "
-                        "supported yet"),
-              seam);
   }
 }
 
