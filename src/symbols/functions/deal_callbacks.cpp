@@ -231,6 +231,7 @@ void write_call_text(void *cbarg, const char *name, int32_t nargs) {
 
 double symbol_value(cmop deal, int32_t symno, int32_t lag) {
   switch (symno) {
+  case CMO_SYM_COLLECTION: return cm_deal_collection(deal);
   case CMO_SYM_CURMONTH: return deal->curper - lag > 0 ? deal->curper - lag : 0;
   case CMO_SYM_COLLATPER: return deal->clock.run_per;
   default: cm_errdief(deal, CMO_ERRCHK_FATAL, kSymbolUnavailable, lcl_symnames[symno]); return 0;

@@ -46,6 +46,7 @@ extern const char CMO_MSG_FUNCTION_NOT_SUPPORTED[];
 
 // Symbol numbers the callbacks treat themselves.
 enum : int32_t {
+  CMO_SYM_COLLECTION = 9,
   CMO_SYM_CURMONTH = 34,
   CMO_SYM_COLLATPER = 75,
 };

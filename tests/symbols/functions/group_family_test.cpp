@@ -19,6 +19,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/item_model.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
@@ -65,6 +66,10 @@ struct FakeQueries {
     };
     q.coll_i_misc = [](cmop, int32_t code, int32_t g, int32_t lag) {
       return code == 14 && lag == 0 ? 7.0 * g : -1.0;
+    };
+    q.grp_cash = [](cmop, int32_t g, double *out) {
+      if (out) *out = -1; // the family asks for no income
+      return 400.0 * g;
     };
     cm_install_group_fcn_services(&q);
   }
@@ -158,6 +163,34 @@ TEST(GroupFamily, ValuesOverGroups) {
   }
 }
 
+// COLLECTION adds the groups' cash of the period (400 g) and caps the running sum at the deal's
+// collection amount after each group: a cap reached by group 2 is not undone by anything, and
+// a later group cannot lift a sum that an earlier group capped.
+TEST(GroupFamily, CollectionIsCappedAfterEachGroup) {
+  struct Case {
+    std::vector<double> args;
+    double collected, value;
+    const char *reason;
+  } cases[] = {
+      {{1, 2}, 5000, 1200, "400 + 800 below the deal's collection"},
+      {{1, 2}, 1200, 1200, "exactly the collection"},
+      {{1, 2}, 1000, 1000, "group 2 takes the sum over the collection: capped"},
+      {{2}, 500, 500, "one group whose cash exceeds the collection gives the collection"},
+      {{2, 1}, 700, 700, "capped at group 2; group 1's cash is capped again"},
+      {{1, 2}, 0, 0, "no collection, nothing available"},
+  };
+  for (const Case &c : cases) {
+    FakeQueries fake;
+    GroupModel m;
+    m.deal.creator = nullptr; // COLLECTION does not ask for the collateral section
+    cm_period_run(&m.deal).cash_after_collection = c.collected;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval("COLLECTION", c.args, &jump), c.value) << c.reason;
+    EXPECT_EQ(jump, 0) << c.reason << ": " << m.msg();
+    EXPECT_DOUBLE_EQ(cm_deal_collection(&m.deal), c.collected) << "the system symbol's value";
+  }
+}
+
 // Each weighted rate member asks the query with its codes, once a group.
 TEST(GroupFamily, RateMembersAskTheirBasis) {
   struct Case {
@@ -200,7 +233,6 @@ TEST(GroupFamily, Errors) {
   } cases[] = {
       {"GROUPNO", {1, 2}, "GROUPNO() expects at most 1 args, but 2 passed"},
       {"HAZARD_LIMIT", {1, 2}, "HAZARD_LIMIT() expects at most 1 args, but 2 passed"},
-      {"COLLECTION", {1}, "CMOSYMBL: function \"COLLECTION\" is not supported yet"},
       {"SHIFT%", {1}, "CMOSYMBL: function \"SHIFT%\" is not supported yet"},
       {"MASTER_SERV_RATE", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"MASTER_SERV_AMT", {1}, "! MASTER_SERVICING_FEE not yet defined"},
