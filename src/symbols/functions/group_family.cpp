@@ -13,6 +13,7 @@
 #include "deal/items/symvar_table.h"
 #include "deal/runstate/period_run_fields.h"
 #include "symbols/collateral/fcn_arg_checks.h"
+#include "symbols/collateral/shiftint_fraction.h"
 #include "symbols/collateral/shiftint_reduction.h"
 #include "symbols/functions/args_chk.h"
 #include "symbols/functions/block_family.h"
@@ -29,6 +30,7 @@ enum : int32_t {
   kGroupno = 0,
   kCollNetrate = 1,
   kCollGrossrate = 2,
+  kShiftPct = 3,
   kShiftrPct = 4,
   kCollNetmargin = 5,
   kCollGrossmargin = 6,
@@ -89,6 +91,7 @@ member member_of(int32_t pos) {
   switch (pos) {
   case kGroupno:
   case kGroupName:
+  case kShiftPct:
   case kShiftrPct:
   case kCfReinvIncome: return {true, false, true, false};
   case kCollMinRate:
@@ -212,12 +215,13 @@ double cf_reinv_income(cmop deal, int32_t g) {
 }
 
 // The work of a member that reads no group query for group g (`arg` its argument as given):
-// GROUPNO, GROUP_NAME, SHIFTR%, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
+// GROUPNO, GROUP_NAME, SHIFT%, SHIFTR%, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
 // which give 0.
 void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
   if (pos == kGroupno) s.value = arg;
   else if (pos == kGroupName) s.value = group_name(deal, expr, g);
   else if (pos == kCfReinvIncome) s.value = cf_reinv_income(deal, g);
+  else if (pos == kShiftPct) s.value = cm_shiftint_frac(deal, g);
   else if (pos == kShiftrPct) s.value = cm_shiftint_reduce_pct_sched_val(deal, g);
   else s.value = 0.0;
 }

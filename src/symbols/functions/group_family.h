@@ -1,7 +1,8 @@
 // The group family of the deal functions: the functions that read values of collateral groups
-// (balance-weighted rates and margins, the shifting-interest reduction, the cash of the period, master servicing fees,
-// losses by loss type and their limits, excess interest, the group's minimum rate, life cap and
-// remaining term, its name, its reinvestment income). An argument is a group number; the pair
+// (balance-weighted rates and margins, the shifting-interest fraction and its reduction, the
+// cash of the period, master servicing fees, losses by loss type and their limits, excess
+// interest, the group's minimum rate, life cap and remaining term, its name, its reinvestment
+// income). An argument is a group number; the pair
 // 9632, n stands for the value of the deal's argument expression n, rounded to the nearest
 // integer. The values come from the collateral group queries (group_fcn_services.h).
 //
