@@ -52,6 +52,7 @@ double orig_bbal(blk_call &call, int32_t a) {
 
 double bbal(blk_call &call, int32_t a) {
   if (a < 0) {
+    blk_raise_mark(call.deal->items.blk_value_flag); // a class balance
     classp c = blk_full_class_arg(call.deal, call.row, a);
     return c ? c->class_curbal : 0.0;
   }
@@ -243,16 +244,16 @@ const blk_row blk_balance_rows[] = {
     {3, supported_bbal, 0.0, blk_combine::add},
     {4, orig_supported_bbal, 0.0, blk_combine::add},
     {8, orig_dbal_pct, 0.0, blk_combine::add},
-    {9, dbal_pct, 0.0, blk_combine::add},
-    {10, pda, kBlkT2, blk_combine::add},
-    {11, exceed_orig_pct, 0.0, blk_combine::add},
-    {14, optimal_princpmt, kBlkT2, blk_combine::add},
-    {16, share, 0.0, blk_combine::add},
+    {9, dbal_pct, 0.0, blk_combine::add, kBlkMarkBal},
+    {10, pda, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {11, exceed_orig_pct, 0.0, blk_combine::add, kBlkMarkBal},
+    {14, optimal_princpmt, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {16, share, 0.0, blk_combine::add, kBlkMarkBal},
     {21, nothing, 0.0, blk_combine::add},
     {22, alloc_shortfall, kBlkT2, blk_combine::add},
-    {23, has_excess_sub, 0.0, blk_combine::add},
+    {23, has_excess_sub, 0.0, blk_combine::add, kBlkMarkPay},
     {24, blockno, 0.0, blk_combine::set},
-    {26, cash_account, kBlkT2, blk_combine::add},
+    {26, cash_account, kBlkT2, blk_combine::add, kBlkMarkPay},
     {37, excess_sub_amt, kBlkT1, blk_combine::add},
     {38, notional_bbal, kBlkT1, blk_combine::add},
     {51, prev_bbal, kBlkT1, blk_combine::add},

@@ -325,6 +325,35 @@ TEST(BlockFamily, ClassMeasuresAndOtherBalances) {
   });
 }
 
+// The dependency marks: rows of the period's payments raise the payment mark, rows of class
+// balances (and BBAL of a class) the balance mark, to 1; a mark already at 2 stays.
+TEST(BlockFamily, DependencyMarks) {
+  struct Case {
+    const char *name;
+    std::vector<double> args;
+    uint8_t pay, bal;
+  } cases[] = {
+      {"PRINCPMT", {1}, 1, 0},          {"CASH_ACCOUNT", {-1}, 1, 0},
+      {"NS_INTSHORT", {1}, 1, 0},       {"PDA", {-1}, 1, 0},
+      {"SHARE", {-1}, 0, 1},            {"DBAL_PCT", {-1}, 0, 1},
+      {"BBAL", {-1}, 0, 1},             {"BBAL", {1}, 0, 0},
+      {"ORIG_BBAL", {-1}, 0, 0},        {"INTSHORT_ACCUM", {1}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    BlockModel m;
+    int jump = 0;
+    m.eval(c.name, c.args, &jump);
+    EXPECT_EQ(jump, 0) << c.name << ": " << m.msg();
+    EXPECT_EQ(m.deal.items.dyn_value_flag, c.pay) << c.name;
+    EXPECT_EQ(m.deal.items.blk_value_flag, c.bal) << c.name;
+  }
+  BlockModel m;
+  m.deal.items.dyn_value_flag = 2;
+  int jump = 0;
+  m.eval("PRINCPMT", {1}, &jump);
+  EXPECT_EQ(m.deal.items.dyn_value_flag, 2) << "never lowered";
+}
+
 // INDEXVAL(block, index) reads the index through the deal's index services with the need date
 // of the block's pay date in the current month: block 1 pays monthly on the 25th of a deal
 // whose clock starts on 2024-01-25, so in March it accrues from 2024-02-25, the date its index
