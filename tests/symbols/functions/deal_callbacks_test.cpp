@@ -161,12 +161,14 @@ TEST(DealCallbacks, DryRunAsksNoValueOfAnyFamily) {
   EXPECT_EQ(order, 0.0);
 }
 
-// COLLECTION is the collection account's cash once the period's collateral cash joined it.
+// COLLECTION is the collection account's cash once the period's collateral cash joined it; it
+// raises the payment mark.
 TEST(DealCallbacks, CollectionReadsThePeriodsCollection) {
   FrontDeal d;
   cm_period_run(&d.deal).cash_after_collection = 1234.5;
   Formula f(d, "COLLECTION * 2");
   EXPECT_EQ(cm_eval_expr(&d.deal, f.e), 2469);
+  EXPECT_EQ(d.deal.items.dyn_value_flag, 1) << "the payment mark";
 }
 
 TEST(DealCallbacks, CurmonthReadsTheClockAndBadNumbersAreFatal) {
