@@ -243,12 +243,12 @@ double indexval(blk_call &call, int32_t a) {
 }
 
 // HAS_EXPLICIT_MORE_INT_PAYRULE: 1 once a block is paid interest by an INTEREST or
-// MORE_INTEREST rule of its own (its rule-paid interest level above 1). Nothing can take the 1
-// back, so the blocks after it are not looked at.
+// MORE_INTEREST rule of its own (its rule-paid interest level above 1); the blocks after it
+// are still looked up, and leave the 1 as it is.
 double has_explicit_more_int_payrule(blk_call &call, int32_t a) {
   blkp b = blk_block_arg(call.deal, a);
-  if (!b || b->blk_rule_paid_int <= 1) return 0.0;
-  call.stop = true;
+  if (!b || b->blk_rule_paid_int <= 1 || call.flagged) return 0.0;
+  call.flagged = true;
   return 1.0;
 }
 
@@ -290,6 +290,6 @@ const blk_row blk_interest_rows[] = {
     {52, avg_coupon, 0.0, blk_combine::average},
     {53, avg_margin, 0.0, blk_combine::average},
     {55, prepaypenalty_pmt, kBlkT2, blk_combine::add, kBlkMarkPay},
-    {56, has_explicit_more_int_payrule, 0.0, blk_combine::set},
+    {56, has_explicit_more_int_payrule, 0.0, blk_combine::add},
     {-1, nullptr, 0.0, blk_combine::add},
 };

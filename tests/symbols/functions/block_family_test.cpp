@@ -316,6 +316,9 @@ TEST(BlockFamily, ClassMeasuresAndOtherBalances) {
       {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2, 3}, [](BlockModel &m) {
          m.blk(2)->blk_rule_paid_int = 2;
        }, 1, "block 2 is paid interest by a rule of its own"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2}, [](BlockModel &m) {
+         m.blk(1)->blk_rule_paid_int = m.blk(2)->blk_rule_paid_int = 2;
+       }, 1, "two such blocks still give 1"},
       {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 3}, [](BlockModel &m) {
          m.blk(1)->blk_rule_paid_int = 1;
        }, 0, "a PREPAYPENALTY rule is no interest rule"},
