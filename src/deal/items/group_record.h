@@ -17,6 +17,7 @@
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/item_name.h"
 #include "deal/items/section_records.h"
+#include "deal/items/shiftint_state.h"
 
 struct cmo_oc_struct;
 struct bvinfo;
@@ -99,6 +100,7 @@ struct group {
   uint8_t gp_xrsfrac_check = 0;       // XRSFRAC check mode: 0 not set, 1 checked, 2 NO_CHECK
   int32_t shiftint_sched = 0;         // number of its shifting-interest schedule; 0 none
   int32_t shiftr_sched = 0;           // number of its shifting-interest reduction schedule
+  cmo_shiftint_state shiftint;        // its shifting-interest fraction (deal/items/shiftint_state.h)
   uint8_t g_optredeem_mark = 0;       // an optional redemption targets it: largest target kind + 1
   // EXCESS: how the group's excess interest is figured.
   uint8_t gp_excessint_method = 0;    // index in the excess-interest method list

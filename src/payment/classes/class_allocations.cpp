@@ -6,7 +6,6 @@
 
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/coll_item_lists.h"
 #include "deal/items/lookups.h"
 #include "parser/front/expr_eval.h"
@@ -19,6 +18,7 @@
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/support/class_tree_refresh.h"
+#include "symbols/collateral/shiftint_fraction.h"
 #include "symbols/scripts/payrule_script.h"
 
 const char CMO_MSG_ALLOC_NEEDS_CLASSES[] = "Calculate Shiftint: needs classes";
@@ -262,13 +262,10 @@ void cm_calc_allocations_end(cmop deal) {
 }
 
 void cm_tip_bucket(cmop deal) {
-  for (int32_t g = 0; g <= deal->max_groupno; ++g) {
-    const group *grp = deal->v_groups ? deal->v_groups[g] : nullptr;
-    if (grp && grp->sect.grp_reduce_when_expr) {
-      cm_not_supported(deal, "Shifting-interest fraction", "cm_eval_shiftint_frac");
-      return;
-    }
-  }
+  // The shifting-interest fractions of the pass are fixed before the bucket tips.
+  if (deal->sect.cmo_has_shiftint_rules)
+    for (int32_t g = 0; g <= deal->max_groupno; ++g)
+      if (deal->v_groups && deal->v_groups[g]) cm_eval_shiftint_frac(deal, g);
   cmo_class_run &k = deal->items.rules.classes;
   cmo_rule_run &run = deal->items.rules.run;
   const classp root = deal->items.cmo_root_classp;

@@ -42,6 +42,7 @@
 #include "payment/support/class_tree_refresh.h"
 #include "parser/front/number_or_expr.h"
 #include "payment/writedowns/writedown_state.h"
+#include "symbols/collateral/shiftint_fraction.h"
 #include "symbols/functions/symvar_values.h"
 #include "symbols/functions/trigger_eval.h"
 
@@ -367,6 +368,7 @@ void cm_init_status(cmop deal, int32_t known) {
   reset_tranches(deal, known);
   cm_optredeem_init_run(deal);
   reset_schedules(deal);
+  cm_shiftint_run_start(deal);
   reset_credits(deal);
   reset_hedges(deal);
   check_ground_group(deal);

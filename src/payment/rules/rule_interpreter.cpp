@@ -23,6 +23,7 @@
 #include "payment/classes/default_section_end.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/subject_constraints.h"
+#include "symbols/collateral/shiftint_fraction.h"
 #include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/script_exec.h"
 #include "payment/rules/when_conditions.h"
@@ -162,6 +163,7 @@ void init_payrules(cmop deal) {
   for (classp c : k.pending_classes) c->class_pay.class_pending_flag = CMO_PENDING_NONE;
   k.pending_classes.clear();
   cm_reset_slippery_jumps(deal);
+  cm_shiftint_new_pass(deal);
   cm_clear_coupon_paid(deal);
   cm_calc_support_info(deal);
 }

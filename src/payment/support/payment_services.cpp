@@ -63,6 +63,7 @@ void cm_install_payment_services() {
                                                    .rate_misc_lagmon = cm_coll_rate_misc_lagmon,
                                                    .coll_rate = cmsymblfunc_coll_rate,
                                                    .masttrust_fee = cm_coll_masttrust_fee,
-                                                   .coll_i_misc = cm_coll_i_misc};
+                                                   .coll_i_misc = cm_coll_i_misc,
+                                                   .grp_cash = cm_grp_cash};
   cm_install_group_fcn_services(&group_queries);
 }

@@ -52,6 +52,7 @@ double orig_bbal(blk_call &call, int32_t a) {
 
 double bbal(blk_call &call, int32_t a) {
   if (a < 0) {
+    blk_raise_mark(call.deal->items.blk_value_flag); // a class balance
     classp c = blk_full_class_arg(call.deal, call.row, a);
     return c ? c->class_curbal : 0.0;
   }
@@ -177,6 +178,19 @@ double has_excess_sub(blk_call &call, int32_t a) {
   return c->class_excess.class_excess_sub_state != CMO_EXCESS_SUB_NONE ? 1.0 : 0.0;
 }
 
+// PDA: the principal allocated to the class for the period (its principal distribution
+// amount), as far as its cash account can pay it.
+double pda(blk_call &call, int32_t a) {
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
+  return c ? std::min(c->class_alloc_princ, c->class_account) : 0.0;
+}
+
+// OPTIMAL_PRINCPMT: the principal allocated to the class for the period, whatever its cash.
+double optimal_princpmt(blk_call &call, int32_t a) {
+  classp c = cmsymbl_class_chk(call.deal, call.row, a);
+  return c ? c->class_alloc_princ : 0.0;
+}
+
 double cash_account(blk_call &call, int32_t a) {
   classp c = cmsymbl_class_chk(call.deal, call.row, a);
   return c ? c->class_account : 0.0;
@@ -223,7 +237,6 @@ double cmsymbl_class_excess_sub_amt(cmop deal, const cmo_class *c) {
   return sum;
 }
 
-// PDA and OPTIMAL_PRINCPMT read class fields the class record does not keep yet.
 const blk_row blk_balance_rows[] = {
     {0, orig_bbal, kBlkT1, blk_combine::add},
     {1, bbal, kBlkT1, blk_combine::add},
@@ -231,16 +244,16 @@ const blk_row blk_balance_rows[] = {
     {3, supported_bbal, 0.0, blk_combine::add},
     {4, orig_supported_bbal, 0.0, blk_combine::add},
     {8, orig_dbal_pct, 0.0, blk_combine::add},
-    {9, dbal_pct, 0.0, blk_combine::add},
-    {10, nullptr, kBlkT2, blk_combine::add},
-    {11, exceed_orig_pct, 0.0, blk_combine::add},
-    {14, nullptr, kBlkT2, blk_combine::add},
-    {16, share, 0.0, blk_combine::add},
+    {9, dbal_pct, 0.0, blk_combine::add, kBlkMarkBal},
+    {10, pda, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {11, exceed_orig_pct, 0.0, blk_combine::add, kBlkMarkBal},
+    {14, optimal_princpmt, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {16, share, 0.0, blk_combine::add, kBlkMarkBal},
     {21, nothing, 0.0, blk_combine::add},
     {22, alloc_shortfall, kBlkT2, blk_combine::add},
-    {23, has_excess_sub, 0.0, blk_combine::add},
+    {23, has_excess_sub, 0.0, blk_combine::add, kBlkMarkPay},
     {24, blockno, 0.0, blk_combine::set},
-    {26, cash_account, kBlkT2, blk_combine::add},
+    {26, cash_account, kBlkT2, blk_combine::add, kBlkMarkPay},
     {37, excess_sub_amt, kBlkT1, blk_combine::add},
     {38, notional_bbal, kBlkT1, blk_combine::add},
     {51, prev_bbal, kBlkT1, blk_combine::add},

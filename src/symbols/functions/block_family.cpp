@@ -137,6 +137,8 @@ double cm_eval_fcn_blk(cmop deal, int32_t fcnno, const double *args, int32_t nar
     return 0.0;
   }
   const blk_row &r = *known;
+  if (r.marks & kBlkMarkPay) blk_raise_mark(deal->items.dyn_value_flag);
+  if (r.marks & kBlkMarkBal) blk_raise_mark(deal->items.blk_value_flag);
   blk_call call{deal, row, fcnno, args, nargs, 0};
   double result = 0.0;
   while (call.next < nargs && !call.stop) {

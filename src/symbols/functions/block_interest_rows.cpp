@@ -1,9 +1,12 @@
 // The block functions of payments, interest and coupons: what a block was paid in the period,
 // its optimal interest (computed on first use when the interest step has not reached the block
-// yet), its coupon, margin and accrual days, its coupon-cap shortfalls and their averages.
+// yet), its coupon, margin and accrual days, its coupon-cap shortfalls and their averages, the
+// index value at its pay date, and whether a rule of its own pays it interest.
 #include <atomic>
 #include <string>
 
+#include "clock/block_dates.h"
+#include "clock/index_setup.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/block_interest_fields.h"
@@ -13,6 +16,8 @@
 #include "symbols/functions/block_interest_services.h"
 #include "symbols/functions/block_rows.h"
 #include "symbols/functions/general_family.h"
+#include "util/payday_date.h"
+#include "util/restore_on_exit.h"
 
 namespace {
 
@@ -207,6 +212,46 @@ double avg_margin(blk_call &call, int32_t a) {
   return 0.0;
 }
 
+// The deal's index-need dates, put back when the scope is left.
+struct need_dates_kept {
+  cm_restore_on_exit<int32_t> date, date2;
+  explicit need_dates_kept(cmo_clock &c) : date(c.idx_need_date), date2(c.idx_need_date2) {}
+};
+
+// INDEXVAL (block, index number): the index value the block's coupon would read at its pay
+// date of the current month. The need date is that pay date's; a deal with index lags on a
+// grid of several months also needs the date of the block's next interest pay date.
+double indexval(blk_call &call, int32_t a) {
+  if (call.next >= call.nargs) {
+    cmsym_args_chk(call.deal, call.nargs, call.nargs + 1, -1, call.fcnno);
+    return 0.0;
+  }
+  const int32_t index = static_cast<int32_t>(call.args[call.next++]);
+  blkp b = blk_block_arg(call.deal, a);
+  if (!b) return 0.0;
+  cmop deal = call.deal;
+  cmo_clock &c = deal->clock;
+  const need_dates_kept kept(c);
+  c.idx_need_date =
+      cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(deal->curdate, b->b_payday), 1, 0);
+  if (deal->items.uses_index_lags && c.max_block_freq > 1) {
+    const int32_t next = cmo_blk_paydate_to_int_paydate(deal, b, deal->curdate, 1);
+    c.idx_need_date2 =
+        cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(next, b->b_payday), 0, 1);
+  }
+  return cm_get_index_val2(deal, index, nullptr, nullptr, b, 0);
+}
+
+// HAS_EXPLICIT_MORE_INT_PAYRULE: 1 once a block is paid interest by an INTEREST or
+// MORE_INTEREST rule of its own (its rule-paid interest level above 1); the blocks after it
+// are still looked up, and leave the 1 as it is.
+double has_explicit_more_int_payrule(blk_call &call, int32_t a) {
+  blkp b = blk_block_arg(call.deal, a);
+  if (!b || b->blk_rule_paid_int <= 1 || call.flagged) return 0.0;
+  call.flagged = true;
+  return 1.0;
+}
+
 double prepaypenalty_pmt(blk_call &call, int32_t a) {
   return blk_block_or_class(call, a, [](const block *b) { return b->blk_ppen_paid; });
 }
@@ -228,25 +273,23 @@ const cm_block_interest_services *cm_block_interest_services_for(cmop deal, cons
   return s;
 }
 
-// INDEXVAL needs the index lookup at a block's pay date; HAS_EXPLICIT_MORE_INT_PAYRULE the count
-// of a block's explicit interest rules, which the block record does not keep yet.
 const blk_row blk_interest_rows[] = {
-    {5, accrual_of, kBlkT2, blk_combine::add},
-    {6, princpmt, kBlkT2, blk_combine::add},
-    {7, intpmt, kBlkT2, blk_combine::add},
-    {12, optimal_intpmt_non_paymonth, kBlkT2, blk_combine::add},
-    {13, optimal_intpmt, kBlkT2, blk_combine::add},
+    {5, accrual_of, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {6, princpmt, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {7, intpmt, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {12, optimal_intpmt_non_paymonth, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {13, optimal_intpmt, kBlkT2, blk_combine::add, kBlkMarkPay},
     {15, coupon, 0.0, blk_combine::add},
     {17, margin, 0.0, blk_combine::add},
-    {20, nullptr, 0.0, blk_combine::set},
-    {25, ndays_accrue_int, 0.0, blk_combine::set},
+    {20, indexval, 0.0, blk_combine::set},
+    {25, ndays_accrue_int, 0.0, blk_combine::set, kBlkMarkPay},
     {27, couponcap_shortfall, kBlkT2, blk_combine::add},
     {28, couponcap_accum_shortfall, kBlkT1, blk_combine::add},
-    {36, capped_optimal_intpmt, kBlkT2, blk_combine::add},
+    {36, capped_optimal_intpmt, kBlkT2, blk_combine::add, kBlkMarkPay},
     {48, couponcap_shortfall_payback, kBlkT2, blk_combine::add},
     {52, avg_coupon, 0.0, blk_combine::average},
     {53, avg_margin, 0.0, blk_combine::average},
-    {55, prepaypenalty_pmt, kBlkT2, blk_combine::add},
-    {56, nullptr, 0.0, blk_combine::set},
+    {55, prepaypenalty_pmt, kBlkT2, blk_combine::add, kBlkMarkPay},
+    {56, has_explicit_more_int_payrule, 0.0, blk_combine::add},
     {-1, nullptr, 0.0, blk_combine::add},
 };

@@ -22,6 +22,7 @@ struct blk_call {
   double avg_num = 0.0;  // AVG_COUPON and AVG_MARGIN: weighted sum
   double avg_den = 0.0;  // and its weight
   bool stop = false;     // the row's value is the call's value; later arguments are not read
+  bool flagged = false;  // HAS_EXPLICIT_MORE_INT_PAYRULE: a block has given the 1
 };
 
 // How a row's value enters the call's result.
@@ -33,12 +34,27 @@ enum class blk_combine : uint8_t {
 
 using blk_row_fn = double (*)(blk_call &call, int32_t arg);
 
+// The dependency marks a row raises on the deal, so that the coupon evaluators can tell a
+// formula that depends on the period's payments or on class balances: the payment mark
+// (`dyn_value_flag`) and the balance mark (`blk_value_flag`).
+enum : uint8_t {
+  kBlkMarkNone = 0,
+  kBlkMarkPay = 1,
+  kBlkMarkBal = 2,
+};
+
 struct blk_row {
   int32_t no;         // position in lcl_fcnnames_blk
   blk_row_fn value;   // NULL: the row is not built
   double threshold;   // amounts of smaller magnitude read as 0; 0 for no near-zero rule
   blk_combine combine;
+  uint8_t marks = kBlkMarkNone; // the dependency marks the row raises
 };
+
+// Raises the deal's mark to at least 1 (a 2 the coupon evaluator left stays).
+inline void blk_raise_mark(uint8_t &mark) {
+  if (mark < 1) mark = 1;
+}
 
 // The near-zero thresholds of the rows: balances and accumulations, and period amounts.
 constexpr double kBlkT1 = 0.0005;

@@ -20,6 +20,8 @@
 #include "expr/second_instance.h"
 #include "symbols/collateral/collateral_calls.h"
 #include "symbols/collateral/pool_symbol_lists.h"
+#include "symbols/collateral/shiftint_fraction.h"
+#include "symbols/collateral/shiftint_reduction.h"
 #include "symbols/functions/block_family.h"
 #include "symbols/functions/group_family.h"
 #include "symbols/functions/general_family.h"
@@ -231,7 +233,13 @@ void write_call_text(void *cbarg, const char *name, int32_t nargs) {
 
 double symbol_value(cmop deal, int32_t symno, int32_t lag) {
   switch (symno) {
+  case CMO_SYM_COLLECTION:
+    // A formula that reads the period's collection depends on the period's payments.
+    if (deal->items.dyn_value_flag < 1) deal->items.dyn_value_flag = 1;
+    return cm_deal_collection(deal);
   case CMO_SYM_CURMONTH: return deal->curper - lag > 0 ? deal->curper - lag : 0;
+  case CMO_SYM_SHIFT_PCT: return cm_shiftint_frac(deal, 0);
+  case CMO_SYM_SHIFTR_PCT: return cm_shiftint_reduce_pct_sched_val(deal, 0);
   case CMO_SYM_COLLATPER: return deal->clock.run_per;
   default: cm_errdief(deal, CMO_ERRCHK_FATAL, kSymbolUnavailable, lcl_symnames[symno]); return 0;
   }

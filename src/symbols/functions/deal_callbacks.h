@@ -46,7 +46,10 @@ extern const char CMO_MSG_FUNCTION_NOT_SUPPORTED[];
 
 // Symbol numbers the callbacks treat themselves.
 enum : int32_t {
+  CMO_SYM_COLLECTION = 9,
   CMO_SYM_CURMONTH = 34,
+  CMO_SYM_SHIFT_PCT = 39,
+  CMO_SYM_SHIFTR_PCT = 40,
   CMO_SYM_COLLATPER = 75,
 };
 // Position of COLL in the general family, and the COLL item whose folding is allowed.

@@ -1,6 +1,7 @@
 // The group family of the deal functions (see group_family.h).
 #include "symbols/functions/group_family.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -10,7 +11,9 @@
 #include "deal/items/lookups.h"
 #include "deal/items/rootlist_groups.h"
 #include "deal/items/symvar_table.h"
+#include "deal/runstate/period_run_fields.h"
 #include "symbols/collateral/fcn_arg_checks.h"
+#include "symbols/collateral/shiftint_fraction.h"
 #include "symbols/collateral/shiftint_reduction.h"
 #include "symbols/functions/args_chk.h"
 #include "symbols/functions/block_family.h"
@@ -27,6 +30,7 @@ enum : int32_t {
   kGroupno = 0,
   kCollNetrate = 1,
   kCollGrossrate = 2,
+  kShiftPct = 3,
   kShiftrPct = 4,
   kCollNetmargin = 5,
   kCollGrossmargin = 6,
@@ -41,6 +45,7 @@ enum : int32_t {
   kHazardLossAccum = 21,
   kBankruptLossAccum = 25,
   kFraudLossAccum = 29,
+  kCollection = 30,
   kCollNetLifecap = 31,
   kCollEndNetrate = 32,
   kCollRemterm = 33,
@@ -86,6 +91,7 @@ member member_of(int32_t pos) {
   switch (pos) {
   case kGroupno:
   case kGroupName:
+  case kShiftPct:
   case kShiftrPct:
   case kCfReinvIncome: return {true, false, true, false};
   case kCollMinRate:
@@ -101,6 +107,7 @@ member member_of(int32_t pos) {
   case kCollEndNetrate:
   case kExcessIntRate:
   case kExcessIntAmt: return {true, true, false, true};
+  case kCollection: return {true, true, false, false};
   case kHazardLimit:
   case kBankruptLimit:
   case kFraudLimit: return {true, true, true, false};
@@ -208,12 +215,13 @@ double cf_reinv_income(cmop deal, int32_t g) {
 }
 
 // The work of a member that reads no group query for group g (`arg` its argument as given):
-// GROUPNO, GROUP_NAME, SHIFTR%, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
+// GROUPNO, GROUP_NAME, SHIFT%, SHIFTR%, CF_REINV_INCOME, and the liquidation, net-loss and recovery members,
 // which give 0.
 void apply_plain(cmop deal, exprp expr, int32_t pos, int32_t g, double arg, grp_sums &s) {
   if (pos == kGroupno) s.value = arg;
   else if (pos == kGroupName) s.value = group_name(deal, expr, g);
   else if (pos == kCfReinvIncome) s.value = cf_reinv_income(deal, g);
+  else if (pos == kShiftPct) s.value = cm_shiftint_frac(deal, g);
   else if (pos == kShiftrPct) s.value = cm_shiftint_reduce_pct_sched_val(deal, g);
   else s.value = 0.0;
 }
@@ -245,6 +253,11 @@ void apply(cmop deal, const cm_group_fcn_services &q, int32_t pos, int32_t g, bo
   case kHazardLimit:
   case kBankruptLimit:
   case kFraudLimit: s.value += q.loss_limit(deal, loss_type(pos), g); return;
+  case kCollection:
+    // The cap holds after each group: the groups together never give more than the deal
+    // collected.
+    s.value = std::min(s.value + q.grp_cash(deal, g, nullptr), cm_deal_collection(deal));
+    return;
   default: break;
   }
   if (assign && pos == kDelinqLossAccum) q.set_loss_accum(deal, g, assign_value);
@@ -258,6 +271,8 @@ const char CMO_MSG_END_NETRATE_NON_GROUND[] =
     "COLL_END_NETRATE for non-ground group %d is not supported";
 const char CMO_MSG_CF_REINV_NOT_ROOTLIST[] =
     "CMOSYMBL: CF_REINV_INCOME(%d) not allowed because group %d is not a rootlist group";
+
+double cm_deal_collection(cmop deal) { return cm_period_run(deal).cash_after_collection; }
 
 void cm_install_group_fcn_services(const cm_group_fcn_services *services) {
   g_services.store(services);

@@ -32,6 +32,9 @@ struct cm_group_fcn_services {
   double (*masttrust_fee)(cmop deal, int32_t groupno, int32_t amount, int32_t kind) = nullptr;
   // An interest item of the group for the period, `lag` periods back.
   double (*coll_i_misc)(cmop deal, int32_t code, int32_t groupno, int32_t lag) = nullptr;
+  // The cash available from the group for the period; `out` (may be NULL) takes the
+  // reinvestment income it carries.
+  double (*grp_cash)(cmop deal, int32_t groupno, double *out) = nullptr;
 };
 
 // Installs the queries (NULL removes them); the record must outlive every evaluation.

@@ -119,9 +119,15 @@ TEST(ClassAllocations, ReduceWhenPutsThePercentagesInForce) {
 }
 
 // ROOT (SUBORD) over A (balance 70, allocated 60, an allocation shortfall of 10) and B (50
-// allocated of 50); the period's cash is 100.
+// allocated of 50); the period's cash is 100. The deal allocates by shifting interest: the
+// tip fixes the groups' fractions first (group 1 without any SHIFT% schedule takes the whole
+// fraction).
 TEST(ClassAllocations, TipOfBucket) {
   ClassTree d;
+  d.add_group(0);
+  d.add_group(1);
+  d.deal.sect.cmo_has_shiftint_rules = 1;
+  d.deal.v_groups[1]->shiftint.frac = 0.3;
   classp a = d.ground("A");
   classp b = d.ground("B");
   classp root = d.parent("ROOT", {a, b}, CMO_CS_SUBORD);
@@ -153,6 +159,7 @@ TEST(ClassAllocations, TipOfBucket) {
   EXPECT_EQ(d.run().cmo_bv, 0);
   EXPECT_EQ(root->class_alloc_princ, 0);
   EXPECT_EQ(d.run().alloc_pct_on, 0);
+  EXPECT_EQ(d.deal.v_groups[1]->shiftint.frac, 1.0);
   d.deal.items.cmo_vtop_classes = nullptr;
 }
 

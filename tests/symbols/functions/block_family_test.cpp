@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock_setup.h"
+#include "clock/index_setup.h"
 #include "deal/items/block_interest_fields.h"
 #include "deal/items/item_model.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
+#include "util/deal_daycount.h"
 #include "symbols/functions/block_interest_services.h"
 #include "symbols/functions/deal_callbacks.h"
 
@@ -135,11 +138,10 @@ TEST(BlockFamily, ErrorsOfArgumentsAndFunctions) {
       {"AVG_COUPON", {-1}, "AVG_COUPON used for class C1 with more than one block  ..."},
       {"COUPON", {1, 2}, "COUPON() expects at most 1 args, but 2 passed"},
       {"MARGIN", {-1}, "Bad block# -1"},
-      {"PDA", {-1}, "CMOSYMBL: function \"PDA\" is not supported yet"},
-      {"OPTIMAL_PRINCPMT", {-1}, "CMOSYMBL: function \"OPTIMAL_PRINCPMT\" is not supported yet"},
-      {"INDEXVAL", {1, 3}, "CMOSYMBL: function \"INDEXVAL\" is not supported yet"},
-      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1},
-       "CMOSYMBL: function \"HAS_EXPLICIT_MORE_INT_PAYRULE\" is not supported yet"},
+      {"PDA", {0}, "PDA() expects class# (or class's block#) but arg was 0"},
+      {"INDEXVAL", {-1, 3}, "Bad block# -1"},
+      {"INDEXVAL", {1}, "INDEXVAL() expects at least 2 args, but only 1 passed"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {-1}, "Bad block# -1"},
   };
   for (const Case &c : cases) {
     BlockModel m;
@@ -292,7 +294,122 @@ TEST(BlockFamily, ClassMeasuresAndOtherBalances) {
          m.c1->class_excess.class_excess_sub_state = CMO_EXCESS_SUB_BELOW;
        }, 1, "C1 is below a collecting class, D is not"},
       {"BLOCKNO", {-1}, nullptr, -1, "the argument itself"},
+      {"PDA", {-1}, [](BlockModel &m) {
+         m.c1->class_alloc_princ = 80;
+         m.c1->class_account = 50;
+       }, 50, "the principal allocated, as far as the cash account pays it"},
+      {"PDA", {1, -3}, [](BlockModel &m) {
+         m.c1->class_alloc_princ = 30;
+         m.c1->class_account = 50;
+         m.d->class_alloc_princ = 12;
+         m.d->class_account = 12;
+       }, 42, "C1's allocation of 30 within its cash, and D's 12"},
+      {"PDA", {-3}, [](BlockModel &m) {
+         m.d->class_alloc_princ = 0.00004;
+         m.d->class_account = 1;
+       }, 0, "below 5e-05"},
+      {"OPTIMAL_PRINCPMT", {-1, 3}, [](BlockModel &m) {
+         m.c1->class_alloc_princ = 80;
+         m.c1->class_account = 50;
+         m.d->class_alloc_princ = 20;
+       }, 100, "the allocations whatever the cash: 80 + 20"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2, 3}, [](BlockModel &m) {
+         m.blk(2)->blk_rule_paid_int = 2;
+       }, 1, "block 2 is paid interest by a rule of its own"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2}, [](BlockModel &m) {
+         m.blk(1)->blk_rule_paid_int = m.blk(2)->blk_rule_paid_int = 2;
+       }, 1, "two such blocks still give 1"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 3}, [](BlockModel &m) {
+         m.blk(1)->blk_rule_paid_int = 1;
+       }, 0, "a PREPAYPENALTY rule is no interest rule"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {2, 1}, [](BlockModel &m) {
+         m.blk(2)->blk_rule_paid_int = 2;
+       }, 1, "a later block without one does not take the 1 back"},
   });
+}
+
+// The dependency marks: rows of the period's payments raise the payment mark, rows of class
+// balances (and BBAL of a class) the balance mark, to 1; a mark already at 2 stays.
+TEST(BlockFamily, DependencyMarks) {
+  struct Case {
+    const char *name;
+    std::vector<double> args;
+    uint8_t pay, bal;
+  } cases[] = {
+      {"PRINCPMT", {1}, 1, 0},          {"CASH_ACCOUNT", {-1}, 1, 0},
+      {"NS_INTSHORT", {1}, 1, 0},       {"PDA", {-1}, 1, 0},
+      {"SHARE", {-1}, 0, 1},            {"DBAL_PCT", {-1}, 0, 1},
+      {"BBAL", {-1}, 0, 1},             {"BBAL", {1}, 0, 0},
+      {"ORIG_BBAL", {-1}, 0, 0},        {"INTSHORT_ACCUM", {1}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    BlockModel m;
+    int jump = 0;
+    m.eval(c.name, c.args, &jump);
+    EXPECT_EQ(jump, 0) << c.name << ": " << m.msg();
+    EXPECT_EQ(m.deal.items.dyn_value_flag, c.pay) << c.name;
+    EXPECT_EQ(m.deal.items.blk_value_flag, c.bal) << c.name;
+  }
+  BlockModel m;
+  m.deal.items.dyn_value_flag = 2;
+  int jump = 0;
+  m.eval("PRINCPMT", {1}, &jump);
+  EXPECT_EQ(m.deal.items.dyn_value_flag, 2) << "never lowered";
+}
+
+// INDEXVAL(block, index) reads the index through the deal's index services with the need date
+// of the block's pay date in the current month: block 1 pays monthly on the 25th of a deal
+// whose clock starts on 2024-01-25, so in March it accrues from 2024-02-25, the date its index
+// is needed for. The deal's own need dates are back afterwards.
+TEST(BlockFamily, IndexvalReadsTheIndexAtTheBlocksPayDate) {
+  struct Seen {
+    int32_t index = 0, need = 0, need2 = 0;
+    blkp block = nullptr;
+  };
+  static Seen seen;
+  cmo_index_services services;
+  services.get_index_val2 = [](cmop d, int32_t index, const char *subname, const char *asset,
+                               blkp b, int32_t lag) {
+    seen = {index, d->clock.idx_need_date, d->clock.idx_need_date2, b};
+    return subname || asset || lag ? -1.0 : 4.0 + index;
+  };
+  struct Case {
+    uint8_t lags, freq;
+    int32_t need2;
+    const char *what;
+  } cases[] = {
+      {0, 1, 22, "the second need date is left alone"},
+      {1, 1, 22, "index lags on a monthly grid: still alone"},
+      {1, 3, 20240225, "index lags on a grid of several months: the next interest pay date's"},
+  };
+  for (const Case &c : cases) {
+    BlockModel m;
+    m.deal.clock.clock_first_paydate = 20240125;
+    m.deal.clock.clock_months = 1;
+    m.deal.clock.dci.dci_freq = 1;
+    cm_setup_deal_abs_clock_info(&m.deal);
+    blkp b = m.blk(1);
+    b->b_payday = 25;
+    b->b_first_pay_per = 1;
+    b->blk_base_stage.stage_daycount = std::make_unique<daycount>();
+    m.deal.curper = 3;
+    m.deal.curdate = 20240325;
+    m.deal.clock.idx_services = &services;
+    m.deal.clock.idx_need_date = 11;
+    m.deal.clock.idx_need_date2 = 22;
+    m.deal.items.uses_index_lags = c.lags;
+    m.deal.clock.max_block_freq = c.freq;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval("INDEXVAL", {1, 3}, &jump), 7) << c.what;
+    EXPECT_EQ(jump, 0) << c.what << ": " << m.msg();
+    EXPECT_EQ(seen.index, 3);
+    EXPECT_EQ(seen.block, b);
+    EXPECT_EQ(seen.need, 20240225) << c.what;
+    EXPECT_EQ(seen.need2, c.need2) << c.what;
+    EXPECT_EQ(m.deal.clock.idx_need_date, 11) << "put back";
+    EXPECT_EQ(m.deal.clock.idx_need_date2, 22) << "put back";
+    m.deal.clock.idx_services = nullptr;
+  }
 }
 
 // EXCEED_ORIG_PCT compares the class's part of the root now and at issue: C1 holds 10.005% of

@@ -13,6 +13,7 @@
 #include "deal/items/definevar.h"
 #include "deal/items/item_records.h"
 #include "deal/items/symvar_table.h"
+#include "deal/runstate/period_run_fields.h"
 #include "expr/expr_handle.h"
 #include "expr/second_instance.h"
 #include "parser/front/expr_eval.h"
@@ -158,6 +159,16 @@ TEST(DealCallbacks, DryRunAsksNoValueOfAnyFamily) {
             0)
       << d.msg();
   EXPECT_EQ(order, 0.0);
+}
+
+// COLLECTION is the collection account's cash once the period's collateral cash joined it; it
+// raises the payment mark.
+TEST(DealCallbacks, CollectionReadsThePeriodsCollection) {
+  FrontDeal d;
+  cm_period_run(&d.deal).cash_after_collection = 1234.5;
+  Formula f(d, "COLLECTION * 2");
+  EXPECT_EQ(cm_eval_expr(&d.deal, f.e), 2469);
+  EXPECT_EQ(d.deal.items.dyn_value_flag, 1) << "the payment mark";
 }
 
 TEST(DealCallbacks, CurmonthReadsTheClockAndBadNumbersAreFatal) {

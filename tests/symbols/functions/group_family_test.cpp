@@ -19,6 +19,7 @@
 #include "deal/items/classes.h"
 #include "deal/items/group_fields.h"
 #include "deal/items/item_model.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/threads/thread_access.h"
 #include "expr/parseval.h"
 #include "parser/front/expr_prepare.h"
@@ -65,6 +66,10 @@ struct FakeQueries {
     };
     q.coll_i_misc = [](cmop, int32_t code, int32_t g, int32_t lag) {
       return code == 14 && lag == 0 ? 7.0 * g : -1.0;
+    };
+    q.grp_cash = [](cmop, int32_t g, double *out) {
+      if (out) *out = -1; // the family asks for no income
+      return 400.0 * g;
     };
     cm_install_group_fcn_services(&q);
   }
@@ -158,6 +163,34 @@ TEST(GroupFamily, ValuesOverGroups) {
   }
 }
 
+// COLLECTION adds the groups' cash of the period (400 g) and caps the running sum at the deal's
+// collection amount after each group: a cap reached by group 2 is not undone by anything, and
+// a later group cannot lift a sum that an earlier group capped.
+TEST(GroupFamily, CollectionIsCappedAfterEachGroup) {
+  struct Case {
+    std::vector<double> args;
+    double collected, value;
+    const char *reason;
+  } cases[] = {
+      {{1, 2}, 5000, 1200, "400 + 800 below the deal's collection"},
+      {{1, 2}, 1200, 1200, "exactly the collection"},
+      {{1, 2}, 1000, 1000, "group 2 takes the sum over the collection: capped"},
+      {{2}, 500, 500, "one group whose cash exceeds the collection gives the collection"},
+      {{2, 1}, 700, 700, "capped at group 2; group 1's cash is capped again"},
+      {{1, 2}, 0, 0, "no collection, nothing available"},
+  };
+  for (const Case &c : cases) {
+    FakeQueries fake;
+    GroupModel m;
+    m.deal.creator = nullptr; // COLLECTION does not ask for the collateral section
+    cm_period_run(&m.deal).cash_after_collection = c.collected;
+    int jump = 0;
+    EXPECT_DOUBLE_EQ(m.eval("COLLECTION", c.args, &jump), c.value) << c.reason;
+    EXPECT_EQ(jump, 0) << c.reason << ": " << m.msg();
+    EXPECT_DOUBLE_EQ(cm_deal_collection(&m.deal), c.collected) << "the system symbol's value";
+  }
+}
+
 // Each weighted rate member asks the query with its codes, once a group.
 TEST(GroupFamily, RateMembersAskTheirBasis) {
   struct Case {
@@ -200,8 +233,8 @@ TEST(GroupFamily, Errors) {
   } cases[] = {
       {"GROUPNO", {1, 2}, "GROUPNO() expects at most 1 args, but 2 passed"},
       {"HAZARD_LIMIT", {1, 2}, "HAZARD_LIMIT() expects at most 1 args, but 2 passed"},
-      {"COLLECTION", {1}, "CMOSYMBL: function \"COLLECTION\" is not supported yet"},
-      {"SHIFT%", {1}, "CMOSYMBL: function \"SHIFT%\" is not supported yet"},
+      {"SHIFT%", {1, 2}, "SHIFT%() expects at most 1 args, but 2 passed"},
+      {"SHIFT%", {1}, "group #1 (\"G1\")  \"SHIFT%\" schedule is not found"},
       {"MASTER_SERV_RATE", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"MASTER_SERV_AMT", {1}, "! MASTER_SERVICING_FEE not yet defined"},
       {"COLL_END_NETRATE", {1}, "COLL_END_NETRATE for non-ground group 1 is not supported"},
@@ -267,16 +300,17 @@ TEST(GroupFamily, ReinvestmentIncome) {
 }
 
 // SHIFTR%: the group's own schedule, else group 0's, else schedule 2 when it is a SHIFTR%
-// schedule (kind 9161), at the current date; the number found stays with the group.
+// schedule (the schedule section gives it type 9161), at the current date; the number found
+// stays with the group.
 TEST(GroupFamily, ShiftingInterestReduction) {
   struct Case {
-    int32_t own, group0, second_kind;
+    int32_t own, group0, second_type;
     double value;
     const char *what;
   } cases[] = {
-      {1, 0, 9152, 0.25, "the group's own schedule 1"},
-      {0, 1, 9152, 0.25, "group 0's schedule"},
-      {0, 1, 9161, 0.75, "schedule 2 of the SHIFTR% kind"},
+      {1, 0, 0, 0.25, "the group's own schedule 1"},
+      {0, 1, 0, 0.25, "group 0's schedule"},
+      {0, 1, 9161, 0.75, "schedule 2 of the SHIFTR% type"},
       {0, 0, 9161, 0.75, "schedule 2 without a number anywhere"},
   };
   for (const Case &c : cases) {
@@ -286,7 +320,8 @@ TEST(GroupFamily, ShiftingInterestReduction) {
     schedp one = m.add_sched(1, "SHIFT%", 9160);
     one->s_dates = {20250101, 20260101};
     one->s_values = {0.5, 0.25};
-    schedp two = m.add_sched(2, "SHIFTR%", c.second_kind);
+    schedp two = m.add_sched(2, "SHIFTR%");
+    two->s_type = c.second_type;
     two->s_dates = {20250101, 20260101};
     two->s_values = {1.0, 0.75};
     m.deal.v_groups[1]->shiftr_sched = c.own;
@@ -305,6 +340,39 @@ TEST(GroupFamily, ShiftingInterestReduction) {
   EXPECT_THAT(m.msg(), HasSubstr("\"SHIFTR%\" schedule not found"));
   m.eval("SHIFTR%", {1, 2}, &jump);
   EXPECT_THAT(m.msg(), HasSubstr("SHIFTR%() expects at most 1 args, but 2 passed"));
+}
+
+// SHIFT% of a group and the system symbols SHIFT% and SHIFTR% (group 0's) read the group's
+// shifting-interest fraction and reduction: group 1 without a schedule of its own takes group
+// 0's, whose value at the current date is the second step's 0.25.
+TEST(GroupFamily, ShiftingInterestFractionAndSymbols) {
+  GroupModel m;
+  m.add_group(0, "G0");
+  m.deal.curdate = 20250315;
+  schedp one = m.add_sched(1, "SHIFT%", 0);
+  one->s_type = 9160;
+  one->s_dates = {20250101, 20260101};
+  one->s_values = {0.5, 0.25};
+  schedp two = m.add_sched(2, "SHIFTR%", 0);
+  two->s_type = 9161;
+  two->s_dates = {20260101};
+  two->s_values = {0.75};
+  m.deal.v_groups[0]->shiftint_sched = 1;
+  int jump = 0;
+  EXPECT_DOUBLE_EQ(m.eval("SHIFT%", {1}, &jump), 0.25);
+  EXPECT_EQ(jump, 0) << m.msg();
+  exprp e = cm_pars_expr_str(&m.deal, "1");
+  cm_free_active_tmpbuffs(&m.deal);
+  double shift = -1, shiftr = -1;
+  EXPECT_EQ(m.land([&] {
+    shift = cmo_eval_symnames(e, CMO_SYM_SHIFT_PCT, 0);
+    shiftr = cmo_eval_symnames(e, CMO_SYM_SHIFTR_PCT, 0);
+  }),
+            0)
+      << m.msg();
+  EXPECT_DOUBLE_EQ(shift, 0.25);
+  EXPECT_DOUBLE_EQ(shiftr, 0.75);
+  free_expr_unlink(e);
 }
 
 // GROUP_NAME gives the code of the group's name in the calling expression's string table, the
