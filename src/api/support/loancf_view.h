@@ -24,9 +24,11 @@ void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *env);
 // `deal` is a whole-loan deal; clears them otherwise. Records the flag they were set for.
 void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block);
 
-// Makes the view show pool `pip` of `block`: wires it when `block` is not the block shown,
-// re-points the loss vectors when the pool's deal is of the other kind (whole-loan or not) than
-// the one they were set for, then keeps only the groups the pool uses: the extra loan vector for
+// Makes the view show pool `pip` of `block`: wires the whole view again for every pool, even
+// when `block` is the block shown already (the groups one pool drops another may use, so each
+// pool starts from the whole view; the thread lock is taken each time), re-points the loss
+// vectors when the pool's deal is of the other kind (whole-loan or not) than the one they were
+// set for, then keeps only the groups the pool uses: the extra loan vector for
 // a credit-default swap, the reverse-mortgage group for a pool with a reverse-mortgage record,
 // the student-loan group for a student loan, the further loan vectors (after the first, which is
 // always kept) in a deal with loan data. `period` is the collateral period handed over (0: all).

@@ -85,7 +85,7 @@ void cm_loan_cb_period_reductions(loan_call &c) {
 
 void cm_loan_cb_period_adjustments(loan_call &c) {
   // A loan without adjustments writes no per-loan vector: the pool's projection started them
-  // empty (cm_clear_loancf_cfadj).
+  // empty (cm_clear_loancf_vects).
   if (!(c.w->fx.w_cb_flags & kCallsAdjustments)) return;
   wad *m = &cm_loan_cb_work_area(c);
   mb &b = *c.block;

@@ -65,8 +65,13 @@ cmo_loancf_vects *cm_loancf_vects(cmop deal) {
   return cm_collat_run(cm_thread_get_matriarch_cmop(deal)).ovrd.loancf.get();
 }
 
-void cm_clear_loancf_cfadj(cmop deal) {
+void cm_clear_loancf_vects(cmop deal) {
   cmo_loancf_vects *v = cm_loancf_vects(deal);
   if (!v) return;
-  for (std::vector<double> &a : v->cfadj) std::fill(a.begin(), a.end(), 0.0);
+  const auto empty = [](std::vector<double> &a) { std::fill(a.begin(), a.end(), 0.0); };
+  empty(v->extra);
+  std::for_each(v->rml.begin(), v->rml.end(), empty);
+  std::for_each(v->stl.begin(), v->stl.end(), empty);
+  std::for_each(v->cfadj.begin(), v->cfadj.end(), empty);
+  std::for_each(v->addl.begin(), v->addl.end(), empty);
 }

@@ -30,7 +30,9 @@ void cm_alloc_loancf_vects_mbp(cmop deal, mb *block, cmoenv *env, int32_t free_f
 // no per-loan vectors for such pools.
 cmo_loancf_vects *cm_loancf_vects(cmop deal);
 
-// Empties the per-loan cash-flow adjustment vectors before a pool is projected: a loan whose
-// periods run without the per-period loan callback writes none, and must not show what the
-// previous pool or run left there.
-void cm_clear_loancf_cfadj(cmop deal);
+// Empties every per-loan vector the family keeps (the extra loan vector, the reverse-mortgage,
+// student-loan, cash-flow adjustment and further loan groups, the delinquent amount among them)
+// before a pool is projected: a loan writes only the periods and groups it uses (none when its
+// periods run without the per-period loan callback), and must not show what the previous pool
+// or run left there.
+void cm_clear_loancf_vects(cmop deal);

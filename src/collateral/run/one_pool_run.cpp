@@ -624,7 +624,7 @@ int32_t cm_project_pool_block(cmop deal, pool *pip, mb *mbp, int32_t n, int32_t 
                               mbp->mb_vbalance, mbp->mb_vschedprincipal), 0);
   }
   if (pip->pi_category == CMO_POOL_CAT_CASH) return cm_cash_calcflows(deal, pip, mbp);
-  cm_clear_loancf_cfadj(deal);
+  cm_clear_loancf_vects(deal);
   const uint8_t unit = mbp->hd.mb_def_type & ~kDefaultUnitMask;
   if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, pip);
   mbp->hd.mb_end_bal = 0.0;

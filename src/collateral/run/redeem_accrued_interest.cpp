@@ -13,6 +13,7 @@
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/conversion/pool_to_block.h"
+#include "collateral/groups/pool_periods.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -134,6 +135,15 @@ double accrual_days(const mb &b, int32_t j, int32_t method, accrual_period a) {
   return d > 0.0 ? d : cmo_daycount_orig(method, a.end, a.start);
 }
 
+// The pool period whose cash falls into collateral period p: a pool period paying after p's
+// determination date belongs to the next collateral period, one paying on or before the previous
+// determination date to the one before, so collateral period p then holds the pool period
+// before p, or the one after it.
+int32_t pool_period_of(cmop deal, const pool *pip, int32_t p) {
+  const int32_t c = cm_pool_per_to_coll_per(deal, pip, p, nullptr, 0);
+  return c > p ? p - 1 : c < p ? p + 1 : p;
+}
+
 struct accrual_inputs {
   int32_t k = 0;            // periods the copy ran
   int32_t days = 0;         // days from the accrual period's start to the redemption date
@@ -193,12 +203,14 @@ double cm_compute_redeem_with_accruedint(cmop deal, pool *pip, int32_t p, int32_
   in.days = cmo_daycount_orig(cm_daycount_method(dc, nullptr, p), date, in.period.start);
   in.next_method = cm_daycount_method(dc, nullptr, p + 1);
   const int32_t wanted = in.two ? 2 : 1;
-  // A whole run has run the engine past the periods wanted: its pool block holds them already,
-  // the period of the termination standing at cell p.
+  // A whole run has run the engine past the periods wanted: its pool block holds them already.
+  // The block is on pool periods: the termination stands at the pool period that falls into
+  // collateral period p.
   const mb *block = cm_thread_get_pool_mbp(deal);
-  if (!pip->run.pi_workp && block && w->fx.w_per >= p + wanted) {
+  const int32_t q = pool_period_of(deal, pip, p);
+  if (!pip->run.pi_workp && block && w->fx.w_per >= q + wanted) {
     in.k = wanted;
-    return accrued_of(*block, p, in);
+    return accrued_of(*block, q, in);
   }
   engine_copy copy(deal);
   if (!make_copy(deal, pip, *w, copy)) return 0.0;

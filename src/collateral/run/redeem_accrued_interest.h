@@ -17,5 +17,6 @@ struct pool;
 // period (two when the date lies in the accrual period after period p) and the accrual
 // period's interest is taken for the days from its start to the date, plus the interest left
 // unpaid before it; a whole run, whose block has run past those periods already, reads them
-// from the block instead. A copy that cannot be made gives 0.
+// from the block instead, from the pool period that falls into collateral period p. A copy
+// that cannot be made gives 0.
 double cm_compute_redeem_with_accruedint(cmop deal, pool *pip, int32_t p, int32_t date);

@@ -386,16 +386,12 @@ void add_to_groups(const period &c) {
 }
 
 // The loan's nine amounts of the period into the per-loan student-loan vectors that a host's pool
-// callback reads (only while a pool callback is installed). The loan's first period clears what
-// the previous loan left in them.
+// callback reads (only while a pool callback is installed). The pool's projection started them
+// empty (cm_clear_loancf_vects), so nothing of the previous loan or run is left in them.
 void add_to_loan_vectors(const period &c) {
   cmo_loancf_vects *v = cm_loancf_vects(c.deal);
   if (!v || v->stl[0].empty() || c.p < 1 || c.p >= CMO_LOANCF_VECTSIZE) return;
-  for (int32_t k = 0; k < CMO_LOANCF_NSTL; ++k) {
-    std::vector<double> &loan = v->stl[k];
-    if (c.p == 1) std::fill(loan.begin(), loan.end(), 0.0);
-    loan[c.p] = amount(c.ws, k);
-  }
+  for (int32_t k = 0; k < CMO_LOANCF_NSTL; ++k) v->stl[k][c.p] = amount(c.ws, k);
 }
 
 } // namespace

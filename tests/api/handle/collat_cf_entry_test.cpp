@@ -282,7 +282,8 @@ TEST(CollatCfEntry, TheHostReadsAPlainLoansAdjustmentVectors) {
 // In a whole-loan deal run with a delinquency rate of 5 percent, the plain loan's delinquency
 // vector holds, period by period, 5 percent of the balance it closed the period with (the loan
 // defaults nothing, so it carries no balance outside its principal), and its group's delinquent
-// amounts hold at least the loan's.
+// amounts hold at least the loan's. The next run, without the rate, writes no delinquent
+// amounts: every loan's vector shows none of the first run's.
 TEST(CollatCfEntry, TheHostReadsAWholeLoansDelinquentAmounts) {
   OpenedDeal d("WLSTLRUN");
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
@@ -307,6 +308,13 @@ TEST(CollatCfEntry, TheHostReadsAWholeLoansDelinquentAmounts) {
     some = some || plain.delinquent[p] > 0;
   }
   EXPECT_TRUE(some) << "the loan is delinquent while it is outstanding";
+  const std::vector<SeenAdj> again = run_adj(d);
+  ASSERT_EQ(again.size(), 2u);
+  for (const SeenAdj &a : again) {
+    SCOPED_TRACE(a.pool);
+    ASSERT_EQ(a.delinquent.size(), a.balance.size()) << "the view shows the vector";
+    for (int32_t p = 0; p <= a.nper; ++p) EXPECT_EQ(a.delinquent[p], 0.0) << "period " << p;
+  }
   ocmo_get_collat_cf(d.h, nullptr, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "clock/deal_clock.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/pool_to_block.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/collateral/pool_paydate.h"
@@ -69,12 +70,13 @@ struct AccruedInterest : DealRun {
   }
 };
 
-// The redemption dates of period 3 and what they accrue, from the reference run's periods 4
-// and 5.
-void expect_accrual_periods(AccruedInterest &t) {
+// The redemption dates of collateral period 3 and what they accrue, from the reference run's
+// pool periods after `cell`, the pool period that falls into collateral period 3.
+void expect_accrual_periods(AccruedInterest &t, int32_t cell = 3) {
   const int32_t p = 3;
   const int32_t s = t.pay_date(p), e = t.pay_date(p + 1);
-  const double first = t.reference->mb_vinterest[4], second = t.reference->mb_vinterest[5];
+  const double first = t.reference->mb_vinterest[cell + 1];
+  const double second = t.reference->mb_vinterest[cell + 2];
   ASSERT_GT(first, 0.0);
   ASSERT_EQ(cmo_daycount_orig(DC_30360, e, s), 30) << "a monthly accrual period";
   const int32_t mid = add_yyyymmdd_cal(s, 15), next = add_yyyymmdd_cal(e, 10);
@@ -107,6 +109,26 @@ TEST_F(AccruedInterest, AWholeRunReadsThePeriodsFromItsBlock) {
   const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
   deal->pool_mbp = reference;
   expect_accrual_periods(*this);
+  EXPECT_EQ(reference->mb_workp->fx.w_per, 5) << "the block's run has not moved";
+}
+
+// The pool pays on the 10th, after the determination date on the 5th of the month before the
+// deal's pay month: each pool period falls into the next collateral period, so collateral
+// period 3 holds pool period 2 and its accrual period is pool period 3's. A whole run reads the
+// block from pool period 2 on.
+TEST_F(AccruedInterest, AWholeRunReadsTheBlockOnPoolPeriods) {
+  const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
+  loanattr la{};
+  la.la_payday = 10;
+  const cm_restore_on_exit<loanattr *> pay_day(pip->pi_loanattrp, &la);
+  deal_clock_info &dci = deal->clock.dci;
+  const cm_restore_on_exit<int32_t> determ_day(dci.dci_collat_determination_day, 5);
+  const cm_restore_on_exit<int32_t> determ_months(dci.dci_determ_months, 1);
+  const cm_restore_on_exit<std::vector<int32_t>> determ_cache(deal->clock.determ_dates, {});
+  deal->pool_mbp = reference;
+  for (int32_t q = 2; q <= 4; ++q)
+    ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, q, nullptr, 0), q + 1) << "pool period " << q;
+  expect_accrual_periods(*this, 2);
   EXPECT_EQ(reference->mb_workp->fx.w_per, 5) << "the block's run has not moved";
 }
 
