@@ -151,7 +151,7 @@ double coupon(blk_call &call, int32_t a) {
       b->blk_curcpn = s->block_coupon(deal, b, 0);
     }
   }
-  if (a >= 0 || blk_counts_in_class_sums(b)) return b->blk_curcpn;
+  if (a >= 0 || cm_blk_counts_in_class_sums(b)) return b->blk_curcpn;
   return 0.0;
 }
 
