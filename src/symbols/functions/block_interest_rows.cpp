@@ -37,9 +37,11 @@ void earn(blk_call &call, blkp b) {
 }
 
 // The earnings of a block that pays this period, when the interest step has not reached it.
+// Earnings recorded for the period are read as they stand, without the payment layer.
 void earnings_if_due(blk_call &call, blkp b) {
-  if (b->b_int_per != call.deal->curper && is_due(call, b) && run_started(call.deal))
-    earn(call, b);
+  if (b->b_int_per == call.deal->curper) return;
+  if (auto s = cm_block_interest_services_for(call.deal, blk_fcn_name(call.row)))
+    s->earnings_if_due(call.deal, b);
 }
 
 // The coupon-cap shortfall of a capped block that pays this period, computed now when the
