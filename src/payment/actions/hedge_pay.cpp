@@ -15,7 +15,6 @@
 #include "payment/interest/amount_interest.h"
 #include "payment/interest/block_earnings.h"
 #include "payment/rules/debugger_seams.h"
-#include "payment/rules/expectations.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/source_deduction.h"
 #include "symbols/functions/stdvar_eval.h"
@@ -103,9 +102,7 @@ void shortfall_interest(cmop deal, const hedge *h, hleg *leg, bool active) {
 // computed yet (a hedge asked about before it) gets its earnings computed now, when its interest
 // is due this period and the run has started.
 double optimal_interest(cmop deal, blkp b) {
-  if (b->b_int_per != deal->curper && cm_block_is_due(deal, b) &&
-      deal->curper >= deal->clock.startper)
-    cmo_earnings_on_block(deal, b, b->b_ndays_accrue, 1);
+  cm_block_earnings_if_due(deal, b);
   return b->b_int_per == deal->curper ? b->blk_period_int : 0.0;
 }
 

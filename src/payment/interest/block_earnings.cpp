@@ -18,6 +18,7 @@
 #include "payment/interest/block_coupons.h"
 #include "payment/interest/block_interest.h"
 #include "payment/rules/debugger_seams.h"
+#include "payment/rules/expectations.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
 #include "util/payday_date.h"
@@ -300,4 +301,10 @@ double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode) 
   if (cm_is_bond_block(deal, block) && !block->b_excl_optimal)
     deal->intstep.bond_int_optimal += interest;
   return interest;
+}
+
+void cm_block_earnings_if_due(cmop deal, blkp block) {
+  if (block->b_int_per != deal->curper && cm_block_is_due(deal, block) &&
+      deal->curper >= deal->clock.startper)
+    cmo_earnings_on_block(deal, block, block->b_ndays_accrue, 1);
 }

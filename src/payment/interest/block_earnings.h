@@ -53,3 +53,7 @@ double cm_irr_block_interest(cmop deal, blkp block, const cmo_irr *irr, double b
 // block's to the bonds' optimal interest). Mode 0 computes only. Mode 2 computes only, on the
 // period run's one-shot balance (balred_last_x) in place of the block's, which it clears.
 double cmo_earnings_on_block(cmop deal, blkp block, int32_t days, int32_t mode);
+// The period's earnings of a block that pays this period (mode 1, for its accrual days), when
+// the interest step has not computed them yet and the run has started; a formula or a hedge leg
+// that asks for them early finds them recorded, and the interest step finds them done.
+void cm_block_earnings_if_due(cmop deal, blkp block);

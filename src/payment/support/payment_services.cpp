@@ -50,6 +50,7 @@ void cm_install_payment_services() {
   cm_install_drsf_info(cmo_eval_drsf_info);
   static const cm_block_interest_services block_interest{
       .earnings_on_block = cmo_earnings_on_block,
+      .earnings_if_due = cm_block_earnings_if_due,
       .couponcap_shortfall = cm_calc_block_shortfall_couponcap,
       .block_coupon = cmo_get_block_coupon,
       .block_is_due = cm_block_is_due};

@@ -112,10 +112,6 @@ blkp blk_single_block(cmop deal, int32_t row, int32_t no) {
   return c->class_vblocks[0];
 }
 
-bool blk_counts_in_class_sums(const block *b) {
-  return !b->blk_pseudo || b->blk_tr_kind == CMO_TK_EXCHANGE;
-}
-
 double blk_row_alone(cmop deal, int32_t row, int32_t a) {
   const blk_row &r = *row_of(row);
   blk_call call{deal, row, cm_deal_names(deal).fcn_start_blk + row, nullptr, 0, 0};

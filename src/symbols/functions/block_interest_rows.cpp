@@ -37,9 +37,11 @@ void earn(blk_call &call, blkp b) {
 }
 
 // The earnings of a block that pays this period, when the interest step has not reached it.
+// Earnings recorded for the period are read as they stand, without the payment layer.
 void earnings_if_due(blk_call &call, blkp b) {
-  if (b->b_int_per != call.deal->curper && is_due(call, b) && run_started(call.deal))
-    earn(call, b);
+  if (b->b_int_per == call.deal->curper) return;
+  if (auto s = cm_block_interest_services_for(call.deal, blk_fcn_name(call.row)))
+    s->earnings_if_due(call.deal, b);
 }
 
 // The coupon-cap shortfall of a capped block that pays this period, computed now when the
@@ -151,7 +153,7 @@ double coupon(blk_call &call, int32_t a) {
       b->blk_curcpn = s->block_coupon(deal, b, 0);
     }
   }
-  if (a >= 0 || blk_counts_in_class_sums(b)) return b->blk_curcpn;
+  if (a >= 0 || cm_blk_counts_in_class_sums(b)) return b->blk_curcpn;
   return 0.0;
 }
 

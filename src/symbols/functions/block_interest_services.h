@@ -12,6 +12,9 @@
 struct cm_block_interest_services {
   // The block's earnings of the period (cmo_earnings_on_block: deal, block, days, mode).
   double (*earnings_on_block)(cmop deal, blkp block, int32_t days, int32_t mode) = nullptr;
+  // The block's earnings of the period when it pays this period, the run has started and the
+  // interest step has not computed them yet (cm_block_earnings_if_due: deal, block).
+  void (*earnings_if_due)(cmop deal, blkp block) = nullptr;
   // The block's coupon-cap shortfall of the period, stored and stamped on the block.
   void (*couponcap_shortfall)(cmop deal, blkp block) = nullptr;
   // The block's coupon of the period (cmo_get_block_coupon: deal, block, force).

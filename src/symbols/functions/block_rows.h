@@ -8,6 +8,7 @@
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
 #include "deal/record/deal.h"
+#include "symbols/collateral/class_block_sums.h"
 
 // One call of a block function while its arguments are walked. A row reads the resolved
 // argument it is given; the few rows that look further (the decimals of EXCEED_ORIG_PCT, the
@@ -97,24 +98,12 @@ classp cmsymbl_class_chk(cmop deal, int32_t row, int32_t no);
 // has its members (a class of more members is fatal; its first member stands then).
 blkp blk_single_block(cmop deal, int32_t row, int32_t no);
 
-// Whether a member block counts in class sums: blocks of pseudo tranches count only when their
-// tranche is an EXCHANGE tranche, as in cm_class_sum_blks2.
-bool blk_counts_in_class_sums(const block *b);
-
-// The sum of `value(block)` over the class's member blocks that count in class sums.
-template <typename F> double blk_class_sum(const cmo_class *c, F value) {
-  double sum = 0.0;
-  for (int32_t k = 0; k < c->class_nblocks && c->class_vblocks; ++k)
-    if (blk_counts_in_class_sums(c->class_vblocks[k])) sum += value(c->class_vblocks[k]);
-  return sum;
-}
-
 // A block-or-class row of one amount: the block's, or the class sum (0 over a class without
 // members; the rows that need the members check them themselves).
 template <typename F> double blk_block_or_class(blk_call &call, int32_t a, F value) {
   if (a < 0) {
     classp c = blk_class_arg(call.deal, a);
-    return c ? blk_class_sum(c, value) : 0.0;
+    return c ? cm_class_sum_blks2(call.deal, c, value, 0) : 0.0;
   }
   blkp b = blk_block_arg(call.deal, a);
   return b ? value(b) : 0.0;

@@ -40,16 +40,17 @@ template <typename F> double over_leaf_classes(const cmo_class *c, F leaf) {
 
 // Accumulated writedown interest of a class: what its blocks accumulated and what the class
 // carries itself (a class that does not accumulate it on its blocks).
-double class_wdbalint_accum(const cmo_class *c) {
+double class_wdbalint_accum(cmop deal, const cmo_class *c) {
   return c->class_carried_shortfalls[CMO_SHORTFALL_WDBALINT] +
-         blk_class_sum(c, [](const block *b) {
+         cm_class_sum_blks2(deal, c, [](const block *b) {
            return b->blk_accum_shortfall[CMO_SHORTFALL_WDBALINT];
-         });
+         }, 0);
 }
 
 double wdbalint_accum(blk_call &call, int32_t a) {
   classp c = cmsymbl_class_chk(call.deal, call.row, a);
-  return c ? over_leaf_classes(c, class_wdbalint_accum) : 0.0;
+  const auto leaf = [&](const cmo_class *l) { return class_wdbalint_accum(call.deal, l); };
+  return c ? over_leaf_classes(c, leaf) : 0.0;
 }
 
 double wdbalint(blk_call &call, int32_t a) {

@@ -196,17 +196,20 @@ TEST(HedgePay, InterestOnTheShortfallByFormulaOrDayCount) {
 // An OPTIMAL_INTPMT leg asked about before the interest step has run for the period: the block's
 // earnings are computed then (1,000 at 6 % for 30 days of 360, 5.00) and recorded on the block,
 // so the interest step does not compute them again. A block not due this period, or a period
-// before the run's start, gives 0 and computes nothing.
+// before the run's start, gives 0 and computes nothing; earnings recorded for the period are
+// read, not computed again.
 TEST(HedgePay, OptimalInterestBeforeTheInterestStep) {
   struct Case {
     int32_t first_pay_per, startper;
+    bool recorded; // the interest step has recorded 7.00 for the period
     double owed;
     bool computed;
     const char *reason;
   } cases[] = {
-      {1, 1, 5.0, true, "due, the run started: computed now"},
-      {3, 1, 0.0, false, "not due before its first pay period"},
-      {1, 2, 0.0, false, "before the run's start period"},
+      {1, 1, false, 5.0, true, "due, the run started: computed now"},
+      {3, 1, false, 0.0, false, "not due before its first pay period"},
+      {1, 2, false, 0.0, false, "before the run's start period"},
+      {1, 1, true, 7.0, true, "recorded for the period: read as it stands"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.reason);
@@ -218,7 +221,8 @@ TEST(HedgePay, OptimalInterestBeforeTheInterestStep) {
     b.blk_base_stage.stage_daycount = std::make_unique<daycount>();
     b.b_ndays_accrue = 30;
     b.b_first_pay_per = c.first_pay_per;
-    b.b_int_per = 0;
+    b.b_int_per = c.recorded ? d.deal.curper : 0;
+    b.blk_period_int = c.recorded ? 7.0 : 0.0;
     d.deal.clock.startper = c.startper;
     EXPECT_NEAR(d.owed(l), c.owed, 1e-9);
     EXPECT_EQ(b.b_int_per == d.deal.curper, c.computed);

@@ -611,8 +611,9 @@ TEST(BlockFamily, TotalPaybackDue) {
 namespace {
 
 // Interest services that stand for the interest step: blocks 1 and 3 pay this period, block 2
-// does not; the earnings of a block are 10 times its number and are counted, a coupon computed
-// for a block is 9.
+// does not; the earnings of a block are 10 times its number and are counted, the earnings of a
+// paying block are computed once a period from the run's start, a coupon computed for a block
+// is 9.
 struct FakeInterest {
   int earnings = 0, coupons = 0;
   cm_block_interest_services services;
@@ -624,6 +625,10 @@ struct FakeInterest {
       b->b_int_per = deal->curper;
       b->blk_period_int = 10.0 * b->blk_no;
       return b->blk_period_int;
+    };
+    services.earnings_if_due = [](cmop deal, blkp b) {
+      if (b->b_int_per != deal->curper && b->blk_no != 2 && deal->clock.startper <= deal->curper)
+        current->services.earnings_on_block(deal, b, b->b_ndays_accrue, 1);
     };
     services.couponcap_shortfall = [](cmop deal, blkp b) {
       b->b_cpcap_per = deal->curper;
