@@ -11,6 +11,7 @@
 #include "collateral/groups/pool_terms.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
@@ -62,12 +63,6 @@ int32_t reremic_cfs_special(cmop deal) {
   return cfa ? cfa->cfa_reremic_cfs_special : 0;
 }
 
-// A child deal that is parsed: set, and not the pool's own name standing in for one.
-cmop parsed_child(const pool *pip) {
-  cmop child = pip->pi_cmop;
-  return child && static_cast<const void *>(child) != pip->pi_pnum ? child : nullptr;
-}
-
 // The months between payments of the block's stage in force at the date; its current stage is
 // put back afterwards.
 int32_t stage_months(cmop child, blkp b, int32_t date) {
@@ -93,7 +88,7 @@ bool cm_runs_saved_child_sched(cmop deal, const pool *pip) {
 }
 
 void cm_init_saved_child_sched(cmop deal, pool *pip) {
-  cmop child = parsed_child(pip);
+  cmop child = cm_pi_parsed_child(pip);
   if (!child) return;
   const blkp b = cmo_child_trname_to_first_blkp(deal, child, pip->pi_pooltype, 0);
   if (!b) return;

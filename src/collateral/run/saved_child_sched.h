@@ -41,9 +41,10 @@ bool cm_runs_saved_child_sched(cmop deal, const pool *pip);
 // Nothing happens unless the pool's child deal is parsed.
 void cm_init_saved_child_sched(cmop deal, pool *pip);
 
-// Starts the pool's saved schedule afresh: the pool gets a servicing record (marked as set by
-// the engine) whose schedule is emptied with room for `room` periods, and the remaining term is
-// aligned (cm_init_saved_child_sched).
+// Starts the pool's saved schedule afresh: the pool gets a servicing record, made when missing,
+// whose made-by-seasoning mark (bit 128 of its second flag word) is cleared and whose schedule is
+// emptied with room for `room` periods, and the remaining term is aligned
+// (cm_init_saved_child_sched).
 void cm_start_saved_child_sched(cmop deal, pool *pip, int32_t room);
 
 // Adds one child period's amounts at the pool payment period that holds it: a pool paying less

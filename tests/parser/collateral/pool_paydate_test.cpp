@@ -115,4 +115,31 @@ TEST(PoolPaydate, ChildBackedPoolWithoutItsTrancheHasNone) {
   l.pip->pi_cmop = nullptr;
 }
 
+// The own-name marker stands for re-securitised collateral whose child deal is not parsed: no
+// child tranche to pay by, and the loan's own pay day and rule do not serve it either.
+TEST(PoolPaydate, OwnNameMarkerHasNoPayDate) {
+  const struct {
+    bool marker;
+    int32_t want;
+    const char *why;
+  } cases[] = {
+      {false, 20240610, "no link: the loan's Monday pay day"},
+      {true, 0, "the marker: no pay date"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("");
+    l.deal.clock.coll_payday = kCollPayday;
+    cm_pars_make_loanattrp(&l.deal, l.pip)->la_payday = 10;
+    set_rule(&l.deal, l.pip, &cmpiserv::cmpiserv_businessday, BD_FOLLOWING);
+    if (c.marker) l.pip->pi_cmop = reinterpret_cast<cmo *>(l.pip->pi_pnum);
+    int32_t got = -1;
+    EXPECT_EQ(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, 20240625); }),
+              0)
+        << l.text();
+    EXPECT_EQ(got, c.want);
+    l.pip->pi_cmop = nullptr;
+  }
+}
+
 } // namespace
