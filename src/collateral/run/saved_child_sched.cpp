@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api/ocmo_cfassum.h"
 #include "clock/block_dates.h"
 #include "clock/block_stages.h"
 #include "clock/child_updates.h"
@@ -15,7 +14,6 @@
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
-#include "deal/runstate/prepay_curves.h"
 #include "parser/children/child_tranche_lookup.h"
 
 const char CMO_SEAM_SAVED_SCHED_AMORT[] =
@@ -58,11 +56,6 @@ void take_child_business_days(cmop deal, const pool *pip, cmop child) {
     cm_not_supported(deal, "Business-day convention of the child tranche of pool", pip->pi_pnum);
 }
 
-int32_t reremic_cfs_special(cmop deal) {
-  const cfassum *cfa = cm_active_cfassump(deal);
-  return cfa ? cfa->cfa_reremic_cfs_special : 0;
-}
-
 // The months between payments of the block's stage in force at the date; its current stage is
 // put back afterwards.
 int32_t stage_months(cmop child, blkp b, int32_t date) {
@@ -77,14 +70,8 @@ int32_t stage_months(cmop child, blkp b, int32_t date) {
 } // namespace
 
 bool cm_saves_child_sched(cmop deal, const pool *pip) {
-  return (reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
+  return (cm_reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
          !cm_is_pseudo_pool(pip);
-}
-
-bool cm_runs_saved_child_sched(cmop deal, const pool *pip) {
-  const cmpiserv *serv = pip->pi_cmpiservp;
-  return (reremic_cfs_special(deal) & OCMORCFS_USE_SAVED_SCHEDULED) && !deal->parent && serv &&
-         serv->serv_saved_sched.count >= 1;
 }
 
 void cm_init_saved_child_sched(cmop deal, pool *pip) {

@@ -79,9 +79,10 @@ int32_t child_pool_paydate(cmop deal, const pool *pip, int32_t paydate) {
 
 int32_t cm_coll_paydate_to_bd_adj_pool_paydate(cmop deal, const pool *pip, int32_t paydate) {
   if (cm_pi_parsed_child(pip)) return child_pool_paydate(deal, pip, paydate);
-  // The marker's pool has neither a child tranche nor loan terms of its own to pay by. (A run
-  // from the saved child schedule sets the link aside, to NULL, and takes the ordinary path.)
-  if (cm_pi_has_own_name_marker(pip) || pip->pi_category == CMO_POOL_CAT_PSEUDO) return 0;
+  // The marker's pool pays by its own loan terms only while it runs as its own collateral, from
+  // its saved child schedule; otherwise it has no pay date.
+  if (cm_pi_has_own_name_marker(pip) && !cm_runs_saved_child_sched(deal, pip)) return 0;
+  if (pip->pi_category == CMO_POOL_CAT_PSEUDO) return 0;
   const loanattr *la = pip->pi_loanattrp;
   const int32_t payday = la && la->la_payday > 0 ? la->la_payday : 1;
   const int32_t date = cm_coll_paydate_to_loandate(deal, paydate, payday);
