@@ -15,6 +15,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/loanstat_buckets.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/pool_cash_services.h"
 #include "parser/features/daycount_rates.h"
@@ -50,7 +51,7 @@ int cusip(const attribute_call &c) { return not_supported(c, "GET_PI_CUSIP"); }
 int bbgid(const attribute_call &c) { return not_supported(c, "GET_PI_BBGID"); }
 
 int is_paid_down(const attribute_call &c) {
-  if (cm_addlinfo_has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_IS_PAIDDOWN");
+  if (cm_pi_parsed_child(c.pip)) return not_supported(c, "GET_PI_IS_PAIDDOWN");
   c.info->retval_int = c.pip->pi_factor < 1e-10 ? 1 : 0;
   return 0;
 }
@@ -76,7 +77,7 @@ int reremic_category(const attribute_call &c) {
       "POOL_INFO ");
 }
 int stated_maturity(const attribute_call &c) {
-  if (cm_addlinfo_has_underlying_deal(c.pip)) return not_supported(c, "GET_PI_STATED_MATURITY");
+  if (cm_pi_parsed_child(c.pip)) return not_supported(c, "GET_PI_STATED_MATURITY");
   c.info->retval_long = 0;
   return 0;
 }
@@ -157,7 +158,7 @@ int loss_amount(const attribute_call &c) {
 
 // Without an underlying deal the weighted-average pool behind the pool is the pool itself.
 int origterm(const attribute_call &c) {
-  if (cm_addlinfo_has_underlying_deal(c.pip))
+  if (cm_pi_parsed_child(c.pip))
     return not_supported(c, "GET_PI_ORIGTERM of a re-remic pool");
   c.info->retval_int = c.pip->pi_origterm;
   return 0;

@@ -17,8 +17,3 @@ pool *cm_addlinfo_request_pool(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int
 // The servicing record made for a loan feature: made when missing, marked as needing the loan
 // callback. NULL only when it cannot be made.
 cmpiserv *cm_addlinfo_feature_piserv(cmop deal, pool *pip);
-
-// The pool stands for a tranche of an underlying deal (its own name marks one not loaded).
-inline bool cm_addlinfo_has_underlying_deal(const pool *pip) {
-  return pip->pi_cmop && static_cast<const void *>(pip->pi_cmop) != pip->pi_pnum;
-}

@@ -7,6 +7,7 @@
 #include "api/addlinfo/pool_changes.h"
 #include "api/addlinfo/pool_input.h"
 #include "collateral/groups/pool_periods.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/definevar.h"
 #include "deal/items/reverse_mortgage.h"
@@ -122,7 +123,7 @@ int product_type(cmop deal, OCMO_ADDL_INFO *info, pool *pip) {
   const bool served_deal =
       deal->cmo_country_code[0] == '\0' || category == kCategoryAgencyCredit ||
       (category == CMO_CATEGORY_WL && (asset == kAssetWholeLoan || asset == kAssetHomeEquity));
-  if (cm_addlinfo_has_underlying_deal(pip))
+  if (cm_pi_parsed_child(pip))
     return cm_addlinfo_fail_text(deal, info, "not supported for structured collateral");
   if (!served_deal)
     return cm_addlinfo_fail_text(deal, info, "only WL and HE and AGENCY_CREDIT deals supported");

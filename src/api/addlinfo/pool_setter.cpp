@@ -9,6 +9,7 @@
 #include "api/addlinfo/rate_setters.h"
 #include "api/addlinfo/student_loan_setters.h"
 #include "api/addlinfo/term_setters.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/period_run_fields.h"
@@ -78,7 +79,7 @@ bool allowed_reinvestment(cmop deal, const pool *pip) {
 
 // The pools the request refuses; 0 when the pool may be set.
 int refused(cmop deal, OCMO_ADDL_INFO *info, const pool *pip) {
-  if (cm_addlinfo_has_underlying_deal(pip))
+  if (cm_pi_parsed_child(pip))
     return cm_addlinfo_fail_text(
         deal, info, "OCMOADDLINFO_SET_PI_INFO could not be called for re-remic POOL_INFO ");
   if (pip->pi_component)

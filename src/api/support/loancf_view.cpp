@@ -33,9 +33,9 @@ static_assert(sizeof(OCMO::ocmo_poolcf_vloss) / sizeof(double *) == kNLoss);
 static_assert(sizeof(OCMO::ocmo_poolcf_vloss_detail) / sizeof(double *) == CMO_MB_NADDLVECTS);
 static_assert(sizeof(OCMO::ocmo_poolcf_vcfadj) / sizeof(double *) == CMO_LOANCF_NCFADJ);
 
-// The loss pointers at `block`'s loss vectors (in the block's order) and, when the caller asked
-// for them, its loss details (the additional vectors), for a whole-loan deal; NULL otherwise, and
-// without a pool callback or a block. The flag they were set for is kept in the view.
+// The five loss pointers at `block`'s loss vectors (in the block's order) for a whole-loan deal;
+// NULL otherwise, and without a pool callback or a block. The flag they were set for is kept in
+// the view.
 void point_losses(OCMO *handle, const mb *block, bool whole_loan) {
   handle->ocmo_poolcf_loss_view = whole_loan ? 1 : 0;
   const bool shown = whole_loan && block && handle->ocmo_pool_cf_fcn;
@@ -45,7 +45,14 @@ void point_losses(OCMO *handle, const mb *block, bool whole_loan) {
       shown ? block->mb_vrecovprincipal : nullptr,
   };
   std::copy(loss, loss + kNLoss, handle->ocmo_poolcf_vloss);
-  const bool detail = shown && handle->ocmo_poolcf_want_loss_detail;
+}
+
+// The loss details (the block's additional vectors) when the caller asked for them, for a
+// whole-loan deal; NULL otherwise, and without a pool callback or a block. They follow the deal
+// the view is wired for, not a child deal whose pool runs later.
+void point_loss_details(OCMO *handle, const mb *block, bool whole_loan) {
+  const bool detail =
+      whole_loan && block && handle->ocmo_pool_cf_fcn && handle->ocmo_poolcf_want_loss_detail;
   for (int32_t k = 0; k < CMO_MB_NADDLVECTS; ++k)
     handle->ocmo_poolcf_vloss_detail[k] = detail ? block->mb_vaddl[k] : nullptr;
 }
@@ -68,6 +75,7 @@ void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *) {
   cm_collat_run(top).ovrd.loancf_shown = block;
   point_view(handle, handle->ocmo_pool_cf_fcn ? cm_collat_run(top).ovrd.loancf.get() : nullptr);
   point_losses(handle, block, deal->items.cmo_whole_loan != 0);
+  point_loss_details(handle, block, deal->items.cmo_whole_loan != 0);
 }
 
 void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block) {

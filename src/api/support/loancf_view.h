@@ -19,9 +19,9 @@ struct pool;
 // handle's. `env` names the environment whose vectors serve the block.
 void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *env);
 
-// Points the five loss pointers at `block`'s loss vectors, and the ten loss-detail pointers at
-// its additional vectors when the caller asked for them (ocmo_poolcf_want_loss_detail), when
-// `deal` is a whole-loan deal; clears them otherwise. Records the flag they were set for.
+// Points the five loss pointers at `block`'s loss vectors when `deal` is a whole-loan deal;
+// clears them otherwise. Records the flag they were set for. The ten loss-detail pointers stay
+// as the wiring (cm_set_loancf_vects_mbp) set them.
 void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block);
 
 // Makes the view show pool `pip` of `block`: wires the whole view again for every pool, even

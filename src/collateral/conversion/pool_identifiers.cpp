@@ -7,6 +7,7 @@
 
 #include "deal/items/blocks.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/pool_child_deal.h"
 #include "parser/features/loan_data_list.h"
 #include "parser/lexer/item_names.h"
 
@@ -16,15 +17,8 @@ constexpr char kNoCusip[] = "XXXXXXXXX";
 constexpr size_t kPoolNumberLen = 6;
 constexpr size_t kCusipLen = 9;
 
-// The child deal behind a re-REMIC pool; NULL for a placeholder, which marks a line whose child
-// deal is not loaded by pointing the link at the pool's own name.
-cmop child_deal(const pool *pip) {
-  const void *link = pip->pi_cmop;
-  return link && link != static_cast<const void *>(pip->pi_pnum) ? pip->pi_cmop : nullptr;
-}
-
 const char *child_tranche_cusip(const pool *pip) {
-  cmop child = child_deal(pip);
+  cmop child = cm_pi_parsed_child(pip);
   if (!child) return nullptr;
   const tranche *t = get_tranche_trp_choice(child, pip->pi_pooltype);
   if (!t || !t->t_cusip[0] || std::strcmp(t->t_cusip, kNoCusip) == 0) return nullptr;

@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api/ocmo_cfassum.h"
 #include "clock/block_dates.h"
 #include "clock/block_stages.h"
 #include "clock/child_updates.h"
 #include "collateral/groups/pool_terms.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
-#include "deal/runstate/prepay_curves.h"
 #include "parser/children/child_tranche_lookup.h"
 
 const char CMO_SEAM_SAVED_SCHED_AMORT[] =
@@ -57,17 +56,6 @@ void take_child_business_days(cmop deal, const pool *pip, cmop child) {
     cm_not_supported(deal, "Business-day convention of the child tranche of pool", pip->pi_pnum);
 }
 
-int32_t reremic_cfs_special(cmop deal) {
-  const cfassum *cfa = cm_active_cfassump(deal);
-  return cfa ? cfa->cfa_reremic_cfs_special : 0;
-}
-
-// A child deal that is parsed: set, and not the pool's own name standing in for one.
-cmop parsed_child(const pool *pip) {
-  cmop child = pip->pi_cmop;
-  return child && static_cast<const void *>(child) != pip->pi_pnum ? child : nullptr;
-}
-
 // The months between payments of the block's stage in force at the date; its current stage is
 // put back afterwards.
 int32_t stage_months(cmop child, blkp b, int32_t date) {
@@ -82,18 +70,12 @@ int32_t stage_months(cmop child, blkp b, int32_t date) {
 } // namespace
 
 bool cm_saves_child_sched(cmop deal, const pool *pip) {
-  return (reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
+  return (cm_reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
          !cm_is_pseudo_pool(pip);
 }
 
-bool cm_runs_saved_child_sched(cmop deal, const pool *pip) {
-  const cmpiserv *serv = pip->pi_cmpiservp;
-  return (reremic_cfs_special(deal) & OCMORCFS_USE_SAVED_SCHEDULED) && !deal->parent && serv &&
-         serv->serv_saved_sched.count >= 1;
-}
-
 void cm_init_saved_child_sched(cmop deal, pool *pip) {
-  cmop child = parsed_child(pip);
+  cmop child = cm_pi_parsed_child(pip);
   if (!child) return;
   const blkp b = cmo_child_trname_to_first_blkp(deal, child, pip->pi_pooltype, 0);
   if (!b) return;

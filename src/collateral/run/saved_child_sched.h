@@ -1,7 +1,8 @@
 // The saved schedule of a re-securitised pool: the child tranche's principal and interest per
 // pool payment period, taken from a run of the child deal, so that later runs can drive the
 // loan engine with it instead of running the child deal again. The schedule itself is kept on
-// the pool's servicing record (`cmo_saved_child_sched`, deal/items/pools.h).
+// the pool's servicing record (`cmo_saved_child_sched`, deal/items/pools.h). Whether a pool runs
+// from it is cm_runs_saved_child_sched (deal/items/pool_child_deal.h).
 //
 // Bit value 1 of the run's `cfa_reremic_cfs_special` saves the schedule while the child deal
 // runs (the whole run of one pool, or a payment-by-payment run that starts it at period 1 and
@@ -10,14 +11,11 @@
 
 #include <cstdint>
 
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
 struct mb;
-
-// Bits of cfa_reremic_cfs_special.
-constexpr int32_t CMO_RCFS_SAVE_SCHEDULED = 1;       // save the child schedules while running
-constexpr int32_t OCMORCFS_USE_SAVED_SCHEDULED = 2;  // run from the saved child schedules
 
 // The block's amortisation kind that takes the scheduled principal and interest from the
 // saved-schedule vectors.
@@ -31,19 +29,16 @@ extern const char CMO_SEAM_SAVED_SCHED_AMORT[];
 // the pool is not pseudo.
 bool cm_saves_child_sched(cmop deal, const pool *pip);
 
-// The pool runs as its own collateral from its saved schedule: the assumptions ask for it, the
-// deal is the top deal and the pool's servicing record holds at least one saved period.
-bool cm_runs_saved_child_sched(cmop deal, const pool *pip);
-
 // Aligns the pool's remaining term with the payment periods of its child tranche: when the
 // stage of the tranche's first block in force at the deal's current date pays less often than
 // monthly, the term grows until the child period it ends in is a payment period of that stage.
 // Nothing happens unless the pool's child deal is parsed.
 void cm_init_saved_child_sched(cmop deal, pool *pip);
 
-// Starts the pool's saved schedule afresh: the pool gets a servicing record (marked as set by
-// the engine) whose schedule is emptied with room for `room` periods, and the remaining term is
-// aligned (cm_init_saved_child_sched).
+// Starts the pool's saved schedule afresh: the pool gets a servicing record, made when missing,
+// whose made-by-seasoning mark (bit 128 of its second flag word) is cleared and whose schedule is
+// emptied with room for `room` periods, and the remaining term is aligned
+// (cm_init_saved_child_sched).
 void cm_start_saved_child_sched(cmop deal, pool *pip, int32_t room);
 
 // Adds one child period's amounts at the pool payment period that holds it: a pool paying less

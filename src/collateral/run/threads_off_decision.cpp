@@ -6,22 +6,18 @@
 #include "api/ocmo.h"
 #include "collateral/groups/group_associations.h"
 #include "deal/items/dealrefs.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pools.h"
 #include "deal/record/tranche_store_fields.h"
 #include "deal/threads/thread_control.h"
 
 namespace {
 
-// A pool backed by a child deal: a link that points at the pool's own name is none.
-bool child_backed(const pool *p) {
-  return p->pi_cmop && static_cast<const void *>(p->pi_cmop) != static_cast<const void *>(p->pi_pnum);
-}
-
 // Pools count until two are found: more are never needed.
 int32_t live_child_backed_pools(cmop deal) {
   int32_t n = 0;
   for (pool *p = deal->run.pools; p && n < 2; p = p->pi_next)
-    if (child_backed(p) && !cm_group_not_in_single_tranche_assoc_group(deal, p->pi_groupno)) ++n;
+    if (cm_pi_parsed_child(p) && !cm_group_not_in_single_tranche_assoc_group(deal, p->pi_groupno)) ++n;
   return n;
 }
 

@@ -3,6 +3,7 @@
 
 #include "clock/child_clock.h"
 #include "clock/deal_clock.h"
+#include "deal/items/pool_child_deal.h"
 #include "parser/children/child_tranche_lookup.h"
 
 namespace {
@@ -28,7 +29,10 @@ int32_t child_age(cmop deal, pool *pip) {
 } // namespace
 
 int32_t cm_cur_age_at_pars(cmop deal, pool *pip) {
-  if (pip->pi_cmop) return child_age(deal, pip);
+  if (cm_pi_parsed_child(pip)) return child_age(deal, pip);
+  // Re-securitised collateral without its child deal: the age on its line, never the book-value
+  // age nor less prefunded months.
+  if (cm_pi_has_own_name_marker(pip)) return unset_to_zero(pip->pi_wala);
   int32_t age = unset_to_zero(deal->run.bondval_terms ? pip->pi_bv_wala : pip->pi_wala);
   if (pip->pi_gtpm_kind == kPrefunded && pip->pi_prefund_mos != CMO_PI_UNSET_INT)
     age -= pip->pi_prefund_mos;

@@ -7,6 +7,7 @@
 #include "clock/block_stages.h"
 #include "clock/deal_clock.h"
 #include "clock/tranche_dates.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/children/child_tranche_lookup.h"
 #include "parser/features/loan_dates.h"
@@ -77,7 +78,10 @@ int32_t child_pool_paydate(cmop deal, const pool *pip, int32_t paydate) {
 } // namespace
 
 int32_t cm_coll_paydate_to_bd_adj_pool_paydate(cmop deal, const pool *pip, int32_t paydate) {
-  if (pip->pi_cmop) return child_pool_paydate(deal, pip, paydate);
+  if (cm_pi_parsed_child(pip)) return child_pool_paydate(deal, pip, paydate);
+  // The marker's pool pays by its own loan terms only while it runs as its own collateral, from
+  // its saved child schedule; otherwise it has no pay date.
+  if (cm_pi_has_own_name_marker(pip) && !cm_runs_saved_child_sched(deal, pip)) return 0;
   if (pip->pi_category == CMO_POOL_CAT_PSEUDO) return 0;
   const loanattr *la = pip->pi_loanattrp;
   const int32_t payday = la && la->la_payday > 0 ? la->la_payday : 1;

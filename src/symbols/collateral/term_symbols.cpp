@@ -4,6 +4,7 @@
 #include "clock/block_stages.h"
 #include "clock/child_clock.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/children/child_tranche_lookup.h"
@@ -19,10 +20,8 @@ bool child_referenced(const pool *pip) { return pip->pi_cmop != nullptr; }
 // deal's current one (on the block's pay day), its current stage put back after. 0 without a
 // loaded child deal, without such a tranche or block, or when the block has no stages.
 int32_t child_stage_freqmos(cmop deal, const pool *pip) {
-  // A reference to the pool's own name marks re-securitised collateral whose child deal is not
-  // loaded: no stages to look into.
-  cmop child = pip->pi_cmop;
-  if (!child || static_cast<const void *>(child) == pip->pi_pnum) return 0;
+  cmop child = cm_pi_parsed_child(pip);
+  if (!child) return 0;
   const blkp b = cmo_child_trname_to_first_blkp(deal, child, pip->pi_pooltype, 0);
   if (!b || !b->blk_base_stage.stage_next) return 0;
   const int32_t date = cm_deal_paydate_to_child_paydate(deal, deal->curdate,

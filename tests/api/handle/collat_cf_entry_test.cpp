@@ -320,8 +320,8 @@ TEST(CollatCfEntry, TheHostReadsAWholeLoansDelinquentAmounts) {
 
 // The view's loss pointers show the pool block's five loss vectors in a whole-loan deal, and its
 // ten additional vectors (as the block has them) only when the caller asks for the loss details;
-// in any other deal, or without a pool callback, none. A pool of another deal is shown by its
-// own deal's kind.
+// in any other deal, or without a pool callback, none. A pool of another deal shows the five by
+// its own deal's kind, while the details stay as the top deal's wiring set them.
 TEST(CollatCfEntry, TheViewShowsTheLossVectorsOfAWholeLoanDeal) {
   // The block outlives the deals that show it.
   std::array<double, 15> cells{};
@@ -347,8 +347,9 @@ TEST(CollatCfEntry, TheViewShowsTheLossVectorsOfAWholeLoanDeal) {
       {"not a whole-loan deal", 0, 0, 1, true, false, false},
       {"whole-loan deal", 1, 0, 0, true, true, false},
       {"whole-loan deal, details asked", 1, 0, 1, true, true, true},
-      {"a whole-loan deal's pool in another deal", 0, 1, 1, false, true, true},
-      {"another deal's pool in a whole-loan deal", 1, 0, 1, false, false, false},
+      {"a whole-loan deal's pool in another deal", 0, 1, 1, false, true, false},
+      {"another deal's pool in a whole-loan deal", 1, 0, 1, false, false, true},
+      {"another deal's pool in a whole-loan deal, no details", 1, 0, 0, false, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

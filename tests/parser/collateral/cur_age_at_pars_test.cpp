@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "parser/collateral/keyword_line_fixture.h"
 #include "support/reremic_parent.h"
 
 namespace {
@@ -47,6 +48,37 @@ TEST(CurAgeAtPars, ChildBackedPoolTakesTheChildsPeriod) {
     ASSERT_NE(pip, nullptr);
     pip->pi_wala = 40;
     EXPECT_EQ(cm_cur_age_at_pars(p.deal(), pip), c.want) << c.why;
+  }
+}
+
+// A pool without a link takes the book-value age when the deal runs on book values, less the
+// months of a prefunded loan; the own-name marker (re-securitised collateral without its child
+// deal) takes the age on its line as it stands, an unset one stored as 0.
+TEST(CurAgeAtPars, OwnNameMarkerTakesTheLinesAge) {
+  constexpr uint8_t kPrefunded = 4;
+  const struct {
+    bool marker;
+    int32_t wala, want;
+    const char *why;
+  } cases[] = {
+      {false, 40, 7 - 3, "no link: book-value age less the prefunded months"},
+      {true, 40, 40, "the marker: the line's age, no book value, no prefunding"},
+      {true, CMO_PI_UNSET_INT, 0, "the marker with an unset age"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("");
+    l.deal.run.bondval_terms = 1;
+    l.pip->pi_wala = c.wala;
+    l.pip->pi_bv_wala = 7;
+    l.pip->pi_gtpm_kind = kPrefunded;
+    l.pip->pi_prefund_mos = 3;
+    if (c.marker) l.pip->pi_cmop = reinterpret_cast<cmo *>(l.pip->pi_pnum);
+    EXPECT_EQ(cm_cur_age_at_pars(&l.deal, l.pip), c.want);
+    if (c.marker) {
+      EXPECT_EQ(l.pip->pi_wala, c.want) << "an unset age is stored as read";
+    }
+    l.pip->pi_cmop = nullptr;
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "api/ocmo_cfassum.h"
+#include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/keyword_line_fixture.h"
 
@@ -113,6 +115,47 @@ TEST(PoolPaydate, ChildBackedPoolWithoutItsTrancheHasNone) {
       << l.text();
   EXPECT_EQ(got, 0);
   l.pip->pi_cmop = nullptr;
+}
+
+// The own-name marker stands for re-securitised collateral whose child deal is not parsed: no
+// child tranche to pay by, and the loan's own pay day and rule serve it only while it runs as its
+// own collateral (saved-schedule mode, a saved period, the top deal).
+TEST(PoolPaydate, OwnNameMarkerPaysOnlyAsItsOwnCollateral) {
+  const struct {
+    bool marker;
+    int32_t bits, saved;
+    bool child_deal;
+    int32_t want;
+    const char *why;
+  } cases[] = {
+      {false, 0, 0, false, 20240610, "no link: the loan's Monday pay day"},
+      {true, 0, 0, false, 0, "the marker: no pay date"},
+      {true, OCMORCFS_USE_SAVED_SCHEDULED, 0, false, 0, "the marker without a saved period"},
+      {true, OCMORCFS_USE_SAVED_SCHEDULED, 2, false, 20240610, "the marker run from its schedule"},
+      {true, OCMORCFS_USE_SAVED_SCHEDULED, 2, true, 0, "the marker in a child deal"},
+      {true, CMO_RCFS_SAVE_SCHEDULED, 2, false, 0, "the marker while schedules are saved"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("");
+    cfassum cfa{};
+    cfa.cfa_reremic_cfs_special = c.bits;
+    l.deal.run.ocmo_cfassump = &cfa;
+    l.deal.parent = c.child_deal ? &l.deal : nullptr; // any deal above it
+    l.deal.clock.coll_payday = kCollPayday;
+    cm_pars_make_loanattrp(&l.deal, l.pip)->la_payday = 10;
+    set_rule(&l.deal, l.pip, &cmpiserv::cmpiserv_businessday, BD_FOLLOWING);
+    l.pip->pi_cmpiservp->serv_saved_sched.count = c.saved;
+    if (c.marker) l.pip->pi_cmop = reinterpret_cast<cmo *>(l.pip->pi_pnum);
+    int32_t got = -1;
+    EXPECT_EQ(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, 20240625); }),
+              0)
+        << l.text();
+    EXPECT_EQ(got, c.want);
+    l.pip->pi_cmop = nullptr;
+    l.deal.parent = nullptr;
+    l.deal.run.ocmo_cfassump = nullptr;
+  }
 }
 
 } // namespace
