@@ -2,10 +2,10 @@
 #include "payment/actions/coupon_pay.h"
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/classes.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rule_args.h"
+#include "deal/runstate/period_run_fields.h"
 #include "parser/lexer/item_names.h"
 #include "parser/rules/rule_arg_read.h"
 #include "payment/actions/from_class_share.h"
@@ -24,6 +24,7 @@ const char CMO_MSG_COUPON_BAD_FROM[] = "PAY_COUPON: bad from rule!";
 namespace {
 
 constexpr double kSmallCash = 5e-5;
+constexpr double kNoLimit = 1e20; // an amount no payment reaches
 
 // The interest of the current period of a block whose interest was computed for another period:
 // on the balance it started the period with, left due (or drawn) as the interest step would.
@@ -89,6 +90,15 @@ void coupon_through_account(cmop deal, classp c) {
   for (classp k = c; k; k = k->class_parent) k->class_alloc_int -= cash - left;
 }
 
+// COUPON of a class on a SWAP deal: the class's interest goes to its blocks without a cash
+// limit. The rule's amount and the period's collection amount are lifted to no limit, so each
+// block is offered all of its coupon and only the rule's sources bound what it is paid.
+void coupon_without_limit(cmop deal, classp c) {
+  deal->items.rules.run.cmo_from_amt = kNoLimit;
+  cm_period_run(deal).cash_after_collection = kNoLimit;
+  distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);
+}
+
 } // namespace
 
 void coupon_pay(cmop deal, const prp *clause) {
@@ -99,12 +109,10 @@ void coupon_pay(cmop deal, const prp *clause) {
     block_coupon_pay(deal, clause);
     return;
   }
-  if (deal->hdr.swap_debenture_deal) {
-    cm_not_supported(deal, "COUPON of a class on a SWAP deal", "distr_prorata_to_blocks");
-    return;
-  }
   const cmo_rule_fields &rf = deal->items.rules;
-  if (rf.classes.bucket_phase == 0 && rf.run.src.src_class_clause) {
+  if (deal->hdr.swap_debenture_deal) {
+    coupon_without_limit(deal, c);
+  } else if (rf.classes.bucket_phase == 0 && rf.run.src.src_class_clause) {
     coupon_through_account(deal, c);
   } else {
     distr_prorata_to_blocks(deal, c, CMO_PW_INTEREST);

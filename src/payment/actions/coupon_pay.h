@@ -12,7 +12,9 @@ extern const char CMO_MSG_COUPON_BAD_FROM[]; // "PAY_COUPON: bad from rule!"
 
 // COUPON: when the first argument names a class, the class's interest and then its carried
 // interest shortfall go to its blocks pro rata (through the class's account, from the period's
-// cash, while a FROM CLASS list is the source before any class allocation); otherwise the
+// cash, while a FROM CLASS list is the source before any class allocation; on a SWAP deal its
+// interest alone, with no cash limit: the rule's amount and the period's collection amount
+// become 1e20 and each block is offered all of its coupon); otherwise the
 // arguments are blocks, paid by block_coupon_pay. Nothing happens for a rule without arguments.
 // Every block the action reached is marked as paid by COUPON for the period (b_coupon_paid).
 void coupon_pay(cmop deal, const prp *clause);

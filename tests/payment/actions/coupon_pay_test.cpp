@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "clock/clock_setup.h"
+#include "deal/runstate/period_run_fields.h"
 #include "deal/items/lookups.h"
 #include "deal/items/rule_record_builder.h"
 #include "parser/rules/rules_fixture.h"
@@ -179,15 +180,34 @@ TEST(CouponPay, AClassPaysItsBlocksProRata) {
   EXPECT_NEAR(d.carried(2), 0, kTol);
 }
 
-// A class's COUPON on a SWAP deal pays without a cash limit, which is not built yet.
-TEST(CouponPay, ClassCouponOfASwapDealIsNotBuiltYet) {
-  CouponDeal d("---- INTEREST\nPAY: COUPON ( \"K\" )\n");
-  ASSERT_EQ(d.parsed, 0) << d.msg();
-  d.deal.hdr.swap_debenture_deal = 1;
-  d.period(1, 100);
-  EXPECT_NE(d.msg().find("COUPON of a class on a SWAP deal distr_prorata_to_blocks is not supported yet"),
-            std::string::npos)
-      << d.msg();
+// COUPON of class K on a SWAP deal: each block is offered all of its coupon, whatever the
+// rule's amount, so only the rule's source bounds the payment: with NOWHERE 1,000,000 both
+// coupons (500 and 200) are paid whole; with NOWHERE 600 block 1 takes its 500 and block 2 the
+// 100 left (not 600 x 5/7 and 600 x 2/7, as the pro rata share of an amount would give). The
+// carried shortfall of block 1 (70) is not paid back: a SWAP deal's COUPON pays the interest
+// alone. The period's collection amount is lifted to 1e20, no limit.
+TEST(CouponPay, AClassOfASwapDealIsOfferedItsWholeCoupons) {
+  struct Case {
+    const char *rules;
+    double paid[2];
+  } cases[] = {
+      {"---- INTEREST\nFROM: NOWHERE(1000000)\nPAY: COUPON ( \"K\" )\n", {kDue[0], kDue[1]}},
+      {"---- INTEREST\nFROM: NOWHERE(600)\nPAY: COUPON ( \"K\" )\n", {kDue[0], 600 - kDue[0]}},
+  };
+  for (const Case &c : cases) {
+    CouponDeal d(c.rules);
+    ASSERT_EQ(d.parsed, 0) << d.msg();
+    d.deal.hdr.swap_debenture_deal = 1;
+    const double carried = 70;
+    d.blk(1)->blk_accum_shortfall[CMO_SHORTFALL_INTEREST] = carried;
+    ASSERT_EQ(d.period(1, 0), 0) << c.rules << d.msg();
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(d.blk(i + 1)->blk_int_paid, c.paid[i], kTol) << c.rules << i;
+    EXPECT_EQ(d.blk(1)->blk_shortfall_repaid, 0) << c.rules;
+    EXPECT_NEAR(d.carried(1), carried * (1 + kCoupon[0] / 100 * 30 / 360), kTol)
+        << "the carried shortfall stays, with the month's interest it earned";
+    EXPECT_NEAR(d.carried(2), kDue[1] - c.paid[1], kTol) << c.rules;
+    EXPECT_EQ(cm_period_run(&d.deal).cash_after_collection, 1e20) << c.rules;
+  }
 }
 
 // In a deal whose rules pay coupons the spread leaves out the interest the rules are to pay: of
