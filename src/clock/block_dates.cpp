@@ -8,6 +8,7 @@
 #include "util/business_days.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/payday_date.h"
 
 namespace {
 
@@ -208,6 +209,17 @@ int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate, 
   const deal_clock_info *seg =
       cm_get_deal_clock_info(deal, cm_deal_paydate_to_curper(deal, paydate));
   return addmo_yyyymmdd_valid(start, -(seg->dci_idx_deal_offset - 1));
+}
+
+void cm_set_blk_idx_need_dates(cmop deal, blkp block, int32_t date) {
+  cmo_clock &c = deal->clock;
+  c.idx_need_date =
+      cm_blk_paydate_to_idx_need_date(deal, block, cm_date_with_payday(date, block->b_payday), 1, 0);
+  if (deal->items.uses_index_lags && c.max_block_freq > 1) {
+    const int32_t next = cmo_blk_paydate_to_int_paydate(deal, block, date, 1);
+    c.idx_need_date2 =
+        cm_blk_paydate_to_idx_need_date(deal, block, cm_date_with_payday(next, block->b_payday), 0, 1);
+  }
 }
 
 int32_t cm_blk_curdate_to_idx_need_curper(cmop deal, blkp block) {

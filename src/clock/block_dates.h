@@ -107,6 +107,10 @@ int32_t cm_blk_paydate_to_accr_start_date(cmop deal, blkp block, int32_t paydate
 int32_t cm_blk_paydate_to_idx_need_date(cmop deal, blkp block, int32_t paydate,
                                         int32_t bd_adjusted, int32_t with_stage,
                                         int32_t unused = 0);
+// Sets the clock's index-need dates for the block's pay date in the month of `date`: the need
+// date of that pay date, and in a deal with index lags on a grid of several months also the need
+// date of the block's next interest pay date (the second need date).
+void cm_set_blk_idx_need_dates(cmop deal, blkp block, int32_t date);
 // The period whose index the block needs at the current clock: for a monthly block past its
 // first pay period in a deal whose last pay-rule frequency is below 2, curper - the block's reset
 // offset - IDX_DEAL_OFFSET + 1; otherwise the period of the index-need date of curdate.

@@ -38,13 +38,7 @@ void clamp_child_block(cmop deal, blkp b) {
   // The clamp runs while the deal is read, before any period start has cached INTPAY_WHEN.
   if (b->blk_cur_freq > 1) d = cm_blk_paydate_to_int_paydate_evaluated(deal, b, d);
   const clamp_state state(deal);
-  deal->clock.idx_need_date =
-      cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(d, b->b_payday), 1, 0);
-  if (deal->items.uses_index_lags && deal->clock.max_block_freq > 1) {
-    const int32_t ipay = cmo_blk_paydate_to_int_paydate(deal, b, d, 1);
-    deal->clock.idx_need_date2 =
-        cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(ipay, b->b_payday), 0, 1);
-  }
+  cm_set_blk_idx_need_dates(deal, b, d);
   b->blk_known_coupon = cm_get_block_known_coupon(deal, b, d);
   if (b->blk_nindex_deps >= 1) b->blk_float = 0;
 }

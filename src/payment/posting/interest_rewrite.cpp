@@ -44,13 +44,7 @@ struct clock_back {
 double coupon_at_paydate(cmop deal, blkp b) {
   cmo_clock &c = deal->clock;
   const int32_t date = c.idx_need_date, date2 = c.idx_need_date2, idx_curper = c.idx_curper;
-  c.idx_need_date =
-      cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(deal->curdate, b->b_payday), 1, 0);
-  if (deal->items.uses_index_lags && c.max_block_freq > 1) {
-    const int32_t next = cmo_blk_paydate_to_int_paydate(deal, b, deal->curdate, 1);
-    c.idx_need_date2 =
-        cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(next, b->b_payday), 0, 1);
-  }
+  cm_set_blk_idx_need_dates(deal, b, deal->curdate);
   c.idx_curper = CMO_IDX_CURPER_DERIVE;
   const double rate = proceed_caps(deal, b, b->blk_curcpn, cm_get_coupon_val(deal, b, 0), 0);
   c.idx_need_date = date;

@@ -234,13 +234,7 @@ double indexval(blk_call &call, int32_t a) {
   cmop deal = call.deal;
   cmo_clock &c = deal->clock;
   const need_dates_kept kept(c);
-  c.idx_need_date =
-      cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(deal->curdate, b->b_payday), 1, 0);
-  if (deal->items.uses_index_lags && c.max_block_freq > 1) {
-    const int32_t next = cmo_blk_paydate_to_int_paydate(deal, b, deal->curdate, 1);
-    c.idx_need_date2 =
-        cm_blk_paydate_to_idx_need_date(deal, b, cm_date_with_payday(next, b->b_payday), 0, 1);
-  }
+  cm_set_blk_idx_need_dates(deal, b, deal->curdate);
   return cm_get_index_val2(deal, index, nullptr, nullptr, b, 0);
 }
 
