@@ -144,6 +144,14 @@ std::string payment_cap_floor(const pi_arm &a) {
   return text;
 }
 
+// ORIGRATE is read gross in whole-loan deals and net of the whole servicing fee in the others,
+// where the reader adds the fee back. The pool converted for writing holds the add-on fee apart
+// from its servicing fee, so both come off; the rate itself would read back higher by the fee.
+double written_orig_rate(OCMO *handle, const pool &p, const pi_arm &a) {
+  if (handle->ocmo_deal_category == CMO_CATEGORY_WL) return a.piarm_orig_rate;
+  return a.piarm_orig_rate - p.pi_servfee - cm_addl_serv_fee(handle->ocmo_cmop, &p);
+}
+
 // The keywords after the first record's word, each written on its own.
 void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a) {
   const double servfee = c.p.pi_servfee;
@@ -162,7 +170,7 @@ void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a)
     }
   if (a.piarm_rounding_kind > 0) out.putf(" ROUNDRATE %d", a.piarm_rounding_kind);
   if (a.piarm_orig_rate > servfee || (a.piarm_orig_rate > 0.0 && wide))
-    out.put(" ORIGRATE" + trimmed("%.9f", wide ? a.piarm_orig_rate : a.piarm_orig_rate - servfee));
+    out.put(" ORIGRATE" + trimmed("%.9f", written_orig_rate(c.handle, c.p, a)));
   if (a.piarm_next_rate > servfee)
     out.put(" NEXTRATE" + trimmed("%.9f", a.piarm_next_rate + c.next_addon));
   if (a.piarm_convertible) out.put(" CONV ");

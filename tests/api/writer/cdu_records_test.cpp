@@ -428,8 +428,9 @@ TEST(CduRecords, AdjustableRateTermsReadBack) {
 
 // A parsed ARM line with a trustee fee (0.15) is written and its written terms are read back:
 // every record of the chain, the later NEXTARM record included, and the next rate come back as
-// the first reading left them, so writing and reading again changes nothing. The next rate is
-// read gross in a whole-loan deal and net elsewhere, on gross and on net lines alike.
+// the first reading left them, so writing and reading again changes nothing. The next and
+// original rates are read gross in a whole-loan deal and net elsewhere, on gross and on net lines
+// alike; category 8 writes its lines gross but reads both rates net.
 TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
   struct Case {
     const char *why;
@@ -439,8 +440,9 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       {"net line", 0, "SERVFEE 0.5 TRUSTEE 0.15"},
       {"gross line", 0, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
       {"gross line of a whole-loan deal", CMO_CATEGORY_WL, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
+      {"gross line of a deal of category 8", 8, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
   };
-  const std::string arm = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0 NEXTRATE 5.5"
+  const std::string arm = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0 NEXTRATE 5.5 ORIGRATE 6"
                           " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -484,6 +486,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       EXPECT_NEAR(now->piarm_next_rate, was.piarm_next_rate, 1e-9) << line;
       EXPECT_EQ(now->piarm_stage_start, was.piarm_stage_start) << line;
     }
+    EXPECT_NEAR(again.arm()->piarm_orig_rate, first.arm()->piarm_orig_rate, 1e-9) << line;
     EXPECT_EQ(again.arm(2), nullptr);
   }
 }
