@@ -14,7 +14,9 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/items/amort_info.h"
 #include "parser/collateral/arm_keywords.h"
+#include "parser/collateral/pool_cash_services.h"
 #include "parser/features/amortisation_terms.h"
+#include "parser/lexer/keywords.h"
 
 const char CMO_MSG_WCDU_BAD_ROUNDING[] =
     "ARM rounding rule of target %d and method %d cannot be written";
@@ -63,8 +65,20 @@ double life_limit(double value, double addon) { return value > 0.0 ? value + add
 struct arm_context {
   OCMO *handle;
   const pool &p;
-  double addon; // the gross add-on of margins, caps, floors and the next rate
+  double addon;      // the gross add-on of margins, caps and floors
+  double next_addon; // what the next rate is written with, on the basis its reader takes it
 };
+
+// NEXTRATE is read gross in whole-loan deals and net in the others, whatever the coupon's form;
+// net means net of the whole servicing fee on a gross line (which the reader keeps as it
+// stands) and net of the line's own fee on a net line (which loses the add-on fee as the
+// coupon does). The pool converted for writing holds its next rate net of the line's own fee,
+// so a gross line of another deal writes it without the add-on fee: with the gross add-on it
+// would read back higher by the whole fee on every write and read.
+double next_rate_addon(OCMO *handle, const pool &p, double addon, bool gross_line) {
+  if (handle->ocmo_deal_category == CMO_CATEGORY_WL) return addon;
+  return gross_line ? -cm_addl_serv_fee(handle->ocmo_cmop, &p) : 0.0;
+}
 
 // The positional terms after the index: margin, the two resets with their frequencies, life
 // cap, periodic cap (with the first record's periodic floor when it differs from the cap), life
@@ -130,6 +144,14 @@ std::string payment_cap_floor(const pi_arm &a) {
   return text;
 }
 
+// ORIGRATE is read gross in whole-loan deals and net of the whole servicing fee in the others,
+// where the reader adds the fee back. The pool converted for writing holds the add-on fee apart
+// from its servicing fee, so both come off; the rate itself would read back higher by the fee.
+double written_orig_rate(OCMO *handle, const pool &p, const pi_arm &a) {
+  if (handle->ocmo_deal_category == CMO_CATEGORY_WL) return a.piarm_orig_rate;
+  return a.piarm_orig_rate - p.pi_servfee - cm_addl_serv_fee(handle->ocmo_cmop, &p);
+}
+
 // The keywords after the first record's word, each written on its own.
 void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a) {
   const double servfee = c.p.pi_servfee;
@@ -148,9 +170,9 @@ void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a)
     }
   if (a.piarm_rounding_kind > 0) out.putf(" ROUNDRATE %d", a.piarm_rounding_kind);
   if (a.piarm_orig_rate > servfee || (a.piarm_orig_rate > 0.0 && wide))
-    out.put(" ORIGRATE" + trimmed("%.9f", wide ? a.piarm_orig_rate : a.piarm_orig_rate - servfee));
+    out.put(" ORIGRATE" + trimmed("%.9f", written_orig_rate(c.handle, c.p, a)));
   if (a.piarm_next_rate > servfee)
-    out.put(" NEXTRATE" + trimmed("%.9f", a.piarm_next_rate + c.addon));
+    out.put(" NEXTRATE" + trimmed("%.9f", a.piarm_next_rate + c.next_addon));
   if (a.piarm_convertible) out.put(" CONV ");
   if (a.piarm_index_val1 > 0.0) {
     if (a.piarm_index_val2 > 0.0)
@@ -197,7 +219,8 @@ const char *cm_wcdu_arm_unsupported(const OCMO *handle, const pi_arm *arm) {
 void cm_wcdu_write_arm_terms(cdu_sink &out, OCMO *handle, const pool &p, const pi_arm &arm,
                              bool gross_line) {
   const double fee = arm.piarm_subpool_frac > 0.0 ? arm.piarm_subpool_servfee : p.pi_servfee;
-  const arm_context c{handle, p, gross_line ? fee : 0.0};
+  const double addon = gross_line ? fee : 0.0;
+  const arm_context c{handle, p, addon, next_rate_addon(handle, p, addon, gross_line)};
   if (arm.piarm_index_code == kStepUpIndex) out.put(stepup_piece(c, arm));
   else out.put(arm_piece(c, arm));
   first_record_keywords(out, c, arm);

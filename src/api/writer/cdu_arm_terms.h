@@ -18,7 +18,8 @@ extern const char CMO_MSG_WCDU_BAD_ROUNDING[];
 const char *cm_wcdu_arm_unsupported(const OCMO *handle, const pi_arm *arm);
 
 // Writes the chain that begins at `arm`. `gross_line` tells that the line's rates are written
-// gross: margins, caps, floors and the next rate then carry the servicing fee (the sub-pool's
-// fee for a sub-pool split).
+// gross: margins, caps and floors then carry the servicing fee (the sub-pool's fee for a
+// sub-pool split). The next and original rates are written on the basis the deal reads
+// NEXTRATE and ORIGRATE: gross in whole-loan deals, net in the others.
 void cm_wcdu_write_arm_terms(cdu_sink &out, OCMO *handle, const pool &p, const pi_arm &arm,
                              bool gross_line);

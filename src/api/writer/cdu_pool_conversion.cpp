@@ -8,9 +8,10 @@
 namespace {
 
 // The ARM terms stated on the line are the parsed ones plus the add-on fee: the margin and the
-// life limits move with the coupon, and a next rate when one was given.
+// life limits move with the coupon, and a next rate when one was given. Every record of the
+// chain moves, as the line's completion took the fee off every one: a later record left as
+// parsed would lose the fee again on each write and read.
 void shift_arm(pi_arm *arm, double by) {
-  if (!arm) return;
   arm->piarm_margin += by;
   arm->piarm_life_cap += by;
   arm->piarm_life_floor += by;
@@ -23,6 +24,7 @@ void cm_conv_pip_for_write_cdu(cmop deal, pool *pip, int direction) {
   const double fee = cm_addl_serv_fee(deal, pip);
   const bool for_write = direction == CMO_CONV_FOR_WRITE;
   cm_pars_adjust_pi_addonfee(deal, pip, fee, for_write ? CMO_ADDONFEE_UNDO : CMO_ADDONFEE_APPLY);
-  shift_arm(pip->pi_armp, for_write ? fee : -fee);
+  for (pi_arm *arm = pip->pi_armp; arm; arm = arm->piarm_next)
+    shift_arm(arm, for_write ? fee : -fee);
   if (pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND) cm_adjust_pi_for_prefund(deal, pip, direction);
 }

@@ -14,8 +14,8 @@ constexpr int CMO_CONV_FOR_WRITE = 1;  // before writing: the line's own coupon 
 constexpr int CMO_CONV_AFTER_WRITE = 0; // after writing: back to the parsed pool
 
 // With CMO_CONV_FOR_WRITE puts the pool's add-on fee back on its coupon (and off its servicing
-// fees), raises the margin, life cap and life floor of its first ARM record by the fee (the next
-// rate too when it is above 0) and takes a prefunded loan's shift off its terms;
+// fees), raises the margin, life cap and life floor of every record of its ARM chain by the fee
+// (the next rate too when it is above 0) and takes a prefunded loan's shift off its terms;
 // CMO_CONV_AFTER_WRITE does the reverse.
 void cm_conv_pip_for_write_cdu(cmop deal, pool *pip, int direction);
 

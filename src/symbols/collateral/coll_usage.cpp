@@ -10,11 +10,11 @@ namespace {
 uint32_t usage_bits(int32_t item) {
   switch (item) {
   case 58: return CMO_COLL_SYM_XRS_IO_RATE;
-  case 59: return CMO_COLL_SYM_XRS_IO_RATE | 0x400;
-  case 60: case 61: case 62: return 0x800;
-  case 63: return 0x1000;
+  case 59: return CMO_COLL_SYM_XRS_IO_RATE | CMO_COLL_SYM_END_XRS_IO_RATE;
+  case 60: case 61: case 62: return CMO_COLL_SYM_FORBEARANCE;
+  case 63: return CMO_COLL_SYM_UNADVANCED_INTLOSS;
   case 66: case 67: return CMO_COLL_SYM_COUPON_CAP_SHORT;
-  case 64: return 0x4000;
+  case 64: return CMO_COLL_SYM_ADVANCED_PRINC;
   case 76: return CMO_COLL_SYM_N_UNITS;
   case 10: return CMO_COLL_SYM_WAL_PRINC;
   default: return 0;

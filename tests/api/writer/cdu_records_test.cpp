@@ -15,6 +15,7 @@
 #include "parser/features/addon_fee.h"
 #include "parser/features/prefunding.h"
 #include "parser/collateral/arm_line_fixture.h"
+#include "parser/lexer/keywords.h"
 #include "deal/items/credits.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -425,6 +426,71 @@ TEST(CduRecords, AdjustableRateTermsReadBack) {
   EXPECT_EQ(l.arm(2), nullptr);
 }
 
+// A parsed ARM line with a trustee fee (0.15) is written and its written terms are read back:
+// every record of the chain, the later NEXTARM record included, and the next rate come back as
+// the first reading left them, so writing and reading again changes nothing. The next and
+// original rates are read gross in a whole-loan deal and net elsewhere, on gross and on net lines
+// alike; category 8 writes its lines gross but reads both rates net.
+TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
+  struct Case {
+    const char *why;
+    uint8_t category;
+    const char *coupon; // the line's coupon and fees; the written line states the same
+  } cases[] = {
+      {"net line", 0, "SERVFEE 0.5 TRUSTEE 0.15"},
+      {"gross line", 0, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
+      {"gross line of a whole-loan deal", CMO_CATEGORY_WL, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
+      {"gross line of a deal of category 8", 8, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
+  };
+  const std::string arm = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0 NEXTRATE 5.5 ORIGRATE 6"
+                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Deal d;
+    ASSERT_NE(d.h, nullptr);
+    d.h->ocmo_deal_category = c.category;
+    // One full reading of the line's keywords, its completion included.
+    auto read = [&](ArmLine &l) {
+      l.deal.run.deal_category = c.category;
+      l.pip->pi_origbal = 100000.0;
+      l.pip->pi_factor = 1.0;
+      l.pip->pi_remterm = 300;
+      l.pip->pi_origterm = 360;
+      return l.run(CMO_PK_MODE_FULL);
+    };
+    ArmLine first((c.coupon + arm).c_str());
+    ASSERT_EQ(read(first), 0) << first.msg();
+    ASSERT_NE(first.arm(1), nullptr);
+    char mem[4000] = {};
+    ASSERT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, first.pip->pi_armp, nullptr, 0,
+                                   2, nullptr),
+              0)
+        << d.last_error();
+    const std::string line = mem;
+    const size_t at = line.find(" ARM ");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_NE(line.find(" TRUSTEE 0.15 "), std::string::npos) << line;
+    ArmLine again((c.coupon + line.substr(at)).c_str());
+    ASSERT_EQ(read(again), 0) << again.msg() << "\n" << line;
+    EXPECT_NEAR(again.pip->pi_wac, first.pip->pi_wac, 1e-12) << line;
+    EXPECT_NEAR(again.pip->pi_servfee, first.pip->pi_servfee, 1e-12) << line;
+    for (int n = 0; n < 2; ++n) {
+      SCOPED_TRACE(n);
+      const pi_arm &was = *first.arm(n);
+      const pi_arm *now = again.arm(n);
+      ASSERT_NE(now, nullptr) << line;
+      EXPECT_NEAR(now->piarm_margin, was.piarm_margin, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_life_cap, was.piarm_life_cap, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_life_floor, was.piarm_life_floor, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_reset_cap, was.piarm_reset_cap, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_next_rate, was.piarm_next_rate, 1e-9) << line;
+      EXPECT_EQ(now->piarm_stage_start, was.piarm_stage_start) << line;
+    }
+    EXPECT_NEAR(again.arm()->piarm_orig_rate, first.arm()->piarm_orig_rate, 1e-9) << line;
+    EXPECT_EQ(again.arm(2), nullptr);
+  }
+}
+
 // The pool's rates and terms that the conversion for writing touches.
 struct ConvertedState {
   double wac, servfee, gdi_servfee, margin, life_cap, life_floor, next_rate;
@@ -449,7 +515,8 @@ ConvertedState converted_state(const pool &p) {
 // the coupon) is written with the coupon and fees its line stated, 6.5 and 0.25. Its ARM record
 // (margin 2.75, life cap 12, life floor 0.5, next rate 7) is written with the fee back on the
 // margin and limits; on a gross line the written rates are the same as before the fee was
-// taken off. Each write leaves the pool as it was, so writing it again gives the same text.
+// taken off, but for the next rate, which this deal reads net of the whole fee and which is
+// written as it stands. Each write leaves the pool as it was, so writing it again gives the same text.
 TEST(CduRecords, AddOnFeeIsPutBackForTheLine) {
   struct Case {
     const char *why;
@@ -462,7 +529,7 @@ TEST(CduRecords, AddOnFeeIsPutBackForTheLine) {
        "TRUSTEE 0.1"},
       {"gross line with an ARM record", true, 1,
        "M         L1  FNMA 00 WAC  6.750 0.950000000000   6000000.00 0.2500 0.2500 358:2 358:0 "
-       "360 TRUSTEE 0.1 ARM LIBOR_6MO 3.1 3 6 3 6 12.35 1 : 0.5 0.85 0 0 PMTCAP 7.5 NEXTRATE 7.35 "
+       "360 TRUSTEE 0.1 ARM LIBOR_6MO 3.1 3 6 3 6 12.35 1 : 0.5 0.85 0 0 PMTCAP 7.5 NEXTRATE 7 "
        "INIT_PERCAP 2 TEASER"},
   };
   for (const Case &c : cases) {
