@@ -15,6 +15,13 @@ bool additive(const definevar *dv) {
   return dv->subkind >= CMO_COLLAT_SUM && dv->subkind <= CMO_COLLAT_AVG;
 }
 
+// A variable accumulated at parse only or only in a time-series evaluation keeps its values
+// through a trade.
+bool follows_trades(const definevar *dv) {
+  return dv->eval_kind != CMO_COLLAT_AT_PARSE_ONLY &&
+         dv->eval_kind != CMO_COLLAT_AT_TIMESERIES_MODE_ONLY;
+}
+
 bool has_weights(const definevar *dv) { return dv->subkind != CMO_COLLAT_SUM && dv->vweights; }
 
 // The periods 0 .. vect_len of a vector, as the deal sized its per-period vectors.
@@ -99,6 +106,7 @@ void cm_trade_post_definevars(cmop deal, const std::vector<cmo_trade_collat_shar
                               double k) {
   const size_t from = static_cast<size_t>(std::max(deal->clock.collatper + 1, 1));
   for (const cmo_trade_collat_share &s : shares) {
+    if (!follows_trades(s.dv)) continue;
     for (size_t p = from; p < s.vals.size(); ++p) s.dv->vvals[p] += k * s.vals[p];
     for (size_t p = from; p < s.weights.size(); ++p) s.dv->vweights[p] += k * s.weights[p];
   }

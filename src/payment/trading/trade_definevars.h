@@ -5,7 +5,8 @@
 // pool's own share of each variable. A trade that scales the pool's later periods by k then
 // scales that share with them: a sum's value, and a weighted sum's or an average's value and
 // weight, take k times the share in each period after the trade (a sale of half the pool takes
-// out half of it, a purchase adds the bought pool's share).
+// out half of it, a purchase adds the bought pool's share). Variables accumulated at parse only
+// or only in a time-series evaluation keep their values.
 #pragma once
 
 #include <cstdint>
