@@ -12,8 +12,6 @@
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/errors/not_supported.h"
-#include "deal/items/collat_definevar_timing.h"
-#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/lookups.h"
@@ -155,13 +153,6 @@ int32_t project_restarted(cmop deal, pool *pip, mb *block, mb *shifted, int32_t 
   return std::min<int32_t>(reshift(deal, pip, block, shifted, last_pool), size);
 }
 
-// Whether a collateral define-variable of the deal accumulates in the periods after `per`.
-bool collat_definevars_after(cmop deal, int32_t per) {
-  for (const definevar *dv = deal->definevars; dv; dv = dv->next)
-    if (dv->kind == CMO_DEFVAR_COLLAT && cm_collat_definevar_applies(deal, dv, per + 1)) return true;
-  return false;
-}
-
 } // namespace
 
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
@@ -172,14 +163,8 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
     cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cm_trade_project");
     return proj;
   }
-  // The projection runs the pool through the loan callbacks, which add it into the collateral
-  // define-variables of its periods once more; and what a trade changes in the later periods
-  // would have to reach those variables too, by a rule each variable's formula decides.
-  if (collat_definevars_after(deal, deal->clock.collatper)) {
-    cm_not_supported(deal, "Collateral define-variables of a traded pool's projection",
-                     pip->pi_pnum);
-    return proj;
-  }
+  const int32_t restart = cm_trading_restart_per(deal, pip);
+  if (!cm_trade_definevars_supported(deal, pip, restart >= 0)) return proj;
   const int32_t term = pip->pi_remterm > 0 ? pip->pi_remterm : 0;
   if (!cm_post_recordable(deal, pip, std::min(term, deal->vect_len))) {
     cm_not_supported(deal, "Posting of a traded pool's later periods of pool", pip->pi_pnum);
@@ -197,13 +182,16 @@ cmo_trade_projection cm_trade_project(cmop deal, pool *pip) {
   mb *shifted = !deal->run.pool_to_coll_shift ? nullptr
                 : threads                    ? cm_thread_get_shifted_pool_mbp(deal)
                                              : cm_get_shifted_pool_mbp(deal);
-  const int32_t restart = cm_trading_restart_per(deal, pip);
+  // The loan callbacks add the projected pool into the COLLAT define-variables: what they add
+  // is the pool's share, and the variables go back to what the run left in them.
+  cmo_trade_definevar_scope definevars(deal);
   const int32_t n = restart >= 0 ? project_restarted(deal, pip, own_block, shifted, restart)
                                 : project_once(deal, pip, own_block);
   if (n < 0) return proj;
   proj.rate_block = own_block;
   proj.block = shifted ? shifted : own_block;
   proj.n = n;
+  proj.collat_shares = definevars.take_shares();
   return proj;
 }
 
@@ -220,6 +208,7 @@ void post_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double
     record.apply_scaled(k * proj.scale);
     cm_refresh_group_tree(deal, 0, p, nullptr, nullptr, nullptr);
   }
+  cm_trade_post_definevars(deal, proj.collat_shares, k * proj.scale);
   own->gp_last_cf_per = std::max(own->gp_last_cf_per, last);
 }
 

@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "collateral/run/transact_handover.h"
 #include "deal/record/deal.h"
+#include "payment/trading/trade_definevars.h"
 
 struct mb;
 struct pool;
@@ -26,6 +28,8 @@ struct cmo_trade_projection {
   mb *rate_block = nullptr; // the pool's own block (on pool periods), whose rates the posting reads
   int32_t n = 0;      // its last collateral period; 0 without cash flows
   double scale = 1.0; // the pool's figures are the block's times this
+  // The pool's share of the deal's COLLAT define-variables, at the block's figures.
+  std::vector<cmo_trade_collat_share> collat_shares;
   // The pool's balance at the end of collateral period p (0 outside the projection); it holds
   // the defaults awaiting liquidation.
   double balance(int32_t p) const;
@@ -35,11 +39,11 @@ struct cmo_trade_projection {
 };
 
 // Projects the pool as the collateral run did (from its restart, when a trade restarted it),
-// leaving the groups as they are.
+// leaving the groups and the COLLAT define-variables as they are.
 cmo_trade_projection cm_trade_project(cmop deal, pool *pip);
 // Posts `k` times the pool's figures (the projection's times its scale) of the collateral
-// periods after the current one into the pool's groups and refreshes their parents' totals for
-// those periods.
+// periods after the current one into the pool's groups and its share of the COLLAT
+// define-variables, and refreshes the groups' parents' totals for those periods.
 void cm_trade_post_later_periods(cmop deal, pool *pip, const cmo_trade_projection &proj, double k);
 // Tells the host's pool cash-flow hook of a trade of the pool in the current collateral period:
 // the pool's own block is scaled by `scale` (the factor on the block's figures from the trade on)

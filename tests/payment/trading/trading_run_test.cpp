@@ -22,6 +22,7 @@
 #include "api/ocmo_addl_info.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/items/amort_info.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "expr/expr_messages.h"
@@ -1614,21 +1615,103 @@ TEST(TradingRun, ShiftedDealsRestartAPaidDownPool) {
   }
 }
 
-// A trade projects its pool again through the loan callbacks, which would add the pool into the
-// deal's collateral define-variables a second time (and the trade's change of the later periods
-// would have to reach them by a rule of each variable's own): a deal with a variable that
-// accumulates after the trade's period refuses the trade. A variable summed at parse time only
+// The deal's COLLAT define-variables #C_SUM (the loans' balances) and #C_WONE (2 weighed by
+// the loans' balances: its weighted sum and weight) and group 0's balance, by collateral period
+// 0 .. n, after a run at 6 CPR; the run's error when it stopped.
+struct CollatSum {
+  std::vector<double> sum, wsum, weight, balance;
+  std::string error;
+};
+
+CollatSum run_collat_sum(const char *name, int32_t n) {
+  OpenedDeal d(name, kTradeDirs);
+  CollatSum r;
+  EXPECT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  if (!d.h) return r;
+  if (!run_6cpr(d)) {
+    r.error = d.last_error();
+    return r;
+  }
+  const definevar *dv = d.deal()->definevars;
+  while (dv && dv->kind != CMO_DEFVAR_COLLAT) dv = dv->next;
+  EXPECT_NE(dv, nullptr);
+  if (!dv) return r;
+  r.sum.assign(dv->vvals, dv->vvals + n + 1);
+  const definevar *wt = dv->next;
+  EXPECT_TRUE(wt && wt->kind == CMO_DEFVAR_COLLAT && wt->subkind == CMO_COLLAT_WT_BY_CURBAL);
+  if (!wt || !wt->vweights) return r;
+  r.wsum.assign(wt->vvals, wt->vvals + n + 1);
+  r.weight.assign(wt->vweights, wt->vweights + n + 1);
+  r.balance = group_flows(d.deal()->v_groups[0], n).balance;
+  return r;
+}
+
+// A trade projects its pool again through the loan callbacks, which add the pool into the
+// deal's COLLAT define-variables: the variables are kept as the run left them, and the pool's
+// share of the periods after the trade is scaled with the trade. The sum of the loans' balances
+// is worked out from the untraded deal up to the trade's period (which keeps the sum the run
+// made before the rules paid) and from the traded one after it: the sale of half of every pool
+// halves the untraded balances; the purchase of T1 adds T1's balance, which the traded group
+// holds above the untraded one; the whole sale of L1 on shifted periods leaves L2's. A sum
+// taken twice would show 1.5 and 2 times the balances. The weighted variable's weight is that
+// sum too, its weighted sum twice it.
+TEST(TradingRun, TradesCarryTheirPoolsShareOfCollateralDefineVariables) {
+  constexpr int32_t kLast = 24;
+  const struct {
+    const char *deal, *base;
+    int32_t trade;
+    bool half; // later periods: half the untraded balances, else the traded group's balance
+  } cases[] = {
+      {"TRADEVARS", "TRADEBASE", 3, true},
+      {"TRADEBUYVARS", "TRADEBASE", 3, false},
+      {"TRADESHIFTSALEVARS", "TRADESHIFTBASE", 2, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    const GroupFlows base = run_group0(c.base, kLast);
+    const CollatSum got = run_collat_sum(c.deal, kLast);
+    ASSERT_EQ(got.error, "");
+    ASSERT_EQ(got.sum.size(), base.balance.size());
+    ASSERT_EQ(got.weight.size(), base.balance.size());
+    for (int32_t p = 1; p <= kLast; ++p) {
+      SCOPED_TRACE(p);
+      const double want = p <= c.trade ? base.balance[p]
+                          : c.half     ? 0.5 * base.balance[p]
+                                       : got.balance[p];
+      EXPECT_NEAR(got.sum[p], want, 1e-4);
+      EXPECT_NEAR(got.weight[p], want, 1e-4);
+      EXPECT_NEAR(got.wsum[p], 2.0 * want, 2e-4);
+      if (p > c.trade) {
+        EXPECT_NEAR(got.sum[p], got.balance[p], 1e-4);
+      }
+    }
+  }
+  // T1 was bought whole (1,000,000) and pays down at 6 CPR from there; L2 alone is less than
+  // half of the untraded pools.
+  const GroupFlows base = run_group0("TRADEBASE", kLast);
+  const CollatSum buy = run_collat_sum("TRADEBUYVARS", kLast);
+  const CollatSum shifted = run_collat_sum("TRADESHIFTSALEVARS", kLast);
+  ASSERT_EQ(buy.sum.size(), base.balance.size());
+  ASSERT_EQ(shifted.sum.size(), base.balance.size());
+  EXPECT_GT(buy.sum[4] - base.balance[4], 0.99e6);
+  EXPECT_LT(buy.sum[4] - base.balance[4], 1e6);
+  EXPECT_GT(shifted.sum[3], 0.35 * base.balance[3]);
+  EXPECT_LT(shifted.sum[3], 0.45 * base.balance[3]);
+}
+
+// A trade the variables cannot follow stops at a seam: a minimum has no share of one pool to
+// scale, and a pool restarted by the trade is projected from its restart, not from the run's
+// periods. A variable summed at parse time only
 // leaves the sale to run as TRADERUN's.
-TEST(TradingRun, TradesRefuseCollateralDefineVariablesOfTheirLaterPeriods) {
-  const char *kRefused = "Collateral define-variables of a traded pool's projection L1 is not "
-                         "supported yet";
+TEST(TradingRun, TradesRefuseCollateralDefineVariablesTheyCannotCarry) {
   const struct {
     const char *deal, *error;
   } cases[] = {
-      {"TRADEVARS", kRefused},      // half of every pool sold in the third period
-      {"TRADESHIFTVARS", kRefused}, // L1 sold whole in the second period, shifted periods
-      {"TRADEBUYVARS", "Collateral define-variables of a traded pool's projection T1 is not "
-                       "supported yet"},
+      {"TRADEMINVARS", "Collateral MIN, MAX, LOANVAL and STSUM define-variables of a traded "
+                       "pool's projection L1 is not supported yet"},
+      // L1 sold whole in the second period and restarted by a RECOLLAT in the fourth
+      {"TRADESHIFTVARS", "Collateral define-variables of a restarted pool's projection L1 is not "
+                         "supported yet"},
       {"TRADEPARSEVARS", ""},
   };
   for (const auto &c : cases) {
@@ -1638,14 +1721,14 @@ TEST(TradingRun, TradesRefuseCollateralDefineVariablesOfTheirLaterPeriods) {
     EXPECT_EQ(run_6cpr(d), c.error[0] == 0);
     EXPECT_EQ(d.last_error(), c.error);
   }
-  // Under an error trap that takes the refusal, the purchase stops there: no second error of a
+  // Under an error trap that takes the refusal, the restart stops there: no second error of a
   // pool without a balance follows.
   {
-    OpenedDeal d("TRADEBUYVARS", kTradeDirs);
+    OpenedDeal d("TRADESHIFTVARS", kTradeDirs);
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
     TakingTrap trap(d.deal());
     run_6cpr(d);
-    EXPECT_TRUE(trap.took("Collateral define-variables of a traded pool's projection T1"));
+    EXPECT_TRUE(trap.took("Collateral define-variables of a restarted pool's projection L1"));
     EXPECT_FALSE(trap.took("already paid down"));
   }
   // The variable's loan callback runs the pools period by period, which may differ in the last
