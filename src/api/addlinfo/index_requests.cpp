@@ -12,12 +12,15 @@
 #include "deal/runstate/index_subnames.h"
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_access.h"
+#include "deal/record/index_registry.h"
 #include "parser/reference/index_refs.h"
+#include "parser/reference/index_table.h"
 #include "payment/forecasts/internal_text.h"
 #include "util/text.h"
 
 const char CM_ADDLINFO_MSG_INDEX_REFERENCED[] =
     "OCMOADDLINFO_SET_INDEX_REFERENCED unable to parse index in inpval_str= %s ";
+const char CM_ADDLINFO_MSG_INDEX_IN_DEAL[] = "inpval_int (%d) must be ith_index referenced in the deal";
 
 namespace {
 
@@ -58,6 +61,42 @@ int set_index_referenced(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   return 0;
 }
 
+// The definition record of an index name: the environment's when the environment lists the name,
+// else the INDEXES.IDL row of that name, else NULL. The record is the environment's own.
+const indexidl *index_definition(cmop deal, const std::string &name) {
+  const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
+  if (env && env->env_vindex_names && env->env_vindex_defs)
+    for (int32_t n = 0; n <= env->env_nindexes; ++n)
+      if (env->env_vindex_names[n] && name == env->env_vindex_names[n]) return env->env_vindex_defs[n];
+  const int32_t row = cm_index_from_indexes_idl_file(deal, name.c_str());
+  const cmo_indexes_idl *table = cm_indexes_idl_table(deal);
+  return row >= 0 && table ? table->defs[row] : nullptr;
+}
+
+int index_info(cmop deal, OCMO_ADDL_INFO *info) {
+  if (!info->inpval_str) return 0;
+  std::string name = info->inpval_str;
+  upcasestr(name.data());
+  info->retval_ptr2 = const_cast<indexidl *>(index_definition(deal, name));
+  return 0;
+}
+
+// The deal's record of index number `no`, its records first extended to every index the
+// environment knows; NULL when the number lies outside them.
+cmo_vindex_info *index_record(cmop deal, int32_t no) {
+  cm_fill_deal_extended_index_info(deal);
+  if (no < 0 || no > deal->cmo_nindex_info) return nullptr;
+  return deal->vindex_info[no];
+}
+
+int get_index_proxy(cmop deal, OCMO_ADDL_INFO *info) {
+  info->retval_ptr2 = nullptr;
+  cmo_vindex_info *rec = index_record(deal, info->inpval_int);
+  if (!rec) return cm_addlinfo_fail(deal, info, CM_ADDLINFO_MSG_INDEX_IN_DEAL, info->inpval_int);
+  if (rec->fc.ix_has_proxy) info->retval_ptr2 = &rec->fc.ix_proxy;
+  return 0;
+}
+
 } // namespace
 
 int cm_set_index_referenced(cmop deal, const char *text) {
@@ -71,6 +110,8 @@ int cm_set_index_referenced(cmop deal, const char *text) {
 
 int cm_addlinfo_indexes(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
   switch (type) {
+  case OCMOADDLINFO_INDEX_INFO: return index_info(deal, info);
+  case OCMOADDLINFO_GET_INDEX_PROXY: return get_index_proxy(deal, info);
   case OCMOADDLINFO_SET_INDEX_REFERENCED: return set_index_referenced(deal, info, no);
   default: return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
   }

@@ -1,6 +1,7 @@
-// The index requests of the additional-info service: request 221 marks an index referenced by a
-// parsed deal (its text upper-cased, an optional quoted sub-series name), refreshes the handle's
-// index arrays and, in a child deal, passes the new index to the top deal.
+// The index requests of the additional-info service: the definition record of an index name
+// (request 92), the proxy record of an index (145), and request 221, which marks an index
+// referenced by a parsed deal (its text upper-cased, an optional quoted sub-series name),
+// refreshes the handle's index arrays and, in a child deal, passes the new index to the top deal.
 #include "api/addlinfo/index_requests.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,17 @@
 #include <string>
 
 #include "api/addlinfo/request_fixture.h"
+#include "api/addlinfo/unset_results.h"
 #include "api/support/handle_index_info.h"
 #include "api/support/index_vectors.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/record/index_registry.h"
 #include "api/foundation/entry_shell.h"
 #include "deal/runstate/index_subnames.h"
+#include "deal/threads/thread_access.h"
+#include "parser/reference/index_table.h"
+#include "support/idl_text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -73,6 +79,91 @@ TEST(SetIndexReferenced, MarksTheIndexOrSaysWhy) {
       EXPECT_TRUE(has_subseries(deal, c.index, c.subname));
     }
   }
+}
+
+// A name the environment lists gives the environment's record; a name it does not list, the
+// INDEXES.IDL row of that name; any other name NULL; no name sets no result.
+TEST(IndexInfo, GivesTheDefinitionRecordOfTheName) {
+  RequestDeal r("TRINFO");
+  ASSERT_NE(r.d.h, nullptr);
+  cmop deal = r.d.deal();
+  TempDir dir("ocmo_addlinfo_index_info");
+  dir.put("indexes.idl", idl_text_head("Index table", {"NAME", "FULLNAME", "HISTORY"}, 30) +
+                             "SOFR_3M|Term SOFR 3 months|yes\n");
+  deal->conv.idl_dir = dir.dir.string() + "/";
+  const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
+  struct Case {
+    const char *why;
+    const char *name;
+    const char *def_name; // the record's name; NULL: no record
+  } cases[] = {
+      {"an environment index, in lower case", "cmt_7yr", "CMT_7YR"},
+      {"a row of INDEXES.IDL only", "Sofr_3m", "SOFR_3M"},
+      {"a name known nowhere", "NO_SUCH_INDEX", nullptr},
+      {"no name: nothing is set", nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string name = c.name ? c.name : "";
+    r.info().inpval_str = c.name ? name.data() : nullptr;
+    EXPECT_EQ(r.ask(OCMOADDLINFO_INDEX_INFO), 0) << r.msg();
+    if (!c.name) {
+      expect_all_unset(r.info());
+      continue;
+    }
+    const auto *def = static_cast<const indexidl *>(r.info().retval_ptr2);
+    if (!c.def_name) {
+      EXPECT_EQ(def, nullptr);
+      continue;
+    }
+    ASSERT_NE(def, nullptr);
+    EXPECT_STREQ(def->name, c.def_name);
+  }
+  r.info().inpval_str = const_cast<char *>("CMT_7YR");
+  ASSERT_EQ(r.ask(OCMOADDLINFO_INDEX_INFO), 0);
+  EXPECT_EQ(r.info().retval_ptr2, env->env_vindex_defs[kCmt7yr])
+      << "the environment's own record, not a copy";
+  r.info().inpval_str = nullptr;
+  deal->conv.idl_dir.clear();
+}
+
+// The proxy record of an index number the deal covers (its records extended first), NULL for an
+// index without one, and the range message otherwise.
+TEST(GetIndexProxy, GivesTheProxyRecordOrSaysWhy) {
+  RequestDeal r("TRINFO");
+  ASSERT_NE(r.d.h, nullptr);
+  cmop deal = r.d.deal();
+  cm_fill_deal_extended_index_info(deal);
+  cmo_vindex_info *with_proxy = deal->vindex_info[kCmt30yr];
+  with_proxy->fc.ix_has_proxy = 1;
+  with_proxy->fc.ix_proxy.ixp_index = kCmt7yr;
+  with_proxy->fc.ix_proxy.ixp_spread = 0.25;
+  const int32_t beyond = deal->cmo_nindex_info + 1;
+  struct Case {
+    const char *why;
+    int32_t index;
+    int result;
+    std::string msg;
+    const void *proxy;
+  } cases[] = {
+      {"an index with a proxy", kCmt30yr, 0, "", &with_proxy->fc.ix_proxy},
+      {"an index without one", kCmt7yr, 0, "", nullptr},
+      {"a negative number", -1, 1, "inpval_int (-1) must be ith_index referenced in the deal",
+       nullptr},
+      {"a number beyond the environment's", beyond, 1,
+       "inpval_int (" + std::to_string(beyond) + ") must be ith_index referenced in the deal",
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    r.info().inpval_int = c.index;
+    EXPECT_EQ(r.ask(OCMOADDLINFO_GET_INDEX_PROXY), c.result) << r.msg();
+    if (c.result) {
+      EXPECT_EQ(r.msg(), c.msg);
+    }
+    EXPECT_EQ(r.info().retval_ptr2, c.proxy);
+  }
+  r.info().inpval_int = 0;
 }
 
 // Two opened deals, the second linked under the first as its child for the length of a test.
