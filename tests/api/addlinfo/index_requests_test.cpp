@@ -1,5 +1,6 @@
 // The index requests of the additional-info service: the definition record of an index name
-// (request 92), the proxy record of an index (145), and request 221, which marks an index
+// (request 92), the determination date of an index sub-series (114), the proxy record of an
+// index (145), and request 221, which marks an index
 // referenced by a parsed deal (its text upper-cased, an optional quoted sub-series name),
 // refreshes the handle's index arrays and, in a child deal, passes the new index to the top deal.
 #include "api/addlinfo/index_requests.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "api/addlinfo/request_fixture.h"
@@ -21,6 +23,7 @@
 #include "parser/reference/index_table.h"
 #include "support/idl_text.h"
 #include "support/temp_dir.h"
+#include "util/business_days.h"
 
 namespace {
 
@@ -164,6 +167,64 @@ TEST(GetIndexProxy, GivesTheProxyRecordOrSaysWhy) {
     EXPECT_EQ(r.info().retval_ptr2, c.proxy);
   }
   r.info().inpval_int = 0;
+}
+
+// The determination date of a sub-series in the asked month: its day, moved by its determination
+// convention and then by its look-back convention; 0 whenever the index, the sub-series or its
+// day is not known. 2024-03-16 is a Saturday.
+TEST(IndexSubnameDate, GivesTheDeterminationDayInTheMonth) {
+  RequestDeal r("TRINFO");
+  ASSERT_NE(r.d.h, nullptr);
+  cmop deal = r.d.deal();
+  std::string mark = "CMT_7YR(\"H15\")";
+  r.info().inpval_str = mark.data();
+  ASSERT_EQ(r.ask(OCMOADDLINFO_SET_INDEX_REFERENCED), 0) << r.msg();
+  cmihist *h = deal->vindex_info[kCmt7yr]->use.cmi_histp;
+  while (h && std::strcmp(h->cmihist_name, "H15") != 0) h = h->cmihist_next;
+  ASSERT_NE(h, nullptr);
+  struct Case {
+    const char *why;
+    const char *index;
+    const char *subname;
+    uint8_t day;
+    int8_t determ, lookback; // conventions; BD_NONE: the sub-series has none
+    int32_t date;            // retval_long
+  } cases[] = {
+      {"the day alone, names in lower case", "cmt_7yr", "h15", 16, BD_NONE, BD_NONE, 20240316},
+      {"moved to the next business day", "CMT_7YR", "H15", 16, BD_FOLLOWING, BD_NONE, 20240318},
+      {"the look-back convention alone", "CMT_7YR", "H15", 16, BD_NONE, BD_PRECEDING, 20240315},
+      {"the look-back convention after the other", "CMT_7YR", "H15", 16, BD_FOLLOWING,
+       BD_PRECEDING, 20240318},
+      {"a business day stays", "CMT_7YR", "H15", 14, BD_FOLLOWING, BD_PRECEDING, 20240314},
+      {"no day yet", "CMT_7YR", "H15", 0, BD_FOLLOWING, BD_NONE, 0},
+      {"a sub-series the index lacks", "CMT_7YR", "H16", 16, BD_NONE, BD_NONE, 0},
+      {"no sub-series name", "CMT_7YR", nullptr, 16, BD_NONE, BD_NONE, 0},
+      {"no index name", nullptr, "H15", 16, BD_NONE, BD_NONE, 0},
+      {"a name the environment lacks", "NO_SUCH_INDEX", "H15", 16, BD_NONE, BD_NONE, 0},
+  };
+  auto convention = [](int8_t c) {
+    std::unique_ptr<businessday> bd;
+    if (c != BD_NONE) {
+      bd = std::make_unique<businessday>();
+      bd->convention = c;
+    }
+    return bd;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    h->cmihist_determ_day = c.day;
+    h->cmihist_determ_bd = convention(c.determ);
+    h->cmihist_lookback_bd = convention(c.lookback);
+    std::string index = c.index ? c.index : "", subname = c.subname ? c.subname : "";
+    r.info().inpval_str = c.index ? index.data() : nullptr;
+    r.info().inpval_ptr = c.subname ? subname.data() : nullptr;
+    r.info().inpval_date = 20240301;
+    EXPECT_EQ(r.ask(OCMOADDLINFO_INDEX_SUBNAME_DATE), 0) << r.msg();
+    EXPECT_EQ(r.info().retval_long, c.date);
+  }
+  r.info().inpval_str = nullptr;
+  r.info().inpval_ptr = nullptr;
+  r.info().inpval_date = 0;
 }
 
 // Two opened deals, the second linked under the first as its child for the length of a test.
