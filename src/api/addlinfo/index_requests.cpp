@@ -13,10 +13,12 @@
 #include "deal/threads/pool_worker_list.h"
 #include "deal/threads/thread_access.h"
 #include "deal/record/index_registry.h"
+#include "parser/reference/idx_file_name.h"
 #include "parser/reference/index_refs.h"
 #include "parser/reference/index_table.h"
 #include "payment/forecasts/internal_text.h"
 #include "util/business_days.h"
+#include "util/case_files.h"
 #include "util/text.h"
 
 const char CM_ADDLINFO_MSG_INDEX_REFERENCED[] =
@@ -95,6 +97,35 @@ int index_info(cmop deal, OCMO_ADDL_INFO *info) {
   return 0;
 }
 
+// The IDX base name of a request-42 choice: 1 the caller's setting, 2 the DEFINE IDXFILE name,
+// 3 the default; "" when that name is not set or the choice is none of these.
+std::string idx_base_name(cmop deal, int32_t which) {
+  switch (which) {
+  case 1: return deal->idx_filename ? deal->idx_filename : "";
+  case 2: return deal->define.idxfile_name.value_or("");
+  case 3: return cm_default_idx_fn(deal);
+  default: return "";
+  }
+}
+
+// The IDX file name of the choice in addl_info_no, built as the IDX reader builds it and handed
+// out in the deal's text buffer (NULL when the base name is not set), and whether the deal takes
+// its histories from its own INTERNAL_IDX_INFO records. The name of the file the deal did read
+// (choice 0) is not kept by the deal.
+int idx_file_name(cmop deal, OCMO_ADDL_INFO *info, int32_t which) {
+  info->retval_int = deal->define.use_internal_idx_info != 0 ? 1 : 0;
+  if (which == 0)
+    return cm_addlinfo_not_supported(deal, info, "OCMOADDLINFO_IDX_FILE_NAME",
+                                     "addl_info_no 0 (the IDX file the deal read)");
+  const std::string base = idx_base_name(deal, which);
+  if (base.empty()) return 0;
+  std::string path = cm_idx_file_path_of(deal, base);
+  // With case-sensitive directories the file is looked up under its lower-case name.
+  if (ocmo_use_case_sensitive_path == 1) path = locase_file_name(path.c_str());
+  cm_addlinfo_text(deal, info, path.c_str());
+  return 0;
+}
+
 // The sub-series of the record with the upper-case name, or NULL.
 const cmihist *subseries(const cmo_vindex_info *rec, const std::string &name) {
   for (const cmihist *h = rec->use.cmi_histp; h; h = h->cmihist_next)
@@ -155,6 +186,7 @@ int cm_set_index_referenced(cmop deal, const char *text) {
 
 int cm_addlinfo_indexes(OCMO *, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no) {
   switch (type) {
+  case OCMOADDLINFO_IDX_FILE_NAME: return idx_file_name(deal, info, no);
   case OCMOADDLINFO_INDEX_INFO: return index_info(deal, info);
   case OCMOADDLINFO_INDEX_SUBNAME_DATE: return index_subname_date(deal, info);
   case OCMOADDLINFO_GET_INDEX_PROXY: return get_index_proxy(deal, info);

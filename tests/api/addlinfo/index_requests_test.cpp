@@ -1,5 +1,5 @@
-// The index requests of the additional-info service: the definition record of an index name
-// (request 92), the determination date of an index sub-series (114), the proxy record of an
+// The index requests of the additional-info service: the IDX file names (request 42), the
+// definition record of an index name (92), the determination date of an index sub-series (114), the proxy record of an
 // index (145), and request 221, which marks an index
 // referenced by a parsed deal (its text upper-cased, an optional quoted sub-series name),
 // refreshes the handle's index arrays and, in a child deal, passes the new index to the top deal.
@@ -20,7 +20,10 @@
 #include "api/foundation/entry_shell.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/threads/thread_access.h"
+#include "deal/record/deal_alloc.h"
+#include "parser/reference/idx_file_name.h"
 #include "parser/reference/index_table.h"
+#include "util/case_files.h"
 #include "support/idl_text.h"
 #include "support/temp_dir.h"
 #include "util/business_days.h"
@@ -82,6 +85,64 @@ TEST(SetIndexReferenced, MarksTheIndexOrSaysWhy) {
       EXPECT_TRUE(has_subseries(deal, c.index, c.subname));
     }
   }
+}
+
+// The IDX file names a deal may read: the caller's base name, the DEFINE IDXFILE one or the
+// default, in the caller's IDX directory, else the update-file directory; lower case with
+// case-sensitive directories; whether the deal reads its own histories in every case.
+TEST(IdxFileName, BuildsTheNameOfTheChosenBase) {
+  RequestDeal r("TRINFO");
+  ASSERT_NE(r.d.h, nullptr);
+  cmop deal = r.d.deal();
+  std::string update_dir = deal->cdu_dir ? deal->cdu_dir : "";
+  if (!update_dir.empty() && update_dir.back() != '/') update_dir += '/';
+  const std::string fallback = cm_default_idx_fn(deal);
+  ASSERT_FALSE(fallback.empty());
+  struct Case {
+    const char *why;
+    int32_t no;
+    const char *setting;  // ocmomisc_idx_filename copy, or NULL
+    const char *define;   // DEFINE IDXFILE name, or NULL
+    const char *dir;      // ocmomisc_idx_directory copy, or NULL
+    uint8_t internal;     // DEFINE IDXFILE USE_INTERNAL_IDX_INFO
+    bool case_sensitive;
+    std::string name;     // retval_ptr; "" NULL
+  } cases[] = {
+      {"the caller's base name", 1, "MyIdx", "DefIdx", nullptr, 0, false, update_dir + "MyIdx.IDX"},
+      {"the DEFINE IDXFILE name", 2, "MyIdx", "DefIdx", nullptr, 1, false,
+       update_dir + "DefIdx.IDX"},
+      {"the default name", 3, "MyIdx", "DefIdx", nullptr, 0, false, update_dir + fallback + ".IDX"},
+      {"in the caller's directory", 2, nullptr, "DefIdx", "/data/idx", 0, false,
+       "/data/idx/DefIdx.IDX"},
+      {"lower case with case-sensitive directories", 2, nullptr, "DefIdx", "/Data/Idx", 0, true,
+       "/Data/Idx/defidx.idx"},
+      {"no caller's base name", 1, nullptr, "DefIdx", nullptr, 1, false, ""},
+      {"no DEFINE IDXFILE name", 2, "MyIdx", nullptr, nullptr, 0, false, ""},
+      {"another choice", 4, "MyIdx", "DefIdx", nullptr, 1, false, ""},
+      {"a negative choice", -1, "MyIdx", "DefIdx", nullptr, 0, false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    cmo_release(deal, deal->idx_filename);
+    cmo_release(deal, deal->idx_directory);
+    deal->idx_filename = c.setting ? cmo_copy_text(deal, c.setting) : nullptr;
+    deal->idx_directory = c.dir ? cmo_copy_text(deal, c.dir) : nullptr;
+    deal->define.idxfile_name.reset();
+    if (c.define) deal->define.idxfile_name = c.define;
+    deal->define.use_internal_idx_info = c.internal;
+    ocmo_use_case_sensitive_path = c.case_sensitive ? 1 : 0;
+    EXPECT_EQ(r.ask(OCMOADDLINFO_IDX_FILE_NAME, c.no), 0) << r.msg();
+    ocmo_use_case_sensitive_path = 0;
+    EXPECT_EQ(r.info().retval_ptr ? std::string(static_cast<char *>(r.info().retval_ptr)) : "",
+              c.name);
+    EXPECT_EQ(r.info().retval_int, c.internal);
+  }
+  deal->define.use_internal_idx_info = 1;
+  EXPECT_EQ(r.ask(OCMOADDLINFO_IDX_FILE_NAME, 0), 1);
+  EXPECT_EQ(r.msg(), "OCMOADDLINFO_IDX_FILE_NAME addl_info_no 0 (the IDX file the deal read) is "
+                     "not supported yet");
+  EXPECT_EQ(r.info().retval_int, 1);
+  deal->define.use_internal_idx_info = 0;
 }
 
 // A name the environment lists gives the environment's record; a name it does not list, the
