@@ -1,5 +1,6 @@
-// The index requests of the additional-info service. Built so far: request 221
-// (OCMOADDLINFO_SET_INDEX_REFERENCED), which marks an index referenced by a parsed deal, so that
+// The index requests of the additional-info service: the definition record of an index name
+// (OCMOADDLINFO_INDEX_INFO), the proxy record of an index (OCMOADDLINFO_GET_INDEX_PROXY), and
+// OCMOADDLINFO_SET_INDEX_REFERENCED, which marks an index referenced by a parsed deal, so that
 // its history and forecasts are set up for the deal's runs and a child deal's top deal takes the
 // index over. The family's other codes answer "OCMOADDLINFO type %d is not supported yet".
 #pragma once
@@ -10,6 +11,7 @@
 #include "deal/record/deal.h"
 
 extern const char CM_ADDLINFO_MSG_INDEX_REFERENCED[]; // "OCMOADDLINFO_SET_INDEX_REFERENCED ..."
+extern const char CM_ADDLINFO_MSG_INDEX_IN_DEAL[];    // "inpval_int (%d) must be ith_index ..."
 
 // The family's handler (CM_ADDLINFO_INDEXES).
 int cm_addlinfo_indexes(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t type, int32_t no);

@@ -64,10 +64,11 @@ std::string cm_get_idx_fn(cmop deal) {
   return cm_default_idx_fn(deal);
 }
 
-std::string cm_idx_file_path(cmop deal) {
+std::string cm_idx_file_path(cmop deal) { return cm_idx_file_path_of(deal, cm_get_idx_fn(deal)); }
+
+std::string cm_idx_file_path_of(cmop deal, const std::string &base) {
   char **directory = deal->idx_directory && *deal->idx_directory ? &deal->idx_directory
                                                                   : &deal->cdu_dir;
-  const std::string base = cm_get_idx_fn(deal);
   char *path = orvexsys_make_filename(directory, base.c_str(), "IDX", nullptr, 0, 0, &deal->ctx);
   std::string result = path ? path : "";
   orvexsys_free(path, 0, &deal->ctx);

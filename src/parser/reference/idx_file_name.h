@@ -19,3 +19,6 @@ std::string cm_default_idx_fn(cmop deal);
 // The full path of the deal's IDX file: the caller's IDX directory when set, else the deal's
 // update-file directory, the base name and the extension "IDX".
 std::string cm_idx_file_path(cmop deal);
+
+// The same path for another base name.
+std::string cm_idx_file_path_of(cmop deal, const std::string &base);
