@@ -4,6 +4,7 @@
 // shortfall, schedule and index-trigger lines, the forecast's clean-up, and the counts refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "api/ocmo_queries.h"
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_miscvars.h"
+#include "clock/deal_clock.h"
 #include "deal/items/classes.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/lookups.h"
@@ -171,6 +173,88 @@ TEST(CduMiscvars, ClassShortfalls) {
   m.wcdumisc_wdbalint_classes[0] = c->class_no;
   EXPECT_EQ(d.write(m, kPrivate), "!\n! MISCVARS ALLOC_SHORTFALL \"" + cname + "\" 12.50\n!\n"
                                   "!\n  MISCVARS WDBALINT_SHORTFALL \"" + cname + "\" 4.00\n!\n");
+}
+
+// Price/yield bases stand behind the 3.1a2 gate, and only in a deal with a formula basis; a
+// basis of 0 writes nothing and a previous basis of 0 no PREV part. Student-loan accounts of the
+// deal's groups are written when not 0, negative ones too.
+TEST(CduMiscvars, PriceYieldBasesAndStudentLoanAccounts) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.h->ocmo_cmop;
+  ASSERT_GE(deal->items.cmo_ntranches, 3);
+  std::vector<double> basis(static_cast<size_t>(deal->items.cmo_ntranches) + 1, 0.0);
+  std::vector<double> prev(basis.size(), 0.0);
+  basis[1] = 100.0;
+  basis[2] = 101.5;
+  prev[2] = 99.0;
+  prev[3] = 98.0; // no basis of its own: not written
+  double isp[] = {-2.5};
+  OCMO_WCDUMISC m{};
+  m.wcdumisc_py_basis = basis.data();
+  m.wcdumisc_prev_py_basis = prev.data();
+  m.wcdumisc_stl_accounts[0] = isp;
+  const std::string stl = "  MISCVARS STL_ACCOUNT ISP GROUP 0 -2.50\n";
+  EXPECT_EQ(d.write(m, kPrivate), stl) << "no formula basis in the deal";
+  deal->run.cmo_has_py_basis_formula = 1;
+  EXPECT_EQ(d.write(m, kPrivate), stl + "!\nifdef #_CMOVER_3.1a2 _\n"
+                                        "MISCVARS PY_BASIS \"A\" 100.00\n"
+                                        "MISCVARS PY_BASIS \"B\" 101.50 PREV 99.00\n!\n");
+  EXPECT_EQ(d.last_error(), "");
+}
+
+// Under closing-schedule case 1 or 2, on a payment-rule update date, the INTEREST and TOTAL
+// account lines tell the cash-flow history that they carried group 0's amounts.
+TEST(CduMiscvars, AccountWrittenFlags) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.h->ocmo_cmop;
+  // The first update date of the deal's first years that falls in a payment-rule period.
+  int32_t date = 0;
+  for (int32_t yymm = 202401; yymm <= 202612 && !date; yymm += yymm % 100 == 12 ? 89 : 1)
+    if (cm_is_payrule_cdu_date(deal, yymm * 100 + 1)) date = yymm * 100 + 1;
+  ASSERT_NE(date, 0);
+  d.h->ocmo_cdu_date = date;
+  struct Case {
+    int8_t sched_case;
+    double interest, total;
+    int32_t interest_written, total_written;
+  } cases[] = {
+      {0, 5.0, 5.0, 0, 0},
+      {1, 5.0, 5.0, 1, 1},
+      {2, 5.0, 0.0, 1, 0},
+      {3, 5.0, 5.0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.sched_case));
+    deal->closing_sched_case = c.sched_case;
+    OCMO_WCDUMISC m{};
+    m.wcdumisc_accounts[1] = c.interest;
+    m.wcdumisc_accounts[0] = c.total;
+    d.write(m, kWholeLoan);
+    EXPECT_EQ(m.wcdumisc_interest_written, c.interest_written);
+    EXPECT_EQ(m.wcdumisc_total_written, c.total_written);
+  }
+}
+
+// The stream gets the same text as the memory position.
+TEST(CduMiscvars, StreamAndMemoryAgree) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  Values v{{"#RATE"}, {}, {0.125}};
+  OCMO_WCDUMISC m{};
+  m.wcdumisc_accounts[2] = -10.0;
+  v.into(m);
+  FILE *fp = std::tmpfile();
+  ASSERT_NE(fp, nullptr);
+  char mem[1000] = {};
+  ocmo_write_cdu_miscvars(d.h, fp, mem, &m, 1, 0);
+  std::rewind(fp);
+  char back[1000] = {};
+  const size_t n = std::fread(back, 1, sizeof back - 1, fp);
+  std::fclose(fp);
+  EXPECT_EQ(std::string(back, n), mem);
+  EXPECT_STREQ(mem, " MISCVARS ACCOUNT PRINCIPAL DUE -10.00\n! MISCVARS #RATE 0.125\n");
 }
 
 // A count beyond its array is refused and nothing is written; past 200 classes the message is
