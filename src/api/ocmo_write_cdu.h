@@ -67,6 +67,36 @@ typedef struct OCMO_WCDUDST {
   double wcdudst_values[OCMO_WCDUDST_NVALUES];
 } OCMO_WCDUDST;
 
+/* The writer's misc-variables record: the MISCVARS section of an update file, filled by the
+ * caller. Group vectors are indexed by group number (1 to the handle's group count; the
+ * student-loan vectors from 0 to the deal's highest group number); a NULL vector is skipped.
+ * Class lists hold class numbers. */
+#define OCMO_WCDUMISC_MAX_SCHEDS 16
+#define OCMO_WCDUMISC_MAX_CLASSES 200
+typedef struct OCMO_WCDUMISC {
+  double wcdumisc_accounts[3];        /* TOTAL, INTEREST, PRINCIPAL; a negative PRINCIPAL is due */
+  double *wcdumisc_group_accounts[3]; /* the same per group; the TOTAL vector is not written */
+  double wcdumisc_deal_amounts[3];    /* amounts 2, 3 and 4 of the deal line, after TOTAL */
+  char **wcdumisc_names;              /* the deal's DEFINE variables; an empty name is skipped */
+  double *wcdumisc_values;            /* one value per name */
+  int32_t wcdumisc_n_values;
+  double *wcdumisc_py_basis;          /* price/yield basis per tranche number, or NULL */
+  double *wcdumisc_prev_py_basis;     /* the previous period's, or NULL */
+  int32_t wcdumisc_n_index_triggers;
+  int32_t *wcdumisc_index_triggers;   /* index numbers whose initial trigger is set */
+  int32_t wcdumisc_n_scheds;          /* at most OCMO_WCDUMISC_MAX_SCHEDS */
+  int32_t wcdumisc_sched_triggered[OCMO_WCDUMISC_MAX_SCHEDS];
+  double wcdumisc_sched_shortfalls[OCMO_WCDUMISC_MAX_SCHEDS];
+  int32_t wcdumisc_sched_numbers[OCMO_WCDUMISC_MAX_SCHEDS];
+  int32_t wcdumisc_n_alloc_classes;   /* classes with an allocation shortfall */
+  int32_t wcdumisc_alloc_classes[OCMO_WCDUMISC_MAX_CLASSES];
+  int32_t wcdumisc_n_wdbalint_classes; /* classes with a write-down balance interest shortfall */
+  int32_t wcdumisc_wdbalint_classes[OCMO_WCDUMISC_MAX_CLASSES];
+  double *wcdumisc_stl_accounts[2];   /* "ISP" and "SAP" per group */
+  int32_t wcdumisc_interest_written;  /* output: the INTEREST account line carried group 0's */
+  int32_t wcdumisc_total_written;     /* output: the same for TOTAL */
+} OCMO_WCDUMISC;
+
 /* Writes the deal's update file of its current update month: to `fp` when given (the writer
  * neither opens nor closes it), else to <cdu_dir or the deal's update directory>/<yymm>/<deal>.CDU,
  * which is written under a temporary name and put in place only once complete. `legend` selects
@@ -92,6 +122,12 @@ OCMO_API void ocmo_write_cdu_1credit(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDU
  * without the entry protocol: the handle is not checked. */
 OCMO_API void ocmo_write_cdu_1dst(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUDST *dst,
                                   int32_t cdu_version);
+
+/* Writes the MISCVARS section from the record to the stream (may be NULL) and, when `mem` is
+ * given, at that position. The record's two output flags are set; the two trailing arguments
+ * are not used. A count outside its array raises an error and writes nothing. */
+OCMO_API void ocmo_write_cdu_miscvars(OCMO *ocmop, FILE *fp, char *mem, OCMO_WCDUMISC *miscp,
+                                      int32_t cda_file, int32_t zero);
 
 /* Writes one collateral record (a pool or loan line) of an update file. `pip` is the pool record,
  * `arm` the first adjustable-rate record to write or NULL, `status_text` a text written near the

@@ -10,9 +10,9 @@
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_credit_record.h"
 #include "api/writer/cdu_dist_rows.h"
+#include "api/writer/cdu_miscvars.h"
 #include "api/writer/cdu_sink.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/lookups.h"
 #include "parser/driver/deal_header_fields.h"
@@ -259,6 +259,47 @@ void write_credit(cmop deal, const INSTRUCT_TRBLKU_INFO &u, std::string &text) {
   text += cm_wcdu_credit_text(deal, cm_itrup_to_wcducredp(u, name));
 }
 
+// The writer's misc-variables record of the caller's: the four amounts of the deal line (the
+// first is the TOTAL account), copies of the named values, the schedule entries and the index
+// triggers. The record points into `names` and into the caller's record, which outlive it.
+OCMO_WCDUMISC cm_itrup_to_wcdumiscp(INSTRUCT_MISC_INFO &x, std::vector<std::string> &names,
+                                    std::vector<char *> &name_ptrs) {
+  OCMO_WCDUMISC m{};
+  m.wcdumisc_accounts[0] = x.imisc_amount1;
+  m.wcdumisc_deal_amounts[0] = x.imisc_amount2;
+  m.wcdumisc_deal_amounts[1] = x.imisc_amount3;
+  m.wcdumisc_deal_amounts[2] = x.imisc_amount4;
+  names.assign(x.imisc_names, x.imisc_names + x.imisc_n_values);
+  for (std::string &n : names) name_ptrs.push_back(n.data());
+  m.wcdumisc_names = name_ptrs.data();
+  m.wcdumisc_values = x.imisc_values;
+  m.wcdumisc_n_values = x.imisc_n_values;
+  m.wcdumisc_index_triggers = x.imisc_index_triggers;
+  m.wcdumisc_n_index_triggers = x.imisc_n_index_triggers;
+  m.wcdumisc_n_scheds = x.imisc_n_scheds;
+  for (int32_t i = 0; i < x.imisc_n_scheds; ++i) {
+    m.wcdumisc_sched_triggered[i] = x.imisc_sched_triggered[i];
+    m.wcdumisc_sched_shortfalls[i] = x.imisc_sched_shortfalls[i];
+    m.wcdumisc_sched_numbers[i] = x.imisc_sched_numbers[i];
+  }
+  return m;
+}
+
+// The MISCVARS section, in the deal's category as its rows are.
+void write_misc(cmop deal, INSTRUCT_MISC_INFO &x, std::string &text) {
+  std::vector<std::string> names;
+  std::vector<char *> name_ptrs;
+  OCMO_WCDUMISC m = cm_itrup_to_wcdumiscp(x, names, name_ptrs);
+  cm_wcdu_misc_env env;
+  env.deal = deal;
+  env.handle = cm_instruct_top_handle(deal);
+  env.category = deal->deal_category;
+  env.update_date = deal->clock.cdu_date;
+  env.ngroups = deal->max_groupno;
+  text += "\n!\n";
+  text += cm_wcdu_miscvars_text(env, m);
+}
+
 // The text becomes the deal's body, which the record reader reads as the month's update file.
 void install_body(cmop deal, const std::string &text) {
   if (text.size() > static_cast<size_t>(CMO_BODY_CHARS)) {
@@ -296,11 +337,6 @@ void cm_wrmem_cdu_body(cmop deal) {
     return fatal2(deal, CMO_MSG_INSTRUCT_TRBLKU_NULL, deal->deal_name.c_str(), "");
   check_updates(deal, chain.get());
   if (chain.get()->itru_miscp) check_misc(deal, *chain.get()->itru_miscp);
-  if (chain.get()->itru_miscp) {
-    cm_not_supported(deal, "INSTRUCT update rows: the miscellaneous variables",
-                     "ocmo_write_cdu_miscvars");
-    return;
-  }
   std::string text;
   cm_write_cdu_heading(deal->deal_name.c_str(), cdu_date, text);
   write_rows(deal, chain.get(), text);
@@ -314,6 +350,7 @@ void cm_wrmem_cdu_body(cmop deal) {
     const trp t = tranche_of(deal, record_name(*u));
     if (t->t_credp) write_credit(deal, *u, text);
   }
+  if (chain.get()->itru_miscp) write_misc(deal, *chain.get()->itru_miscp, text);
   cm_instruct_printf(text, "\n!\n!  Collateral factor date:   %ld\n", static_cast<long>(cdu_date));
   text += "\n!\n";
   // The update-file reader takes a file as complete only with a variance record at its end; the

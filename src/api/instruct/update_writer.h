@@ -25,6 +25,6 @@ void cm_write_cdu_heading(const char *deal_name, int32_t cdu_date, std::string &
 // tranche of its name, the row kind of collateral and credit tranches, one block update per
 // block, the first record's misc counts and names within their arrays) and writes the update
 // text into the deal's memory body: the heading, the tranche and collateral distribution rows,
-// the block records, the credit-enhancement records and the collateral factor date. The
-// miscellaneous variables have no writer yet: a record that carries them is refused by name.
+// the block records, the credit-enhancement records, the first record's miscellaneous variables
+// (the MISCVARS section) and the collateral factor date.
 void cm_wrmem_cdu_body(cmop deal);

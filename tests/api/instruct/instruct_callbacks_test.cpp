@@ -3,6 +3,7 @@
 // back are written and released, and every check of a chain stops with its message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -29,6 +30,8 @@
 #include "deal/items/lookups.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
+#include "deal/items/symvar_table.h"
+#include "parser/lexer/keywords.h"
 
 namespace {
 
@@ -391,28 +394,41 @@ TEST(InstructCallbacks, TrancheUpdateChecks) {
   }
 }
 
-// The misc record's counts must stay inside its arrays and its names inside their fields; more
-// named values than it holds are cut to 500, which passes the checks. A record that passes them
-// meets the seam of the miscellaneous-variables writer.
+// The misc record's counts within its arrays: more named values than the record holds are cut
+// to its 500 (each of them written), full index-trigger and schedule arrays are written whole,
+// and a count outside its array or a name that fills its field is refused.
 TEST(InstructCallbacks, TrancheUpdateMiscLimits) {
-  const char *const seam = "INSTRUCT update rows: the miscellaneous variables "
-                           "ocmo_write_cdu_miscvars is not supported yet";
   struct Case {
     void (*shape)(INSTRUCT_MISC_INFO &);
-    const char *message;
+    const char *message; // empty: written
+    const char *line;    // the kind of line counted in the written text
+    int lines;
   };
   const Case cases[] = {
-      {[](INSTRUCT_MISC_INFO &m) { m.imisc_n_values = 600; }, seam},
+      {[](INSTRUCT_MISC_INFO &m) {
+         m.imisc_n_values = 600;
+         for (int i = 0; i < INSTRUCT_MAX_MISC_VALUES; ++i)
+           std::snprintf(m.imisc_names[i], sizeof m.imisc_names[i], "#V%d", i + 1);
+       },
+       "", "! MISCVARS #V", 500},
       {[](INSTRUCT_MISC_INFO &m) { m.imisc_n_values = -1; },
-       "INSTRUCT_MISC_INFO imisc_n_values -1 outside 0 to 500"},
-      {[](INSTRUCT_MISC_INFO &m) { m.imisc_n_index_triggers = 25; }, seam},
+       "INSTRUCT_MISC_INFO imisc_n_values -1 outside 0 to 500", "", 0},
+      {[](INSTRUCT_MISC_INFO &m) {
+         m.imisc_n_index_triggers = 25;
+         for (int32_t &x : m.imisc_index_triggers) x = 1;
+       },
+       "", "! INITIAL INDEX ", 25},
       {[](INSTRUCT_MISC_INFO &m) { m.imisc_n_index_triggers = 26; },
-       "INSTRUCT_MISC_INFO imisc_n_index_triggers 26 outside 0 to 25"},
-      {[](INSTRUCT_MISC_INFO &m) { m.imisc_n_scheds = 16; }, seam},
+       "INSTRUCT_MISC_INFO imisc_n_index_triggers 26 outside 0 to 25", "", 0},
+      {[](INSTRUCT_MISC_INFO &m) {
+         m.imisc_n_scheds = 16;
+         for (int i = 0; i < 16; ++i) m.imisc_sched_triggered[i] = m.imisc_sched_numbers[i] = i + 1;
+       },
+       "", "TRIGGER\n", 16},
       {[](INSTRUCT_MISC_INFO &m) { m.imisc_n_scheds = 17; },
-       "INSTRUCT_MISC_INFO imisc_n_scheds 17 outside 0 to 16"},
+       "INSTRUCT_MISC_INFO imisc_n_scheds 17 outside 0 to 16", "", 0},
       {[](INSTRUCT_MISC_INFO &m) { std::memset(m.imisc_names[1], 'N', sizeof m.imisc_names[1]); },
-       "INSTRUCT_MISC_INFO name 2 longer than 20 characters"},
+       "INSTRUCT_MISC_INFO name 2 longer than 20 characters", "", 0},
   };
   for (const Case &c : cases) {
     InstructDeal d;
@@ -421,12 +437,69 @@ TEST(InstructCallbacks, TrancheUpdateMiscLimits) {
     g_feed.updates = update_with_blocks("A", 0, 1);
     auto *misc = instruct_new<INSTRUCT_MISC_INFO>();
     misc->imisc_n_values = 2;
-    instruct_name(misc->imisc_names[0], sizeof misc->imisc_names[0], "V1");
-    instruct_name(misc->imisc_names[1], sizeof misc->imisc_names[1], "V2");
+    instruct_name(misc->imisc_names[0], sizeof misc->imisc_names[0], "#V1");
+    instruct_name(misc->imisc_names[1], sizeof misc->imisc_names[1], "#V2");
     c.shape(*misc);
     g_feed.updates->itru_miscp = misc;
     const std::string msg = d.error_of([&] { cm_wrmem_cdu_body(d.deal()); });
-    EXPECT_TRUE(has(msg, c.message)) << msg;
+    if (*c.message) {
+      EXPECT_TRUE(has(msg, c.message)) << msg;
+      continue;
+    }
+    ASSERT_EQ(msg, "");
+    ASSERT_NE(d.deal()->rec_qbuff, nullptr);
+    const std::string text = d.deal()->rec_qbuff->data;
+    int lines = 0;
+    for (size_t at = text.find(c.line); at != std::string::npos; at = text.find(c.line, at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.lines) << c.line;
+  }
+}
+
+// The miscellaneous variables of the tranche updates, read back as the month's update file of
+// INSTRCRED. The first amount is the TOTAL account, which every deal reads; the deal line's
+// other amounts and the variables' values are read by the wide categories only (for the others
+// those lines are comments, and the deal keeps its values). A system variable's name is never
+// written, so its value cannot reach the deal.
+TEST(InstructCallbacks, MiscVariablesReadBackAsTheMonthsUpdate) {
+  struct Case {
+    uint8_t category;
+    bool read; // the variables and the deal line's other amounts are read
+  } cases[] = {{CMO_CATEGORY_WL, true}, {8 /* AGENCY_CREDIT */, true}, {0 /* AGENCY */, false},
+               {1 /* PRIVATE */, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.category));
+    InstructDeal d("INSTRCRED", kInstructDirs, true);
+    ASSERT_NE(d.h, nullptr);
+    d.slots.table.wrmem_cdu_body = &cm_wrmem_cdu_body;
+    d.deal()->deal_category = c.category;
+    const int32_t rate = cm_addnew_symvar(d.deal(), "#RATE", 1.0);
+    const int32_t count = cm_addnew_symvar(d.deal(), "#COUNT", 1.0);
+    INSTRUCT_TRBLKU_INFO *a = update_with_blocks("A", 0, 1);
+    a->itru_next = update_with_blocks("B", 0, 1);
+    auto *misc = instruct_new<INSTRUCT_MISC_INFO>();
+    misc->imisc_amount1 = 1500.0;
+    misc->imisc_amount2 = 20.0;
+    misc->imisc_amount3 = 30.0;
+    misc->imisc_amount4 = 40.0;
+    const char *names[] = {"#RATE", "#_LATEST_CDU_DATE", "#COUNT"};
+    const double values[] = {0.25, 20240301.0, 3.0};
+    misc->imisc_n_values = 3;
+    for (int i = 0; i < 3; ++i) {
+      instruct_name(misc->imisc_names[i], sizeof misc->imisc_names[i], names[i]);
+      misc->imisc_values[i] = values[i];
+    }
+    a->itru_miscp = misc;
+    g_feed.updates = a;
+    const std::string msg = d.error_of([&] { cm_pars_cdu(d.deal(), 20240301); });
+    ASSERT_EQ(msg, "");
+    const cmo_section_fields &s = d.deal()->sect;
+    EXPECT_EQ(s.cmo_acct[CMO_ACCT_TOTAL], 1500.0);
+    EXPECT_EQ(s.cmo_miscvar2, c.read ? 20.0 : 0.0);
+    EXPECT_EQ(s.cmo_miscvar3, c.read ? 30.0 : 0.0);
+    EXPECT_EQ(s.cmo_miscvar4, c.read ? 40.0 : 0.0);
+    EXPECT_EQ(cm_symvar_entry(d.deal(), rate)->sv_value, c.read ? 0.25 : 1.0);
+    EXPECT_EQ(cm_symvar_entry(d.deal(), count)->sv_value, c.read ? 3.0 : 1.0);
   }
 }
 
