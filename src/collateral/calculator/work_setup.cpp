@@ -23,6 +23,11 @@ constexpr int16_t kNever = 9999;
 
 // Gross coupon type codes of the work record.
 enum : uint8_t { kCouponFixed = 1, kCouponArm = 2, kCouponVector = 5 };
+
+// The block's amortisation kind that replays a saved schedule (the pool runs of a re-securitised
+// pool set it), and the coupon-vector mode of a schedule that ends with its own pay-off entry.
+constexpr uint8_t kMbAmortSavedSchedule = 5;
+constexpr uint8_t kCoupvecPayOffEntry = 2;
 // Amortisation type codes the set-up chooses.
 enum : uint8_t {
   kAmortLevel = 1, kAmortArm = 2, kAmortGpm = 3, kAmortTpm = 4, kAmortSched = 5,
@@ -165,6 +170,26 @@ void copy_deferint(const mb_head &h, mb_work_fixed &f) {
   f.w_deferint.di_bal = std::max(d.di_bal, 0.0);
 }
 
+// The block replays a saved schedule: the scheduled principal and interest of pool period p are
+// entry p of the saved vectors (from index 1, already the pool's share), scaled by the loan's
+// performing fraction as a schedule is. The loan does not end when its balance runs out and
+// pays its last entry, not its balance, at the schedule's end.
+bool replays_saved_schedule(const mb_head &h) {
+  return h.mb_use_saved_sched && h.mb_amort_type == kMbAmortSavedSchedule &&
+         h.mb_saved_vprincipal && h.mb_saved_sched_n >= 1;
+}
+
+// The saved interest as the coupon vector: coupon kind 5 takes entry p as the period's interest
+// amount (the vector holds index 0 too, so the count is one more than the last period).
+void set_saved_interest(const mb_head &h, mb_work *w) {
+  mb_work_fixed &f = w->fx;
+  f.w_coupon_type = kCouponVector;
+  f.w_coupvec_mode = kCoupvecPayOffEntry;
+  // The engine only reads through its views; the saved vectors stay the pool's.
+  w->w_vcoupvec = const_cast<double *>(h.mb_saved_vinterest);
+  f.w_ncoupvec = h.mb_saved_vinterest ? static_cast<int16_t>(h.mb_saved_sched_n2 + 1) : 0;
+}
+
 // The coupon kind, the leading periods and the stepped-loan term.
 void set_coupon_kind(const mb_head &h, mb_work *w) {
   mb_work_fixed &f = w->fx;
@@ -199,10 +224,15 @@ void set_coupon_kind(const mb_head &h, mb_work *w) {
       f.w_remterm = static_cast<int16_t>(f.w_coupvec_end_age - f.w_loan_age);
     }
   }
+  if (replays_saved_schedule(h)) set_saved_interest(h, w);
 }
 
 // The amortisation kind.
 void set_amort_kind(const mb_head &h, mb_work_fixed &f) {
+  if (replays_saved_schedule(h)) {
+    f.w_amort_type = kAmortSched;
+    return;
+  }
   if (!h.mb_vsched) {
     switch (h.mb_amort_type) {
     case 10: case 13: case 15: case 18:
@@ -261,6 +291,11 @@ void set_pay_cycle(const mb_head &h, mb_work *w) {
     f.w_amort_countdown = h.mb_amort_countdown >= 1 ? h.mb_amort_countdown
                           : f.w_pay_countdown >= 1  ? f.w_pay_countdown
                                                     : f.w_amort_interval;
+  }
+  if (replays_saved_schedule(h)) {
+    w->w_vsched = const_cast<double *>(h.mb_saved_vprincipal);
+    f.w_nsched = h.mb_saved_sched_n;
+    return;
   }
   if (!h.mb_vsched || h.mb_nsched < 1) {
     f.w_nsched = 0;

@@ -5,9 +5,9 @@
 // engine state that the block and the pool's work record hold. While the engine runs, the block
 // works on the pool's work record and the pool's own pointer to it is detached (the hand-over),
 // so that no service reaches the record twice. The features that later services provide
-// (scheduled WAL vectors, runs from a saved child schedule, balloon extensions, component
-// pools, swap pools, prepayment penalties, define-variables of a period without pool period)
-// raise "... is not supported yet" before the pool's period is run.
+// (scheduled WAL vectors, saved child schedules of pools paid less often than monthly, balloon
+// extensions, component pools, swap pools, prepayment penalties, define-variables of a period
+// without pool period) raise "... is not supported yet" before the pool's period is run.
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 
 #include <atomic>
@@ -66,6 +66,7 @@ struct engine_call {
   int32_t period;
   bool skip_run = false;
   bool notional = false;
+  bool use_saved = false; // the block runs from the pool's saved child schedule
 };
 
 // The in-pool-period flag, set for the length of the call.
@@ -118,6 +119,7 @@ void convert(engine_call &c) {
   cm_pi_to_mbs(deal, c.pip, b);
   b->hd.mb_arm_nrates = 0;
   if (c.pip->pi_armp) cmo_pi_to_mbs_arm(deal, c.pip, b, 0, 0);
+  if (c.use_saved) cm_set_mbs_to_use_saved_scheduled(deal, c.pip, b);
   b->mb_vbalance[0] = b->hd.mb_balance;
   if (b->mb_vperforming_bal) b->mb_vperforming_bal[0] = b->hd.mb_balance;
   if (c.skip_run && c.notional) b->hd.mb_prin_pct = 0.0;
@@ -145,6 +147,7 @@ void standing_balances(engine_call &c, const mb_work &w, bool ended) {
   const bool apart = c.smbp != c.mbp;
   for (int32_t q : {c.period, 0}) {
     if (q == 0 && !(apart && c.period == 1)) break;
+    if (c.use_saved && apart) cm_cleanup_mb_1per(c.deal, c.mbp, q);
     if (ended || apart) cm_cleanup_mb_1per(c.deal, c.smbp, q);
     c.smbp->mb_vbalance[q] = w.fx.w_balance;
     if (c.smbp->mb_vperforming_bal) c.smbp->mb_vperforming_bal[q] = w.fx.w_balance;
@@ -279,11 +282,8 @@ bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, m
   int32_t notional = pip->pi_pct == 0.0 ? 1 : 0;
   c.skip_run = cm_need_run_100smm_for_skip_group(deal, pip, &notional) != 0;
   c.notional = notional != 0;
-  // The calculator does not run a block from its saved schedule yet.
-  if (use_saved) {
-    cm_not_supported(deal, CMO_SEAM_SAVED_SCHED_AMORT, pip->pi_pnum);
-    return true;
-  }
+  c.use_saved = use_saved != 0;
+  if (c.use_saved && !cm_saved_sched_run_supported(deal, pip)) return true;
   if (!features_supported(c)) return true;
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   if (period == 1) {

@@ -16,9 +16,6 @@
 #include "deal/runstate/memory_blocks.h"
 #include "parser/children/child_tranche_lookup.h"
 
-const char CMO_SEAM_SAVED_SCHED_AMORT[] =
-    "Saved-schedule amortisation (amortisation kind 5) of the loan calculator, pool";
-
 namespace {
 
 constexpr double kTinyBalance = 0.0005; // a balance below it is the child's rounding
@@ -68,6 +65,13 @@ int32_t stage_months(cmop child, blkp b, int32_t date) {
 }
 
 } // namespace
+
+bool cm_saved_sched_run_supported(cmop deal, const pool *pip) {
+  if (payments_per_year(pip) == 12) return true;
+  cm_not_supported(deal, "Saved-schedule amortisation of a pool paid less often than monthly, pool",
+                   pip->pi_pnum);
+  return false;
+}
 
 bool cm_saves_child_sched(cmop deal, const pool *pip) {
   return (cm_reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&

@@ -21,9 +21,10 @@ struct mb;
 // saved-schedule vectors.
 constexpr uint8_t CMO_MB_AMORT_SAVED_SCHEDULE = 5;
 
-// The seam of a pool run from its saved schedule: the loan calculator does not take the
-// scheduled principal and interest of amortisation kind 5 from the saved vectors yet.
-extern const char CMO_SEAM_SAVED_SCHED_AMORT[];
+// A pool runs from its saved schedule only when it pays monthly: the saved amounts of a pool
+// paid less often sit in its payment months, which the calculator's interval interest would
+// count again. Otherwise raises the seam and answers false (when the error comes back).
+bool cm_saved_sched_run_supported(cmop deal, const pool *pip);
 
 // The schedule is saved in this run: the assumptions ask for it, the deal is the top deal and
 // the pool is not pseudo.

@@ -405,6 +405,59 @@ TEST(PeriodFlow, CouponScheduleDrivesThePayment) {
   EXPECT_EQ(loan.block.mb_vbalance[kTerm], 0.0);
 }
 
+// A block replaying a saved schedule (amortisation kind 5 with the use-saved flag) pays entry p
+// of the saved principal and interest vectors, each times the loan's performing fraction f,
+// which falls by 1 - SMM a month; prepayments act on the balance after scheduled principal and
+// the last entry pays off what is left. The coupon, the servicing rate and the level payment
+// play no part. Without the flag, kind 5 is an ordinary level loan again.
+TEST(PeriodFlow, SavedScheduleReplaysItsAmounts) {
+  std::vector<double> principal = {0, 50000, 30000, 20000};
+  std::vector<double> interest = {0, 900, 500, 200};
+  const struct {
+    const char *why;
+    double cpr; // percent
+    bool use_saved;
+  } cases[] = {
+      {"no prepayment: the saved amounts as they stand", 0.0, true},
+      {"CPR 6: scaled by the performing fraction", 6.0, true},
+      {"without the flag: a level loan", 0.0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    Loan loan;
+    mb_head &h = loan.block.hd;
+    h.mb_prp_type = CMBS_PRP_CPR;
+    h.mb_prp_rate = c.cpr;
+    h.mb_amort_type = 5;
+    h.mb_use_saved_sched = c.use_saved ? 1 : 0;
+    h.mb_saved_sched_n = h.mb_saved_sched_n2 = 3;
+    h.mb_saved_vprincipal = principal.data();
+    h.mb_saved_vinterest = interest.data();
+    if (!c.use_saved) {
+      ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), kTerm);
+      const double r = kGross / 1200;
+      EXPECT_TRUE(near(loan.block.mb_vprincipal[1], annuity_pmt(kBalance, r, kTerm) - kBalance * r));
+      continue;
+    }
+    h.mb_serv_rate = 0.0;
+    h.mb_age = static_cast<int16_t>(kTerm - 3);
+    ASSERT_EQ(cmbs__calcflows_limited(&loan.block, kTerm, kTerm + 1), 3);
+    const double smm = smm_of_cpr(c.cpr);
+    double bal = kBalance, f = 1.0;
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE(p);
+      const double S = p == 3 ? bal : principal[p] * f;
+      const double prepaid = (bal - S) * smm;
+      EXPECT_TRUE(near(loan.block.mb_vinterest[p], interest[p] * f)) << loan.block.mb_vinterest[p];
+      EXPECT_TRUE(near(loan.block.mb_vschedprincipal[p], S)) << loan.block.mb_vschedprincipal[p];
+      EXPECT_TRUE(near(loan.block.mb_vprincipal[p], S + prepaid)) << loan.block.mb_vprincipal[p];
+      bal -= S + prepaid;
+      f *= 1.0 - smm;
+    }
+    EXPECT_EQ(loan.block.mb_vbalance[3], 0.0);
+  }
+}
+
 // The period results at the edges of a run.
 TEST(PeriodFlow, EdgesOfARun) {
   {

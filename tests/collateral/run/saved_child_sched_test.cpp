@@ -225,7 +225,7 @@ TEST_F(SavedSchedule, TheBlockRunsFromTheSavedVectors) {
 }
 
 // Whole runs and monthly runs of REREMD, whose line holds half (300,000) of the child tranche A
-// of KIDDEAL (support/reremic_parent.h), at a constant SMM of 2 %.
+// of KIDDEAL (support/reremic_parent.h), at a constant SMM of 2 % unless a test gives its own.
 double g_smm = 0.0;
 double constant_smm(OCMO *, void *, int32_t, int32_t, int32_t, int32_t) { return g_smm; }
 
@@ -234,8 +234,8 @@ void whole_run(OCMO *h) {
   ocmo_cashflows(h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
 }
 
-void months_run(OCMO *h) {
-  g_smm = 0.02;
+void months_run(OCMO *h, double smm = 0.02) {
+  g_smm = smm;
   ocmo_set_pmt_to_pmt_mode(h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
   if (!handle_last_error(h).empty()) return;
   int m = 1;
@@ -305,23 +305,24 @@ int32_t no_flows(OCMO *, pool *, int32_t, int32_t, double *, double *, double *,
   return 0;
 }
 
-// A later run asked to take the pool from the schedule a run saved: the calculator cannot run
-// amortisation kind 5 yet, whole or month by month, and the host's override pool function is
-// refused beside it. A schedule with no period runs the child as before.
-TEST(SavedChildRun, RunningFromTheSavedSchedule) {
-  const char *seam =
-      "Saved-schedule amortisation (amortisation kind 5) of the loan calculator, pool ";
+// A later run asked to take the pool from a saved schedule is refused beside the host's override
+// pool function, and for a pool paid less often than monthly; a schedule with no period runs the
+// child as before.
+TEST(SavedChildRun, WhenThePoolCannotRunFromTheSavedSchedule) {
   const struct {
     const char *why;
     bool keep_schedule, months, override_fcn;
+    int32_t per_year;
     const char *error; // message prefix; "" no error
   } cases[] = {
-      {"whole run", true, false, false, seam},
-      {"months", true, true, false, seam},
-      {"with an override pool function",  true, false, true,
+      {"with an override pool function", true, false, true, 12,
        "cfa_reremic_cfs_special=OCMORCFS_USE_SAVED_SCHEDULED mode is incompatible with "
        "ocmo_override_pool_cf_fcn"},
-      {"empty schedule: the child runs", false, false, false, ""},
+      {"quarterly pool, whole run", true, false, false, 4,
+       "Saved-schedule amortisation of a pool paid less often than monthly, pool "},
+      {"quarterly pool, months", true, true, false, 4,
+       "Saved-schedule amortisation of a pool paid less often than monthly, pool "},
+      {"empty schedule: the child runs", false, false, false, 12, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
@@ -330,6 +331,7 @@ TEST(SavedChildRun, RunningFromTheSavedSchedule) {
     whole_run(r.parent.h);
     ASSERT_EQ(handle_last_error(r.parent.h), "");
     if (!c.keep_schedule) r.pip->pi_cmpiservp->serv_saved_sched = cmo_saved_child_sched{};
+    r.pip->pi_cmpiservp->cmpiserv_pmts_per_year = c.per_year;
     cm_active_cfassump(r.parent.deal())->cfa_reremic_cfs_special = OCMORCFS_USE_SAVED_SCHEDULED;
     if (c.override_fcn)
       r.parent.h->ocmo_override_pool_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&no_flows);
@@ -344,6 +346,58 @@ TEST(SavedChildRun, RunningFromTheSavedSchedule) {
       EXPECT_EQ(got, "");
     EXPECT_NE(r.pip->pi_cmop, nullptr) << "the child reference is put back";
     r.parent.h->ocmo_override_pool_cf_fcn = nullptr;
+  }
+}
+
+// A pool run from a saved schedule pays the saved flows, not the child tranche's: a schedule of
+// our own over 4 months (principal 120,000, 90,000, 60,000 and 30,000 of the 300,000 held,
+// interest 1,250, 750, 375 and 125) is paid as it stands without prepayments. At an SMM of s the
+// scheduled amounts shrink with the loan's performing fraction f, which falls by 1 - s each
+// month: month p pays e(p) f and i(p) f scheduled, prepays s of the balance left after it, and
+// the last month pays off what remains. Whole runs and months give the same flows.
+TEST(SavedChildRun, ThePoolPaysTheSavedFlows) {
+  const std::vector<double> principal = {0, 120000, 90000, 60000, 30000};
+  const std::vector<double> interest = {0, 1250, 750, 375, 125};
+  const struct {
+    const char *why;
+    bool months;
+    double smm; // fraction
+  } cases[] = {
+      {"whole run, no prepayment", false, 0.0},
+      {"months, no prepayment", true, 0.0},
+      {"whole run, 2 % SMM", false, 0.02},
+      {"months, 2 % SMM", true, 0.02},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedRun r(OCMORCFS_USE_SAVED_SCHEDULED);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal();
+    cm_malloc_piservp(deal, r.pip);
+    cmo_saved_child_sched &sched = r.pip->pi_cmpiservp->serv_saved_sched;
+    for (int32_t t = 1; t <= 4; ++t)
+      cm_add_saved_child_sched_1per(deal, r.pip, sched, t, principal[t], interest[t]);
+    if (c.months) {
+      months_run(r.parent.h, c.smm);
+    } else {
+      double speeds[2] = {0.0, 100.0 * c.smm};
+      ocmo_cashflows(r.parent.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE,
+                     nullptr);
+    }
+    ASSERT_EQ(handle_last_error(r.parent.h), "");
+    EXPECT_NE(r.pip->pi_cmop, nullptr) << "the child reference is put back";
+    const mb &g = deal->v_groups[0]->run.gp_mb;
+    double balance = 300000.0, f = 1.0;
+    for (int32_t p = 1; p <= 6; ++p) {
+      SCOPED_TRACE(p);
+      const double sched_prin = p <= 4 ? (p == 4 ? balance : principal[p] * f) : 0.0;
+      const double prepaid = c.smm * (balance - sched_prin);
+      EXPECT_NEAR(g.mb_vinterest[p], p <= 4 ? interest[p] * f : 0.0, 1e-6);
+      EXPECT_NEAR(g.mb_vprincipal[p], sched_prin + prepaid, 1e-6);
+      balance -= sched_prin + prepaid;
+      EXPECT_NEAR(g.mb_vbalance[p], balance, 1e-6);
+      f *= 1.0 - c.smm;
+    }
   }
 }
 
