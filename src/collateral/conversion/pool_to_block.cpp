@@ -115,8 +115,8 @@ void plain_copies(cmop deal, pool *pip, mb *block, int32_t R, const cfassum *cfa
   h.mb_amort_type = 1;
   block->mb_ppcp = cmo_ppc_to_mbppc(deal, pip, block->mb_ppcp, &h.mb_prp_type, &h.mb_prp_rate,
                                     nullptr);
-  // A re-securitised pool replays saved scheduled flows only from a servicing schedule,
-  // which a pool record does not carry yet.
+  // A pool starts with no coupon-vector mode; the calculator's set-up turns mode 2 on for a
+  // block that replays a saved child schedule.
   h.mb_coupvec_mode = 0;
   if (pip->pi_io && pip->pi_amort_type != CMO_AMORT_MIXED) pip->pi_amort_type = CMO_AMORT_NONE;
 }
