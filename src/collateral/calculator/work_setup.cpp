@@ -14,6 +14,7 @@
 #include "collateral/calculator/scenario_vectors.h"
 #include "deal/runstate/assumptions.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/runstate/mb_amort_kinds.h"
 #include "deal/runstate/memory_blocks.h"
 
 namespace {
@@ -24,9 +25,7 @@ constexpr int16_t kNever = 9999;
 // Gross coupon type codes of the work record.
 enum : uint8_t { kCouponFixed = 1, kCouponArm = 2, kCouponVector = 5 };
 
-// The block's amortisation kind that replays a saved schedule (the pool runs of a re-securitised
-// pool set it), and the coupon-vector mode of a schedule that ends with its own pay-off entry.
-constexpr uint8_t kMbAmortSavedSchedule = 5;
+// The coupon-vector mode of a schedule that ends with its own pay-off entry.
 constexpr uint8_t kCoupvecPayOffEntry = 2;
 // Amortisation type codes the set-up chooses.
 enum : uint8_t {
@@ -175,7 +174,7 @@ void copy_deferint(const mb_head &h, mb_work_fixed &f) {
 // performing fraction as a schedule is. The loan does not end when its balance runs out and
 // pays its last entry, not its balance, at the schedule's end.
 bool replays_saved_schedule(const mb_head &h) {
-  return h.mb_use_saved_sched && h.mb_amort_type == kMbAmortSavedSchedule &&
+  return h.mb_use_saved_sched && h.mb_amort_type == CMO_MB_AMORT_SAVED_SCHEDULE &&
          h.mb_saved_vprincipal && h.mb_saved_sched_n >= 1;
 }
 

@@ -14,12 +14,9 @@
 #include "deal/items/pool_child_deal.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/mb_amort_kinds.h"
 
 struct mb;
-
-// The block's amortisation kind that takes the scheduled principal and interest from the
-// saved-schedule vectors.
-constexpr uint8_t CMO_MB_AMORT_SAVED_SCHEDULE = 5;
 
 // A pool runs from its saved schedule only when it pays monthly: the saved amounts of a pool
 // paid less often sit in its payment months, which the calculator's interval interest would
