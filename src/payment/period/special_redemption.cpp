@@ -37,9 +37,9 @@ constexpr int8_t kReinvestmentOn = 5;
 
 double cell(const double *v, int32_t p, int32_t len) { return v && p >= 0 && p <= len ? v[p] : 0.0; }
 
-// The block's last interest payment period before the current one, as the block's own interest
-// test at each period decides it. The search goes back no further than the run's settlement
-// period, where the interest the run knows of starts.
+// Walks back from the period before the current one to the latest period in which the block
+// pays interest; it stops at the period before the run's first period, which it returns when
+// no later period pays.
 int32_t last_pay_per(cmop deal, blkp b) {
   const int32_t floor = std::max(deal->clock.startper - 1, 0);
   int32_t p = deal->curper - 1;
