@@ -13,6 +13,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/support_groups.h"
+#include "deal/items/tranche_notional_types.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/period_run_fields.h"
 #include "parser/driver/deal_header.h"
@@ -47,7 +48,6 @@ constexpr int32_t kGroupDirectedMarker = -3;
 constexpr uint32_t kSupportFromElsewhere = 8; // cs_flags: not the tranche's own balance
 constexpr double kMinAmount = 0.0005;
 constexpr int32_t kAssetCdo = 20;          // the CDO entry of cmo_assetkey_list
-constexpr int8_t kSomeNotional = 1;        // t_notional_type
 constexpr uint16_t kBlockExcluded = 1;     // blk_flags bit 0: outside credit support
 constexpr size_t kFormulaBuffer = 31768;
 
@@ -141,7 +141,7 @@ bool read_asof(const request &c, support_asof &a) {
 // A tranche of principal and notional blocks whose notional part and some supported block
 // still carry a balance is supported through its notional blocks.
 bool notional_balance_left(cmop deal, const tranche &t, bool issue) {
-  if (t.t_notional_type != kSomeNotional) return false;
+  if (t.t_notional_type != CMO_TR_NOTIONAL_PART) return false;
   double notional = 0.0;
   bool supported_left = false;
   for (const trblk *l = t.t_blocks; l; l = l->next) {

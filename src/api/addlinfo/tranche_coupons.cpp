@@ -5,11 +5,11 @@
 #include "api/addlinfo/tranche_input.h"
 #include "api/ocmo_dates.h"
 #include "clock/tranche_coupon.h"
+#include "deal/items/tranche_notional_types.h"
 
 namespace {
 
 constexpr int32_t kStatisticsComputed = 5; // ocmo_run_stage once ocmo_stats has run
-constexpr int8_t kSomeNotional = 1;        // t_notional_type: principal and notional blocks
 
 // The messages of OCMOADDLINFO_CALCULATED_COUPON, in the order its checks are made.
 const char kOverrideNeedsVectors[] =
@@ -57,7 +57,8 @@ int calculated_coupon(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t no) 
       return cm_addlinfo_fail_text(deal, info, fault);
   } else if (t) {
     if (!cm_addlinfo_cdu_dist_mark(deal, *t)) return cm_addlinfo_fail_text(deal, info, kNoDistribution);
-    if (period == CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL && t->t_notional_type == kSomeNotional) {
+    if (period == CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL &&
+        t->t_notional_type == CMO_TR_NOTIONAL_PART) {
       info->retval_dbl = cm_calc_tranche_coupon(deal, t, CMO_TRCPN_NOTIONAL_CDU, 0);
       return 0;
     }

@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/tolerances.h"
+#include "deal/items/tranche_notional_types.h"
 #include "deal/record/trading_accuracy.h"
 #include "parser/front/tolerance_values.h"
 #include "parser/tranches/py_basis.h"
@@ -34,10 +35,6 @@ const char CMO_MSG_NO_PAY_RULES[] = "No pay rules modeled; deal is for info purp
 
 namespace {
 
-constexpr int8_t kNotionalUnset = 99;
-constexpr int8_t kNotionalNone = 0;
-constexpr int8_t kNotionalPart = 1;
-constexpr int8_t kNotionalWhole = 2;
 constexpr double kPrincipalShareMin = 1e-5;
 constexpr double kPayingBalanceMin = 0.0005;
 constexpr double kAllocLow = 0.99;
@@ -61,7 +58,7 @@ bool recent_for_oc(cmop deal, int32_t ctrl_from) {
 // The two EXTENDED checks of OC tranches in recent deals.
 void oc_checks(cmop deal, const tranche *t) {
   if (!cm_errchk_applies(deal, CMO_ERRCHK_EXTENDED)) return;
-  if ((t->t_type_marks & kTypeOc) && t->t_notional_type == kNotionalWhole &&
+  if ((t->t_type_marks & kTypeOc) && t->t_notional_type == CMO_TR_NOTIONAL_WHOLE &&
       recent_for_oc(deal, 20070202))
     cm_graded_errdief(deal, CMO_ERRCHK_EXTENDED, CMO_MSG_OC_PURELY_NOTIONAL,
                       deal->deal_name.c_str(), type_of(t), name_of(t));
@@ -77,7 +74,7 @@ void oc_checks(cmop deal, const tranche *t) {
 // test.
 void link_tranche(cmop deal, trp t) {
   t->t_no_principal = 1;
-  t->t_notional_type = kNotionalUnset;
+  t->t_notional_type = CMO_TR_NOTIONAL_UNSET;
   blkp own = nullptr;
   if (t->t_class_no != 0 && !cm_class_pseudo_own_block(deal, t, &own)) return;
   bool all_outside = t->t_blocks != nullptr;
@@ -96,7 +93,7 @@ void link_tranche(cmop deal, trp t) {
     update_tranche_notional_type_from_block(t, b, l);
   }
   oc_checks(deal, t);
-  if (t->t_declared == 1 && !t->t_no_principal && t->t_notional_type != kNotionalWhole &&
+  if (t->t_declared == 1 && !t->t_no_principal && t->t_notional_type != CMO_TR_NOTIONAL_WHOLE &&
       t->t_origbal >= kPayingBalanceMin) {
     deal->blocks.cmo_no_paying_tranche = 0;
     if (!all_outside) deal->blocks.cmo_only_outside_tranches = 0;
@@ -108,12 +105,12 @@ void default_py_basis(cmop deal, trp t) {
   if (t->t_py_basis_kind != 0) return;
   t->t_py_basis_kind = 1;
   if (!t->t_type || !*t->t_type) return;
-  if (t->t_wac_io && t->t_notional_type == kNotionalPart) {
+  if (t->t_wac_io && t->t_notional_type == CMO_TR_NOTIONAL_PART) {
     t->t_py_basis_kind = 2;
     deal->blocks.cmo_py_notional_used = 1;
   }
   if (!(t->t_type_marks & (kTypeOc | kTypePenalty))) return;
-  if (t->t_notional_type != kNotionalNone) {
+  if (t->t_notional_type != CMO_TR_NOTIONAL_NONE) {
     t->t_py_basis_kind = 2;
     deal->blocks.cmo_py_notional_used = 1;
     return;
@@ -192,14 +189,16 @@ void name_residual(cmop deal) {
 void update_tranche_notional_type_from_block(trp t, const block *b, const trblk *link) {
   const bool with = b->blk_notional != 0, cpnbal = b->blk_cpnbal_notional != 0;
   switch (t->t_notional_type) {
-  case kNotionalUnset:
-    t->t_notional_type = with ? kNotionalWhole : cpnbal ? kNotionalPart : kNotionalNone;
+  case CMO_TR_NOTIONAL_UNSET:
+    t->t_notional_type = with     ? CMO_TR_NOTIONAL_WHOLE
+                         : cpnbal ? CMO_TR_NOTIONAL_PART
+                                  : CMO_TR_NOTIONAL_NONE;
     break;
-  case kNotionalNone:
-    if (with || cpnbal) t->t_notional_type = kNotionalPart;
+  case CMO_TR_NOTIONAL_NONE:
+    if (with || cpnbal) t->t_notional_type = CMO_TR_NOTIONAL_PART;
     break;
-  case kNotionalWhole:
-    if (!with) t->t_notional_type = kNotionalPart;
+  case CMO_TR_NOTIONAL_WHOLE:
+    if (!with) t->t_notional_type = CMO_TR_NOTIONAL_PART;
     break;
   default: break;
   }

@@ -9,6 +9,7 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/credits.h"
 #include "deal/items/lookups.h"
+#include "deal/items/tranche_notional_types.h"
 #include "deal/runstate/period_run_fields.h"
 #include "payment/classes/block_maturity_payment.h"
 #include "payment/credit/tranche_credit_support.h"
@@ -39,8 +40,6 @@ constexpr double kPaidDown = 0.0005;
 constexpr double kReleasedCash = 0.00005; // below it a close-out released nothing
 constexpr uint8_t kWatched = 1;
 constexpr uint8_t kMarked = 2;
-constexpr int8_t kSomeNotional = 1; // t_notional_type: some blocks notional
-constexpr int8_t kAllNotional = 2;  // every block notional
 constexpr uint8_t kFormulaNotional = 5; // a notional kind whose balance a formula gives
 
 bool single_mode(cmop deal) { return deal->store.pay_tranches_where == CMO_PAY_TRANCHES_SINGLE; }
@@ -154,7 +153,7 @@ int32_t collat_paiddown_of(cmop deal, trp t, int32_t collat_paiddown) {
 // whose notional balance follows a formula may leave earlier periods unpaid, whose records are
 // then rewritten; that walk back is not built.
 void refresh_notional(cmop deal, trp t) {
-  const bool all = t->t_notional_type == kAllNotional;
+  const bool all = t->t_notional_type == CMO_TR_NOTIONAL_WHOLE;
   if (all) t->t_bal = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next) {
     blkp b = cm_link_block(deal, n);
@@ -265,7 +264,7 @@ void rewrite_previous_claims(cmop deal, trp t) {
 bool post_tranche(cmop deal, trp t, int32_t collat_paiddown) {
   const int32_t c = collat_paiddown_of(deal, t, collat_paiddown);
   const bool written = cm_posting_writes(deal, t);
-  if (t->t_notional_type == kSomeNotional || t->t_notional_type == kAllNotional)
+  if (t->t_notional_type == CMO_TR_NOTIONAL_PART || t->t_notional_type == CMO_TR_NOTIONAL_WHOLE)
     refresh_notional(deal, t);
   refresh_balance(deal, t);
   if (cm_first_int_rewrite_due(deal, t)) rewrite_tr_int(deal, t, 1);
