@@ -66,12 +66,7 @@ int32_t stage_months(cmop child, blkp b, int32_t date) {
 
 } // namespace
 
-bool cm_saved_sched_run_supported(cmop deal, const pool *pip) {
-  if (payments_per_year(pip) == 12) return true;
-  cm_not_supported(deal, "Saved-schedule amortisation of a pool paid less often than monthly, pool",
-                   pip->pi_pnum);
-  return false;
-}
+bool cm_saved_sched_run_supported(cmop, const pool *) { return true; }
 
 bool cm_saves_child_sched(cmop deal, const pool *pip) {
   return (cm_reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
@@ -178,9 +173,12 @@ void cm_set_mbs_to_use_saved_scheduled(cmop deal, pool *pip, mb *mbp) {
   if (pip->pi_int_pct > 0.0) h.mb_int_pct = 100.0;
   if (pip->pi_pct > 0.0) h.mb_prin_pct = 100.0;
   h.mb_age = static_cast<int16_t>(h.mb_orig_term - sched.count);
+  // The saved amounts sit in the pool's payment months, whose last is the saved count: the first
+  // output (the count's place in the payment cycle) is the months to the first payment, the
+  // second the months accrued since the last one.
   if (h.mb_pay_freq != 12) {
     int16_t since = 0, to_pay = 0;
-    h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, sched.count, &since, &to_pay));
+    h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, sched.count, &to_pay, &since));
     h.mb_months_since_pay = since;
     h.mb_months_to_pay = to_pay;
   }

@@ -18,9 +18,8 @@
 
 struct mb;
 
-// A pool runs from its saved schedule only when it pays monthly: the saved amounts of a pool
-// paid less often sit in its payment months, which the calculator's interval interest would
-// count again. Otherwise raises the seam and answers false (when the error comes back).
+// Whether the pool can run from its saved schedule: every pool can, also one paid less often
+// than monthly, whose block pays the saved amounts in the payment months they sit in.
 bool cm_saved_sched_run_supported(cmop deal, const pool *pip);
 
 // The schedule is saved in this run: the assumptions ask for it, the deal is the top deal and

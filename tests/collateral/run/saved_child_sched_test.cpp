@@ -4,6 +4,7 @@
 // before interest. The pool is L1 of the fixture deal RUNDEAL with its terms set by each case.
 #include "collateral/run/saved_child_sched.h"
 
+#include <cmath>
 #include <vector>
 
 #include "api/ocmo_cashflows.h"
@@ -306,23 +307,17 @@ int32_t no_flows(OCMO *, pool *, int32_t, int32_t, double *, double *, double *,
 }
 
 // A later run asked to take the pool from a saved schedule is refused beside the host's override
-// pool function, and for a pool paid less often than monthly; a schedule with no period runs the
-// child as before.
+// pool function; a schedule with no period runs the child as before.
 TEST(SavedChildRun, WhenThePoolCannotRunFromTheSavedSchedule) {
   const struct {
     const char *why;
     bool keep_schedule, months, override_fcn;
-    int32_t per_year;
     const char *error; // message prefix; "" no error
   } cases[] = {
-      {"with an override pool function", true, false, true, 12,
+      {"with an override pool function", true, false, true,
        "cfa_reremic_cfs_special=OCMORCFS_USE_SAVED_SCHEDULED mode is incompatible with "
        "ocmo_override_pool_cf_fcn"},
-      {"quarterly pool, whole run", true, false, false, 4,
-       "Saved-schedule amortisation of a pool paid less often than monthly, pool "},
-      {"quarterly pool, months", true, true, false, 4,
-       "Saved-schedule amortisation of a pool paid less often than monthly, pool "},
-      {"empty schedule: the child runs", false, false, false, 12, ""},
+      {"empty schedule: the child runs", false, false, false, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
@@ -331,7 +326,6 @@ TEST(SavedChildRun, WhenThePoolCannotRunFromTheSavedSchedule) {
     whole_run(r.parent.h);
     ASSERT_EQ(handle_last_error(r.parent.h), "");
     if (!c.keep_schedule) r.pip->pi_cmpiservp->serv_saved_sched = cmo_saved_child_sched{};
-    r.pip->pi_cmpiservp->cmpiserv_pmts_per_year = c.per_year;
     cm_active_cfassump(r.parent.deal())->cfa_reremic_cfs_special = OCMORCFS_USE_SAVED_SCHEDULED;
     if (c.override_fcn)
       r.parent.h->ocmo_override_pool_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&no_flows);
@@ -441,3 +435,64 @@ TEST(SavedChildRun, TheTermEndsOnAChildPaymentPeriod) {
 }
 
 } // namespace
+// A quarterly pool replays its saved schedule in its own payment months: the adder carries the
+// child's months onto the months whose distance to the end of the pool's term is a multiple of 3,
+// and the calculator must pay there, not from the first month of the run. Child months 1 to 9
+// pay 30,000 of principal each (the ninth the rest) and interest 100 t; with a remaining term
+// of 311 or 312 the pool pays in months 2, 5, 8 and 11 or 3, 6 and 9. Between its payments the
+// pool pays nothing; in a payment month it pays the saved amounts scaled by the performing
+// fraction, which falls by (1 - s)^3 a payment, prepays 1 - (1 - s)^3 of the balance left after
+// them, and the last payment pays off what remains. Whole runs and months give the same flows.
+TEST(SavedChildRun, AQuarterlyPoolPaysInItsPaymentMonths) {
+  const struct {
+    int32_t remterm;
+    bool months;
+    double smm; // fraction
+  } cases[] = {
+      {312, false, 0.0},  {312, true, 0.0},  {312, false, 0.02},
+      {311, false, 0.02}, {311, true, 0.02}, {311, true, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "term " << c.remterm << (c.months ? " months" : " whole")
+                                    << " smm " << c.smm);
+    SavedRun r(OCMORCFS_USE_SAVED_SCHEDULED);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal();
+    cm_malloc_piservp(deal, r.pip);
+    r.pip->pi_cmpiservp->cmpiserv_pmts_per_year = 4;
+    r.pip->pi_remterm = c.remterm;
+    cmo_saved_child_sched &sched = r.pip->pi_cmpiservp->serv_saved_sched;
+    for (int32_t t = 1; t <= 9; ++t)
+      cm_add_saved_child_sched_1per(deal, r.pip, sched, t, t == 9 ? 60000.0 : 30000.0, 100.0 * t);
+    const int32_t last = c.remterm == 312 ? 9 : 11;
+    ASSERT_EQ(sched.count, last);
+    if (c.months) {
+      months_run(r.parent.h, c.smm);
+    } else {
+      double speeds[2] = {0.0, 100.0 * c.smm};
+      ocmo_cashflows(r.parent.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE,
+                     nullptr);
+    }
+    ASSERT_EQ(handle_last_error(r.parent.h), "");
+    const mb &g = deal->v_groups[0]->run.gp_mb;
+    const double quarter = 1.0 - std::pow(1.0 - c.smm, 3);
+    double balance = 300000.0, f = 1.0, paid_interest = 0.0;
+    for (int32_t p = 1; p <= last + 3; ++p) {
+      SCOPED_TRACE(p);
+      const bool pays = p <= last && (last - p) % 3 == 0;
+      double sched_prin = 0.0, prepaid = 0.0, interest = 0.0;
+      if (pays) {
+        sched_prin = p == last ? balance : sched.principal[p] * f;
+        prepaid = quarter * (balance - sched_prin);
+        interest = sched.interest[p] * f;
+        f *= 1.0 - quarter;
+      }
+      EXPECT_NEAR(g.mb_vinterest[p], interest, 1e-6);
+      EXPECT_NEAR(g.mb_vprincipal[p], sched_prin + prepaid, 1e-6);
+      balance -= sched_prin + prepaid;
+      if (p <= last) EXPECT_NEAR(g.mb_vbalance[p], balance, 1e-6);
+      paid_interest += g.mb_vinterest[p];
+    }
+    if (c.smm == 0.0) EXPECT_NEAR(paid_interest, 4500.0, 1e-6) << "each child month's interest once";
+  }
+}
