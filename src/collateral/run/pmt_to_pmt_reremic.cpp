@@ -405,9 +405,10 @@ const double *write_balance(const reremic_period &s) {
   return s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance;
 }
 
-// Whether pool period q is dropped: a period below the servicing record's count of payments
-// before the cutoff, and, shifting in whole-run form, a period whose pay date is on or before
-// the deal's cutoff, a payment made to the holder before the deal. Period 0 keeps its flows in
+// Whether pool period q is dropped. Only a pool with payments before the cutoff (a positive
+// count on its servicing record) drops any: a period below the count, and, shifting in whole-run
+// form, a period whose pay date is on or before the deal's cutoff, a payment made to the holder
+// before the deal. Period 0 keeps its flows in
 // every form. The whole-run flows come with the periods below the count already dropped, as the
 // whole run drops them (dropping them again changes nothing). A child read month by month would
 // drop its periods below the count one by one, each month standing at the child's balance after
@@ -426,7 +427,8 @@ bool dropped(const reremic_period &s, int32_t q, bool &drop) {
     return true;
   }
   const int32_t cutoff = s.deal->hdr.cutoff_date;
-  drop = s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 && s.dates[q] <= cutoff;
+  drop = limit > 0 && s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 &&
+         s.dates[q] <= cutoff;
   return true;
 }
 
