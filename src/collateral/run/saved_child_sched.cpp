@@ -21,6 +21,7 @@ namespace {
 constexpr double kTinyBalance = 0.0005; // a balance below it is the child's rounding
 constexpr double kCent = 0.01;          // an entry above it counts as paid
 constexpr double kZeroBase = 0.0005;    // a factor below it gives no base
+constexpr double kUnsetReference = -1e-20; // the asset information's reference value, not given
 
 int32_t payments_per_year(const pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_pmts_per_year : 12;
@@ -34,16 +35,10 @@ int32_t last_paid(const std::vector<double> &v, int32_t count) {
 }
 
 // The final principal in the pool's current terms when a run altered the original balances:
-// the pool's factor over the factor the amounts refer to. That reference is the parse-time
-// override record's factor for a parsed child deal, which is not read yet; otherwise the pool's
-// own factor.
+// the pool's factor over the factor the amounts refer to (cm_reremic_reference_factor).
 double rescaled_last_principal(cmop deal, const pool *pip, cmop child, double last_principal) {
   if (!deal->coll.origbals_altered) return last_principal;
-  if (child) {
-    cm_not_supported(deal, "Parse-time override factor of child-backed pool", pip->pi_pnum);
-    return last_principal;
-  }
-  const double base = pip->pi_factor;
+  const double base = cm_reremic_reference_factor(pip, child);
   return base >= kZeroBase ? last_principal * pip->pi_factor / base : last_principal;
 }
 
@@ -65,6 +60,14 @@ int32_t stage_months(cmop child, blkp b, int32_t date) {
 }
 
 } // namespace
+
+double cm_reremic_reference_factor(const pool *pip, cmop child) {
+  if (!child || child != cm_pi_parsed_child(pip)) return pip->pi_factor;
+  const pi_internal *own = pip->pi_internalp;
+  const pi_asset_info *info = own ? own->pint_asset_info : nullptr;
+  if (!info || info->ai_ref_value == kUnsetReference) return pip->pi_factor;
+  return info->ai_ref_value;
+}
 
 bool cm_saved_sched_run_supported(cmop, const pool *) { return true; }
 

@@ -18,6 +18,11 @@
 
 struct mb;
 
+// The factor a re-collateralised pool's child amounts refer to: the reference factor the
+// parse-time override left in the pool's asset information when the pool's child deal `child`
+// is parsed and the record holds one (not the unset -1e-20), else the pool's own factor.
+double cm_reremic_reference_factor(const pool *pip, cmop child);
+
 // Whether the pool can run from its saved schedule: every pool can, also one paid less often
 // than monthly, whose block pays the saved amounts in the payment months they sit in.
 bool cm_saved_sched_run_supported(cmop deal, const pool *pip);

@@ -18,7 +18,9 @@
 #include "parser/children/child_tranche_lookup.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "collateral/run/rundeal_fixture.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "support/reremic_parent.h"
@@ -434,7 +436,6 @@ TEST(SavedChildRun, TheTermEndsOnAChildPaymentPeriod) {
   }
 }
 
-} // namespace
 // A quarterly pool replays its saved schedule in its own payment months: the adder carries the
 // child's months onto the months whose distance to the end of the pool's term is a multiple of 3,
 // and the calculator must pay there, not from the first month of the run. Child months 1 to 9
@@ -490,9 +491,99 @@ TEST(SavedChildRun, AQuarterlyPoolPaysInItsPaymentMonths) {
       EXPECT_NEAR(g.mb_vinterest[p], interest, 1e-6);
       EXPECT_NEAR(g.mb_vprincipal[p], sched_prin + prepaid, 1e-6);
       balance -= sched_prin + prepaid;
-      if (p <= last) EXPECT_NEAR(g.mb_vbalance[p], balance, 1e-6);
+      if (p <= last) {
+        EXPECT_NEAR(g.mb_vbalance[p], balance, 1e-6);
+      }
       paid_interest += g.mb_vinterest[p];
     }
-    if (c.smm == 0.0) EXPECT_NEAR(paid_interest, 4500.0, 1e-6) << "each child month's interest once";
+    if (c.smm == 0.0) {
+      EXPECT_NEAR(paid_interest, 4500.0, 1e-6) << "each child month's interest once";
+    }
   }
 }
+
+// The pool's asset information, made when missing, with the reference factor `ref`.
+void set_reference(cmop deal, pool *pip, double ref) {
+  pi_internal *own = cm_pi_private_internal(deal, pip);
+  ASSERT_NE(own, nullptr);
+  if (!own->pint_asset_info) own->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
+  own->pint_asset_info->ai_ref_value = ref;
+}
+
+// After a re-collateralisation changed the original balances, the lost final principal is
+// restored in the pool's current terms: times the pool's factor (0.5) over the reference factor
+// the parse-time override recorded for the parsed child, or over the pool's own factor when no
+// reference was recorded (-1e-20) or the pool's child is not the one given. The schedule's
+// last entry is 0.5 of a child principal of 2.
+TEST(SavedChildRun, TheLastPrincipalInThePoolsCurrentTerms) {
+  const struct {
+    const char *why;
+    bool altered, own_child;
+    double reference;
+    double want; // the last entry after closing
+  } cases[] = {
+      {"balances not altered", false, true, 0.25, 2.0},
+      {"no reference recorded: the pool's factor", true, true, -1e-20, 2.0},
+      {"reference 0.25: twice the principal", true, true, 0.25, 4.0},
+      {"reference 1: half the principal", true, true, 1.0, 1.0},
+      {"reference below 0.0005: kept", true, true, 0.0001, 2.0},
+      {"another deal than the pool's child", true, false, 0.25, 2.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedRun r(0);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal();
+    r.pip->pi_factor = 0.5;
+    deal->coll.origbals_altered = c.altered ? 1 : 0;
+    set_reference(deal, r.pip, c.reference);
+    cmo_saved_child_sched sched;
+    const double principal[] = {0, 100, 50, 0.5};
+    for (int32_t t = 1; t <= 3; ++t)
+      cm_add_saved_child_sched_1per(deal, r.pip, sched, t, principal[t], 5.0);
+    cmop child = c.own_child ? r.parent.kid() : deal;
+    EXPECT_EQ(cm_setup_saved_child_schedules(deal, r.pip, sched, child, 3, 1, 0.0, 2.0), 3);
+    EXPECT_NEAR(sched.principal[3], c.want, 1e-12);
+    EXPECT_NEAR(sched.principal[1], 100.0, 1e-12);
+  }
+}
+
+// Month by month, a re-collateralised pool saves the child's amounts in its current terms: with
+// r the pool's factor over the reference factor, each period's interest is r times the child's,
+// and its principal is what the pool's face at its factor leaves after the principal saved so
+// far, less r times the balance after the period. The first period takes up the difference
+// between the face and r times the child's; every later one is r times the child's principal.
+TEST(SavedChildRun, MonthsOfAReCollateralisedPoolSaveInItsTerms) {
+  SavedRun plain(CMO_RCFS_SAVE_SCHEDULED);
+  ASSERT_NE(plain.parent.h, nullptr) << plain.parent.error();
+  months_run(plain.parent.h);
+  ASSERT_EQ(handle_last_error(plain.parent.h), "");
+  const cmo_saved_child_sched base = plain.sched();
+  ASSERT_GT(base.count, 2);
+  const struct {
+    double reference, r;
+  } cases[] = {{-1e-20, 1.0}, {0.5, 2.0}, {2.0, 0.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reference);
+    SavedRun re(CMO_RCFS_SAVE_SCHEDULED);
+    ASSERT_NE(re.parent.h, nullptr) << re.parent.error();
+    cmop deal = re.parent.deal();
+    deal->coll.origbals_altered = 1;
+    set_reference(deal, re.pip, c.reference);
+    const double factor = re.pip->pi_factor;
+    const double face = factor == 0.0 ? re.pip->pi_origbal : re.pip->pi_origbal * factor;
+    ASSERT_EQ(face, 300000.0);
+    months_run(re.parent.h);
+    ASSERT_EQ(handle_last_error(re.parent.h), "");
+    const cmo_saved_child_sched &got = re.sched();
+    ASSERT_EQ(got.count, base.count);
+    for (int32_t q = 1; q <= base.count; ++q) {
+      SCOPED_TRACE(q);
+      const double want = q == 1 ? face - c.r * (face - base.principal[1]) : c.r * base.principal[q];
+      EXPECT_NEAR(got.principal[q], want, 1e-6);
+      EXPECT_NEAR(got.interest[q], c.r * base.interest[q], 1e-6);
+    }
+  }
+}
+
+} // namespace
