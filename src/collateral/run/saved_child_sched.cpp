@@ -8,13 +8,15 @@
 #include "clock/block_stages.h"
 #include "clock/child_updates.h"
 #include "collateral/groups/pool_terms.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/teardown.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/children/child_tranche_lookup.h"
+#include "parser/features/bd_combinations.h"
+#include "util/business_days.h"
 
 namespace {
 
@@ -42,10 +44,17 @@ double rescaled_last_principal(cmop deal, const pool *pip, cmop child, double la
   return base >= kZeroBase ? last_principal * pip->pi_factor / base : last_principal;
 }
 
-// With shifted pool periods the pool takes the child tranche's business-day convention.
-void take_child_business_days(cmop deal, const pool *pip, cmop child) {
-  if (child && deal->run.pool_to_coll_shift)
-    cm_not_supported(deal, "Business-day convention of the child tranche of pool", pip->pi_pnum);
+// With shifted pool periods the pool pays on the child tranche's dates: it takes a copy of the
+// business-day convention of the tranche's first block, when that block has one set.
+void take_child_business_days(cmop deal, pool *pip, cmop child) {
+  if (!child || !deal->run.pool_to_coll_shift) return;
+  const blkp b = cmo_child_trname_to_first_blkp(deal, child, pip->pi_pooltype, 0);
+  const businessday *rule = b ? b->blk_cur_busday : nullptr;
+  if (!rule || rule->convention <= BD_NONE) return;
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  if (!serv) return;
+  cmo_free_businessdayp(deal, &serv->cmpiserv_businessday);
+  serv->cmpiserv_businessday = cm_cpymalloc_businessday(deal, rule);
 }
 
 // The months between payments of the block's stage in force at the date; its current stage is

@@ -5,6 +5,7 @@
 #include "collateral/run/saved_child_sched.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "api/ocmo_cashflows.h"
@@ -23,6 +24,8 @@
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "util/business_days.h"
+#include "util/restore_on_exit.h"
 #include "support/reremic_parent.h"
 
 namespace {
@@ -583,6 +586,43 @@ TEST(SavedChildRun, MonthsOfAReCollateralisedPoolSaveInItsTerms) {
       EXPECT_NEAR(got.principal[q], want, 1e-6);
       EXPECT_NEAR(got.interest[q], c.r * base.interest[q], 1e-6);
     }
+  }
+}
+
+// Closing the schedule with shifted pool periods gives the pool a copy of the business-day
+// convention of the child tranche's first block, when the block has one set; without the shift,
+// or when the block's convention is NONE, the pool keeps its own.
+TEST(SavedChildRun, TheShiftedPoolTakesTheChildTranchesBusinessDays) {
+  const struct {
+    const char *why;
+    bool shifting;
+    int8_t child_rule;
+    int8_t want; // the pool's convention afterwards
+  } cases[] = {
+      {"shifted: the child's", true, BD_FOLLOWING, BD_FOLLOWING},
+      {"shifted, the child has NONE: the pool's own", true, BD_NONE, BD_PRECEDING},
+      {"not shifted: the pool's own", false, BD_FOLLOWING, BD_PRECEDING},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedRun r(0);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal(), kid = r.parent.kid();
+    const blkp b = cmo_child_trname_to_first_blkp(deal, kid, r.pip->pi_pooltype, 0);
+    ASSERT_NE(b, nullptr);
+    businessday child_rule;
+    child_rule.convention = c.child_rule;
+    const cm_restore_on_exit<businessday *> block_rule(b->blk_cur_busday, &child_rule);
+    cmpiserv *serv = cm_get_piserv(deal, r.pip);
+    ASSERT_NE(serv, nullptr);
+    serv->cmpiserv_businessday = std::make_unique<businessday>();
+    serv->cmpiserv_businessday->convention = BD_PRECEDING;
+    deal->run.pool_to_coll_shift = c.shifting ? 1 : 0;
+    cmo_saved_child_sched sched;
+    cm_setup_saved_child_schedules(deal, r.pip, sched, kid, 0, 0, 0.0, 0.0);
+    ASSERT_NE(serv->cmpiserv_businessday, nullptr);
+    EXPECT_EQ(serv->cmpiserv_businessday->convention, c.want);
+    EXPECT_NE(serv->cmpiserv_businessday.get(), &child_rule) << "a copy, the pool's own";
   }
 }
 
