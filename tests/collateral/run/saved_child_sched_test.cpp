@@ -323,6 +323,7 @@ TEST(SavedChildRun, WhenThePoolCannotRunFromTheSavedSchedule) {
        "cfa_reremic_cfs_special=OCMORCFS_USE_SAVED_SCHEDULED mode is incompatible with "
        "ocmo_override_pool_cf_fcn"},
       {"empty schedule: the child runs", false, false, false, ""},
+      {"empty schedule: the child runs, months", false, true, false, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
