@@ -76,6 +76,7 @@ constexpr int32_t kTvCoupon = 38;
 constexpr int32_t kReadPastPaidDown = 4; // cfa_reremic_cfs_special bit
 constexpr double kWholePrincipal = 0.99999999;
 constexpr double kShareTolerance = 1e-08;
+constexpr double kLeastReference = 0.0005; // a reference factor below it rescales nothing
 constexpr double kUnsetDeferred = -1e20;         // an opening deferred-interest balance not read yet
 
 // What one call works with.
@@ -405,9 +406,10 @@ const double *write_balance(const reremic_period &s) {
   return s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance;
 }
 
-// Whether pool period q is dropped: a period below the servicing record's count of payments
-// before the cutoff, and, shifting in whole-run form, a period whose pay date is on or before
-// the deal's cutoff, a payment made to the holder before the deal. Period 0 keeps its flows in
+// Whether pool period q is dropped. Only a pool with payments before the cutoff (a positive
+// count on its servicing record) drops any: a period below the count, and, shifting in whole-run
+// form, a period whose pay date is on or before the deal's cutoff, a payment made to the holder
+// before the deal. Period 0 keeps its flows in
 // every form. The whole-run flows come with the periods below the count already dropped, as the
 // whole run drops them (dropping them again changes nothing). A child read month by month would
 // drop its periods below the count one by one, each month standing at the child's balance after
@@ -426,7 +428,8 @@ bool dropped(const reremic_period &s, int32_t q, bool &drop) {
     return true;
   }
   const int32_t cutoff = s.deal->hdr.cutoff_date;
-  drop = s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 && s.dates[q] <= cutoff;
+  drop = limit > 0 && s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 &&
+         s.dates[q] <= cutoff;
   return true;
 }
 
@@ -473,19 +476,33 @@ bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b, bool drop)
   return true;
 }
 
+// The saved principal of the pool payment periods before q.
+double saved_before(const cmo_saved_child_sched &sched, int32_t q) {
+  double sum = 0.0;
+  for (int32_t k = 1; k < q && k <= sched.count; ++k) sum += sched.principal[k];
+  return sum;
+}
+
 // Pool period q into the pool's saved child schedule, when the run saves it: the balance's fall
-// from `opening` as principal, with the period's interest. The principal of a pool whose
-// original balance a re-collateralisation changed counts from the face the child's parse-time
-// override recorded, which is not kept yet.
-bool save_period(const reremic_period &s, int32_t q, double opening) {
-  if (!cm_saves_child_sched(s.deal, s.pip)) return true;
-  if (s.deal->coll.origbals_altered)
-    return cm_not_supported(s.deal, "Saved child schedule of a re-collateralised pool", s.pip->pi_pnum) != 0;
+// from `opening` as principal, with the period's interest. When a re-collateralisation changed
+// the original balances, the child's amounts are taken in the pool's current terms (times its
+// factor over the reference factor, when that is at least 0.0005), and the principal is the fall
+// from what the pool's face at its factor leaves after the principal saved so far.
+void save_period(const reremic_period &s, int32_t q, double opening) {
+  if (!cm_saves_child_sched(s.deal, s.pip)) return;
   cmpiserv *serv = cm_get_piserv(s.deal, s.pip);
-  if (!serv) return true;
-  cm_add_saved_child_sched_1per(s.deal, s.pip, serv->serv_saved_sched, q,
-                                opening - write_balance(s)[q], s.b->mb_vinterest[q]);
-  return true;
+  if (!serv) return;
+  cmo_saved_child_sched &sched = serv->serv_saved_sched;
+  double start = opening, r = 1.0;
+  if (s.deal->coll.origbals_altered) {
+    const pool *pip = s.pip;
+    const double reference = cm_reremic_reference_factor(pip, s.child);
+    if (reference >= kLeastReference) r = pip->pi_factor / reference;
+    const bool whole = pip->pi_factor == 0.0 && pip->pi_category != CMO_POOL_CAT_CASH;
+    start = (whole ? pip->pi_origbal : pip->pi_origbal * pip->pi_factor) - saved_before(sched, q);
+  }
+  cm_add_saved_child_sched_1per(s.deal, s.pip, sched, q, start - write_balance(s)[q] * r,
+                                s.b->mb_vinterest[q] * r);
 }
 
 // Where the child's data end in the window (at pool period `last`), the saved schedule is closed
@@ -535,10 +552,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
       return w;
     }
     // A dropped period saves nothing: it opens where it closes.
-    if (!save_period(s, q, drop ? b : opening)) {
-      w.result = CM_REREMIC_FAILED;
-      return w;
-    }
+    save_period(s, q, drop ? b : opening);
     if (!s.shifting) continue;
     if (fills_before_shift(s.deal))
       cm_fill_reremic_collat_wp(s.deal, s.pip, s.b, nullptr, q, opening, s.notional ? 1 : 0, 1);

@@ -135,13 +135,21 @@ double accrual_days(const mb &b, int32_t j, int32_t method, accrual_period a) {
   return d > 0.0 ? d : cmo_daycount_orig(method, a.end, a.start);
 }
 
-// The pool period whose cash falls into collateral period p: a pool period paying after p's
-// determination date belongs to the next collateral period, one paying on or before the previous
-// determination date to the one before, so collateral period p then holds the pool period
-// before p, or the one after it.
+// The pool period whose cash falls into collateral period p. A pool period moves by at most one
+// collateral period either way (a pay date after its determination date goes to the next one, a
+// pay date on or before the previous determination date to the one before), and the
+// termination's own period may take one more; the move can differ from one period to the next
+// (a pay date moved by its business-day rule across the determination date). So only the pool
+// periods p - 2 to p + 1 can fall into p: when several do, the latest holds the pool's state at
+// the period's end; when none does, the latest pool period that fell into an earlier one.
 int32_t pool_period_of(cmop deal, const pool *pip, int32_t p) {
-  const int32_t c = cm_pool_per_to_coll_per(deal, pip, p, nullptr, 0);
-  return c > p ? p - 1 : c < p ? p + 1 : p;
+  int32_t before = 0;
+  for (int32_t q = p + 1; q >= std::max(p - 2, 1); --q) {
+    const int32_t c = cm_pool_per_to_coll_per(deal, pip, q, nullptr, 0);
+    if (c == p) return q;
+    if (c < p && before == 0) before = q;
+  }
+  return before > 0 ? before : std::max(p - 1, 0);
 }
 
 struct accrual_inputs {

@@ -8,19 +8,22 @@
 #include "clock/block_stages.h"
 #include "clock/child_updates.h"
 #include "collateral/groups/pool_terms.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/blocks.h"
 #include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/teardown.h"
 #include "deal/runstate/memory_blocks.h"
 #include "parser/children/child_tranche_lookup.h"
+#include "parser/features/bd_combinations.h"
+#include "util/business_days.h"
 
 namespace {
 
 constexpr double kTinyBalance = 0.0005; // a balance below it is the child's rounding
 constexpr double kCent = 0.01;          // an entry above it counts as paid
 constexpr double kZeroBase = 0.0005;    // a factor below it gives no base
+constexpr double kUnsetReference = -1e-20; // the asset information's reference value, not given
 
 int32_t payments_per_year(const pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_pmts_per_year : 12;
@@ -34,23 +37,24 @@ int32_t last_paid(const std::vector<double> &v, int32_t count) {
 }
 
 // The final principal in the pool's current terms when a run altered the original balances:
-// the pool's factor over the factor the amounts refer to. That reference is the parse-time
-// override record's factor for a parsed child deal, which is not read yet; otherwise the pool's
-// own factor.
+// the pool's factor over the factor the amounts refer to (cm_reremic_reference_factor).
 double rescaled_last_principal(cmop deal, const pool *pip, cmop child, double last_principal) {
   if (!deal->coll.origbals_altered) return last_principal;
-  if (child) {
-    cm_not_supported(deal, "Parse-time override factor of child-backed pool", pip->pi_pnum);
-    return last_principal;
-  }
-  const double base = pip->pi_factor;
+  const double base = cm_reremic_reference_factor(pip, child);
   return base >= kZeroBase ? last_principal * pip->pi_factor / base : last_principal;
 }
 
-// With shifted pool periods the pool takes the child tranche's business-day convention.
-void take_child_business_days(cmop deal, const pool *pip, cmop child) {
-  if (child && deal->run.pool_to_coll_shift)
-    cm_not_supported(deal, "Business-day convention of the child tranche of pool", pip->pi_pnum);
+// With shifted pool periods the pool pays on the child tranche's dates: it takes a copy of the
+// business-day convention of the tranche's first block, when that block has one set.
+void take_child_business_days(cmop deal, pool *pip, cmop child) {
+  if (!child || !deal->run.pool_to_coll_shift) return;
+  const blkp b = cmo_child_trname_to_first_blkp(deal, child, pip->pi_pooltype, 0);
+  const businessday *rule = b ? b->blk_cur_busday : nullptr;
+  if (!rule || rule->convention <= BD_NONE) return;
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  if (!serv) return;
+  cmo_free_businessdayp(deal, &serv->cmpiserv_businessday);
+  serv->cmpiserv_businessday = cm_cpymalloc_businessday(deal, rule);
 }
 
 // The months between payments of the block's stage in force at the date; its current stage is
@@ -66,12 +70,15 @@ int32_t stage_months(cmop child, blkp b, int32_t date) {
 
 } // namespace
 
-bool cm_saved_sched_run_supported(cmop deal, const pool *pip) {
-  if (payments_per_year(pip) == 12) return true;
-  cm_not_supported(deal, "Saved-schedule amortisation of a pool paid less often than monthly, pool",
-                   pip->pi_pnum);
-  return false;
+double cm_reremic_reference_factor(const pool *pip, cmop child) {
+  if (!child || child != cm_pi_parsed_child(pip)) return pip->pi_factor;
+  const pi_internal *own = pip->pi_internalp;
+  const pi_asset_info *info = own ? own->pint_asset_info : nullptr;
+  if (!info || info->ai_ref_value == kUnsetReference) return pip->pi_factor;
+  return info->ai_ref_value;
 }
+
+bool cm_saved_sched_run_supported(cmop, const pool *) { return true; }
 
 bool cm_saves_child_sched(cmop deal, const pool *pip) {
   return (cm_reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&
@@ -178,9 +185,12 @@ void cm_set_mbs_to_use_saved_scheduled(cmop deal, pool *pip, mb *mbp) {
   if (pip->pi_int_pct > 0.0) h.mb_int_pct = 100.0;
   if (pip->pi_pct > 0.0) h.mb_prin_pct = 100.0;
   h.mb_age = static_cast<int16_t>(h.mb_orig_term - sched.count);
+  // The saved amounts sit in the pool's payment months, whose last is the saved count: the first
+  // output (the count's place in the payment cycle) is the months to the first payment, the
+  // second the months accrued since the last one.
   if (h.mb_pay_freq != 12) {
     int16_t since = 0, to_pay = 0;
-    h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, sched.count, &since, &to_pay));
+    h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, sched.count, &to_pay, &since));
     h.mb_months_since_pay = since;
     h.mb_months_to_pay = to_pay;
   }

@@ -18,9 +18,13 @@
 
 struct mb;
 
-// A pool runs from its saved schedule only when it pays monthly: the saved amounts of a pool
-// paid less often sit in its payment months, which the calculator's interval interest would
-// count again. Otherwise raises the seam and answers false (when the error comes back).
+// The factor a re-collateralised pool's child amounts refer to: the reference factor the
+// parse-time override left in the pool's asset information when the pool's child deal `child`
+// is parsed and the record holds one (not the unset -1e-20), else the pool's own factor.
+double cm_reremic_reference_factor(const pool *pip, cmop child);
+
+// Whether the pool can run from its saved schedule: every pool can, also one paid less often
+// than monthly, whose block pays the saved amounts in the payment months they sit in.
 bool cm_saved_sched_run_supported(cmop deal, const pool *pip);
 
 // The schedule is saved in this run: the assumptions ask for it, the deal is the top deal and

@@ -163,19 +163,6 @@ void inherit_backing_indexes(cmop deal, const pool *pip, cmop child, const tranc
   }
 }
 
-// The backing tranche's payments on or before the parent's cutoff date: refused until the
-// servicing record holds their count (with it the holding's factor moves to the update the
-// child's history reaches).
-void payments_before_cutoff(cmop deal, pool *pip, cmop child, const tranche *t) {
-  int32_t n_pays = 0;
-  int32_t shift = 0;
-  cm_child_nextpay_shift(deal, child, t, 1, &n_pays, &shift);
-  if (n_pays <= 0) return;
-  // Under a trap that takes the refusal the pool keeps its factor and balance.
-  cm_not_supported(deal, "Payments before the cutoff date of the tranche backing pool",
-                   pip->pi_pooltype);
-}
-
 // The child's history must reach back to the parent's collateral cutoff; every copy of
 // the child on the tree's chain reads that far.
 void history_need(cmop deal, cmop child) {
@@ -310,7 +297,7 @@ void cm_link_pip_with_pi__cmop(cmop deal, pool *pip, cmop child) {
   refuse_pass_thru(deal, child, t);
   cm_fill_pip_from_child_tranche(deal, pip, child, t);
   if (deal->hdr.cutoff_date) {
-    payments_before_cutoff(deal, pip, child, t);
+    cm_take_child_pays_before_cutoff(deal, pip, child, t);
     history_need(deal, child);
   }
   deal->coll.max_origterm = std::max(deal->coll.max_origterm, pip->pi_origterm);

@@ -174,6 +174,23 @@ void cm_fill_pip_from_child_tranche(cmop deal, pool *pip, cmop child, trp t) {
   pi_from_underlying_cmo(deal, pip);
 }
 
+void cm_take_child_pays_before_cutoff(cmop deal, pool *pip, cmop child, const tranche *t) {
+  int32_t n_pays = 0;
+  int32_t shift = 0;
+  cm_child_nextpay_shift(deal, child, t, 1, &n_pays, &shift);
+  if (n_pays <= 0) return;
+  cmpiserv *serv = cm_get_piserv(deal, pip);
+  if (!serv) return;
+  serv->cmpiserv_flags |= CMO_SERV_INFO;
+  serv->cmpiserv_pays_before_cutoff = n_pays;
+  if (shift <= 0) return;
+  // A holding of a child without principal stands at the balance itself.
+  const double h = hist_balance(t, shift, cm_tr_curbal(child, const_cast<trp>(t), 1, 0));
+  pip->pi_factor = t->t_origbal > 0.0 ? h / t->t_origbal : h;
+  const bool whole = pip->pi_origbal == 0.0 && pip->pi_category != CMO_POOL_CAT_CASH;
+  pip->pi_curbal = whole ? pip->pi_factor : pip->pi_origbal * pip->pi_factor;
+}
+
 void pi_from_underlying_cmo(cmop deal, pool *pip) {
   cmop child = pip->pi_cmop;
   if (!child) return;

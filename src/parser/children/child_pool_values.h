@@ -14,6 +14,12 @@ extern const char CMO_MSG_FACE_ABOVE_ORIGBAL[]; // "Attempt to use face of tranc
 // original balance stops the parse unless the line carries NO_CHECK.
 void cm_fill_pip_from_child_tranche(cmop deal, pool *pip, cmop child, trp t);
 
+// The backing tranche's payments on or before the parent's cutoff date (the parent has one): their
+// count goes to the pool's servicing record (`cmpiserv_pays_before_cutoff`, made when missing and
+// marked as set by the engine), and when the child's history reaches past the settlement the
+// pool's factor and balance are those of the history record that far on.
+void cm_take_child_pays_before_cutoff(cmop deal, pool *pip, cmop child, const tranche *t);
+
 // Terms, coupon, pay day and frequency of a child-backed pool from its child: from the child's
 // weighted-average pool behind the tranche, or from the tranche itself, as the child's re-REMIC
 // information source says. Nothing for a pool without a child, nor when the child has no such

@@ -1,11 +1,11 @@
 // Handing a parent's child-deal reference to a replacement child (see child_relink.h).
 #include "parser/children/child_relink.h"
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/record/child_links.h"
 #include "deal/runstate/engine_services.h"
+#include "deal/threads/thread_access.h"
 #include "parser/children/child_pool_link.h"
 #include "parser/children/child_terms.h"
 #include "parser/children/child_tranche_lookup.h"
@@ -25,9 +25,10 @@ void cm_relink_dealref_to_replacement(cmop parent, cmo_dealref *ref, cmop child,
     cm_link_pip_with_pi__cmop(parent, pip, replacement);
   }
   if (ref->dr_kinds & DEALREF_KIND_IMPORT) cm_setup_import_symvars(parent, ref);
+  // Longer terms of the replacement are carried up the tree when the tree's collateral is
+  // reprocessed, which then sets the collateral terms and vectors up again.
   if (cm_propagate_child_max_collat_terms(parent, replacement, 0))
-    cm_not_supported(parent, "Collateral terms set up again for replacement of child deal",
-                     replacement->deal_name.c_str());
+    cm_thread_get_matriarch_cmop(parent)->child_terms_update_pending = 1;
 }
 
 void cm_install_child_relink() {

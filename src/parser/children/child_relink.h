@@ -9,9 +9,9 @@
 // The replacement's tranches named by the reference back the parent, the reference's pools are
 // unlinked from the child and linked with the replacement, and the parent's IMPORT variables of
 // the reference are bound to the replacement's EXPORT variables. When the replacement's terms
-// would raise the parent's maximum collateral terms the relink stops with "Collateral terms set
-// up again for replacement of child deal <name> is not supported yet": the parent's collateral
-// vectors would have to be set up again.
+// would raise the parent's maximum collateral terms, the matriarch's child-terms mark
+// (`child_terms_update_pending`) is set: the tree's collateral reprocessing
+// (cm_reprocess_collat_info) carries the terms up and sets the collateral vectors up again.
 void cm_relink_dealref_to_replacement(cmop parent, cmo_dealref *ref, cmop child, cmop replacement);
 
 // Installs the relink in the engine's services table.

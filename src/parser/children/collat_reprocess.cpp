@@ -11,6 +11,8 @@
 #include "deal/items/definevar.h"
 #include "deal/items/pool_cluster.h"
 #include "deal/items/pools.h"
+#include "deal/threads/thread_access.h"
+#include "parser/children/child_terms.h"
 
 const char CMO_MSG_NOT_REFERENCED[] = "Deal %.200s parsed but not referenced in any parent deal";
 
@@ -90,6 +92,13 @@ cm_curper_windows cm_reprocess_collat_info(cmop top, int32_t) {
     windows[d] = d == top ? cm_curper_window{0, 0, 0} : cm_curper_window{};
   }
   cm_set_curper_offsets(top, 0, windows);
+  // A child that changed under a parent (a replacement with longer terms) left its terms to be
+  // carried up the tree now.
+  cmop matriarch = cm_thread_get_matriarch_cmop(top);
+  if (matriarch->child_terms_update_pending) {
+    cmo_update_all_child_max_collat_terms(top, 1);
+    matriarch->child_terms_update_pending = 0;
+  }
   for (cmop d = top->next_in_tree; d; d = d->next_in_tree) {
     if (!d->parent) continue;
     const cm_curper_window &w = windows[d];

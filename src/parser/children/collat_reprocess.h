@@ -22,7 +22,9 @@ struct cm_curper_window {
 using cm_curper_windows = std::unordered_map<const cmo *, cm_curper_window>;
 
 // Reprocesses the tree's collateral information: cluster parts dropped, period windows computed
-// (each reference keeps its child's offset in `dr_curper_offset`), every child checked to be
+// (each reference keeps its child's offset in `dr_curper_offset`), the children's maximum
+// collateral terms carried up the tree when the matriarch's child-terms mark asks for it (the
+// mark is cleared), every child checked to be
 // reached ("Refilling the reduced handle of child deal <name> is not supported yet" for a child
 // with a reduced handle of its own; the children carry their parent's). The windows
 // are returned for the caller to read. `reprocess` asks for reclustering the deals that received

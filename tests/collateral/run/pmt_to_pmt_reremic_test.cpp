@@ -959,10 +959,11 @@ TEST(PmtToPmtReremic, TwoPoolPeriodsInOneCollateralPeriodCountOnce) {
 // The month-by-month drops of a child-backed pool's periods: a child read month by month with
 // payments counted before the cutoff is refused by name (each month would stand at the child's
 // balance after its own period, where the whole run stands at the balance after the last counted
-// one), a count of one drops nothing; in whole-run form with shifted periods a pool period
-// paid on or before the cutoff is dropped. AssetHost's four payments of 500,000 fall on pool
-// periods 0 to 3, paid on the 25th of February to May 2024; period 0 keeps its flows in every
-// form, so a cutoff of 25 March drops period 1 and one of 25 April periods 1 and 2.
+// one), a count of one drops nothing; in whole-run form with shifted periods a pool that has
+// payments before the cutoff (a positive count) drops a pool period paid on or before the
+// cutoff, and a pool without any (count 0) drops none. AssetHost's four payments of 500,000 fall
+// on pool periods 0 to 3, paid on the 25th of February to May 2024; period 0 keeps its flows in
+// every form, so a cutoff of 25 March drops period 1 and one of 25 April periods 1 and 2.
 TEST(PmtToPmtReremic, PeriodsPaidBeforeTheCutoffAreDropped) {
   struct Case {
     const char *why;
@@ -976,10 +977,12 @@ TEST(PmtToPmtReremic, PeriodsPaidBeforeTheCutoffAreDropped) {
        "Dropping the child deal's payments before the cutoff month by month, pool KIDDEAL is not "
        "supported yet"},
       {"a count of one drops nothing", false, 1, 0, 0.0, ""},
-      {"the host's pay dates, no cutoff", true, 0, 0, 2000000.0, ""},
-      {"the host's pay dates, cutoff on the second", true, 0, 20240325, 1500000.0, ""},
-      {"the host's pay dates, cutoff on the third", true, 0, 20240425, 1000000.0, ""},
-      {"the host's pay dates, cutoff before the first", true, 0, 20240201, 2000000.0, ""},
+      {"the host's pay dates, no cutoff", true, 1, 0, 2000000.0, ""},
+      {"the host's pay dates, cutoff on the second", true, 1, 20240325, 1500000.0, ""},
+      {"the host's pay dates, cutoff on the third", true, 1, 20240425, 1000000.0, ""},
+      {"the host's pay dates, cutoff before the first", true, 1, 20240201, 2000000.0, ""},
+      {"no payments before the cutoff, cutoff on the second", true, 0, 20240325, 2000000.0, ""},
+      {"no payments before the cutoff, cutoff on the third", true, 0, 20240425, 2000000.0, ""},
   };
   const auto open = [](ReremicParent &p, const Case &c) {
     cmop deal = p.deal();

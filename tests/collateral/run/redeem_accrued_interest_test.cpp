@@ -6,16 +6,20 @@
 // (collateral/run/rundeal_fixture.h), pool L1 run three periods; its day count is 30/360.
 #include "collateral/run/redeem_accrued_interest.h"
 
+#include <memory>
+
 #include "clock/deal_clock.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/run/rundeal_fixture.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/collateral/pool_paydate.h"
 #include "support/taking_trap.h"
 #include "util/calendar.h"
 #include "util/deal_daycount.h"
+#include "util/business_days.h"
 #include "util/restore_on_exit.h"
 
 namespace {
@@ -130,6 +134,44 @@ TEST_F(AccruedInterest, AWholeRunReadsTheBlockOnPoolPeriods) {
     ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, q, nullptr, 0), q + 1) << "pool period " << q;
   expect_accrual_periods(*this, 2);
   EXPECT_EQ(reference->mb_workp->fx.w_per, 5) << "the block's run has not moved";
+}
+
+// The pool pays on the 5th, moved to the next business day, on or before the determination date
+// on the 5th of the deal's pay month: each pool period falls into the collateral period before,
+// except that pool period 5 (Sunday 5 May 2024, paid on the 6th) stays. Collateral period 5 then
+// holds pool periods 5 and 6, and the later one, 6, is where the termination stands; collateral
+// period 4 holds none. A redemption on 20 June 2024 in collateral period 5 accrues 15 of the 30
+// days from pool period 6's pay date (5 June), the interest of pool period 7, read from the
+// whole run's block.
+TEST_F(AccruedInterest, AShiftThatChangesFromPeriodToPeriod) {
+  const cm_restore_on_exit<mb_work *> no_pool_work(pip->run.pi_workp, nullptr);
+  loanattr la{};
+  la.la_payday = 5;
+  const cm_restore_on_exit<loanattr *> pay_day(pip->pi_loanattrp, &la);
+  cm_malloc_piservp(deal, pip);
+  pip->pi_cmpiservp->cmpiserv_businessday = std::make_unique<businessday>();
+  pip->pi_cmpiservp->cmpiserv_businessday->convention = BD_FOLLOWING;
+  deal_clock_info &dci = deal->clock.dci;
+  const cm_restore_on_exit<int32_t> determ_day(dci.dci_collat_determination_day, 5);
+  const cm_restore_on_exit<int32_t> determ_months(dci.dci_determ_months, 0);
+  const cm_restore_on_exit<std::vector<int32_t>> determ_cache(deal->clock.determ_dates, {});
+  const int32_t falls_into[] = {0, 0, 1, 2, 3, 5, 5, 6}; // by pool period 1 to 7
+  for (int32_t q = 1; q <= 7; ++q)
+    ASSERT_EQ(cm_pool_per_to_coll_per(deal, pip, q, nullptr, 0), falls_into[q]) << "pool period " << q;
+  mb *longer = nullptr;
+  bool ok = true;
+  ASSERT_EQ(run([&] {
+    longer = cm_cpymalloc_mbp(deal, nullptr, own);
+    for (int32_t k = 0; k < 6; ++k) ok = ok && cmbs_calcflow_one_per(longer) == CMBS_PER_OK;
+  }), 0) << msg();
+  ASSERT_TRUE(ok) << "the engine ran the pool on";
+  const cm_restore_on_exit<mb *> pool_block(deal->pool_mbp, longer);
+  ASSERT_EQ(pay_date(6), 20240605);
+  ASSERT_GT(longer->mb_vinterest[7], 0.0);
+  ASSERT_NE(longer->mb_vinterest[7], longer->mb_vinterest[6]);
+  EXPECT_NEAR(accrued(5, 20240620), longer->mb_vinterest[7] * 15.0 / 30.0, 1e-9);
+  EXPECT_EQ(longer->mb_workp->fx.w_per, 9) << "the block's run has not moved";
+  cmo_mb_free_record(deal, &longer);
 }
 
 // Without shifted pool periods a whole run's work record holds the accrual of its last period,

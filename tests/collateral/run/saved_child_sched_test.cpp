@@ -4,6 +4,8 @@
 // before interest. The pool is L1 of the fixture deal RUNDEAL with its terms set by each case.
 #include "collateral/run/saved_child_sched.h"
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "api/ocmo_cashflows.h"
@@ -17,9 +19,13 @@
 #include "parser/children/child_tranche_lookup.h"
 #include "collateral/conversion/pool_to_block.h"
 #include "collateral/run/rundeal_fixture.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
+#include "util/business_days.h"
+#include "util/restore_on_exit.h"
 #include "support/reremic_parent.h"
 
 namespace {
@@ -306,23 +312,18 @@ int32_t no_flows(OCMO *, pool *, int32_t, int32_t, double *, double *, double *,
 }
 
 // A later run asked to take the pool from a saved schedule is refused beside the host's override
-// pool function, and for a pool paid less often than monthly; a schedule with no period runs the
-// child as before.
+// pool function; a schedule with no period runs the child as before.
 TEST(SavedChildRun, WhenThePoolCannotRunFromTheSavedSchedule) {
   const struct {
     const char *why;
     bool keep_schedule, months, override_fcn;
-    int32_t per_year;
     const char *error; // message prefix; "" no error
   } cases[] = {
-      {"with an override pool function", true, false, true, 12,
+      {"with an override pool function", true, false, true,
        "cfa_reremic_cfs_special=OCMORCFS_USE_SAVED_SCHEDULED mode is incompatible with "
        "ocmo_override_pool_cf_fcn"},
-      {"quarterly pool, whole run", true, false, false, 4,
-       "Saved-schedule amortisation of a pool paid less often than monthly, pool "},
-      {"quarterly pool, months", true, true, false, 4,
-       "Saved-schedule amortisation of a pool paid less often than monthly, pool "},
-      {"empty schedule: the child runs", false, false, false, 12, ""},
+      {"empty schedule: the child runs", false, false, false, ""},
+      {"empty schedule: the child runs, months", false, true, false, ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
@@ -331,7 +332,6 @@ TEST(SavedChildRun, WhenThePoolCannotRunFromTheSavedSchedule) {
     whole_run(r.parent.h);
     ASSERT_EQ(handle_last_error(r.parent.h), "");
     if (!c.keep_schedule) r.pip->pi_cmpiservp->serv_saved_sched = cmo_saved_child_sched{};
-    r.pip->pi_cmpiservp->cmpiserv_pmts_per_year = c.per_year;
     cm_active_cfassump(r.parent.deal())->cfa_reremic_cfs_special = OCMORCFS_USE_SAVED_SCHEDULED;
     if (c.override_fcn)
       r.parent.h->ocmo_override_pool_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&no_flows);
@@ -437,6 +437,193 @@ TEST(SavedChildRun, TheTermEndsOnAChildPaymentPeriod) {
     pip->pi_remterm = term;
     cm_init_saved_child_sched(deal, pip);
     EXPECT_EQ(pip->pi_remterm, term + c.growth);
+  }
+}
+
+// A quarterly pool replays its saved schedule in its own payment months: the adder carries the
+// child's months onto the months whose distance to the end of the pool's term is a multiple of 3,
+// and the calculator must pay there, not from the first month of the run. Child months 1 to 9
+// pay 30,000 of principal each (the ninth the rest) and interest 100 t; with a remaining term
+// of 311 or 312 the pool pays in months 2, 5, 8 and 11 or 3, 6 and 9. Between its payments the
+// pool pays nothing; in a payment month it pays the saved amounts scaled by the performing
+// fraction, which falls by (1 - s)^3 a payment, prepays 1 - (1 - s)^3 of the balance left after
+// them, and the last payment pays off what remains. Whole runs and months give the same flows.
+TEST(SavedChildRun, AQuarterlyPoolPaysInItsPaymentMonths) {
+  const struct {
+    int32_t remterm;
+    bool months;
+    double smm; // fraction
+  } cases[] = {
+      {312, false, 0.0},  {312, true, 0.0},  {312, false, 0.02},
+      {311, false, 0.02}, {311, true, 0.02}, {311, true, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "term " << c.remterm << (c.months ? " months" : " whole")
+                                    << " smm " << c.smm);
+    SavedRun r(OCMORCFS_USE_SAVED_SCHEDULED);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal();
+    cm_malloc_piservp(deal, r.pip);
+    r.pip->pi_cmpiservp->cmpiserv_pmts_per_year = 4;
+    r.pip->pi_remterm = c.remterm;
+    cmo_saved_child_sched &sched = r.pip->pi_cmpiservp->serv_saved_sched;
+    for (int32_t t = 1; t <= 9; ++t)
+      cm_add_saved_child_sched_1per(deal, r.pip, sched, t, t == 9 ? 60000.0 : 30000.0, 100.0 * t);
+    const int32_t last = c.remterm == 312 ? 9 : 11;
+    ASSERT_EQ(sched.count, last);
+    if (c.months) {
+      months_run(r.parent.h, c.smm);
+    } else {
+      double speeds[2] = {0.0, 100.0 * c.smm};
+      ocmo_cashflows(r.parent.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE,
+                     nullptr);
+    }
+    ASSERT_EQ(handle_last_error(r.parent.h), "");
+    const mb &g = deal->v_groups[0]->run.gp_mb;
+    const double quarter = 1.0 - std::pow(1.0 - c.smm, 3);
+    double balance = 300000.0, f = 1.0, paid_interest = 0.0;
+    for (int32_t p = 1; p <= last + 3; ++p) {
+      SCOPED_TRACE(p);
+      const bool pays = p <= last && (last - p) % 3 == 0;
+      double sched_prin = 0.0, prepaid = 0.0, interest = 0.0;
+      if (pays) {
+        sched_prin = p == last ? balance : sched.principal[p] * f;
+        prepaid = quarter * (balance - sched_prin);
+        interest = sched.interest[p] * f;
+        f *= 1.0 - quarter;
+      }
+      EXPECT_NEAR(g.mb_vinterest[p], interest, 1e-6);
+      EXPECT_NEAR(g.mb_vprincipal[p], sched_prin + prepaid, 1e-6);
+      balance -= sched_prin + prepaid;
+      if (p <= last) {
+        EXPECT_NEAR(g.mb_vbalance[p], balance, 1e-6);
+      }
+      paid_interest += g.mb_vinterest[p];
+    }
+    if (c.smm == 0.0) {
+      EXPECT_NEAR(paid_interest, 4500.0, 1e-6) << "each child month's interest once";
+    }
+  }
+}
+
+// The pool's asset information, made when missing, with the reference factor `ref`.
+void set_reference(cmop deal, pool *pip, double ref) {
+  pi_internal *own = cm_pi_private_internal(deal, pip);
+  ASSERT_NE(own, nullptr);
+  if (!own->pint_asset_info) own->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
+  own->pint_asset_info->ai_ref_value = ref;
+}
+
+// After a re-collateralisation changed the original balances, the lost final principal is
+// restored in the pool's current terms: times the pool's factor (0.5) over the reference factor
+// the parse-time override recorded for the parsed child, or over the pool's own factor when no
+// reference was recorded (-1e-20) or the pool's child is not the one given. The schedule's
+// last entry is 0.5 of a child principal of 2.
+TEST(SavedChildRun, TheLastPrincipalInThePoolsCurrentTerms) {
+  const struct {
+    const char *why;
+    bool altered, own_child;
+    double reference;
+    double want; // the last entry after closing
+  } cases[] = {
+      {"balances not altered", false, true, 0.25, 2.0},
+      {"no reference recorded: the pool's factor", true, true, -1e-20, 2.0},
+      {"reference 0.25: twice the principal", true, true, 0.25, 4.0},
+      {"reference 1: half the principal", true, true, 1.0, 1.0},
+      {"reference below 0.0005: kept", true, true, 0.0001, 2.0},
+      {"another deal than the pool's child", true, false, 0.25, 2.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedRun r(0);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal();
+    r.pip->pi_factor = 0.5;
+    deal->coll.origbals_altered = c.altered ? 1 : 0;
+    set_reference(deal, r.pip, c.reference);
+    cmo_saved_child_sched sched;
+    const double principal[] = {0, 100, 50, 0.5};
+    for (int32_t t = 1; t <= 3; ++t)
+      cm_add_saved_child_sched_1per(deal, r.pip, sched, t, principal[t], 5.0);
+    cmop child = c.own_child ? r.parent.kid() : deal;
+    EXPECT_EQ(cm_setup_saved_child_schedules(deal, r.pip, sched, child, 3, 1, 0.0, 2.0), 3);
+    EXPECT_NEAR(sched.principal[3], c.want, 1e-12);
+    EXPECT_NEAR(sched.principal[1], 100.0, 1e-12);
+  }
+}
+
+// Month by month, a re-collateralised pool saves the child's amounts in its current terms: with
+// r the pool's factor over the reference factor, each period's interest is r times the child's,
+// and its principal is what the pool's face at its factor leaves after the principal saved so
+// far, less r times the balance after the period. The first period takes up the difference
+// between the face and r times the child's; every later one is r times the child's principal.
+TEST(SavedChildRun, MonthsOfAReCollateralisedPoolSaveInItsTerms) {
+  SavedRun plain(CMO_RCFS_SAVE_SCHEDULED);
+  ASSERT_NE(plain.parent.h, nullptr) << plain.parent.error();
+  months_run(plain.parent.h);
+  ASSERT_EQ(handle_last_error(plain.parent.h), "");
+  const cmo_saved_child_sched base = plain.sched();
+  ASSERT_GT(base.count, 2);
+  const struct {
+    double reference, r;
+  } cases[] = {{-1e-20, 1.0}, {0.5, 2.0}, {2.0, 0.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reference);
+    SavedRun re(CMO_RCFS_SAVE_SCHEDULED);
+    ASSERT_NE(re.parent.h, nullptr) << re.parent.error();
+    cmop deal = re.parent.deal();
+    deal->coll.origbals_altered = 1;
+    set_reference(deal, re.pip, c.reference);
+    const double factor = re.pip->pi_factor;
+    const double face = factor == 0.0 ? re.pip->pi_origbal : re.pip->pi_origbal * factor;
+    ASSERT_EQ(face, 300000.0);
+    months_run(re.parent.h);
+    ASSERT_EQ(handle_last_error(re.parent.h), "");
+    const cmo_saved_child_sched &got = re.sched();
+    ASSERT_EQ(got.count, base.count);
+    for (int32_t q = 1; q <= base.count; ++q) {
+      SCOPED_TRACE(q);
+      const double want = q == 1 ? face - c.r * (face - base.principal[1]) : c.r * base.principal[q];
+      EXPECT_NEAR(got.principal[q], want, 1e-6);
+      EXPECT_NEAR(got.interest[q], c.r * base.interest[q], 1e-6);
+    }
+  }
+}
+
+// Closing the schedule with shifted pool periods gives the pool a copy of the business-day
+// convention of the child tranche's first block, when the block has one set; without the shift,
+// or when the block's convention is NONE, the pool keeps its own.
+TEST(SavedChildRun, TheShiftedPoolTakesTheChildTranchesBusinessDays) {
+  const struct {
+    const char *why;
+    bool shifting;
+    int8_t child_rule;
+    int8_t want; // the pool's convention afterwards
+  } cases[] = {
+      {"shifted: the child's", true, BD_FOLLOWING, BD_FOLLOWING},
+      {"shifted, the child has NONE: the pool's own", true, BD_NONE, BD_PRECEDING},
+      {"not shifted: the pool's own", false, BD_FOLLOWING, BD_PRECEDING},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedRun r(0);
+    ASSERT_NE(r.parent.h, nullptr) << r.parent.error();
+    cmop deal = r.parent.deal(), kid = r.parent.kid();
+    const blkp b = cmo_child_trname_to_first_blkp(deal, kid, r.pip->pi_pooltype, 0);
+    ASSERT_NE(b, nullptr);
+    businessday child_rule;
+    child_rule.convention = c.child_rule;
+    const cm_restore_on_exit<businessday *> block_rule(b->blk_cur_busday, &child_rule);
+    cmpiserv *serv = cm_get_piserv(deal, r.pip);
+    ASSERT_NE(serv, nullptr);
+    serv->cmpiserv_businessday = std::make_unique<businessday>();
+    serv->cmpiserv_businessday->convention = BD_PRECEDING;
+    deal->run.pool_to_coll_shift = c.shifting ? 1 : 0;
+    cmo_saved_child_sched sched;
+    cm_setup_saved_child_schedules(deal, r.pip, sched, kid, 0, 0, 0.0, 0.0);
+    ASSERT_NE(serv->cmpiserv_businessday, nullptr);
+    EXPECT_EQ(serv->cmpiserv_businessday->convention, c.want);
+    EXPECT_NE(serv->cmpiserv_businessday.get(), &child_rule) << "a copy, the pool's own";
   }
 }
 

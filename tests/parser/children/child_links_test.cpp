@@ -20,6 +20,10 @@
 #include "deal/record/teardown.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_pool_link.h"
+#include "parser/children/child_terms.h"
+#include "parser/children/collat_reprocess.h"
+#include "parser/children/deal_tree_links.h"
+#include "api/foundation/entry_shell.h"
 #include "parser/collateral/group_accumulation.h"
 #include "support/reremic_parent.h"
 #include "support/taking_trap.h"
@@ -239,6 +243,39 @@ TEST(ChildLinks, ParentsAreHandedToAReplacementChild) {
   cm_free_pi_cmop(parent, kid, 1);
   ASSERT_NE(dv->dv_import_vals, nullptr);
   EXPECT_EQ(dv->dv_import_vals[1], 0.0) << "the copy's vector, not yet written by a run";
+}
+
+// A replacement whose terms run longer than the parent's marks the tree instead of refusing:
+// the parent's terms stay until the tree's collateral is reprocessed, which carries them up
+// (here the replacement's vector length) and clears the mark. A replacement no longer than the
+// parent leaves no mark and changes nothing.
+TEST(ChildLinks, AReplacementWithLongerTermsIsCarriedUpByTheReprocessing) {
+  for (const int32_t more : {0, 120}) {
+    SCOPED_TRACE(more);
+    ImportingReremic o;
+    ASSERT_NE(o.h, nullptr) << o.error();
+    cmop parent = o.deal();
+    cmop kid = o.kid();
+    cmop copy = cm_reparse_ch__cmop(parent, kid);
+    ASSERT_NE(copy, nullptr);
+    const int32_t len = parent->vect_len;
+    ASSERT_EQ(copy->vect_len, len);
+    copy->vect_len += more;
+    ASSERT_EQ(ocmo_entry(o.h, "OCMO_TEST", [&] { cm_remove_transfer_parents_links(kid, copy, 1); }),
+              0)
+        << handle_last_error(o.h);
+    EXPECT_EQ(parent->child_terms_update_pending, more > 0 ? 1 : 0);
+    EXPECT_EQ(parent->vect_len, len) << "not before the reprocessing";
+    cm_free_pi_cmop(parent, kid, 1);
+    // The copy's level in the tree is set first, as every change of the tree does.
+    ASSERT_EQ(ocmo_entry(o.h, "OCMO_TEST", [&] {
+      cm_calc_dealtree_sublevels(parent);
+      cm_reprocess_collat_info(parent, 0);
+    }), 0) << handle_last_error(o.h);
+    EXPECT_EQ(parent->child_terms_update_pending, 0);
+    EXPECT_EQ(parent->vect_len, len + more);
+    EXPECT_EQ(cm_propagate_child_max_collat_terms(parent, copy, 0), 0) << "the parent holds them";
+  }
 }
 
 // Without the child-deal layer's relink a replacement is refused by name and nothing moves.

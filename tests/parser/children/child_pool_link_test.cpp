@@ -116,6 +116,38 @@ TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
   EXPECT_FALSE(p.trap->took("Attempt to use face"));
 }
 
+// With a cutoff date the parent learns how many of the backing tranche's coupon dates fall on or
+// before it, counted from the child's settlement period (tranche A's dates are the 25th of each
+// month, the first of them 25 February 2024, the one before its first payment): the count goes
+// to the pool's servicing record, marked as set by the engine, and the holding keeps its factor
+// (the child has no history past its settlement). No date by the cutoff leaves no count.
+TEST(ChildPoolLink, PaymentsBeforeTheCutoffAreCounted) {
+  const struct {
+    int32_t cutoff;
+    int32_t pays;
+  } cases[] = {{20240215, 0}, {20240301, 1}, {20240325, 2}, {20240430, 3}, {20240624, 4}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.cutoff);
+    Parent p;
+    ASSERT_NE(p.h, nullptr) << p.error();
+    cmop deal = p.deal();
+    pool *f1 = p.pool_at(0);
+    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
+    deal->hdr.cutoff_date = c.cutoff;
+    cm_pars_all_dealref(deal, 0);
+    ASSERT_NE(ref->dr_child, nullptr);
+    EXPECT_FALSE(p.trap->took("Payments before the cutoff")) << "counted, not refused";
+    const cmpiserv *serv = f1->pi_cmpiservp;
+    EXPECT_EQ(serv ? serv->cmpiserv_pays_before_cutoff : 0, c.pays);
+    if (c.pays > 0) {
+      ASSERT_NE(serv, nullptr);
+      EXPECT_NE(serv->cmpiserv_flags & CMO_SERV_INFO, 0u);
+    }
+    EXPECT_DOUBLE_EQ(f1->pi_factor, 1.0);
+    EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0);
+  }
+}
+
 // The indexes the backing tranche depends on pass to the parent at the link while the child is
 // not paid down: the parent uses each as the child does, with the child-deal use, takes the
 // child's history of it and its mark that a history was loaded, and the pool's group depends on
