@@ -3,7 +3,7 @@
 // (code 30), the reverse-mortgage amortisation (code 24) and the exit of a period that code 1
 // switched into no activity (code 27).
 #include "collateral/loanmodels/loan_steps.h"
-#include "collateral/reversemortgages/period_start.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/pools.h"
 #include "symbols/collateral/no_activity.h"

@@ -11,7 +11,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/run/accrual_fractions.h"
-#include "collateral/reversemortgages/period_start.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/period_start.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"

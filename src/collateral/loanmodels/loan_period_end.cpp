@@ -12,7 +12,7 @@
 #include "collateral/groups/pool_periods.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
-#include "collateral/reversemortgages/period_end.h"
+#include "collateral/loanmodels/reverse_mortgage_end.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"

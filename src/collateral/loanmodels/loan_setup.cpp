@@ -5,7 +5,7 @@
 #include "collateral/loanmodels/loan_arrearage.h"
 #include "collateral/loanmodels/loan_draws.h"
 #include "collateral/loanmodels/loan_steps.h"
-#include "collateral/reversemortgages/period_start.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/run_setup.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"

@@ -4,7 +4,7 @@
 // (code 24), where the principal limit and the line of credit grow and the period's payment is
 // set. A reverse mortgage grows instead of amortising: its payment is negative, so that the
 // balance takes the interest, the fees and, by the deal's new-balance timing, the period's draw
-// and scheduled payment. The period's close is collateral/reversemortgages/period_end.h.
+// and scheduled payment. The period's close is collateral/loanmodels/reverse_mortgage_end.h.
 #pragma once
 
 #include <cstdint>

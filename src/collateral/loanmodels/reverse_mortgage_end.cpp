@@ -1,11 +1,11 @@
 // Period end, forced prepayment and postings of a reverse mortgage (see
-// collateral/reversemortgages/period_end.h).
-#include "collateral/reversemortgages/period_end.h"
+// collateral/loanmodels/reverse_mortgage_end.h).
+#include "collateral/loanmodels/reverse_mortgage_end.h"
 
 #include <algorithm>
 
 #include "collateral/groups/subset_shares.h"
-#include "collateral/reversemortgages/period_start.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/run/loancf_vects.h"
 #include "collateral/studentloans/subsidy_payments.h"
 #include "deal/items/group_record.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
-#include "collateral/reversemortgages/period_end.h"
-#include "collateral/reversemortgages/period_start.h"
+#include "collateral/loanmodels/reverse_mortgage_end.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/run/loancf_vects.h"
 #include "deal/items/reverse_mortgage.h"
 #include "deal/runstate/collat_run_fields.h"

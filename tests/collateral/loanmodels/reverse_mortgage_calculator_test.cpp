@@ -9,8 +9,8 @@
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/loan_fixture.h"
 #include "collateral/loanmodels/loan_cb_fixture.h"
-#include "collateral/reversemortgages/period_end.h"
-#include "collateral/reversemortgages/period_start.h"
+#include "collateral/loanmodels/reverse_mortgage_end.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "deal/runstate/groups.h"
 
 namespace {

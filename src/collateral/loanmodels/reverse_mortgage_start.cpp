@@ -1,6 +1,6 @@
 // Set-up, period start and amortisation of a reverse mortgage (see
-// collateral/reversemortgages/period_start.h).
-#include "collateral/reversemortgages/period_start.h"
+// collateral/loanmodels/reverse_mortgage_start.h).
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 
 #include <algorithm>
 
