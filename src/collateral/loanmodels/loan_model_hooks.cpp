@@ -3,6 +3,7 @@
 // (code 30), the reverse-mortgage amortisation (code 24) and the exit of a period that code 1
 // switched into no activity (code 27).
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/period_end.h"
 #include "deal/items/pools.h"
 #include "symbols/collateral/no_activity.h"
@@ -25,8 +26,10 @@ int32_t cm_loan_cb_negam_cap(loan_call &c) {
   return 0;
 }
 
+// Passed on whatever the loan; the model does nothing for a loan without its record.
 int32_t cm_loan_cb_rml_amort(loan_call &c) {
-  return cm_loan_cb_unbuilt(c.deal, "Reverse-mortgage amortisation");
+  cm_rml_curper_amort(c.deal, c.pip, c.w);
+  return 0;
 }
 
 cmo_noact_save *cm_loan_cb_noact(const loan_call &c) {

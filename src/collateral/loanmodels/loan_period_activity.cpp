@@ -11,6 +11,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/run/accrual_fractions.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/period_start.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
@@ -148,8 +149,6 @@ void accrued_interest(loan_call &c) {
 
 // What the second half cannot do yet for this loan, or NULL.
 const char *unbuilt_model(const loan_call &c) {
-  const cmpiserv *s = c.pip->pi_cmpiservp;
-  if (s && s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
   if (c.pip->pi_category == CMO_POOL_CAT_SWAP) return "Swap assets";
   return nullptr;
 }
@@ -164,6 +163,7 @@ void cm_loan_cb_period_activity(loan_call &c) {
   }
   if (c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_curper_start(c.deal, c.pip, c.block, c.w);
+  if (cm_rml_of(c.pip)) cm_rml_curper_start(c.deal, c.pip, c.block, c.w);
   if (non_performing(c)) inactive = true;
   if (inactive || c.pip->pi_bondp || c.pip->pi_category == CMO_POOL_CAT_REVENUE) {
     cmo_set_mbworkp_noactivity_mode(c.deal, c.w, inactive ? 0 : 1);

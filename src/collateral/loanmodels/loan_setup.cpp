@@ -5,6 +5,7 @@
 #include "collateral/loanmodels/loan_arrearage.h"
 #include "collateral/loanmodels/loan_draws.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/run_setup.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
@@ -39,7 +40,6 @@ const char *unbuilt_feature(const loan_call &c) {
     if (s->serv_unmodified_pip) return "Rate-modification tracking";
     if (s->cmpiserv_non_performing) return "NON_PERFORMING treatment";
     if (s->cmpiserv_phasep) return "PHASE loans";
-    if (s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
     if (s->cmpiserv_piwbp) return "Whole-business loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
     if ((s->cmpiserv_flags & kServSwapAsset) || s->serv_ref_pip == pip) return "Swap assets";
@@ -200,5 +200,6 @@ int32_t cm_loan_cb_init(loan_call &c) {
   }
   if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_init_wp(c.deal, c.pip, c.block, c.w);
+  if (cm_rml_of(c.pip)) cm_rml_init_wp(c.deal, c.pip, c.w);
   return 0;
 }

@@ -40,9 +40,32 @@ struct cmo_loan_strat {
   double *fractions; // n entries (owned)
 };
 
+// The loan's reverse-mortgage state of the current run, cleared by the run's set-up. Its eight
+// amounts are those of cmo_rml_vect_names (MIP_AMT ... FHA_PUT), kept per loan and per group.
+struct pirml_period_state {
+  int32_t new_bal_timing; // RMTG_NEW_BALANCE_TIMING of the period: draws and payment enter the
+                          // balance at the period's start (non-zero) or at its amortisation (0)
+  int32_t draws_enabled;  // the engine's draw flag as the set-up found it
+  int32_t strata_idx;     // first maximum-claim stratum not yet put
+  double draw_amt;        // DRAW_AMT of the period
+  double sched_pmt;       // SCHED_PMT of the period
+  double mip_amt;         // MIP_AMT of the period
+  double serv_amt;        // SERV_AMT of the period
+  double fha_put;         // FHA_PUT of the period
+  double kept_back_frac;  // share of the balance of strata put but kept back by a failed put
+  double max_claim_amt;   // MAX_CLAIM_AMT, current
+  double principal_limit; // PRINCIPAL_LIMIT, current; 0 or less: not tracked
+  double available_loc;   // AVAILABLE_LOC, current; negative: unlimited
+  double init_draw_limit; // draw allowance left in the initial period; -1: none
+  // The run's running totals of the loan: fees capitalised and balance put so far.
+  double cum_fees;
+  double cum_put_amt;
+};
+
 struct pirml : pirml_terms {
   pirml_terms *pirml_initp; // the initial period's terms (owned), or NULL
   cmo_loan_strat *pirml_strat; // the maximum-claim strata (owned, cm_free_pirml), or NULL
+  pirml_period_state pirml_st;
 };
 
 // The loan's servicing record, got and marked; the record made with its defaults when missing.
