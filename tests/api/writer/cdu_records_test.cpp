@@ -18,6 +18,9 @@
 #include "parser/lexer/keywords.h"
 #include "deal/items/credits.h"
 #include "deal/items/pools.h"
+#include "deal/items/pool_side_records.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
 #include "deal/record/deal.h"
 
 namespace {
@@ -196,6 +199,89 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
   for (const auto &c : cases) {
     pool saved = *p;
     c.set(*p);
+    char mem[2000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, nullptr);
+    *p = saved;
+    const std::string expected =
+        std::string("Update-file collateral lines with ") + c.what + " are not supported yet";
+    EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
+// The master servicing fee of a parsed line is written with the conventions the line gave and
+// read back to the same fee, day count and business-day rule. The reader fills missing
+// conventions from the servicing fee's day count and the pool's rule, so a plain 30/360 or a
+// NONE rule that differs from those is written out by name; otherwise both are left out.
+TEST(CduRecords, MasterServicingReadsBackAsItWas) {
+  struct Case {
+    const char *keyword;
+    bool servfee_actual365;   // the servicing fee counts days ACTUAL365
+    int8_t pool_businessday;  // the pool's own business-day rule
+    const char *written;
+  } cases[] = {
+      {"MASTER_SERV 0.25", false, 0, " MASTER_SERV 0.25"},
+      {"MASTER_SERV ACTUAL360 FOLLOWING 0.3", false, 0, " MASTER_SERV ACTUAL360 FOLLOWING 0.3"},
+      {"MASTER_SERV 30360 NONE 0.2", true, BD_FOLLOWING, " MASTER_SERV 30360 NONE 0.2"},
+      {"MASTER_SERV 0.2", true, BD_FOLLOWING, " MASTER_SERV ACTUAL365 FOLLOWING 0.2"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.keyword);
+    auto read = [&](ArmLine &l) {
+      l.pip->pi_businessday = c.pool_businessday;
+      if (c.servfee_actual365) {
+        cmpiserv *s = cm_malloc_piservp(&l.deal, l.pip);
+        s->cmpiserv_daycount_servfee = std::make_unique<daycount>();
+        s->cmpiserv_daycount_servfee->method = DC_ACTUAL365;
+      }
+      return l.run(CMO_PK_MODE_FULL);
+    };
+    ArmLine first(c.keyword);
+    ASSERT_EQ(read(first), 0) << first.msg();
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, nullptr, nullptr, 0, 2, nullptr);
+    const std::string line = mem;
+    const size_t at = line.find(" MASTER_SERV");
+    ASSERT_NE(at, std::string::npos) << line << d.last_error();
+    EXPECT_EQ(line.substr(at), c.written);
+    ArmLine again(line.substr(at).c_str());
+    ASSERT_EQ(read(again), 0) << again.msg();
+    const cmpiserv &was = *first.pip->pi_cmpiservp, &now = *again.pip->pi_cmpiservp;
+    EXPECT_DOUBLE_EQ(now.cmpiserv_master_serv, was.cmpiserv_master_serv);
+    const auto method = [](const cmpiserv &s) {
+      return s.cmpiserv_daycount_mast ? int{s.cmpiserv_daycount_mast->method} : -1;
+    };
+    EXPECT_EQ(method(now), method(was));
+    EXPECT_EQ(now.cmpiserv_mast_bdconv, was.cmpiserv_mast_bdconv);
+  }
+}
+
+// A master servicing rule whose day number or components the record does not keep, and a day
+// count by vector, are refused by name: written without them the line would read back wrong.
+TEST(CduRecords, MasterServicingConventionsTheRecordCannotGiveBackAreRefused) {
+  const struct {
+    int8_t bdconv;
+    uint8_t method;
+    const char *what;
+  } cases[] = {
+      {BD_OFFSET, DC_ACTUAL360, "master servicing business-day rules with a day number or components"},
+      {BD_COMBINATION, DC_ACTUAL360, "master servicing business-day rules with a day number or components"},
+      {BD_FOLLOWING, DC_VECTOR, "master servicing day counts by vector or BOND"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  for (const auto &c : cases) {
+    cmpiserv serv{};
+    serv.cmpiserv_master_serv = 0.25;
+    serv.cmpiserv_mast_bdconv = c.bdconv;
+    serv.cmpiserv_daycount_mast = std::make_unique<daycount>();
+    serv.cmpiserv_daycount_mast->method = c.method;
+    const pool saved = *p;
+    p->pi_cmpiservp = &serv;
     char mem[2000] = {};
     ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, nullptr);
     *p = saved;
@@ -427,7 +513,7 @@ TEST(CduRecords, AdjustableRateTermsReadBack) {
 }
 
 // A parsed ARM line with a trustee fee (0.15) is written and its written terms are read back:
-// every record of the chain, the later NEXTARM record included, and the next rate come back as
+// every record of the chain, both later NEXTARM records included, and the next rate come back as
 // the first reading left them, so writing and reading again changes nothing. The next and
 // original rates are read gross in a whole-loan deal and net elsewhere, on gross and on net lines
 // alike; category 8 writes its lines gross but reads both rates net.
@@ -443,7 +529,8 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       {"gross line of a deal of category 8", 8, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
   };
   const std::string arm = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0 NEXTRATE 5.5 ORIGRATE 6"
-                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0";
+                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0"
+                          " NEXTARM 120 LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
     Deal d;
@@ -460,7 +547,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
     };
     ArmLine first((c.coupon + arm).c_str());
     ASSERT_EQ(read(first), 0) << first.msg();
-    ASSERT_NE(first.arm(1), nullptr);
+    ASSERT_NE(first.arm(2), nullptr);
     char mem[4000] = {};
     ASSERT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, first.pip->pi_armp, nullptr, 0,
                                    2, nullptr),
@@ -474,7 +561,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
     ASSERT_EQ(read(again), 0) << again.msg() << "\n" << line;
     EXPECT_NEAR(again.pip->pi_wac, first.pip->pi_wac, 1e-12) << line;
     EXPECT_NEAR(again.pip->pi_servfee, first.pip->pi_servfee, 1e-12) << line;
-    for (int n = 0; n < 2; ++n) {
+    for (int n = 0; n < 3; ++n) {
       SCOPED_TRACE(n);
       const pi_arm &was = *first.arm(n);
       const pi_arm *now = again.arm(n);
@@ -487,7 +574,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       EXPECT_EQ(now->piarm_stage_start, was.piarm_stage_start) << line;
     }
     EXPECT_NEAR(again.arm()->piarm_orig_rate, first.arm()->piarm_orig_rate, 1e-9) << line;
-    EXPECT_EQ(again.arm(2), nullptr);
+    EXPECT_EQ(again.arm(3), nullptr);
   }
 }
 
