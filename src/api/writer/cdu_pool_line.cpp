@@ -43,8 +43,7 @@ const char *master_serv_unsupported(const cmpiserv &s) {
   if (dc && (dc->bond || dc->method >= DC_VECTOR))
     return "master servicing day counts by vector or BOND";
   const int32_t bd = s.cmpiserv_mast_bdconv;
-  if (bd == BD_ABSOLUTE || bd == BD_OFFSET || bd == BD_CD_OFFSET || bd == BD_CD_OFFSET_30360 ||
-      bd == BD_FOLLOWING_OFFSET || bd == BD_COMBINATION)
+  if (cm_wcdu_bd_takes_count(bd) || bd == BD_COMBINATION)
     return "master servicing business-day rules with a day number or components";
   return nullptr;
 }
@@ -53,7 +52,7 @@ const char *master_serv_unsupported(const cmpiserv &s) {
 // so that a file never leaves out a pool's terms silently.
 const char *unsupported_feature(const pool &p, char kind, const cdu_pool_line_args &a) {
   if (kind != 'M') return "a line kind other than \"M\"";
-  if (const char *arm = cm_wcdu_arm_unsupported(a.handle, a.arm)) return arm;
+  if (const char *arm = cm_wcdu_arm_unsupported(a.handle, p, a.arm)) return arm;
   if (p.pi_loanattrp) return "loan attributes";
   if (p.pi_ymp) return "yield maintenance";
   if (p.pi_loanstatp) return "loan status tables";
@@ -287,6 +286,7 @@ void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
   if (a.no_check) out.put(" NO_CHECK");
   else if (a.hook) a.hook(const_cast<char *>("NO_CHECK:"), out.fp, &p);
   if (a.status_text) out.putf(" %s ", a.status_text);
+  if (a.arm) cm_wcdu_write_stage_records(out, a.handle, p, *a.arm, gross_form(p, a));
 }
 
 extern "C" OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *mem, void *pip,

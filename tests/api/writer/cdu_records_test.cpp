@@ -578,6 +578,103 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
   }
 }
 
+// A parsed ARM line with servicing stages is written and read back: the stages come back as
+// NEXTSTAGE records (never as NEXTARM, which the reader cannot mix with them) with their terms,
+// their own payment frequencies and, for a loan with conventions by stage, their day counts and
+// business-day rules. A later stage would otherwise take the frequency and conventions of the
+// stage before it, so the second stage's monthly payments and plain 30/360 must be written too.
+TEST(CduRecords, ServicingStagesReadBackAsTheyWere) {
+  struct Case {
+    const char *why;
+    const char *stages;
+  } cases[] = {
+      {"own frequencies", " NEXTSTAGE 60 ARM LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0 FREQ Q"
+                          " NEXTSTAGE 120 ARM LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0 FREQ M"},
+      {"own conventions", " NEXTSTAGE 60 ARM LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0"
+                          " DAYCOUNT ACTUAL360 OFFSET 2"
+                          " NEXTSTAGE 120 ARM LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0 DAYCOUNT 30360 NONE"},
+  };
+  const std::string head = "WAC 7 SERVFEE 0.5 FREQ S ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Deal d;
+    ASSERT_NE(d.h, nullptr);
+    auto read = [&](ArmLine &l) {
+      l.deal.conv.idl_dir = std::string(OCMO_TEST_DATA) + "/holidays/";
+      l.pip->pi_origbal = 100000.0;
+      l.pip->pi_factor = 1.0;
+      l.pip->pi_remterm = 300;
+      l.pip->pi_origterm = 360;
+      return l.run(CMO_PK_MODE_FULL);
+    };
+    ArmLine first((head + c.stages).c_str());
+    ASSERT_EQ(read(first), 0) << first.msg();
+    ASSERT_NE(first.arm(2), nullptr);
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, first.pip->pi_armp, nullptr, 0, 2, nullptr);
+    const std::string line = mem;
+    const size_t at = line.find(" ARM ");
+    ASSERT_NE(at, std::string::npos) << line << d.last_error();
+    EXPECT_EQ(line.find("NEXTARM"), std::string::npos) << line;
+    ArmLine again(("WAC 7 SERVFEE 0.5 FREQ S" + line.substr(at)).c_str());
+    ASSERT_EQ(read(again), 0) << again.msg() << "\n" << line;
+    const uint32_t marks = CMO_SERV_NEXTSTAGE | CMO_SERV_STAGE_CONVENTIONS;
+    EXPECT_EQ(again.pip->pi_cmpiservp->cmpiserv_flags & marks,
+              first.pip->pi_cmpiservp->cmpiserv_flags & marks);
+    for (int n = 1; n < 3; ++n) {
+      SCOPED_TRACE(n);
+      const pi_arm &was = *first.arm(n);
+      const pi_arm *now = again.arm(n);
+      ASSERT_NE(now, nullptr) << line;
+      EXPECT_EQ(now->piarm_stage_start, was.piarm_stage_start) << line;
+      EXPECT_NEAR(now->piarm_margin, was.piarm_margin, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_life_cap, was.piarm_life_cap, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_reset_cap, was.piarm_reset_cap, 1e-9) << line;
+      ASSERT_NE(was.piarm_cmpiservp, nullptr);
+      ASSERT_NE(now->piarm_cmpiservp, nullptr) << line;
+      const cmpiserv &sw = *was.piarm_cmpiservp, &sn = *now->piarm_cmpiservp;
+      EXPECT_EQ(sn.cmpiserv_pmts_per_year, sw.cmpiserv_pmts_per_year) << line;
+      const auto method = [](const cmpiserv &s) {
+        return s.cmpiserv_daycount ? int{s.cmpiserv_daycount->method} : -1;
+      };
+      const auto rule = [](const cmpiserv &s) {
+        const businessday *bd = s.cmpiserv_businessday.get();
+        return bd ? bd->convention * 100 + bd->count : -1;
+      };
+      EXPECT_EQ(method(sn), method(sw)) << line;
+      EXPECT_EQ(rule(sn), rule(sw)) << line;
+    }
+    EXPECT_EQ(again.arm(3), nullptr);
+  }
+}
+
+// Stages the writer cannot give back whole are refused by name: the stages of a loan without
+// ARM terms, and a stage's margin formula or combined business-day rule.
+TEST(CduRecords, ServicingStagesTheWriterCannotGiveBackAreRefused) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  const struct {
+    const char *text;
+    const char *what;
+  } cases[] = {
+      {"WAC 7 SERVFEE 0.5 NEXTSTAGE 60 FREQ Q", "servicing stages without ARM terms (NEXTSTAGE records)"},
+  };
+  for (const auto &c : cases) {
+    ArmLine l(c.text);
+    l.pip->pi_origbal = 100000.0;
+    l.pip->pi_factor = 1.0;
+    l.pip->pi_remterm = 300;
+    l.pip->pi_origterm = 360;
+    ASSERT_EQ(l.run(CMO_PK_MODE_FULL), 0) << l.msg();
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, l.pip, l.pip->pi_armp, nullptr, 0, 2, nullptr);
+    const std::string expected =
+        std::string("Update-file collateral lines with ") + c.what + " are not supported yet";
+    EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
 // The pool's rates and terms that the conversion for writing touches.
 struct ConvertedState {
   double wac, servfee, gdi_servfee, margin, life_cap, life_floor, next_rate;
