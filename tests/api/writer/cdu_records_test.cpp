@@ -466,15 +466,15 @@ TEST(CduRecords, AdjustableRateTerms) {
   {
     ArmChain c;
     cmpiserv stage{};
-    c.second.piarm_cmpiservp = &stage; // a servicing stage: a NEXTSTAGE record
+    c.second.piarm_cmpiservp = &stage; // a servicing stage: a NEXTSTAGE record at the end
     char mem[4000] = {};
     ocmo_write_cdu_1pool(d.h, nullptr, mem, p, &c.first, nullptr, 0, 2, nullptr);
     c.second.piarm_cmpiservp = nullptr;
-    EXPECT_NE(d.last_error().find("Update-file collateral lines with servicing stages (NEXTSTAGE "
-                                  "records) are not supported yet"),
-              std::string::npos)
-        << d.last_error();
-    EXPECT_STREQ(mem, "");
+    const std::string line = mem;
+    EXPECT_EQ(line.find("NEXTARM"), std::string::npos) << line;
+    const std::string tail = " NEXTSTAGE 60 ARM LIBOR_6MO 2.5 3 6 3 6 11 1 0 0 0";
+    ASSERT_GE(line.size(), tail.size()) << d.last_error();
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
   }
 }
 
