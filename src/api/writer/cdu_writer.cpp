@@ -140,8 +140,7 @@ void set_up(cdu_write_state &w, OCMO *h, FILE *fp, const char *legend, ocmo_cdu_
                   : c.latest_cdu_date ? c.latest_cdu_date
                                       : c.issue_cdu_date;
   w.yymm = conv_yyyymmdd_to_yymm(w.update_date);
-  const int32_t payday = w.deal->clock.first_paydate % 100;
-  w.next_paydate = addmo_yyyymmdd(w.update_date, 1) / 100 * 100 + payday;
+  w.next_paydate = cm_wcdu_next_paydate(w.deal, w.update_date);
   for (const block *b = w.deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (!b->blk_outside_of_deal) w.size += b->blk_origbal;
 }

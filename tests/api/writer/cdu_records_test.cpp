@@ -11,6 +11,8 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_legend.h"
+#include "api/writer/cdu_write_state.h"
+#include "clock/deal_clock.h"
 #include "deal/items/amort_info.h"
 #include "parser/features/addon_fee.h"
 #include "parser/features/prefunding.h"
@@ -673,6 +675,38 @@ TEST(CduRecords, ServicingStagesTheWriterCannotGiveBackAreRefused) {
     EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
     EXPECT_STREQ(mem, "");
   }
+}
+
+// The next payment date of the block records: the month after the update on the deal's pay
+// day, which a clock segment's own pay day or the deal's pay day gives, not the day of a first
+// pay date off the regular day.
+TEST(CduRecords, NextPaymentDateTakesTheDealsPayDay) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.h->ocmo_cmop;
+  deal_clock_info *segment = cm_get_deal_clock_info(deal, 1);
+  const struct {
+    int32_t first_paydate;
+    int8_t deal_payday;
+    uint8_t segment_payday;
+    int32_t expected;
+  } cases[] = {
+      {20240125, 0, 0, 20240425},  // only the first pay date gives a day
+      {20240118, 25, 0, 20240425}, // a short first period: the deal's pay day
+      {20240125, 25, 15, 20240415}, // the clock segment's own pay day
+  };
+  const int32_t saved_first = deal->clock.first_paydate;
+  const int8_t saved_payday = deal->deal_payday;
+  const uint8_t saved_segment = segment->dci_paydd;
+  for (const auto &c : cases) {
+    deal->clock.first_paydate = c.first_paydate;
+    deal->deal_payday = c.deal_payday;
+    segment->dci_paydd = c.segment_payday;
+    EXPECT_EQ(cm_wcdu_next_paydate(deal, 20240301), c.expected) << c.first_paydate;
+  }
+  deal->clock.first_paydate = saved_first;
+  deal->deal_payday = saved_payday;
+  segment->dci_paydd = saved_segment;
 }
 
 // The pool's rates and terms that the conversion for writing touches.
