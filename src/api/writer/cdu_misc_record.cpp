@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "api/writer/cdu_collat_history.h"
 #include "api/writer/cdu_miscvars.h"
 #include "deal/items/blocks.h"
 #include "deal/items/classes.h"
@@ -166,4 +167,5 @@ void cm_wcdu_write_misc_section(cdu_write_state &w) {
   env.ngroups = w.deal->top_groupno;
   const std::string text = cm_wcdu_miscvars_text(env, r.m);
   if (!text.empty()) w.out.put(text);
+  ocmo_write_miscvars_collatcf(w, r.m);
 }

@@ -25,5 +25,6 @@ struct cdu_misc_record {
 void cm_wcdu_fill_misc_record(cdu_write_state &w, int32_t timestamp, cdu_misc_record &r);
 
 // The section in the file: the time stamp's declaration when the hook asks for one, the record
-// assembled, the hook's "WCDUMISCP:" look at it, and the section text.
+// assembled, the hook's "WCDUMISCP:" look at it, the section text and the collateral cash-flow
+// history after it.
 void cm_wcdu_write_misc_section(cdu_write_state &w);

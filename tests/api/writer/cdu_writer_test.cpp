@@ -32,6 +32,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/memory_blocks.h"
 #include "deal/items/section_records.h"
 #include "deal/record/deal.h"
 
@@ -713,6 +714,51 @@ TEST(CduWriter, MiscvarsRecordGoesThroughTheHook) {
   Deal again("MISCACCT", dir.path.string());
   ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
   EXPECT_DOUBLE_EQ(again.deal()->sect.cmo_acct[CMO_ACCT_TOTAL], 99.5);
+}
+
+// A deal paying every three months carries three periods of its collateral history after the
+// MISCVARS section, newest first from the current collateral period (1 at the update): group 0's
+// principal of period 1 and of history period 0; history period -1 is empty, so the record ends
+// there. The deal opened from the file reads the records.
+TEST(CduWriter, CollateralHistoryComesBack) {
+  Deal first("MISCACCT", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  cmop deal = first.deal();
+  deal->clock.clock_payrule_freq = 3;
+  const group *g0 = cm_group_at(deal, 0);
+  ASSERT_NE(g0, nullptr);
+  double *principal = g0->run.gp_mb.mb_vprincipal;
+  ASSERT_NE(principal, nullptr);
+  const int32_t history = deal->vect_len + 5; // period 0 of a flow vector
+  ASSERT_EQ(deal->clock.collatper, 1);
+  principal[1] = 110.0;
+  principal[history] = 100.0;
+  principal[history + 1] = 0.0;
+  TempDir dir("miscacct.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
+  EXPECT_NE(text.find(" MISCVARS COLLAT_CF GROUP 0 MB_vprincipal [2] 110.00 100.00\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ifdef #_CMOVER_3.1d1 _\n MISCVARS COLLAT_CF GROUP 0 MB_vdefaultamt"),
+            std::string::npos)
+      << text;
+  Deal again("MISCACCT", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(again.deal()->sect.cmo_has_collat_cf_miscvars, 1) << text;
+}
+
+// A monthly deal without look-back carries no history: a record would hold one period only.
+TEST(CduWriter, MonthlyDealCarriesNoCollateralHistory) {
+  Deal first("MISCACCT", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.deal()->clock.clock_payrule_freq, 1);
+  TempDir dir("miscacct.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
+  EXPECT_EQ(text.find("COLLAT_CF"), std::string::npos) << text;
 }
 
 } // namespace
