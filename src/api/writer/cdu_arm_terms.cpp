@@ -206,6 +206,10 @@ std::string later_record_terms(const arm_context &c, const pi_arm &a) {
   text += negam_limit_action(a);
   if (a.piarm_stage_amort >= 1 && a.piarm_stage_amort <= 8)
     text += cdu_format(" NEXT_AMORT %s", pool_amort_namelist[a.piarm_stage_amort]);
+  // The reader takes a later record's next rate as it takes the first record's: without it the
+  // stage's known first rate would be lost on every write.
+  if (a.piarm_next_rate > c.p.pi_servfee)
+    text += " NEXTRATE" + trimmed("%.9f", a.piarm_next_rate + c.next_addon);
   return text;
 }
 

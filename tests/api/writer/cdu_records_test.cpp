@@ -515,10 +515,11 @@ TEST(CduRecords, AdjustableRateTermsReadBack) {
 }
 
 // A parsed ARM line with a trustee fee (0.15) is written and its written terms are read back:
-// every record of the chain, both later NEXTARM records included, and the next rate come back as
-// the first reading left them, so writing and reading again changes nothing. The next and
-// original rates are read gross in a whole-loan deal and net elsewhere, on gross and on net lines
-// alike; category 8 writes its lines gross but reads both rates net.
+// every record of the chain, both later NEXTARM records included, and the next rates (the first
+// record's and a later one's) come back as the first reading left them, so writing and reading
+// again changes nothing. The next and original rates are read gross in a whole-loan deal and net
+// elsewhere, on gross and on net lines alike; category 8 writes its lines gross but reads both
+// rates net.
 TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
   struct Case {
     const char *why;
@@ -531,7 +532,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       {"gross line of a deal of category 8", 8, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
   };
   const std::string arm = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0 NEXTRATE 5.5 ORIGRATE 6"
-                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0"
+                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0 NEXTRATE 6.25"
                           " NEXTARM 120 LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
