@@ -160,9 +160,42 @@ typedef struct INSTRUCT_SCHED_INFO {
   double *isa_values;          /* isa_n values */
 } INSTRUCT_SCHED_INFO;
 
-/* An ARM record of a pool, chained. */
+/* An adjustable-rate record of a pool, chained: the first gives the loan's ARM terms, each later
+ * one a NEXTARM stage from its start month on. The fields are those of the collateral line's
+ * ARM statement and keywords; a field the caller leaves at 0 takes the line's default where
+ * the comment says so. */
+#define INSTRUCT_ARM_INDEX_NAME_SIZE 30
 typedef struct INSTRUCT_ARM_INFO {
   struct INSTRUCT_ARM_INFO *iarm_next;
+  int32_t iarm_stage_start;      /* later records: first month of the stage, from the issue */
+  int32_t iarm_index;            /* index number */
+  char iarm_index_name[INSTRUCT_ARM_INDEX_NAME_SIZE]; /* index sub-series, terminated; "" none */
+  int32_t iarm_ntill_intreset;   /* months to the next rate reset */
+  int32_t iarm_intreset_freq;    /* rate reset frequency, months */
+  int32_t iarm_ntill_pmtreset;   /* months to the next payment reset */
+  int32_t iarm_pmtreset_freq;    /* payment reset frequency, months */
+  int32_t iarm_lookback;         /* index look-back, months */
+  int32_t iarm_init_resetper;    /* INIT_RESETPER; 0 none */
+  int32_t iarm_round_rate;       /* ROUNDRATE; 0 none */
+  int32_t iarm_recast;           /* RECAST period; 0 none */
+  int32_t iarm_init_recast;      /* INIT_RECAST month; 0 none */
+  int32_t iarm_teaser;           /* non-zero: TEASER */
+  int32_t iarm_convertible;      /* non-zero: CONV */
+  double iarm_index_mult;        /* index multiplier; 0 means 1 */
+  double iarm_margin;
+  double iarm_life_cap;
+  double iarm_reset_cap;         /* periodic cap */
+  double iarm_life_floor;
+  double iarm_reset_floor;       /* periodic floor */
+  double iarm_max_negam;         /* maximum negative amortisation, percent */
+  double iarm_minpmt_pct;        /* minimum payment percentage; 0 means none (100) */
+  double iarm_init_percap;       /* INIT_PERCAP; 0 none */
+  double iarm_next_rate;         /* NEXTRATE; 0 none */
+  double iarm_orig_rate;         /* ORIGRATE; 0 none */
+  double iarm_pmt_cap;           /* PMTCAP; 0 none */
+  double iarm_pmt_floor;         /* PMTFLOOR; 0 none */
+  double iarm_index_val1;        /* INDEXVAL; 0 none */
+  double iarm_index_val2;
 } INSTRUCT_ARM_INFO;
 
 #define INSTRUCT_N_SERV_TEXTS 13

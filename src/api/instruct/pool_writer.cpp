@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/instruct/arm_copy.h"
 #include "api/instruct/callback_context.h"
 #include "api/instruct/instruct_state.h"
 #include "api/writer/cdu_pool_line.h"
@@ -68,9 +69,6 @@ const char *unplaced_field(const INSTRUCT_POOL_INFO &r) {
 
 // Refuses by name what this writer cannot put into the pool record yet; true when it can.
 bool pool_record_supported(cmop deal, const INSTRUCT_POOL_INFO &r) {
-  if (r.ipi_armp)
-    return cm_not_supported(deal, "INSTRUCT pools: adjustable-rate records",
-                            "cm_copy_arminfo_struct") != 0;
   if (r.ipi_servp)
     return cm_not_supported(deal, "INSTRUCT pools: servicing texts", "cm_copy_piservinfo_struct") !=
            0;
@@ -130,6 +128,7 @@ std::string pool_line(cmop deal, OCMO *handle, const INSTRUCT_POOL_INFO &r) {
   } held{deal, cm_new_pip(deal)};
   if (!held.p) return {};
   fill_pool(deal, r, *held.p);
+  if (!cm_copy_instruct_arm_chain(deal, r, *held.p)) return {};
   const size_t extra = r.ipi_extra ? std::strlen(r.ipi_extra) : 0;
   std::vector<char> text(kLineRoom + extra + 1, '\0');
   cdu_sink out{deal, nullptr, text.data()};
@@ -137,6 +136,7 @@ std::string pool_line(cmop deal, OCMO *handle, const INSTRUCT_POOL_INFO &r) {
   args.handle = handle;
   args.status_text = r.ipi_extra;
   args.no_check = 1;
+  args.arm = held.p->pi_armp;
   handle->ocmo_deal_category = deal->deal_category; // the line's coupon form follows it
   cm_write_cdu_1pool(out, *held.p, args);
   return text.data();

@@ -11,6 +11,7 @@
 #include "api/writer/cdu_credit_record.h"
 #include "api/writer/cdu_dist_rows.h"
 #include "api/writer/cdu_miscvars.h"
+#include "api/writer/cdu_write_state.h"
 #include "api/writer/cdu_sink.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/blocks.h"
@@ -184,17 +185,6 @@ void write_rows(cmop deal, const INSTRUCT_TRBLKU_INFO *chain, std::string &text)
   write_table(deal, chain, true, text);
 }
 
-// The month after the update month, on the deal's pay day (that of its first pay date).
-int32_t next_pay_date(cmop deal, int32_t cdu_date) {
-  int32_t year = cdu_date / 10000;
-  int32_t month = cdu_date / 100 % 100 + 1;
-  if (month > 12) {
-    month = 1;
-    ++year;
-  }
-  return (year * 100 + month) * 100 + deal->clock.first_paydate % 100;
-}
-
 // A block's label: the tranche's name alone for a tranche of one block, else name#k.
 void block_label(const std::string &tranche, int32_t k, bool only, char (&out)[52]) {
   if (only)
@@ -341,7 +331,7 @@ void cm_wrmem_cdu_body(cmop deal) {
   cm_write_cdu_heading(deal->deal_name.c_str(), cdu_date, text);
   write_rows(deal, chain.get(), text);
   text += "\n!\n";
-  const int32_t next_paydate = next_pay_date(deal, cdu_date);
+  const int32_t next_paydate = cm_wcdu_next_paydate(deal, cdu_date);
   for (const INSTRUCT_TRBLKU_INFO *u = chain.get(); u; u = u->itru_next) {
     const trp t = tranche_of(deal, record_name(*u));
     if (!collateral_tranche(t)) write_blocks(deal, *u, t, next_paydate, text);

@@ -1,5 +1,6 @@
-// The ARM chain of a collateral line: STEPUP, ARM and SUBPOOL words, their keywords and the
-// NEXTARM records of the later links, in the positional forms the collateral parser reads.
+// The ARM chain of a collateral line: STEPUP, ARM and SUBPOOL words, their keywords, the
+// NEXTARM records of the later links and the NEXTSTAGE records of a loan's servicing stages,
+// in the positional forms the collateral parser reads.
 #include "api/writer/cdu_arm_terms.h"
 
 #include <cmath>
@@ -17,6 +18,10 @@
 #include "parser/collateral/pool_cash_services.h"
 #include "parser/features/amortisation_terms.h"
 #include "parser/lexer/keywords.h"
+#include "api/writer/cdu_block_record.h"
+#include "deal/items/pool_side_records.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
 
 const char CMO_MSG_WCDU_BAD_ROUNDING[] =
     "ARM rounding rule of target %d and method %d cannot be written";
@@ -188,10 +193,9 @@ void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a)
   out.put(negam_limit_action(a));
 }
 
-// One later record of the chain: " NEXTARM month" with its own positional terms and keywords.
-std::string nextarm_piece(const arm_context &c, const pi_arm &a) {
-  std::string text = cdu_format(" NEXTARM %d", a.piarm_stage_start);
-  text += plain_multiplier(a.piarm_index_mult) ? " " : cdu_format(" %.5f * ", a.piarm_index_mult);
+// The positional terms and keywords of a later record of the chain, after its word and month.
+std::string later_record_terms(const arm_context &c, const pi_arm &a) {
+  std::string text = plain_multiplier(a.piarm_index_mult) ? " " : cdu_format(" %.5f * ", a.piarm_index_mult);
   text += index_text(c.handle, a) + rate_terms(c, a, false);
   if (a.piarm_init_percap > 0.0) text += " INIT_PERCAP" + trimmed("%.9f", a.piarm_init_percap);
   if (a.piarm_init_resetper > 0) text += cdu_format(" INIT_RESETPER %d", a.piarm_init_resetper);
@@ -202,25 +206,97 @@ std::string nextarm_piece(const arm_context &c, const pi_arm &a) {
   text += negam_limit_action(a);
   if (a.piarm_stage_amort >= 1 && a.piarm_stage_amort <= 8)
     text += cdu_format(" NEXT_AMORT %s", pool_amort_namelist[a.piarm_stage_amort]);
+  // The reader takes a later record's next rate as it takes the first record's: without it the
+  // stage's known first rate would be lost on every write.
+  if (a.piarm_next_rate > c.p.pi_servfee)
+    text += " NEXTRATE" + trimmed("%.9f", a.piarm_next_rate + c.next_addon);
   return text;
+}
+
+// One later record of the chain: " NEXTARM month" with its own terms.
+std::string nextarm_piece(const arm_context &c, const pi_arm &a) {
+  return cdu_format(" NEXTARM %d", a.piarm_stage_start) + later_record_terms(c, a);
+}
+
+// Whether the record opens or continues the loan's servicing stages: once a loan uses
+// NEXTSTAGE, every later record of its chain is a stage (the reader keeps NEXTARM and NEXTSTAGE
+// apart on one loan), with or without a servicing record of its own.
+bool stage_record(const pool &p, const pi_arm &a) {
+  const cmpiserv *own = p.pi_cmpiservp;
+  return a.piarm_cmpiservp || (own && (own->cmpiserv_flags & CMO_SERV_NEXTSTAGE));
+}
+
+// A business-day rule of a stage's DAYCOUNT, with its day number when the rule takes one.
+std::string busday_text(const businessday *bd) {
+  const int32_t conv = bd ? bd->convention : BD_NONE;
+  std::string text = cdu_format(" %s", blk_businessday_list[conv]);
+  if (cm_wcdu_bd_takes_count(conv)) text += cdu_format(" %d", bd->count);
+  return text;
+}
+
+// The stage's payment frequency and, when the loan takes its conventions by stage, its day count
+// and business-day rule. Both are written whenever the stage has its own servicing record, so
+// that the reader, which gives a new stage the frequency and conventions of the stage before
+// it, keeps the stage's own (30/360 and NONE by name).
+std::string stage_conventions(const pool &p, const cmpiserv &s) {
+  std::string text;
+  if (s.cmpiserv_pmts_per_year >= 1 && s.cmpiserv_pmts_per_year <= 12)
+    text += cdu_format(" FREQ %s", format_freq(s.cmpiserv_pmts_per_year));
+  if (!cm_pi_conventions_by_stage(&p)) return text;
+  const daycount *dc = s.cmpiserv_daycount.get();
+  text += cdu_format(" DAYCOUNT %s", blk_daycount_list[dc ? dc->method : DC_30360]);
+  return text + busday_text(s.cmpiserv_businessday.get());
+}
+
+// One stage record: " NEXTSTAGE month ARM" with the record's positional terms and keywords as a
+// NEXTARM record has them, then the stage's frequency and conventions. The start is written as
+// the month from the loan's issue that the record holds, which the reader takes as it stands.
+std::string stage_piece(const arm_context &c, const pi_arm &a) {
+  std::string text = cdu_format(" NEXTSTAGE %d ARM", a.piarm_stage_start);
+  text += later_record_terms(c, a);
+  if (a.piarm_cmpiservp) text += stage_conventions(c.p, *a.piarm_cmpiservp);
+  return text;
+}
+
+// What a stage's servicing record holds that its record cannot be written with.
+const char *stage_unsupported(const cmpiserv *s) {
+  if (!s) return nullptr;
+  if (s->cmpiserv_expr_margin) return "margin formulas of servicing stages";
+  if (s->cmpiserv_businessday2 ||
+      (s->cmpiserv_businessday && s->cmpiserv_businessday->convention == BD_COMBINATION))
+    return "second or combined business-day rules of servicing stages";
+  const daycount *dc = s->cmpiserv_daycount.get();
+  if (dc && (dc->bond || dc->method >= DC_VECTOR)) return "BOND day counts of servicing stages";
+  return nullptr;
+}
+
+arm_context context_of(OCMO *handle, const pool &p, const pi_arm &arm, bool gross_line) {
+  const double fee = arm.piarm_subpool_frac > 0.0 ? arm.piarm_subpool_servfee : p.pi_servfee;
+  const double addon = gross_line ? fee : 0.0;
+  return arm_context{handle, p, addon, next_rate_addon(handle, p, addon, gross_line)};
 }
 
 } // namespace
 
-const char *cm_wcdu_arm_unsupported(const OCMO *handle, const pi_arm *arm) {
+bool cm_wcdu_bd_takes_count(int32_t conv) {
+  return conv == BD_ABSOLUTE || conv == BD_OFFSET || conv == BD_CD_OFFSET ||
+         conv == BD_CD_OFFSET_30360 || conv == BD_FOLLOWING_OFFSET;
+}
+
+const char *cm_wcdu_arm_unsupported(const OCMO *handle, const pool &p, const pi_arm *arm) {
   if (handle->ocmo_asset_type == kAssetTypeCdo &&
       handle->ocmo_cmop->hdr.cdu.cmo_cdu_variance_kind == CMO_CDU_VARIANCE_EECOL)
     return "the EECOL form of adjustable-rate terms";
+  if (p.pi_internalp && p.pi_internalp->pint_stages)
+    return "servicing stages without ARM terms (NEXTSTAGE records)";
   for (const pi_arm *a = arm; a; a = a->piarm_next)
-    if (a->piarm_cmpiservp) return "servicing stages (NEXTSTAGE records)";
+    if (const char *stage = stage_unsupported(a->piarm_cmpiservp)) return stage;
   return nullptr;
 }
 
 void cm_wcdu_write_arm_terms(cdu_sink &out, OCMO *handle, const pool &p, const pi_arm &arm,
                              bool gross_line) {
-  const double fee = arm.piarm_subpool_frac > 0.0 ? arm.piarm_subpool_servfee : p.pi_servfee;
-  const double addon = gross_line ? fee : 0.0;
-  const arm_context c{handle, p, addon, next_rate_addon(handle, p, addon, gross_line)};
+  const arm_context c = context_of(handle, p, arm, gross_line);
   if (arm.piarm_index_code == kStepUpIndex) out.put(stepup_piece(c, arm));
   else out.put(arm_piece(c, arm));
   first_record_keywords(out, c, arm);
@@ -229,5 +305,15 @@ void cm_wcdu_write_arm_terms(cdu_sink &out, OCMO *handle, const pool &p, const p
              arm.piarm_subpool_servfee);
     return;
   }
-  for (const pi_arm *a = arm.piarm_next; a; a = a->piarm_next) out.put(nextarm_piece(c, *a));
+  for (const pi_arm *a = arm.piarm_next; a && !stage_record(p, *a); a = a->piarm_next)
+    out.put(nextarm_piece(c, *a));
+}
+
+void cm_wcdu_write_stage_records(cdu_sink &out, OCMO *handle, const pool &p, const pi_arm &arm,
+                                 bool gross_line) {
+  if (arm.piarm_subpool_frac > 0.0) return;
+  const arm_context c = context_of(handle, p, arm, gross_line);
+  const pi_arm *a = arm.piarm_next;
+  while (a && !stage_record(p, *a)) a = a->piarm_next;
+  for (; a; a = a->piarm_next) out.put(stage_piece(c, *a));
 }

@@ -34,11 +34,25 @@ constexpr int8_t kCategorySwap = 8;
 constexpr int8_t kBalloonSchedNone = 5;
 constexpr int8_t kDaycountVector = 7;
 
+// The master servicing conventions that the stored record cannot give back: a day count by
+// vector or with BOND, and a business-day rule that needs a day number or components (the
+// record keeps only the rule's code).
+const char *master_serv_unsupported(const cmpiserv &s) {
+  if (s.cmpiserv_master_serv <= 0.0) return nullptr;
+  const daycount *dc = s.cmpiserv_daycount_mast.get();
+  if (dc && (dc->bond || dc->method >= DC_VECTOR))
+    return "master servicing day counts by vector or BOND";
+  const int32_t bd = s.cmpiserv_mast_bdconv;
+  if (cm_wcdu_bd_takes_count(bd) || bd == BD_COMBINATION)
+    return "master servicing business-day rules with a day number or components";
+  return nullptr;
+}
+
 // The first feature of the pool that this writer cannot write yet, or NULL: each one is named,
 // so that a file never leaves out a pool's terms silently.
 const char *unsupported_feature(const pool &p, char kind, const cdu_pool_line_args &a) {
   if (kind != 'M') return "a line kind other than \"M\"";
-  if (const char *arm = cm_wcdu_arm_unsupported(a.handle, a.arm)) return arm;
+  if (const char *arm = cm_wcdu_arm_unsupported(a.handle, p, a.arm)) return arm;
   if (p.pi_loanattrp) return "loan attributes";
   if (p.pi_ymp) return "yield maintenance";
   if (p.pi_loanstatp) return "loan status tables";
@@ -65,7 +79,7 @@ const char *unsupported_feature(const pool &p, char kind, const cdu_pool_line_ar
     return "student-loan, reverse-mortgage or whole-business records";
   if (s->cmpiserv_arrearagep || s->cmpiserv_deferintp || s->cmpiserv_pikp)
     return "arrearage, deferred interest or payment in kind";
-  if (s->cmpiserv_master_serv > 0.0) return "master servicing";
+  if (const char *master = master_serv_unsupported(*s)) return master;
   if (s->cmpiserv_non_performing > 1) return "non-performing kinds";
   if (s->cmpiserv_nextpay_mos > 0 || s->cmpiserv_firstpay_mos > 0) return "next or first pay dates";
   if (s->cmpiserv_daycount || s->cmpiserv_businessday) return "loan day counts";
@@ -156,8 +170,24 @@ void common_keywords(cdu_sink &out, const pool &p) {
     out.putf(" REF_ID %s", p.pi_cmpiservp->cmpiserv_ref_id);
 }
 
-// Current payment, initial bond value, payment frequency, accrual lag, the trustee fee and the
-// non-performing mark.
+// " MASTER_SERV [day count] [business-day rule] rate". A convention the reader would fill in
+// itself is written out when it differs from what it would take: without conventions the
+// reader gives the master fee the servicing fee's day count and the pool's business-day rule,
+// so a plain 30/360 or a NONE rule is written by name when those differ.
+void master_servicing(cdu_sink &out, const pool &p, const cmpiserv &s) {
+  if (s.cmpiserv_master_serv <= 0.0) return;
+  std::string text = " MASTER_SERV";
+  const daycount *dc = s.cmpiserv_daycount_mast.get();
+  const daycount *servfee = s.cmpiserv_daycount_servfee.get();
+  if (dc || (servfee && servfee->method != DC_30360))
+    text += cdu_format(" %s", daycount_name(dc ? dc->method : DC_30360));
+  const int32_t bd = s.cmpiserv_mast_bdconv;
+  if (bd > 0 || p.pi_businessday > 0) text += cdu_format(" %s", busday_name(bd > 0 ? bd : 0));
+  out.put(text + " " + cdu_trimmed(cdu_format("%.12f", s.cmpiserv_master_serv)));
+}
+
+// Current payment, initial bond value, payment frequency, accrual lag, master servicing, the
+// trustee fee and the non-performing mark.
 void payment_keywords(cdu_sink &out, const pool &p) {
   if (p.pi_curpmt > 0.0) {
     std::string amount = cdu_format(" %.2f", p.pi_curpmt);
@@ -170,6 +200,7 @@ void payment_keywords(cdu_sink &out, const pool &p) {
   if (s->cmpiserv_pmts_per_year >= 1 && s->cmpiserv_pmts_per_year <= 11)
     out.putf(" FREQ %s", format_freq(s->cmpiserv_pmts_per_year));
   if (s->cmpiserv_accrual_lag > 0) out.putf(" ACCRUAL_LAG %d", s->cmpiserv_accrual_lag);
+  master_servicing(out, p, *s);
   // The loan's own trustee fee: without it the line read back would lose the fee, which the
   // collateral line also counts in the loan's add-on fee.
   if (s->cmpiserv_trustee > 0.0)
@@ -255,6 +286,7 @@ void cm_write_cdu_1pool(cdu_sink &out, pool &p, const cdu_pool_line_args &a) {
   if (a.no_check) out.put(" NO_CHECK");
   else if (a.hook) a.hook(const_cast<char *>("NO_CHECK:"), out.fp, &p);
   if (a.status_text) out.putf(" %s ", a.status_text);
+  if (a.arm) cm_wcdu_write_stage_records(out, a.handle, p, *a.arm, gross_form(p, a));
 }
 
 extern "C" OCMO_API int32_t ocmo_write_cdu_1pool(OCMO *ocmop, FILE *fp, char *mem, void *pip,

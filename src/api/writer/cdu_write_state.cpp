@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include "clock/deal_clock.h"
+#include "deal/record/deal.h"
+#include "util/calendar.h"
+
 void cdu_write_state::ask(const std::string &tag, void *pointer, void *third) const {
   if (!hook) return;
   std::vector<char> text(tag.begin(), tag.end());
@@ -20,4 +24,10 @@ std::string cdu_write_state::context_prefix(int32_t groupno) const {
 
 bool cm_wcdu_wide_category(int32_t category) {
   return category == 2 || category == 8 || category == 9 || category == 10;
+}
+
+int32_t cm_wcdu_next_paydate(cmop deal, int32_t update_date) {
+  const int32_t month = addmo_yyyymmdd(update_date, 1) / 100 * 100;
+  const int32_t day = cm_get_deal_paydd_date(deal, month + 1);
+  return month + (day > 0 ? day : deal->clock.first_paydate % 100);
 }

@@ -48,3 +48,8 @@ struct cdu_write_state {
 
 // The wide deal categories (WL, AGENCY_CREDIT, AGENCY_CREDIT_INSURANCE, AGENCY_REPERFORMING).
 bool cm_wcdu_wide_category(int32_t category);
+
+// The deal's next payment date after an update month (yyyymm01): the month after it with the
+// deal's pay day for that month (a clock segment's own, else the deal's pay day, as the deal
+// clock gives it), not the day of the deal's first pay date, which may lie off the regular day.
+int32_t cm_wcdu_next_paydate(cmop deal, int32_t update_date);

@@ -26,13 +26,13 @@
 #include "api/writer/cdu_expense_records.h"
 #include "api/writer/cdu_hedge_records.h"
 #include "api/writer/cdu_irr_balances.h"
+#include "api/writer/cdu_misc_record.h"
 #include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_tranche_factors.h"
 #include "api/writer/cdu_write_state.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/blocks.h"
-#include "deal/items/definevar.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
@@ -99,21 +99,6 @@ void not_supported(cdu_write_state &w, const char *what) {
   cm_errdief(w.deal, CMO_ERRCHK_FATAL, CMO_MSG_WCDU_NOT_SUPPORTED, what);
 }
 
-// Whether the deal has define variables whose update-month values the MISCVARS section carries:
-// standardized variables and COLLAT variables, other than those of sub-kind 7 or '[' and the
-// standardized COLLAT ones. Until the section is written such a deal is refused, so that the
-// values are never left out unseen.
-bool miscvars_variables(const cmo *d) {
-  for (const definevar *dv = d->definevars; dv; dv = dv->next) {
-    const bool standardized = dv->is_stdvar != 0;
-    const bool collat = dv->kind == CMO_DEFVAR_COLLAT;
-    if (!standardized && !collat) continue;
-    if (dv->subkind == 7 || dv->subkind == '[' || (standardized && collat)) continue;
-    return true;
-  }
-  return false;
-}
-
 // The deals and deal items whose update-file records are not written yet: the first one met is
 // named, so that a file never leaves them out unseen. Returns false when one was raised.
 bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
@@ -132,9 +117,6 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
   else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
   else if (const char *hedges = cm_wcdu_hedges_unsupported(d)) missing = hedges;
   else if (d->items.n_triggers > 0) missing = "trigger records";
-  else if (d->items.cmo_nclasses > 0 || d->items.n_schedules > 0)
-    missing = "MISCVARS records (class shortfalls and schedules)";
-  else if (miscvars_variables(d)) missing = "MISCVARS records (define variables)";
   if (!missing) return true;
   not_supported(w, missing);
   return false;
@@ -158,8 +140,7 @@ void set_up(cdu_write_state &w, OCMO *h, FILE *fp, const char *legend, ocmo_cdu_
                   : c.latest_cdu_date ? c.latest_cdu_date
                                       : c.issue_cdu_date;
   w.yymm = conv_yyyymmdd_to_yymm(w.update_date);
-  const int32_t payday = w.deal->clock.first_paydate % 100;
-  w.next_paydate = addmo_yyyymmdd(w.update_date, 1) / 100 * 100 + payday;
+  w.next_paydate = cm_wcdu_next_paydate(w.deal, w.update_date);
   for (const block *b = w.deal->items.cmo_blkp_list; b; b = b->blk_next)
     if (!b->blk_outside_of_deal) w.size += b->blk_origbal;
 }
@@ -270,7 +251,7 @@ void ocmo_prt_deal_userstr(cdu_write_state &w) {
   w.out.put("!\n");
 }
 
-// The deal-level records from the delinquency losses to the dynamic definitions, as far as the
+// The deal-level records from the delinquency losses to the MISCVARS section, as far as the
 // deal has them (check_supported refused the others).
 void deal_records(cdu_write_state &w) {
   w.out.put("!\n");
@@ -293,6 +274,7 @@ void deal_records(cdu_write_state &w) {
     w.out.put("!\n");
   if (w.deal->items.records.n_optredeems > 0) ocmo_write_optredeem(w);
   ocmo_prt_deal_userstr(w);
+  cm_wcdu_write_misc_section(w);
 }
 
 // The footer comment and the variance record after it.

@@ -26,9 +26,10 @@ void cm_malloc_arm_piservp(cmop deal, pi_arm *arm);
 // the way every keyword that writes the record takes it. NULL only when it cannot be made.
 cmpiserv *cm_get_piserv(cmop deal, pool *pip);
 
-// The servicing record in force at the loan month: that of the last stage of the loan's stage
-// list (the internal block's own, else the pi_arm chain) whose start month is not after the
-// month and which has a record of its own; the loan's own record when no stage applies.
+// The servicing record in force at the loan month: the loan's own, replaced in chain order by
+// the record of each stage of the loan's stage list (the internal block's own, else the pi_arm
+// chain after its first record) whose start month is not after the month. NULL when the last
+// such stage has no record of its own: the callers then take the loan's own record.
 cmpiserv *cmo_current_pi_stage_cmpiservp(cmop deal, const pool *pip, int32_t month);
 // The loan's day counts and business days change by stage (DAYCOUNT given for a later stage).
 inline bool cm_pi_conventions_by_stage(const pool *pip) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "deal/record/deal.h"
+#include "parser/features/loan_dates.h" // CMO_POOL_CAT_TERMLOAN
 #include "parser/collateral/pool_completion.h"
 
 extern const char CMO_MSG_REMTERM_ABOVE_ORIGTERM[];
@@ -31,8 +32,6 @@ extern const char CMO_MSG_ARM_DROPPED[];
 
 // The term limit of the closing checks, in months.
 constexpr int32_t CMO_CLOSING_TERM_LIMIT = 1200;
-// Pool category of term loans.
-constexpr int8_t CMO_POOL_CAT_TERMLOAN = 11;
 // The periods whose accrual days an ACCRUAL_START_DATE gives.
 constexpr int32_t CMO_ACCRUAL_START_PERIODS = 13;
 

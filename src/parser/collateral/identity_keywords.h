@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "parser/collateral/pool_keyword_line.h"
+#include "parser/features/loan_dates.h" // CMO_POOL_CAT_TERMLOAN
 
 // Asset categories by code (index = pi_category), NULL-terminated.
 extern const char *const pool_category_namelist[];
-constexpr int8_t CMO_POOL_CAT_TERMLOAN = 11;
 
 extern const char CMO_MSG_NON_GROUND_AFTER_PARSE[]; // "Loan %.100s with non-GROUND group ..."
 extern const char CMO_MSG_TERMLOAN_AFTER_REMTERM[]; // "For deal %.200s loan %s CATEGORY ..."

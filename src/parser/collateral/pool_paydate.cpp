@@ -75,6 +75,18 @@ int32_t child_pool_paydate(cmop deal, const pool *pip, int32_t paydate) {
                                            : date;
 }
 
+// A term loan whose remaining term was given as a date matures on that date even when its day
+// is not the loan's pay day: in the date's own period the pool pays on it, unadjusted. 0 for
+// any other pool or period.
+int32_t term_loan_maturity(cmop deal, const pool *pip, int32_t paydate, int32_t payday) {
+  const cmpiserv *s = pip->pi_cmpiservp;
+  if (pip->pi_category != CMO_POOL_CAT_TERMLOAN || !s || !(s->cmpiserv_flags & CMO_SERV_MATURITY_DATE))
+    return 0;
+  const int32_t special = s->serv_maturity_date;
+  if (special <= 0 || special % 100 == payday) return 0;
+  return cm_coll_paydate_to_loandate(deal, paydate, special % 100) == special ? special : 0;
+}
+
 } // namespace
 
 int32_t cm_coll_paydate_to_bd_adj_pool_paydate(cmop deal, const pool *pip, int32_t paydate) {
@@ -85,6 +97,7 @@ int32_t cm_coll_paydate_to_bd_adj_pool_paydate(cmop deal, const pool *pip, int32
   if (pip->pi_category == CMO_POOL_CAT_PSEUDO) return 0;
   const loanattr *la = pip->pi_loanattrp;
   const int32_t payday = la && la->la_payday > 0 ? la->la_payday : 1;
+  if (const int32_t maturity = term_loan_maturity(deal, pip, paydate, payday)) return maturity;
   const int32_t date = cm_coll_paydate_to_loandate(deal, paydate, payday);
   const cmpiserv *s = servicing_in_force(deal, pip, paydate);
   businessday *rule = pay_rule(s);

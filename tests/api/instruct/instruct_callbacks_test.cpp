@@ -547,8 +547,11 @@ TEST(InstructCallbacks, PoolsOnePerCall) {
     const char *message;
   };
   const Case cases[] = {
-      {[](INSTRUCT_POOL_INFO &p) { p.ipi_armp = instruct_new<INSTRUCT_ARM_INFO>(); },
-       "INSTRUCT pools: adjustable-rate records cm_copy_arminfo_struct is not supported yet"},
+      {[](INSTRUCT_POOL_INFO &p) {
+         p.ipi_armp = instruct_new<INSTRUCT_ARM_INFO>();
+         std::memset(p.ipi_armp->iarm_index_name, 'X', sizeof p.ipi_armp->iarm_index_name);
+       },
+       "INSTRUCT pool P1 ARM index sub-series name not terminated within 30 characters"},
       {[](INSTRUCT_POOL_INFO &p) {
          p.ipi_servp = instruct_new<INSTRUCT_SERV_INFO>();
          p.ipi_servp->iserv_texts[3] = instruct_text("0.25");

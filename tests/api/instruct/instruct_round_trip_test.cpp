@@ -84,9 +84,32 @@ INSTRUCT_POOL_INFO *level_pool(const char *name, double wac, double balance, int
   return p;
 }
 
+// When set, L1 is an ARM loan of two records: LIBOR_6MO (index 2) + 2.75, and from month 60 on
+// 0.5 x LIBOR_6MO + 2.5; neither names a sub-series.
+bool g_arm_pool = false;
+
+INSTRUCT_ARM_INFO *arm_record(int32_t start, double mult, double margin, double life_cap) {
+  auto *a = instruct_new<INSTRUCT_ARM_INFO>();
+  a->iarm_stage_start = start;
+  a->iarm_index = 2;
+  a->iarm_index_mult = mult;
+  a->iarm_margin = margin;
+  a->iarm_ntill_intreset = a->iarm_ntill_pmtreset = 3;
+  a->iarm_intreset_freq = a->iarm_pmtreset_freq = 6;
+  a->iarm_life_cap = life_cap;
+  a->iarm_reset_cap = 1.0;
+  a->iarm_life_floor = 2.0;
+  a->iarm_pmt_cap = 7.5;
+  return a;
+}
+
 int32_t collat_fcn(OCMO *, INSTRUCT_POOL_INFO **out, int32_t, int32_t, int32_t, int32_t) {
   *out = level_pool("L1", 6.5, 6000000.0, 360);
   (*out)->ipi_next = level_pool("L2", 6.0, 4000000.0, 300);
+  if (g_arm_pool) {
+    (*out)->ipi_armp = arm_record(0, 0.0, 2.75, 12.0);
+    (*out)->ipi_armp->iarm_next = arm_record(60, 0.5, 2.5, 11.0);
+  }
   return 0;
 }
 
@@ -166,6 +189,38 @@ TEST(InstructRoundTrip, TheOpenedDealHoldsWhatTheCallbacksGave) {
   for (const pool *p = deal->run.pools; p; p = p->pi_next)
     pools.push_back({p->pi_pnum, p->pi_wac, p->pi_origbal, p->pi_remterm});
   EXPECT_EQ(pools, (std::vector<Pool>{{"L1", 6.5, 6000000.0, 360}, {"L2", 6.0, 4000000.0, 300}}));
+}
+
+// The callback's ARM records become the pool's ARM chain: the first record's terms, and the
+// later one as a NEXTARM stage from its start month with its multiplier. The index function
+// gives the index's rates.
+TEST(InstructRoundTrip, ArmRecordsBecomeThePoolsArmChain) {
+  g_arm_pool = g_index_fcn = true;
+  InstructDeal d;
+  g_arm_pool = g_index_fcn = false;
+  ASSERT_NE(d.h, nullptr) << d.error();
+  const pool *l1 = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(l1, nullptr);
+  const pi_arm *first = l1->pi_armp;
+  ASSERT_NE(first, nullptr);
+  const pi_arm *second = first->piarm_next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->piarm_next, nullptr);
+  struct Terms {
+    int32_t index, next_reset, reset_freq;
+    double margin, life_cap, reset_cap, life_floor;
+    bool operator==(const Terms &) const = default;
+  };
+  auto terms = [](const pi_arm &a) {
+    return Terms{a.piarm_index_code, a.piarm_ntill_intreset, a.piarm_intreset_freq,
+                 a.piarm_margin, a.piarm_life_cap, a.piarm_reset_cap, a.piarm_life_floor};
+  };
+  EXPECT_EQ(terms(*first), (Terms{2, 3, 6, 2.75, 12.0, 1.0, 2.0}));
+  EXPECT_EQ(terms(*second), (Terms{2, 3, 6, 2.5, 11.0, 1.0, 2.0}));
+  EXPECT_DOUBLE_EQ(first->piarm_pmt_cap, 7.5);
+  EXPECT_EQ(second->piarm_stage_start, 60);
+  EXPECT_DOUBLE_EQ(second->piarm_index_mult, 0.5);
+  EXPECT_EQ(l1->pi_next->pi_armp, nullptr);
 }
 
 // A schedule callback with nothing to hand back: the placeholder schedule is passed over and the

@@ -11,6 +11,8 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_block_record.h"
 #include "api/writer/cdu_legend.h"
+#include "api/writer/cdu_write_state.h"
+#include "clock/deal_clock.h"
 #include "deal/items/amort_info.h"
 #include "parser/features/addon_fee.h"
 #include "parser/features/prefunding.h"
@@ -18,6 +20,9 @@
 #include "parser/lexer/keywords.h"
 #include "deal/items/credits.h"
 #include "deal/items/pools.h"
+#include "deal/items/pool_side_records.h"
+#include "util/business_days.h"
+#include "util/deal_daycount.h"
 #include "deal/record/deal.h"
 
 namespace {
@@ -206,6 +211,89 @@ TEST(CduRecords, UnsupportedPoolIsRefusedByName) {
   }
 }
 
+// The master servicing fee of a parsed line is written with the conventions the line gave and
+// read back to the same fee, day count and business-day rule. The reader fills missing
+// conventions from the servicing fee's day count and the pool's rule, so a plain 30/360 or a
+// NONE rule that differs from those is written out by name; otherwise both are left out.
+TEST(CduRecords, MasterServicingReadsBackAsItWas) {
+  struct Case {
+    const char *keyword;
+    bool servfee_actual365;   // the servicing fee counts days ACTUAL365
+    int8_t pool_businessday;  // the pool's own business-day rule
+    const char *written;
+  } cases[] = {
+      {"MASTER_SERV 0.25", false, 0, " MASTER_SERV 0.25"},
+      {"MASTER_SERV ACTUAL360 FOLLOWING 0.3", false, 0, " MASTER_SERV ACTUAL360 FOLLOWING 0.3"},
+      {"MASTER_SERV 30360 NONE 0.2", true, BD_FOLLOWING, " MASTER_SERV 30360 NONE 0.2"},
+      {"MASTER_SERV 0.2", true, BD_FOLLOWING, " MASTER_SERV ACTUAL365 FOLLOWING 0.2"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.keyword);
+    auto read = [&](ArmLine &l) {
+      l.pip->pi_businessday = c.pool_businessday;
+      if (c.servfee_actual365) {
+        cmpiserv *s = cm_malloc_piservp(&l.deal, l.pip);
+        s->cmpiserv_daycount_servfee = std::make_unique<daycount>();
+        s->cmpiserv_daycount_servfee->method = DC_ACTUAL365;
+      }
+      return l.run(CMO_PK_MODE_FULL);
+    };
+    ArmLine first(c.keyword);
+    ASSERT_EQ(read(first), 0) << first.msg();
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, nullptr, nullptr, 0, 2, nullptr);
+    const std::string line = mem;
+    const size_t at = line.find(" MASTER_SERV");
+    ASSERT_NE(at, std::string::npos) << line << d.last_error();
+    EXPECT_EQ(line.substr(at), c.written);
+    ArmLine again(line.substr(at).c_str());
+    ASSERT_EQ(read(again), 0) << again.msg();
+    const cmpiserv &was = *first.pip->pi_cmpiservp, &now = *again.pip->pi_cmpiservp;
+    EXPECT_DOUBLE_EQ(now.cmpiserv_master_serv, was.cmpiserv_master_serv);
+    const auto method = [](const cmpiserv &s) {
+      return s.cmpiserv_daycount_mast ? int{s.cmpiserv_daycount_mast->method} : -1;
+    };
+    EXPECT_EQ(method(now), method(was));
+    EXPECT_EQ(now.cmpiserv_mast_bdconv, was.cmpiserv_mast_bdconv);
+  }
+}
+
+// A master servicing rule whose day number or components the record does not keep, and a day
+// count by vector, are refused by name: written without them the line would read back wrong.
+TEST(CduRecords, MasterServicingConventionsTheRecordCannotGiveBackAreRefused) {
+  const struct {
+    int8_t bdconv;
+    uint8_t method;
+    const char *what;
+  } cases[] = {
+      {BD_OFFSET, DC_ACTUAL360, "master servicing business-day rules with a day number or components"},
+      {BD_COMBINATION, DC_ACTUAL360, "master servicing business-day rules with a day number or components"},
+      {BD_FOLLOWING, DC_VECTOR, "master servicing day counts by vector or BOND"},
+  };
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  pool *p = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(p, nullptr);
+  for (const auto &c : cases) {
+    cmpiserv serv{};
+    serv.cmpiserv_master_serv = 0.25;
+    serv.cmpiserv_mast_bdconv = c.bdconv;
+    serv.cmpiserv_daycount_mast = std::make_unique<daycount>();
+    serv.cmpiserv_daycount_mast->method = c.method;
+    const pool saved = *p;
+    p->pi_cmpiservp = &serv;
+    char mem[2000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, p, nullptr, nullptr, 1, 0, nullptr);
+    *p = saved;
+    const std::string expected =
+        std::string("Update-file collateral lines with ") + c.what + " are not supported yet";
+    EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
 // The hook of the amortisation cases: an interest-only amount of 1500 and, when asked, an
 // interest schedule.
 bool g_want_interest_schedule = false;
@@ -380,15 +468,15 @@ TEST(CduRecords, AdjustableRateTerms) {
   {
     ArmChain c;
     cmpiserv stage{};
-    c.second.piarm_cmpiservp = &stage; // a servicing stage: a NEXTSTAGE record
+    c.second.piarm_cmpiservp = &stage; // a servicing stage: a NEXTSTAGE record at the end
     char mem[4000] = {};
     ocmo_write_cdu_1pool(d.h, nullptr, mem, p, &c.first, nullptr, 0, 2, nullptr);
     c.second.piarm_cmpiservp = nullptr;
-    EXPECT_NE(d.last_error().find("Update-file collateral lines with servicing stages (NEXTSTAGE "
-                                  "records) are not supported yet"),
-              std::string::npos)
-        << d.last_error();
-    EXPECT_STREQ(mem, "");
+    const std::string line = mem;
+    EXPECT_EQ(line.find("NEXTARM"), std::string::npos) << line;
+    const std::string tail = " NEXTSTAGE 60 ARM LIBOR_6MO 2.5 3 6 3 6 11 1 0 0 0";
+    ASSERT_GE(line.size(), tail.size()) << d.last_error();
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
   }
 }
 
@@ -427,10 +515,11 @@ TEST(CduRecords, AdjustableRateTermsReadBack) {
 }
 
 // A parsed ARM line with a trustee fee (0.15) is written and its written terms are read back:
-// every record of the chain, the later NEXTARM record included, and the next rate come back as
-// the first reading left them, so writing and reading again changes nothing. The next and
-// original rates are read gross in a whole-loan deal and net elsewhere, on gross and on net lines
-// alike; category 8 writes its lines gross but reads both rates net.
+// every record of the chain, both later NEXTARM records included, and the next rates (the first
+// record's and a later one's) come back as the first reading left them, so writing and reading
+// again changes nothing. The next and original rates are read gross in a whole-loan deal and net
+// elsewhere, on gross and on net lines alike; category 8 writes its lines gross but reads both
+// rates net.
 TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
   struct Case {
     const char *why;
@@ -443,7 +532,8 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       {"gross line of a deal of category 8", 8, "WAC 7 SERVFEE 0.5 TRUSTEE 0.15"},
   };
   const std::string arm = " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0 NEXTRATE 5.5 ORIGRATE 6"
-                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0";
+                          " NEXTARM 60 LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0 NEXTRATE 6.25"
+                          " NEXTARM 120 LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
     Deal d;
@@ -460,7 +550,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
     };
     ArmLine first((c.coupon + arm).c_str());
     ASSERT_EQ(read(first), 0) << first.msg();
-    ASSERT_NE(first.arm(1), nullptr);
+    ASSERT_NE(first.arm(2), nullptr);
     char mem[4000] = {};
     ASSERT_EQ(ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, first.pip->pi_armp, nullptr, 0,
                                    2, nullptr),
@@ -474,7 +564,7 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
     ASSERT_EQ(read(again), 0) << again.msg() << "\n" << line;
     EXPECT_NEAR(again.pip->pi_wac, first.pip->pi_wac, 1e-12) << line;
     EXPECT_NEAR(again.pip->pi_servfee, first.pip->pi_servfee, 1e-12) << line;
-    for (int n = 0; n < 2; ++n) {
+    for (int n = 0; n < 3; ++n) {
       SCOPED_TRACE(n);
       const pi_arm &was = *first.arm(n);
       const pi_arm *now = again.arm(n);
@@ -487,8 +577,137 @@ TEST(CduRecords, ArmChainOfAParsedLineReadsBackAsItWas) {
       EXPECT_EQ(now->piarm_stage_start, was.piarm_stage_start) << line;
     }
     EXPECT_NEAR(again.arm()->piarm_orig_rate, first.arm()->piarm_orig_rate, 1e-9) << line;
-    EXPECT_EQ(again.arm(2), nullptr);
+    EXPECT_EQ(again.arm(3), nullptr);
   }
+}
+
+// A parsed ARM line with servicing stages is written and read back: the stages come back as
+// NEXTSTAGE records (never as NEXTARM, which the reader cannot mix with them) with their terms,
+// their own payment frequencies and, for a loan with conventions by stage, their day counts and
+// business-day rules. A later stage would otherwise take the frequency and conventions of the
+// stage before it, so the second stage's monthly payments and plain 30/360 must be written too.
+TEST(CduRecords, ServicingStagesReadBackAsTheyWere) {
+  struct Case {
+    const char *why;
+    const char *stages;
+  } cases[] = {
+      {"own frequencies", " NEXTSTAGE 60 ARM LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0 FREQ Q"
+                          " NEXTSTAGE 120 ARM LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0 FREQ M"},
+      {"own conventions", " NEXTSTAGE 60 ARM LIBOR_6MO 2.5 3 6 3 6 11 1 2 0 0"
+                          " DAYCOUNT ACTUAL360 OFFSET 2"
+                          " NEXTSTAGE 120 ARM LIBOR_6MO 2.25 3 6 3 6 10 1 1 0 0 DAYCOUNT 30360 NONE"},
+  };
+  const std::string head = "WAC 7 SERVFEE 0.5 FREQ S ARM LIBOR_6MO 2.75 3 6 3 6 12 1 3 0 0";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Deal d;
+    ASSERT_NE(d.h, nullptr);
+    auto read = [&](ArmLine &l) {
+      l.deal.conv.idl_dir = std::string(OCMO_TEST_DATA) + "/holidays/";
+      l.pip->pi_origbal = 100000.0;
+      l.pip->pi_factor = 1.0;
+      l.pip->pi_remterm = 300;
+      l.pip->pi_origterm = 360;
+      return l.run(CMO_PK_MODE_FULL);
+    };
+    ArmLine first((head + c.stages).c_str());
+    ASSERT_EQ(read(first), 0) << first.msg();
+    ASSERT_NE(first.arm(2), nullptr);
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, first.pip, first.pip->pi_armp, nullptr, 0, 2, nullptr);
+    const std::string line = mem;
+    const size_t at = line.find(" ARM ");
+    ASSERT_NE(at, std::string::npos) << line << d.last_error();
+    EXPECT_EQ(line.find("NEXTARM"), std::string::npos) << line;
+    ArmLine again(("WAC 7 SERVFEE 0.5 FREQ S" + line.substr(at)).c_str());
+    ASSERT_EQ(read(again), 0) << again.msg() << "\n" << line;
+    const uint32_t marks = CMO_SERV_NEXTSTAGE | CMO_SERV_STAGE_CONVENTIONS;
+    EXPECT_EQ(again.pip->pi_cmpiservp->cmpiserv_flags & marks,
+              first.pip->pi_cmpiservp->cmpiserv_flags & marks);
+    for (int n = 1; n < 3; ++n) {
+      SCOPED_TRACE(n);
+      const pi_arm &was = *first.arm(n);
+      const pi_arm *now = again.arm(n);
+      ASSERT_NE(now, nullptr) << line;
+      EXPECT_EQ(now->piarm_stage_start, was.piarm_stage_start) << line;
+      EXPECT_NEAR(now->piarm_margin, was.piarm_margin, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_life_cap, was.piarm_life_cap, 1e-9) << line;
+      EXPECT_NEAR(now->piarm_reset_cap, was.piarm_reset_cap, 1e-9) << line;
+      ASSERT_NE(was.piarm_cmpiservp, nullptr);
+      ASSERT_NE(now->piarm_cmpiservp, nullptr) << line;
+      const cmpiserv &sw = *was.piarm_cmpiservp, &sn = *now->piarm_cmpiservp;
+      EXPECT_EQ(sn.cmpiserv_pmts_per_year, sw.cmpiserv_pmts_per_year) << line;
+      const auto method = [](const cmpiserv &s) {
+        return s.cmpiserv_daycount ? int{s.cmpiserv_daycount->method} : -1;
+      };
+      const auto rule = [](const cmpiserv &s) {
+        const businessday *bd = s.cmpiserv_businessday.get();
+        return bd ? bd->convention * 100 + bd->count : -1;
+      };
+      EXPECT_EQ(method(sn), method(sw)) << line;
+      EXPECT_EQ(rule(sn), rule(sw)) << line;
+    }
+    EXPECT_EQ(again.arm(3), nullptr);
+  }
+}
+
+// Stages the writer cannot give back whole are refused by name: the stages of a loan without
+// ARM terms, and a stage's margin formula or combined business-day rule.
+TEST(CduRecords, ServicingStagesTheWriterCannotGiveBackAreRefused) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  const struct {
+    const char *text;
+    const char *what;
+  } cases[] = {
+      {"WAC 7 SERVFEE 0.5 NEXTSTAGE 60 FREQ Q", "servicing stages without ARM terms (NEXTSTAGE records)"},
+  };
+  for (const auto &c : cases) {
+    ArmLine l(c.text);
+    l.pip->pi_origbal = 100000.0;
+    l.pip->pi_factor = 1.0;
+    l.pip->pi_remterm = 300;
+    l.pip->pi_origterm = 360;
+    ASSERT_EQ(l.run(CMO_PK_MODE_FULL), 0) << l.msg();
+    char mem[4000] = {};
+    ocmo_write_cdu_1pool(d.h, nullptr, mem, l.pip, l.pip->pi_armp, nullptr, 0, 2, nullptr);
+    const std::string expected =
+        std::string("Update-file collateral lines with ") + c.what + " are not supported yet";
+    EXPECT_NE(d.last_error().find(expected), std::string::npos) << d.last_error();
+    EXPECT_STREQ(mem, "");
+  }
+}
+
+// The next payment date of the block records: the month after the update on the deal's pay
+// day, which a clock segment's own pay day or the deal's pay day gives, not the day of a first
+// pay date off the regular day.
+TEST(CduRecords, NextPaymentDateTakesTheDealsPayDay) {
+  Deal d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.h->ocmo_cmop;
+  deal_clock_info *segment = cm_get_deal_clock_info(deal, 1);
+  const struct {
+    int32_t first_paydate;
+    int8_t deal_payday;
+    uint8_t segment_payday;
+    int32_t expected;
+  } cases[] = {
+      {20240125, 0, 0, 20240425},  // only the first pay date gives a day
+      {20240118, 25, 0, 20240425}, // a short first period: the deal's pay day
+      {20240125, 25, 15, 20240415}, // the clock segment's own pay day
+  };
+  const int32_t saved_first = deal->clock.first_paydate;
+  const int8_t saved_payday = deal->deal_payday;
+  const uint8_t saved_segment = segment->dci_paydd;
+  for (const auto &c : cases) {
+    deal->clock.first_paydate = c.first_paydate;
+    deal->deal_payday = c.deal_payday;
+    segment->dci_paydd = c.segment_payday;
+    EXPECT_EQ(cm_wcdu_next_paydate(deal, 20240301), c.expected) << c.first_paydate;
+  }
+  deal->clock.first_paydate = saved_first;
+  deal->deal_payday = saved_payday;
+  segment->dci_paydd = saved_segment;
 }
 
 // The pool's rates and terms that the conversion for writing touches.

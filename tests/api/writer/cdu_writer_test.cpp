@@ -32,6 +32,8 @@
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
+#include "deal/runstate/memory_blocks.h"
+#include "deal/items/section_records.h"
 #include "deal/record/deal.h"
 
 namespace fs = std::filesystem;
@@ -676,24 +678,87 @@ TEST(CduWriter, HedgeBalancesAreRefusedByName) {
   EXPECT_FALSE(fs::exists(dir.path / "2403" / "hedgeupd.cdu"));
 }
 
-// A deal whose MISCVARS section would carry define variables (here a standardized one) is
-// refused by name, before any file is begun, rather than written without their values.
-TEST(CduWriter, MiscvarsVariablesAreRefusedByName) {
-  Deal d("IRRRUN", kWriterDir);
-  ASSERT_NE(d.h, nullptr) << d.message();
-  definevar standardized{};
-  standardized.is_stdvar = 1;
-  standardized.kind = CMO_DEFVAR_CONSTANT;
-  standardized.next = d.deal()->definevars;
-  d.deal()->definevars = &standardized;
-  TempDir dir("irrrun.cdi", kWriterDir);
-  EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0);
-  d.deal()->definevars = standardized.next;
-  EXPECT_NE(d.last_error().find("Update-file MISCVARS records (define variables) are not "
-                                "supported yet"),
+std::vector<double> total_account_of(cmop deal) {
+  return {deal->sect.cmo_acct[CMO_ACCT_TOTAL]};
+}
+
+// MISCACCT's update carries the deal's TOTAL account; the written update's MISCVARS section
+// carries it again and the deal opened from it has the same account.
+TEST(CduWriter, TotalAccountComesBack) {
+  state_comes_back<std::vector<double>>("MISCACCT", "miscacct.cdi", total_account_of, {1234.56},
+                                        "\n MISCVARS ACCOUNT TOTAL 1234.56\n");
+}
+
+// The hook sees the assembled record under "WCDUMISCP:" and what it changes is written; asked
+// for a collateral time stamp, it gets the variable declared and carried, and the file still
+// reads back.
+int misc_hook(char *tag, void *pointer, void *third) {
+  const std::string t = tag;
+  if (t == "SYMVAR_NEED_COLLAT_TIMESTAMP:") *static_cast<int32_t *>(pointer) = 20240301;
+  if (t == "WCDUMISCP:") static_cast<OCMO_WCDUMISC *>(pointer)->wcdumisc_accounts[0] = 99.5;
+  return nodistr_hook(tag, pointer, third);
+}
+
+TEST(CduWriter, MiscvarsRecordGoesThroughTheHook) {
+  Deal first("MISCACCT", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  TempDir dir("miscacct.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, misc_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
+  EXPECT_NE(text.find("!\n ifndef #_COLLAT_TIMESTAMP\n   define VARNAMES #_COLLAT_TIMESTAMP\n!\n"),
             std::string::npos)
-      << d.last_error();
-  EXPECT_FALSE(fs::exists(dir.path / "2403" / "irrrun.cdu"));
+      << text;
+  EXPECT_NE(text.find("#_COLLAT_TIMESTAMP 20240301\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n MISCVARS ACCOUNT TOTAL 99.50\n"), std::string::npos) << text;
+  Deal again("MISCACCT", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_DOUBLE_EQ(again.deal()->sect.cmo_acct[CMO_ACCT_TOTAL], 99.5);
+}
+
+// A deal paying every three months carries three periods of its collateral history after the
+// MISCVARS section, newest first from the current collateral period (1 at the update): group 0's
+// principal of period 1 and of history period 0; history period -1 is empty, so the record ends
+// there. The deal opened from the file reads the records.
+TEST(CduWriter, CollateralHistoryComesBack) {
+  Deal first("MISCACCT", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  cmop deal = first.deal();
+  deal->clock.clock_payrule_freq = 3;
+  const group *g0 = cm_group_at(deal, 0);
+  ASSERT_NE(g0, nullptr);
+  double *principal = g0->run.gp_mb.mb_vprincipal;
+  ASSERT_NE(principal, nullptr);
+  const int32_t history = deal->vect_len + 5; // period 0 of a flow vector
+  ASSERT_EQ(deal->clock.collatper, 1);
+  principal[1] = 110.0;
+  principal[history] = 100.0;
+  principal[history + 1] = 0.0;
+  TempDir dir("miscacct.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
+  EXPECT_NE(text.find(" MISCVARS COLLAT_CF GROUP 0 MB_vprincipal [2] 110.00 100.00\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ifdef #_CMOVER_3.1d1 _\n MISCVARS COLLAT_CF GROUP 0 MB_vdefaultamt"),
+            std::string::npos)
+      << text;
+  Deal again("MISCACCT", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(again.deal()->sect.cmo_has_collat_cf_miscvars, 1) << text;
+}
+
+// A monthly deal without look-back carries no history: a record would hold one period only.
+TEST(CduWriter, MonthlyDealCarriesNoCollateralHistory) {
+  Deal first("MISCACCT", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.deal()->clock.clock_payrule_freq, 1);
+  TempDir dir("miscacct.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
+  EXPECT_EQ(text.find("COLLAT_CF"), std::string::npos) << text;
 }
 
 } // namespace

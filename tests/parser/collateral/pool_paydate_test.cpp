@@ -14,6 +14,7 @@
 #include "deal/items/pool_child_deal.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/keyword_line_fixture.h"
+#include "parser/features/loan_dates.h"
 
 namespace {
 
@@ -52,6 +53,42 @@ TEST(PoolPaydate, LoanPayDayMovedByItsRule) {
     if (c.loan_payday > 0) cm_pars_make_loanattrp(&l.deal, l.pip)->la_payday = c.loan_payday;
     set_rule(&l.deal, l.pip, &cmpiserv::cmpiserv_businessday, c.primary);
     set_rule(&l.deal, l.pip, &cmpiserv::cmpiserv_businessday2, c.secondary);
+    int32_t got = -1;
+    ASSERT_EQ(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, c.coll_paydate); }),
+              0)
+        << c.why << ": " << l.text();
+    EXPECT_EQ(got, c.want) << c.why;
+  }
+}
+
+// A term loan whose remaining term was given as a date pays on that date, unadjusted, in the
+// period the date belongs to; its other periods pay on its pay day by its rule. The special
+// date counts only for a TERMLOAN given by date, and a date on the pay day is no special date.
+TEST(PoolPaydate, TermLoanPaysOnItsMaturityDate) {
+  const struct {
+    int8_t category;
+    bool by_date;
+    int32_t maturity;
+    int32_t coll_paydate;
+    int32_t want;
+    const char *why;
+  } cases[] = {
+      {CMO_POOL_CAT_TERMLOAN, true, 20240615, 20240625, 20240615, "the maturity's period: its date"},
+      {CMO_POOL_CAT_TERMLOAN, true, 20240615, 20240525, 20240501, "an earlier period: the pay day"},
+      {CMO_POOL_CAT_TERMLOAN, true, 20240601, 20240625, 20240603, "on the pay day: the rule moves it"},
+      {CMO_POOL_CAT_TERMLOAN, false, 20240615, 20240625, 20240603, "a term in months: no date"},
+      {0, true, 20240615, 20240625, 20240603, "not a term loan"},
+      {CMO_POOL_CAT_TERMLOAN, true, 20240629, 20240725, 20240629,
+       "a day after the collateral day: the next collateral period, a Saturday unmoved"},
+  };
+  for (const auto &c : cases) {
+    KeywordLine l("");
+    l.deal.clock.coll_payday = kCollPayday;
+    l.pip->pi_category = c.category;
+    set_rule(&l.deal, l.pip, &cmpiserv::cmpiserv_businessday, BD_FOLLOWING);
+    cmpiserv *s = l.pip->pi_cmpiservp;
+    s->serv_maturity_date = c.maturity;
+    if (c.by_date) s->cmpiserv_flags |= CMO_SERV_MATURITY_DATE;
     int32_t got = -1;
     ASSERT_EQ(l.land([&] { got = cm_coll_paydate_to_bd_adj_pool_paydate(&l.deal, l.pip, c.coll_paydate); }),
               0)
