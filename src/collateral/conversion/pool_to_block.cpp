@@ -281,10 +281,12 @@ int32_t loan_kind(cmop deal, const pool *pip, mb_head &h) {
   }
 }
 
-// The pay frequency, and a bond's coupons.
+// The pay frequency, and a bond's coupons. The frequency's cycle position over the remaining term
+// is the months to the next payment (a loan pays when its remaining term is a whole number of
+// cycles); its second count is the months since the last payment, plus 1.
 void pay_frequency(cmop deal, pool *pip, mb_head &h, int32_t R) {
   int16_t since = 0, to_pay = 0;
-  h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, R, &since, &to_pay));
+  h.mb_pay_freq = static_cast<int16_t>(cmo_pi_to_freq(deal, pip, R, &to_pay, &since));
   h.mb_months_to_pay = to_pay;
   h.mb_months_since_pay = since;
   const pi_bond *bond = pip->pi_bondp;

@@ -274,6 +274,29 @@ TEST_F(PoolToBlock, ServicingRecordExtras) {
   cm_free_cmpiserv(deal, p.pi_cmpiservp);
 }
 
+// A quarterly pool pays when its remaining term is a whole number of quarters: 358 months left
+// puts the next payment one month away, 360 three months away; the months since the last
+// payment (plus 1) are capped at the run's start period.
+TEST_F(PoolToBlock, QuarterlyPoolCountsMonthsToItsNextPayment) {
+  cmpiserv *s = nullptr;
+  ASSERT_EQ(d.run([&] { s = cm_get_piserv(deal, &p); }), 0) << d.msg();
+  s->cmpiserv_pmts_per_year = 4;
+  struct Case {
+    int32_t remterm, startper;
+    int16_t to_pay, since;
+  } cases[] = {{358, 1, 1, 1}, {359, 1, 2, 1}, {360, 1, 3, 1}, {358, 6, 1, 3}, {359, 6, 2, 2}};
+  for (const Case &c : cases) {
+    p.pi_remterm = c.remterm;
+    deal->clock.startper = c.startper;
+    ASSERT_EQ(convert(), 0) << d.msg();
+    EXPECT_EQ(block->hd.mb_pay_freq, 4);
+    EXPECT_EQ(block->hd.mb_months_to_pay, c.to_pay) << "remaining term " << c.remterm;
+    EXPECT_EQ(block->hd.mb_months_since_pay, c.since) << "remaining term " << c.remterm;
+  }
+  deal->clock.startper = 1;
+  cm_free_cmpiserv(deal, p.pi_cmpiservp);
+}
+
 // A prefunded loan three months from its start: the three prefund months of its servicing
 // record lead the run, the ages move back by its three kind months (the months to the start
 // become the age offset), and while prefunding its prefund coupon and rate replace the loan's,
