@@ -68,6 +68,7 @@ struct cm_tranche_period_marks {
   int32_t paiddown_per = CMO_NOT_PAID_DOWN_PER;
   int32_t pdwhen_per = 0;      // first period in which its PAID_DOWN_WHEN condition held
   int32_t collat_paiddown = 0; // sticky: the collateral behind the tranche is paid down
+  double scale_fraction = 1.0; // its TR_SCALE_PCT fraction, set by the run initialisation
 };
 
 // The trigger evaluation's run state: the trigger whose formula is being evaluated (TRIGGER's
