@@ -493,8 +493,8 @@ TEST(RunInit, TrancheScaleFractionsComeFromTheirTrScalePctVariables) {
     EXPECT_DOUBLE_EQ(cm_tranche_marks(deal, d.tranche_no(c.trno)).scale_fraction, c.expect)
         << c.why;
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
-    if (t->t_trno > 2)
-      EXPECT_EQ(cm_tranche_marks(deal, t).scale_fraction, 1.0) << "tranche " << t->t_trno;
+    if (t->t_trno <= 2) continue;
+    EXPECT_EQ(cm_tranche_marks(deal, t).scale_fraction, 1.0) << "tranche " << t->t_trno;
   }
 }
 
