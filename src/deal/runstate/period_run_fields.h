@@ -138,6 +138,7 @@ struct cmo_period_run {
   cmo_trigger_run triggers;         // the trigger evaluation's state
   cmo_optredeem_run optr;           // the optional redemptions' state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
+  cm_report_file prn;               // the CALCULATE PRINT file ("<deal>.prn"), when open
   cmo_collar_fields collar;         // an effective-collar search across its trial runs
   // Collateral bought, sold and re-collateralised by the rules (payment/trading/trading_state.h).
   std::unique_ptr<cmo_trading_state, cmo_trading_release> trading;
