@@ -68,6 +68,7 @@ struct cm_tranche_period_marks {
   int32_t paiddown_per = CMO_NOT_PAID_DOWN_PER;
   int32_t pdwhen_per = 0;      // first period in which its PAID_DOWN_WHEN condition held
   int32_t collat_paiddown = 0; // sticky: the collateral behind the tranche is paid down
+  double scale_fraction = 1.0; // its TR_SCALE_PCT fraction, set by the run initialisation
 };
 
 // The trigger evaluation's run state: the trigger whose formula is being evaluated (TRIGGER's
@@ -137,6 +138,7 @@ struct cmo_period_run {
   cmo_trigger_run triggers;         // the trigger evaluation's state
   cmo_optredeem_run optr;           // the optional redemptions' state
   cm_report_file dsr;               // the debt-service report ("<deal>.dsr"), when open
+  cm_report_file prn;               // the CALCULATE PRINT file ("<deal>.prn"), when open
   cmo_collar_fields collar;         // an effective-collar search across its trial runs
   // Collateral bought, sold and re-collateralised by the rules (payment/trading/trading_state.h).
   std::unique_ptr<cmo_trading_state, cmo_trading_release> trading;

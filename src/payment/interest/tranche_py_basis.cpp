@@ -6,7 +6,7 @@
 #include <string>
 
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
+#include "deal/items/group_balances.h"
 #include "deal/threads/thread_access.h"
 
 const char CMO_MSG_PY_BASIS_NEEDS_NOTIONAL[] =
@@ -19,8 +19,10 @@ const char CMO_MSG_PY_BASIS_BAD_TYPE[] = "CMO_GET_TRANCHE_PY_BASIS: bad PY_BASIS
 
 namespace {
 
-// The public vector code of the notional balance (ocmotv_name_list "NOTIONAL_BAL").
+// The public vector codes of the notional balance and of the formula basis (ocmotv_name_list
+// "NOTIONAL_BAL" and "PY_BASIS_BAL").
 constexpr int32_t kNotionalBalVector = 8;
+constexpr int32_t kPyBasisBalVector = 45;
 // A formula basis naming a tranche (PY_BASIS TRANCHE_BAL) or a group (GROUP_BAL).
 constexpr int8_t kSourceGroup = 3;
 constexpr int8_t kSourceTranche = 4;
@@ -58,11 +60,7 @@ double orig_formula_basis(OCMO *h, cmop deal, const tranche *t) {
     const double *v = h ? h->ocmo_tr_orig_face : nullptr;
     return v && ref >= 0 && ref <= h->ocmo_max_trancheno ? v[ref] : 0.0;
   }
-  if (t->t_py_basis_source == kSourceGroup) {
-    cm_not_supported(deal, "Original balance of the group of a price/yield basis",
-                     "cmo_get_tranche_py_basis");
-    return 0.0;
-  }
+  if (t->t_py_basis_source == kSourceGroup) return cm_coll_orig_bal(deal, t->t_py_basis_ref);
   return t->t_orig_py_bal;
 }
 
@@ -76,17 +74,27 @@ double orig_basis(OCMO *h, cmop deal, const tranche *t, double factor) {
   }
 }
 
+// The first entry of the handle's vector of the tranche-vector kind (the analysed tranche's, as
+// the statistics left it); 0 when the handle holds no such vector.
+double first_of_vector(const OCMO *h, int32_t kind) {
+  const double *v = h ? h->ocmot_vkind[kind] : nullptr;
+  return v ? v[0] : 0.0;
+}
+
+// The current basis. The notional and formula kinds are taken as the run stored them for the
+// tranche, without the factor; a formula basis the run left at 0 (or never stored) falls back
+// on the current balance times the factor.
 double current_basis(OCMO *h, cmop deal, const tranche *t, double factor, int32_t check) {
   const int32_t kind = cmo_get_tranche_py_basis_type(h, deal, t, check);
-  if (kind == CMO_PY_BASIS_PRINC_BAL) return column(h, &OCMO::ocmo_tr_cur_bal, t) * factor;
-  if (kind == CMO_PY_BASIS_NOTIONAL_BAL || kind == CMO_PY_BASIS_FORMULA) {
-    // The handle keeps neither the tranche's notional-balance vector nor its formula value.
-    cm_not_supported(deal, "Current notional or formula price/yield basis",
-                     "cmo_get_tranche_py_basis");
-    return 0.0;
+  switch (kind) {
+  case CMO_PY_BASIS_PRINC_BAL: return column(h, &OCMO::ocmo_tr_cur_bal, t) * factor;
+  case CMO_PY_BASIS_NOTIONAL_BAL: return first_of_vector(h, kNotionalBalVector);
+  case CMO_PY_BASIS_FORMULA: {
+    const double formula = first_of_vector(h, kPyBasisBalVector);
+    return formula != 0.0 ? formula : column(h, &OCMO::ocmo_tr_cur_bal, t) * factor;
   }
-  cm_errdie(deal, 0, nullptr, CMO_MSG_PY_BASIS_BAD_TYPE, "", "");
-  return 0.0;
+  default: cm_errdie(deal, 0, nullptr, CMO_MSG_PY_BASIS_BAD_TYPE, "", ""); return 0.0;
+  }
 }
 
 } // namespace

@@ -30,9 +30,11 @@ extern const char CMO_MSG_PY_BASIS_BAD_TYPE[];
 int32_t cmo_get_tranche_py_basis_type(OCMO *h, cmop deal, const tranche *t, int32_t check);
 
 // The basis amount. With `orig_face` the amount at issue (the kind by
-// ocmo_py_basis_use_original_face: 0 principal, 1 the tranche's own, 2 notional) times
-// `factor`; otherwise the current amount: the principal balance times `factor`, the notional
-// balance of the tranche's vector, or a formula basis. A kind without a rule raises "bad
-// PY_BASIS type" and gives 0.
+// ocmo_py_basis_use_original_face: 0 principal, 1 the tranche's own, 2 notional; a formula
+// basis on a group takes the group's original balance, on a tranche that tranche's face) times
+// `factor`; otherwise the current amount: the principal balance times `factor`, the first entry
+// of the handle's NOTIONAL_BAL vector, or for a formula basis the first entry of its
+// PY_BASIS_BAL vector (the principal balance times `factor` when that is 0 or absent). A kind
+// without a rule raises "bad PY_BASIS type" and gives 0.
 double cmo_get_tranche_py_basis(OCMO *h, cmop deal, const tranche *t, int32_t orig_face,
                                 double factor, int32_t check);

@@ -122,7 +122,9 @@ void write_debt_service_crec(cmop deal) {
 }
 
 void cm_close_all_debug_files(cmop deal) {
-  cm_report_file &dsr = cm_period_run(deal).dsr;
-  if (dsr.fp) std::fclose(dsr.fp);
-  dsr.fp = nullptr;
+  cmo_period_run &pr = cm_period_run(deal);
+  for (cm_report_file *f : {&pr.dsr, &pr.prn}) {
+    if (f->fp) std::fclose(f->fp);
+    f->fp = nullptr;
+  }
 }

@@ -19,11 +19,14 @@
 #include "deal/items/class_refresh_masks.h"
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
+#include "deal/items/definevar.h"
 #include "deal/items/definevar_sticky.h"
 #include "deal/items/expenses.h"
 #include "deal/items/group_tree_refresh.h"
 #include "deal/items/group_record.h"
 #include "deal/items/hedges.h"
+#include "deal/items/standardized_vars.h"
+#include "deal/items/stdvar_lists.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/waterfall_records.h"
 #include "deal/record/deal_alloc.h"
@@ -147,19 +150,31 @@ void restore_group_loss_totals(cmop deal) {
   }
 }
 
-// Tranches: the period markers of a run with known periods; the scale fractions of the
-// tranches (TR_SCALE_PCT) are not built yet. A tranche's results run from its first period of
-// cash flows, never before the run's first period: a deal without update files has no settle
-// period worked out for its tranches, whose results then start with the run.
+// The scale fraction of a tranche: its TR_SCALE_PCT standardized variable's current value,
+// held within the variable's range list, as a fraction (95 is 0.95); 1.0 for a tranche without
+// one. A variable counts when it is tied to a symbol variable.
+double tranche_scale_fraction(cmop deal, const tranche *t) {
+  for (const definevar *v = deal->cmo_standardvars; v; v = v->next_std) {
+    if (!(v->std_flags & CMO_STD_TR_SCALE_PCT) || v->tranche != t->t_trno) continue;
+    const symvar *e = v->symvar_slot > 0 ? cm_symvar_entry(deal, v->symvar_slot) : nullptr;
+    if (!e) continue;
+    return cm_apply_stdvar_range_list(v->dv_ranges, e->sv_value) * 0.01;
+  }
+  return 1.0;
+}
+
+// Tranches: the period markers of a run with known periods and the scale fractions. A
+// tranche's results run from its first period of cash flows, never before the run's first
+// period: a deal without update files has no settle period worked out for its tranches, whose
+// results then start with the run.
 void reset_tranches(cmop deal, int32_t known) {
   if (!known) return;
-  if (deal->cmo_has_tr_scale_pct)
-    cm_not_supported(deal, "Tranche scale fractions", "TR_SCALE_PCT");
   const int32_t startper = std::max(deal->clock.startper, 0);
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     cm_tranche_period_marks &m = cm_tranche_marks(deal, t);
     m = cm_tranche_period_marks{};
     m.first_payper = static_cast<uint16_t>(std::max<int32_t>(t->t_settle_per, startper));
+    if (deal->cmo_has_tr_scale_pct) m.scale_fraction = tranche_scale_fraction(deal, t);
     t->t_entitled_per = m.first_payper;
   }
 }

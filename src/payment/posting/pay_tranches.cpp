@@ -11,6 +11,7 @@
 #include "deal/items/lookups.h"
 #include "deal/items/tranche_notional_types.h"
 #include "deal/runstate/period_run_fields.h"
+#include "parser/front/expr_eval.h"
 #include "payment/classes/block_maturity_payment.h"
 #include "payment/credit/tranche_credit_support.h"
 #include "payment/enhancement/credit_funds.h"
@@ -167,11 +168,11 @@ void refresh_notional(cmop deal, trp t) {
   }
 }
 
-// The price/yield basis formula and the plain block sum of a tranche whose links give
-// it no principal.
+// The price/yield basis of a tranche with a PY_BASIS formula, evaluated every period (the
+// record's PY_BASIS_BAL takes it), and the plain block sum of a tranche whose links give it no
+// principal.
 void refresh_balance(cmop deal, trp t) {
-  if (t->t_py_formula)
-    cm_not_supported(deal, "Price/yield basis formula in the posting", "cm_eval_expr");
+  if (t->t_py_formula) t->t_py_basis = cm_eval_expr(deal, t->t_py_formula);
   if (!t->t_no_principal || !t->t_blocks) return;
   double sum = 0.0;
   for (const trblk *n = t->t_blocks; n; n = n->next)

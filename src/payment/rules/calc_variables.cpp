@@ -1,15 +1,20 @@
 // CALCULATE variables of payment rules (see calc_variables.h).
 #include "payment/rules/calc_variables.h"
 
+#include <cstdio>
+#include <string>
+
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
+#include "deal/runstate/period_run_fields.h"
 #include "payment/classes/class_allocations.h"
 #include "deal/items/definevar.h"
 #include "deal/items/symvar_table.h"
 #include "parser/front/expr_eval.h"
 #include "parser/sections/symvar_names.h"
+#include "payment/period/debt_service_report.h"
 #include "payment/rules/clause_args.h"
+#include "payment/rules/debug_names.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/ledger_actions.h"
 #include "payment/rules/rule_trace.h"
@@ -24,6 +29,27 @@ const char CMO_MSG_STORE_DEFINED[] = "Attempt to store into a #var that is alrea
 namespace {
 
 const prap *first_arg(const prp *entry) { return cm_clause_section(entry, 0); }
+
+// The class-present-value mode of the inner run that projects a class forecast.
+constexpr uint8_t kClassForecastRun = 2;
+
+// PRINT: the value in the entry's format (its width and decimals, times 100 with a "%" after it
+// for a percent format; a string value as its string), right-aligned in the width, is appended
+// to the deal's print file "<deal>.prn", opened on first use in the run, and flushed. No line
+// break is written. The inner runs of class forecasts print nothing.
+void print_value(cmop deal, const prp *e, double value) {
+  if (deal->run.class_pv_mode == kClassForecastRun) return;
+  cm_report_file &prn = cm_period_run(deal).prn;
+  if (!prn.fp) prn.fp = cm_create_report_file(deal, "prn");
+  if (!prn.fp) return;
+  char format[32];
+  std::snprintf(format, sizeof format, "%%%d.%df%s", e->pr_print_width, e->pr_print_decimals,
+                e->pr_print_pct ? "%%" : "");
+  const double shown = e->pr_print_pct ? value * 100.0 : value;
+  const std::string text = dbgname_from_exprval(deal, e->pr_expr, shown, format);
+  std::fprintf(prn.fp, "%*s", e->pr_print_width, text.c_str());
+  std::fflush(prn.fp);
+}
 
 // Only STATIC, STANDARDSTATIC and EXPORT variables take values from the rules.
 bool defined_elsewhere(const symvar *v) {
@@ -89,7 +115,6 @@ void cmo_calc(cmop deal, const prp *first) {
     case 'A':
     case 'F':
     case 'P': cm_calc_class_allocation(deal, e); continue;
-    case '>': cm_not_supported(deal, "CALCULATE print file", "prn"); return;
     default: break;
     }
     const double value = e->pr_expr ? cm_eval_expr(deal, e->pr_expr) : CMO_CALC_NO_EXPR_VALUE;
@@ -101,6 +126,7 @@ void cmo_calc(cmop deal, const prp *first) {
     case 'S':
       if (cm_dbg_window_open(deal)) cm_rule_trace(deal, "     Set: => %.2f\n", value);
       break;
+    case '>': print_value(deal, e, value); break;
     case 'V':
       if (e->pr_var < 0) {
         cm_prap_errdie(deal, first_arg(e), CMO_MSG_BAD_CALC_VAR_A);

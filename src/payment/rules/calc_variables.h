@@ -1,6 +1,6 @@
 // The CALCULATE part of a payment rule: its entries assign values to variables (`#` variables,
-// their array elements and the subaccounts V0..V9), run SET assignments and switch allocation
-// percentages off. The storing routines also keep the amounts pay actions paid in their target
+// their array elements and the subaccounts V0..V9), run SET assignments, write PRINT values to
+// the deal's print file "<deal>.prn" and switch allocation percentages off. The storing routines also keep the amounts pay actions paid in their target
 // variables.
 #pragma once
 

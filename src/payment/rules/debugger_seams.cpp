@@ -28,8 +28,3 @@ void cm_display_payrule(cmop deal, const prp *record, const char *const *names) 
   std::string text = cm_payrule_text(deal, record, names, label);
   if (!text.empty()) cmo_dbg_io(deal, 0, text.data());
 }
-
-double dbg_cur_preprate(cmop deal) {
-  cm_not_supported(deal, "Trace prepayment rate", "dbg_cur_preprate");
-  return 0.0;
-}

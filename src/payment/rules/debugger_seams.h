@@ -18,5 +18,3 @@ void cm_enter_or_expr(cmop deal);
 // Writes the rule record to the trace as it was written, named from its statement's keyword
 // table, with the label of that statement.
 void cm_display_payrule(cmop deal, const prp *record, const char *const *names);
-// The current prepayment rate of the deal's pool run, for trace lines.
-double dbg_cur_preprate(cmop deal);

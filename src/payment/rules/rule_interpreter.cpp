@@ -23,6 +23,7 @@
 #include "payment/classes/default_section_end.h"
 #include "payment/rules/rule_trace.h"
 #include "payment/rules/subject_constraints.h"
+#include "payment/rules/trace_prepay_rate.h"
 #include "symbols/collateral/shiftint_fraction.h"
 #include "symbols/scripts/payrule_script.h"
 #include "symbols/scripts/script_exec.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "deal/items/group_record.h"
 #include "payment/interest/face_fraction.h"
 #include "payment/interest/store_fixture.h"
 #include "payment/interest/tranche_py_basis.h"
@@ -53,6 +54,62 @@ TEST(TranchePyBasis, OriginalBasisBySetting) {
     EXPECT_DOUBLE_EQ(cmo_get_tranche_py_basis(&d.handle, &d.deal, &d.tranches[c.trno], 1, 0.5, 0),
                      c.expect)
         << c.why;
+  }
+}
+
+// A GROUP_BAL basis: the original balance of the group it names (its override when set), times
+// the factor.
+TEST(TranchePyBasis, OriginalGroupBasisIsTheGroupsOriginalBalance) {
+  struct Case {
+    bool override_set;
+    double expect; // at factor 0.5
+    const char *why;
+  } cases[] = {
+      {false, 600.0, "the group's original balance 1200"},
+      {true, 500.0, "the group's override 1000 replaces it"},
+  };
+  for (const Case &c : cases) {
+    BasisDeal d;
+    d.tranches[2].t_py_basis_source = 3; // GROUP_BAL of group 1
+    d.tranches[2].t_py_basis_ref = 1;
+    group *g = d.deal.v_groups[1];
+    g->gp_orig_bal = 1200.0;
+    g->grp_origbal_override_set = c.override_set;
+    g->grp_origbal_override = 1000.0;
+    d.handle.ocmo_py_basis_use_original_face = 1;
+    EXPECT_DOUBLE_EQ(cmo_get_tranche_py_basis(&d.handle, &d.deal, &d.tranches[2], 1, 0.5, 0),
+                     c.expect)
+        << c.why;
+  }
+}
+
+// The current notional and formula bases are the first entries of the tranche vectors the run
+// stored (NOTIONAL_BAL, PY_BASIS_BAL), without the factor; a formula basis of 0 falls back on
+// the current balance times the factor.
+TEST(TranchePyBasis, CurrentNotionalAndFormulaBasesComeFromTheStoredVectors) {
+  struct Case {
+    int32_t trno;
+    bool stored;
+    double value;
+    double expect; // at factor 0.5
+    const char *why;
+  } cases[] = {
+      {1, true, 75.0, 75.0, "notional: the stored notional balance, no factor"},
+      {1, false, 0.0, 0.0, "notional without a stored vector: nothing"},
+      {2, true, 42.0, 42.0, "formula: the stored basis, no factor"},
+      {2, true, 0.0, 100.0, "formula stored as 0: the current balance 200 times the factor"},
+      {2, false, 0.0, 100.0, "formula without a stored vector: the current balance"},
+  };
+  for (const Case &c : cases) {
+    BasisDeal d;
+    d.cur_bal[2] = 200.0;
+    const double stored[2] = {c.value, 999.0};
+    const int32_t kind = c.trno == 1 ? 8 : 45; // NOTIONAL_BAL, PY_BASIS_BAL
+    if (c.stored) d.handle.ocmot_vkind[kind] = stored;
+    EXPECT_DOUBLE_EQ(
+        cmo_get_tranche_py_basis(&d.handle, &d.deal, &d.tranches[c.trno], 0, 0.5, 0), c.expect)
+        << c.why;
+    d.handle.ocmot_vkind[kind] = nullptr;
   }
 }
 

@@ -26,6 +26,9 @@
 #include "deal/items/hedges.h"
 #include "deal/items/classes.h"
 #include "deal/items/symvar_table.h"
+#include "deal/items/definevar.h"
+#include "deal/items/standardized_vars.h"
+#include "deal/items/stdvar_lists.h"
 #include "clock/tranche_balances.h"
 #include "payment/period/period_loop.h"
 #include "payment/period/period_steps.h"
@@ -442,6 +445,57 @@ TEST(RunInit, RunWithKnownPeriodsClearsTheTrancheMarkers) {
   const int32_t first = std::max<int32_t>(a->t_settle_per, deal->clock.startper);
   EXPECT_EQ(m.first_payper, first);
   EXPECT_EQ(a->t_entitled_per, first);
+}
+
+namespace {
+
+// Registers a TR_SCALE_PCT standardized variable of the tranche with the value; with `hard_max`
+// above 0 its range list holds that HARD MAX.
+void add_scale_pct(cmop deal, int32_t trno, const char *name, double value, double hard_max) {
+  definevar *r = cm_addnew_definevar(deal, nullptr);
+  ASSERT_NE(r, nullptr);
+  r->symvar_slot = cm_addnew_symvar(deal, name, value);
+  r->tranche = trno;
+  r->std_type_name = "TR_SCALE_PCT";
+  if (hard_max > 0.0) {
+    r->dv_ranges = cmo_alloc_record<cmo_stdvar_range>(deal);
+    r->dv_ranges->kind = CMO_RANGE_HARD_MAX;
+    r->dv_ranges->value = hard_max;
+  }
+  cm_add_definevar_as_standardvar(deal, r, -1);
+}
+
+} // namespace
+
+// A run start gives every tranche its scale fraction: 1.0 without a TR_SCALE_PCT variable, else
+// the variable's value as a fraction, held within its hard range; a status reset after parsing
+// leaves the fractions alone.
+TEST(RunInit, TrancheScaleFractionsComeFromTheirTrScalePctVariables) {
+  OpenedDeal d;
+  ASSERT_NE(d.deal, nullptr) << text(d.settings.ocmomisc_err_msg1);
+  cmop deal = d.deal;
+  ASSERT_GE(deal->items.cmo_ntranches, 2);
+  add_scale_pct(deal, 1, "#SCALE_A", 95.0, 0.0);
+  add_scale_pct(deal, 2, "#SCALE_B", 120.0, 100.0);
+  ASSERT_EQ(deal->cmo_has_tr_scale_pct, 1);
+  cm_init_status(deal, 0);
+  EXPECT_EQ(cm_tranche_marks(deal, d.tranche_no(1)).scale_fraction, 1.0) << "status reset";
+  cm_init_status(deal, 1);
+  struct Case {
+    int32_t trno;
+    double expect;
+    const char *why;
+  } cases[] = {
+      {1, 0.95, "a value of 95 gives 0.95"},
+      {2, 1.0, "120 held to its HARD MAX of 100"},
+  };
+  for (const Case &c : cases)
+    EXPECT_DOUBLE_EQ(cm_tranche_marks(deal, d.tranche_no(c.trno)).scale_fraction, c.expect)
+        << c.why;
+  for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    if (t->t_trno <= 2) continue;
+    EXPECT_EQ(cm_tranche_marks(deal, t).scale_fraction, 1.0) << "tranche " << t->t_trno;
+  }
 }
 
 // The status reset after parsing leaves a block's stage lists as the parse made them; a run

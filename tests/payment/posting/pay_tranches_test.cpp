@@ -3,6 +3,9 @@
 // query, the paid-down consistency errors and the stop on pay-down.
 #include <gtest/gtest.h>
 
+#include "expr/expr_messages.h"
+#include "expr/parseval.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -395,8 +398,6 @@ TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
        },
        "Rewrites of a notional tranche's unpaid periods rewrite_one_tranche_per is not supported "
        "yet"},
-      {[](PostingDeal &d, char *m) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(m); },
-       "Price/yield basis formula in the posting cm_eval_expr is not supported yet"},
   };
   for (const Case &c : cases) {
     PostingDeal d(2);
@@ -407,6 +408,28 @@ TEST(PayTranches, WhatThePostingCannotServeYetIsRefusedByName) {
     ASSERT_FALSE(got.empty()) << c.message;
     EXPECT_NE(got[0].find(c.message), std::string::npos) << got[0];
   }
+}
+
+// A tranche with a PY_BASIS formula takes the formula's value of the period as its basis, in
+// place of what it held before, and its record's PY_BASIS_BAL shows it.
+TEST(PayTranches, APriceYieldFormulaGivesThePeriodsBasis) {
+  PostingDeal d(2);
+  d.paid_block(d.tranches[1], 10.0, 1.0, 90.0);
+  char msg[EXPR_MSG_MAX + 1];
+  int32_t pos = 0;
+  const char *text = "2*45+10";
+  d.tranches[1].t_py_formula =
+      pars_expr_full(text, nullptr, nullptr, msg, &pos, text, nullptr, nullptr);
+  ASSERT_NE(d.tranches[1].t_py_formula, nullptr) << msg;
+  d.tranches[1].t_py_basis = 7.0; // the basis an update file gave
+  d.want({45}); // PY_BASIS_BAL
+  d.deal.store.has_py_basis = 1;
+  d.build(2, PostingDeal::kLastPer);
+  EXPECT_TRUE(d.post().empty());
+  EXPECT_DOUBLE_EQ(d.tranches[1].t_py_basis, 100.0);
+  EXPECT_DOUBLE_EQ(d.stored(1, kPer)[DSKIOFLD_PY_BASIS_BAL], 100.0);
+  free_expr_unlink(d.tranches[1].t_py_formula);
+  d.tranches[1].t_py_formula = nullptr;
 }
 
 // A notional tranche: its notional blocks take their notional balances (here NOTIONAL WITH

@@ -1,16 +1,23 @@
 // CALCULATE entries: values stored into subaccounts and variables, array elements by their
 // index with the out-of-range index storing nothing, accumulation, rolling arrays' slots of the
-// period, DISREGARD_PERCENTAGES, and the entries not built yet.
+// period, DISREGARD_PERCENTAGES, and PRINT entries written to the deal's print file.
 #include "payment/rules/calc_variables.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "deal/items/symvar_table.h"
+#include "deal/runstate/period_run_fields.h"
+#include "payment/period/debt_service_report.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/rules/rules_fixture.h"
 #include "support/taking_trap.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -96,12 +103,54 @@ TEST(CalcVariables, BadIndexIsReportedAtModerateChecks) {
   EXPECT_TRUE(trap.took("Invalid array to set value: \"#A[3]\"")) << d.msg();
 }
 
-TEST(CalcVariables, EntriesNotBuiltYet) {
-  CalcDeal d("PRINT: F9.4 V1");
+// PRINT entries in their run's scratch directory: the print file "<deal>.prn" (lower case), its
+// header line, then each value in its format, right-aligned in its width, with no line break.
+struct PrintDeal : CalcDeal {
+  std::filesystem::path old = std::filesystem::current_path();
+  TempDir dir{"calc_print"};
+  explicit PrintDeal(const std::string &text) : CalcDeal(text) {
+    std::filesystem::current_path(dir.dir);
+    deal.deal_name = "PRNDEAL";
+  }
+  ~PrintDeal() {
+    cm_close_all_debug_files(&deal);
+    std::filesystem::current_path(old);
+  }
+  std::string printed() {
+    std::fflush(cm_period_run(&deal).prn.fp);
+    std::ifstream in(dir.path("prndeal.prn"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST(CalcVariables, PrintWritesEachValueInItsFormat) {
+  struct Case {
+    const char *rule;
+    const char *want;
+    const char *why;
+  } cases[] = {
+      {"PRINT: F9.4 2 / 3", "   0.6667", "F9.4: width 9, 4 decimals"},
+      {"PRINT: %8.1 0.125", "    12.5%",
+       "a percent format: times 100 in the width, the % after it"},
+      {"PRINT: 2.5", "           2.50", "the default format: width 15, 2 decimals"},
+  };
+  for (const Case &c : cases) {
+    PrintDeal d(c.rule);
+    ASSERT_EQ(d.parsed, 0) << d.msg();
+    ASSERT_EQ(d.calc(), 0) << d.msg();
+    EXPECT_EQ(d.printed(), std::string("\n") + c.want) << c.why;
+  }
+}
+
+TEST(CalcVariables, PrintAppendsWithinARunAndSkipsClassForecastRuns) {
+  PrintDeal d("PRINT: F5.1 1\nPRINT: F5.1 2");
   ASSERT_EQ(d.parsed, 0) << d.msg();
-  EXPECT_NE(d.calc(), 0);
-  EXPECT_NE(d.msg().find("CALCULATE print file prn is not supported yet"), std::string::npos)
-      << d.msg();
+  ASSERT_EQ(d.calc(), 0) << d.msg();
+  ASSERT_EQ(d.calc(), 0) << d.msg();
+  EXPECT_EQ(d.printed(), "\n  1.0  2.0  1.0  2.0") << "one file, values one after another";
+  d.deal.run.class_pv_mode = 2;
+  ASSERT_EQ(d.calc(), 0) << d.msg();
+  EXPECT_EQ(d.printed(), "\n  1.0  2.0  1.0  2.0") << "a class-forecast run prints nothing";
 }
 
 } // namespace
