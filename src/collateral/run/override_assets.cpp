@@ -24,6 +24,7 @@
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
@@ -323,4 +324,18 @@ cm_override_flows cm_fill_override_flows(cmop deal, pool *pip, mb *mbp, cmop chi
   if (child) cm_collat_run(child).running_for_parent = 0;
   else got.paid_before_cutoff = cm_override_asset_nextpay_shift(deal, pip, mbp);
   return got;
+}
+
+namespace {
+
+void prepare_override_asset_cf(cmop deal, pool *pip) {
+  cm_set_ocmo_ovrd_asset_cf_ctrlp(deal, pip, cm_collat_run(deal).ovrd.ctrl);
+}
+
+} // namespace
+
+void cm_install_override_asset_services() {
+  cm_engine_services &s = cm_engine_services_table();
+  s.override_asset_cf_allowed = cm_is_override_asset_cf_allowed;
+  s.prepare_override_asset_cf = prepare_override_asset_cf;
 }

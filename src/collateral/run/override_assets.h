@@ -106,3 +106,8 @@ double cm_child_held_face(const pool *pip);
 // excepted), else the face amount at the factor, which counts by the floors above for a pool
 // backed by a child deal.
 double cm_pool_first_balance(const pool *pip);
+
+// Fills the engine-service slots through which the override-asset parse callback of a collateral
+// line asks whether a pool's cash flows may be overridden and has the deal's cash-flow control
+// record prepared for the pool.
+void cm_install_override_asset_services();
