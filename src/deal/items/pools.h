@@ -421,8 +421,8 @@ struct pi_asset_info {
   // What the override-asset parse callback made of the pool: it took the asset over (the child
   // deal is not parsed for it); 2 when it gave every attribute asked of it, 1 when not all, 0
   // not asked; the asset's notional flag (0, 1 or 2); and its balances A and B.
-  uint8_t ai_not_parsed;
-  uint8_t ai_attribs_complete;
+  uint8_t not_parsed;
+  uint8_t attribs_complete;
   uint8_t ai_notional_flag;
   double ai_balance_a;
   double ai_balance_b;

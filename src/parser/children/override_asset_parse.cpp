@@ -239,7 +239,7 @@ bool apply_answers(cmop deal, pool *pip, const OCMOOVRDPS_CTRL &c) {
   }
   apply_balances(pip, ai, bal);
   const bool complete = provided == c.n_req_attribs;
-  ai->ai_attribs_complete = complete ? 2 : 1;
+  ai->attribs_complete = complete ? 2 : 1;
   return complete;
 }
 
@@ -247,7 +247,7 @@ bool apply_answers(cmop deal, pool *pip, const OCMOOVRDPS_CTRL &c) {
 void take_over(cmop deal, pool *pip) {
   cm_thread_get_matriarch_cmop(deal)->override_asset_applied = 1;
   pi_asset_info *ai = own_asset_info(deal, pip);
-  if (ai) ai->ai_not_parsed = 1;
+  if (ai) ai->not_parsed = 1;
   // Declared asset types make the pool keep its loss and PIK detail, which needs the deal's
   // collateral-run marks.
   if (deal->hdr.asset_types_declared)
@@ -314,10 +314,11 @@ bool cm_pool_has_saved_names(const cmo *deal, const pool *pip) {
 bool cm_pool_taken_over_by_parse_fcn(const cmo *deal, const pool *pip) {
   const cmo *top = cm_thread_get_matriarch_cmop(const_cast<cmop>(deal));
   const pi_asset_info *ai = asset_info(pip);
-  return top->override_asset_applied && ai && ai->ai_not_parsed;
+  return top->override_asset_applied && ai && ai->not_parsed;
 }
 
 int32_t cm_call_override_asset_parse_fcn(cmop deal, pool *pip, int32_t mode) {
+  if (!parse_fcn(deal)) return mode; // no callback: the engine's own parse
   OCMOOVRDPS_CTRL &c = parse_ctrl(deal);
   bool allowed = false;
   {

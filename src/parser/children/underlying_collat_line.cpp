@@ -9,6 +9,7 @@
 #include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/threads/thread_access.h"
 #include "parser/children/override_asset_parse.h"
 #include "parser/collateral/group_accumulation.h"
@@ -163,9 +164,9 @@ void fill_placeholder_terms(cmop deal, pool *pip, group *g, cm_underlying_mode m
   const double amount = placeholder_amount(deal, pip, g);
   pip->pi_factor = pip->pi_origbal == 0.0 ? 0.0 : 1.0;
   if (amount > 0.0 && mode == CM_UNDERLYING_SKIP && g) {
-    if (!g->gp_placeholder_given) {
+    if (!g->placeholder_given) {
       pip->pi_origbal = amount;
-      g->gp_placeholder_given = 1;
+      g->placeholder_given = 1;
     } else {
       pip->pi_origbal = 0.0;
       pip->pi_factor = 0.0;
@@ -198,6 +199,9 @@ void make_placeholder(cmop deal, pool *pip, cm_underlying_mode mode) {
 
 void process_underlying_cmo(cmop deal, pool *pip, int32_t link_now) {
   check_clock(deal);
+  // The override check and a placeholder read the line's group, which its caller would make
+  // only after the line is decided.
+  cm_setup_group(deal, pip->pi_groupno);
   cm_underlying_mode mode = cm_underlying_cmo_mode(deal, pip);
   if (mode == CM_UNDERLYING_TOPDEAL_ONLY) mark_topdeal_only(deal, pip);
   mode = offer_to_parse_fcn(deal, pip, mode);

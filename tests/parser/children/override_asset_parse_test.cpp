@@ -102,8 +102,8 @@ TEST(OverrideAssetParse, AnswerDecidesTheTakeOver) {
     EXPECT_EQ(a.pip->pi_cmop_override, 0) << "the link comes back";
     EXPECT_EQ(a.deal.override_asset_applied, c.taken ? 1 : 0);
     const pi_asset_info *ai = a.info();
-    EXPECT_EQ(ai && ai->ai_not_parsed, c.taken);
-    EXPECT_EQ(ai ? ai->ai_attribs_complete : 0, c.complete);
+    EXPECT_EQ(ai && ai->not_parsed, c.taken);
+    EXPECT_EQ(ai ? ai->attribs_complete : 0, c.complete);
   }
 }
 
@@ -123,6 +123,11 @@ TEST(OverrideAssetParse, ControlRecordOnTheTopHandle) {
   a.land([&] { cm_call_override_asset_parse_fcn(&a.deal, a.pip, 0); });
   EXPECT_EQ(a.handle.ovrdps_ctrlp, c) << "one record per tree, reused";
   EXPECT_NE(c->req_asset_vals, nullptr);
+  EXPECT_EQ(a.script.seen.size(), 2u);
+  // Without a callback the answer is the engine's own parse.
+  a.deal.altu->altu_override_asset_parse_fcn = nullptr;
+  EXPECT_EQ(cm_call_override_asset_parse_fcn(&a.deal, a.pip, 0), 0);
+  EXPECT_EQ(cm_call_override_asset_parse_fcn(&a.deal, a.pip, 2), 2);
   EXPECT_EQ(a.script.seen.size(), 2u);
 }
 
@@ -185,7 +190,7 @@ TEST(OverrideAssetParse, ValuesAppliedToThePool) {
     EXPECT_DOUBLE_EQ(a.pip->pi_factor, c.factor);
     EXPECT_DOUBLE_EQ(a.info()->ai_balance_a, c.bal_a);
     EXPECT_DOUBLE_EQ(a.info()->ai_balance_b, c.bal_b);
-    EXPECT_EQ(a.info()->ai_attribs_complete, c.basis != kNone ? 2 : 1);
+    EXPECT_EQ(a.info()->attribs_complete, c.basis != kNone ? 2 : 1);
     EXPECT_EQ(a.info()->ai_notional_flag, 2);
     EXPECT_EQ(a.info()->ai_ref_value, -1e-20) << "the altered original balance stays unset";
     EXPECT_EQ(a.pip->pi_pct, 0.0) << "a notional asset pays no principal";

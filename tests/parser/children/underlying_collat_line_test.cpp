@@ -244,8 +244,7 @@ const OfferCase kOffers[] = {
 TEST(UnderlyingCollatLine, OfferedToTheParseCallback) {
   for (const OfferCase &c : kOffers) {
     SCOPED_TRACE(c.why);
-    Line l;
-    cm_setup_group(&l.deal, 1);
+    Line l; // group 1 is made by the line itself
     OverrideScript script;
     script.flag = c.flag;
     OverrideScriptScope scope(&l.deal, script);
