@@ -166,17 +166,24 @@ struct provided_balances {
   const double *balance_b = nullptr;
 };
 
+// The caller's value truncated to a whole number; one that is not a number or lies outside the
+// 32-bit range counts as 0 (converting it would be undefined).
+int32_t whole(double v) {
+  const bool fits = v > -2147483649.0 && v < 2147483648.0; // false for NaN
+  return fits ? static_cast<int32_t>(v) : 0;
+}
+
 void apply_pay_day(cmop deal, pool *pip, double v) {
-  if (v < 1.0 || v > 31.0) {
+  if (!(v >= 1.0 && v <= 31.0)) {
     cm_errdief(deal, 0, CMO_MSG_OVRDPS_BAD_PAY_DAY, v);
     return;
   }
-  if (loanattr *la = cm_pars_make_loanattrp(deal, pip)) la->la_payday = static_cast<int32_t>(v);
+  if (loanattr *la = cm_pars_make_loanattrp(deal, pip)) la->la_payday = whole(v);
   cm_set_pi_reinv_days(deal, pip, cm_pool_ndays_reinv_pool1(deal, pip));
 }
 
 void apply_term(cmop deal, pool *pip, double v) {
-  pip->pi_remterm = static_cast<int32_t>(v);
+  pip->pi_remterm = whole(v);
   deal->store.max_life_per = std::max(deal->store.max_life_per, pip->pi_remterm);
 }
 

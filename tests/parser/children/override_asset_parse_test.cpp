@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -246,7 +247,11 @@ const ErrorCase kErrors[] = {
      " altu_override_asset_parse_fcn: Incorrect value 3.00 for OCMOOVRDPS_ASSET_NOTIONAL_FLAG"},
     {"a pay day outside 1 to 31", {{2, 32.0}}, 0, 0, 5,
      " altu_override_asset_parse_fcn: Incorrect value 32 for OCMOOVRDPS_ASSET_PAY_DAY"},
+    {"a pay day that is not a number", {{2, std::nan("")}}, 0, 0, 5,
+     " altu_override_asset_parse_fcn: Incorrect value nan for OCMOOVRDPS_ASSET_PAY_DAY"},
     {"a zero term with the take-over", {{0, 0.0}, {1, 0.0}, {11, 5.0}}, 1, 0, 0,
+     " altu_override_asset_parse_fcn: Incorrect value 0 for OCMOOVRDPS_ASSET_MAX_CF_LENGTH"},
+    {"a term beyond any count of months counts as 0", {{0, 1e300}, {1, 0.0}, {11, 5.0}}, 1, 0, 0,
      " altu_override_asset_parse_fcn: Incorrect value 0 for OCMOOVRDPS_ASSET_MAX_CF_LENGTH"},
     {"a callback that returns 1", {}, 0, 1, 0,
      "For altu_override_asset_parse_fcn() only return value 0 is allowed "},
