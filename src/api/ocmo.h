@@ -280,6 +280,45 @@ typedef struct OCMO_WATERFALL_REPORT {
   int32_t ocmowtrc_last_per;  /* last reported period; 0 no bound */
 } OCMO_WATERFALL_REPORT;
 
+/* The parse-control record of the override-asset parse callback (altu_override_asset_parse_fcn):
+ * one per deal tree, reached through the top deal's handle (ovrdps_ctrlp) while the callback
+ * runs, refilled by the engine before every asset. The callback answers through req_asset_vals
+ * (one value per requested code, OCMOOVRDPS_NOT_PROVIDED when not provided) and
+ * ovrdps_ctrl_flag. */
+typedef struct OCMOOVRDPS_CTRL {
+  void *ovrdps_userp;            /* the caller's altu_override_asset_parse_userp */
+  int32_t ovrdps_asset_kind;     /* 1 re-REMIC line, 2 loan with loan-level data, 3 other */
+  int32_t ovrdps_cf_not_allowed; /* 1 when the asset's cash flows may not be overridden */
+  int32_t n_req_attribs;         /* requested attributes, 0 to OCMOOVRDPS_MAX_N_REQ_ATTRIBS */
+  int32_t *req_asset_attribs;    /* the requested codes (OCMOOVRDPS_ASSET_*), in request order */
+  double *req_asset_vals;        /* the answers, one per requested code */
+  int32_t ovrdps_ctrl_flag;      /* OCMOOVRDPS_USE_PARSE, _TAKE_OVER or _TAKE_OVER_ALWAYS */
+} OCMOOVRDPS_CTRL;
+
+/* The attribute codes the engine may request. Dates are yyyymmdd; integers are truncated. */
+enum {
+  OCMOOVRDPS_ASSET_MAX_CF_LENGTH = 0, /* remaining term, months */
+  OCMOOVRDPS_ASSET_NOTIONAL_FLAG = 1, /* 0, 1 or 2 (2: the asset pays no principal) */
+  OCMOOVRDPS_ASSET_PAY_DAY = 2,       /* 1 to 31 */
+  OCMOOVRDPS_ASSET_FREQ = 3,          /* payments per year, 1 to 24 */
+  OCMOOVRDPS_ASSET_FINAL_DATE = 4,    /* the asset's final payment date */
+  OCMOOVRDPS_ASSET_CURBAL = 5,        /* current balance, at the basis face when one is given */
+  OCMOOVRDPS_ASSET_BASIS_FACE = 6,    /* the face the balances 5, 9 and 10 refer to */
+  OCMOOVRDPS_ASSET_NO_WRITEDOWN = 7,  /* positive: the asset takes no writedowns */
+  OCMOOVRDPS_ASSET_PRINCSHORT_PAYBACK_AS_INT = 8, /* positive: shortfall paybacks as interest */
+  OCMOOVRDPS_ASSET_BALANCE_A = 9,
+  OCMOOVRDPS_ASSET_BALANCE_B = 10,
+  OCMOOVRDPS_ASSET_COUPON = 11,
+  OCMOOVRDPS_MAX_N_REQ_ATTRIBS = 12
+};
+
+/* ovrdps_ctrl_flag: use the engine's own parse; take the asset over when every requested value
+ * was provided; take it over unconditionally. */
+enum { OCMOOVRDPS_USE_PARSE = 0, OCMOOVRDPS_TAKE_OVER = 1, OCMOOVRDPS_TAKE_OVER_ALWAYS = 2 };
+
+/* A requested value the callback left as it was. */
+#define OCMOOVRDPS_NOT_PROVIDED 8888888.0
+
 /* The public deal handle: the record a caller receives from ocmo_deal and passes to every later
  * call. A valid handle carries the magic number 13579; -13579 once freed; 65125 in a portfolio's
  * dummy handle. Arrays marked owned are released by ocmo_free. */
@@ -651,6 +690,12 @@ typedef struct OCMO {
   struct cmo_loandata_item *ocmo_zipcode_info;
   int32_t isr_level; /* call-recording level; 0 while recording runs */
   int32_t ocmo_spare[OCMO_N_SPARE_WORDS];
+  /* The parse-control record of the override-asset parse callback on a top deal's handle (the
+   * deal owns it), NULL until the callback is first offered an asset. */
+  OCMOOVRDPS_CTRL *ovrdps_ctrlp;
+  /* Whether the deal's latest update file was found, stored with ocmo_latest_cdu_date before the
+   * override-asset parse callback runs. */
+  int32_t ocmo_latest_cdu_found;
 } OCMO;
 
 /* The error information of the last error of a deal. */

@@ -8,6 +8,7 @@
 #include "collateral/groups/query_slots.h"
 #include "collateral/groups/subgroup_collection.h"
 #include "collateral/run/import_child_runs.h"
+#include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engine_snapshot.h"
 #include "deal/runstate/engine_services.h"
 
@@ -33,4 +34,5 @@ void cm_install_collateral_services() {
   cm_install_group_query_slots();
   cm_install_pmt2pmt_engine_snapshots();
   cm_install_import_child_runs();
+  cm_install_override_asset_services();
 }

@@ -4,5 +4,6 @@
 
 // Fills the table's slots that the collateral layer provides: the run of a loan from its issue
 // (DEFERINT ROLL_FROM_ISSUE), pool clustering and COLL()'s group queries; and the snapshots'
-// copies of the payment-by-payment pool engines.
+// copies of the payment-by-payment pool engines; and the asset cash-flow override that the
+// override-asset parse callback is told of.
 void cm_install_collateral_services();

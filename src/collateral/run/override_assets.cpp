@@ -1,9 +1,11 @@
 // Override assets (see collateral/run/override_assets.h).
 #include "collateral/run/override_assets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/ocmo.h"
 #include "clock/deal_clock.h"
@@ -11,19 +13,21 @@
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/child_runs.h"
 #include "collateral/run/deal_curbal.h"
+#include "collateral/run/override_vectors.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/deal_settings.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/engine_services.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
@@ -37,12 +41,15 @@ const char CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED[] =
 const char CMO_MSG_OVRD_UNPARSED[] =
     "For deal %.200s asset %s,%s is not parsed. Need to use ocmo_override_asset_cf_fcn() setting "
     "ovrdcf_ctrl_flag=OCMOOVRDCF_USE_OVERRIDE ";
+const char CMO_MSG_OVRD_INCOMPLETE_ATTRIBS[] =
+    "For deal %.200s asset %s,%s is not parsed. But not all req_asset_attribs provided by "
+    "altu_override_asset_parse_fcn() ";
 const char CMO_MSG_OVRD_FLAG[] =
     "For ocmo_override_asset_cf_fcn() ovrdcf_ctrl_flag value %d is not supported";
 
 namespace {
 
-
+constexpr int32_t kUnalignedOffset = -999; // not yet aligned to the host's base pay date
 constexpr int32_t kKindsTakenElsewhere = 4 | 8 | 64; // IMPORT, pay rules, tranche lines
 
 // The child's values reach the deal by another road than the pool (imported, paid by SAMEAS,
@@ -144,22 +151,44 @@ void rescale(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, int32_t n) 
   cm_scale_override_asset_vectors(deal, cm_get_override_asset_mbp(deal, pip), target / base, 0, n);
 }
 
-// The host chose to supply the vectors: allowed only where the pool may take them; a required
-// vector the host left out is zero-filled by the vector setter.
-int32_t use_override(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, bool parsed) {
+// Every required vector the host left out is set to zeros through the vector setter, over the
+// length the host's vectors have. The setter counts the host's entries from its base pay date,
+// so the zeros are given the months by which that date lies before the periods run as well;
+// the length stays as the host set it.
+void zero_fill_missing(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c) {
   cmo_override_asset_state &st = cm_collat_run(deal).ovrd;
+  const int32_t n_vals = st.ovrd_cf_n_vals;
+  const int32_t offset = st.ovrd_cf_month_offset == kUnalignedOffset ? 0 : st.ovrd_cf_month_offset;
+  const int32_t n = std::max(n_vals + offset, 0);
+  std::vector<double> zeros;
+  for (int32_t k = 0; k < c.oactl_n_req_vects; ++k) {
+    const int32_t code = c.oactl_req_vects[k];
+    if (st.ovrd_cf_vect_set[code]) continue;
+    if (zeros.empty()) zeros.assign(static_cast<size_t>(n) + 1, 0.0);
+    if (!pip->pi_owner) pip->pi_owner = deal;
+    cm_ovrdset_asset_vect(pip, code, zeros.data(), n);
+    st.ovrd_cf_n_vals = n_vals;
+  }
+}
+
+// The host chose to supply the vectors: allowed only where the pool may take them; a required
+// vector the host left out is zero-filled.
+int32_t use_override(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, bool parsed) {
   if (parsed) cm_collat_run(pip->pi_cmop).known_cf_per = 0; // the child does not run for it
   if (c.oactl_override_not_allowed == 1) {
     raise_asset(deal, CMO_MSG_OVRD_NOT_ALLOWED, pip);
     return 0;
   }
-  for (int32_t k = 0; k < c.oactl_n_req_vects; ++k)
-    if (!st.ovrd_cf_vect_set[c.oactl_req_vects[k]]) {
-      cm_not_supported(deal, "Override vector setter ocmo_ovrdset_asset_vect of pool", pip->pi_pnum);
-      return 0;
-    }
-  rescale(deal, pip, c, st.ovrd_cf_n_vals);
+  zero_fill_missing(deal, pip, c);
+  rescale(deal, pip, c, cm_collat_run(deal).ovrd.ovrd_cf_n_vals);
   return 0;
+}
+
+// An asset the parse callback took over without every attribute the deal asked of it.
+bool taken_over_incomplete(const pool *pip) {
+  const pi_asset_info *ai =
+      cm_pi_internal_is_private(pip) ? pip->pi_internalp->pint_asset_info : nullptr;
+  return ai && ai->attribs_complete == 1;
 }
 
 int32_t use_std_calc(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, bool parsed) {
@@ -172,7 +201,7 @@ int32_t use_std_calc(cmop deal, pool *pip, const ocmo_ovrd_asset_cf_ctrl &c, boo
 
 void reset_state(cmop deal, cmo_override_asset_state &st) {
   st.ovrd_cf_base_date = deal->clock.coll_base_paydate;
-  st.ovrd_cf_month_offset = -999;
+  st.ovrd_cf_month_offset = kUnalignedOffset;
   st.ovrd_cf_n_vals = 0;
   st.ovrd_cf_vect_set.fill(0);
 }
@@ -223,6 +252,7 @@ int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_f
   c->oactl_userp = userp;
   const bool parsed = pip->pi_cmop != nullptr;
   c->ovrdcf_ctrl_flag = parsed ? OCMOOVRDCF_USE_STD_CALC : OCMOOVRDCF_USE_OVERRIDE;
+  if (!parsed && taken_over_incomplete(pip)) raise_asset(deal, CMO_MSG_OVRD_INCOMPLETE_ATTRIBS, pip);
   reset_state(deal, st);
   if (fcn(handle, pip) != 0) {
     cm_errdief(deal, 0, "%s", CMO_MSG_OVRD_RETURN);
@@ -323,4 +353,18 @@ cm_override_flows cm_fill_override_flows(cmop deal, pool *pip, mb *mbp, cmop chi
   if (child) cm_collat_run(child).running_for_parent = 0;
   else got.paid_before_cutoff = cm_override_asset_nextpay_shift(deal, pip, mbp);
   return got;
+}
+
+namespace {
+
+void prepare_override_asset_cf(cmop deal, pool *pip) {
+  cm_set_ocmo_ovrd_asset_cf_ctrlp(deal, pip, cm_collat_run(deal).ovrd.ctrl);
+}
+
+} // namespace
+
+void cm_install_override_asset_services() {
+  cm_engine_services &s = cm_engine_services_table();
+  s.override_asset_cf_allowed = cm_is_override_asset_cf_allowed;
+  s.prepare_override_asset_cf = prepare_override_asset_cf;
 }

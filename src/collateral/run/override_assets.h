@@ -26,6 +26,7 @@ extern const char CMO_MSG_OVRD_RETURN[];
 extern const char CMO_MSG_OVRD_NOT_ALLOWED[];
 extern const char CMO_MSG_OVRD_UNPARSED_NOT_ALLOWED[];
 extern const char CMO_MSG_OVRD_UNPARSED[];
+extern const char CMO_MSG_OVRD_INCOMPLETE_ATTRIBS[];
 extern const char CMO_MSG_OVRD_FLAG[];
 
 // The servicing-record flags that decide which vectors an override asset carries: payment in
@@ -50,10 +51,12 @@ mb *cm_get_override_asset_mbp(cmop deal, pool *pip);
 int32_t cm_callbk_ocmo_override_asset_cf_fcn(OCMO *handle, void *asset);
 
 // One call of an override-asset function for the pool (the stand-in above for the host's):
-// 1 when the engine must run the standard child cash flows, else 0. With `raw` every
-// check after the call is skipped and the answer is 0. The host answers through the control
-// record: with the override it must have supplied every required vector, and the amounts are
-// rescaled to the pool's factor when the host's base factor differs.
+// 1 when the engine must run the standard child cash flows, else 0. An asset without a parsed
+// child that the parse callback took over without every attribute asked of it is refused
+// before the call. With `raw` every check after the call is skipped and the answer is 0. The
+// host answers through the control record: with the override, every required vector it left
+// out is set to zeros, and the amounts are rescaled to the pool's factor when the host's base
+// factor differs.
 int32_t cm_call_override_asset_cf_fcn(cmop deal, pool *pip, cmo_override_asset_fcn fcn,
                                       void *userp, int32_t raw);
 
@@ -106,3 +109,8 @@ double cm_child_held_face(const pool *pip);
 // excepted), else the face amount at the factor, which counts by the floors above for a pool
 // backed by a child deal.
 double cm_pool_first_balance(const pool *pip);
+
+// Fills the engine-service slots through which the override-asset parse callback of a collateral
+// line asks whether a pool's cash flows may be overridden and has the deal's cash-flow control
+// record prepared for the pool.
+void cm_install_override_asset_services();

@@ -241,6 +241,9 @@ struct group {
   double gp_bal_a = 0.0;              // pools' original balances kept for update files
   double gp_bal_b = 0.0;              // pools' accrued interest at settlement
   double gp_curbal_base = 0.0;        // divisor of CURBAL_PCT and CURBAL_FRAC
+  // A placeholder pool of the group (its child deal not parsed) took the group's placeholder
+  // amount as its face; later ones of the group get none.
+  uint8_t placeholder_given = 0;
   double gp_init_bal = 0.0;           // initial balance
   double gp_carryin_cash = 0.0;       // collected before the run for the first distribution period
   double gp_carryin_int = 0.0;

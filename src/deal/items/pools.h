@@ -418,6 +418,14 @@ struct pi_asset_info {
   char *ai_saved_tranche;   // the saved tranche name (owned)
   uint8_t ai_reinv;         // the line is reinvestment collateral
   double ai_ref_value;      // -1e-20 at creation
+  // What the override-asset parse callback made of the pool: it took the asset over (the child
+  // deal is not parsed for it); 2 when it gave every attribute asked of it, 1 when not all, 0
+  // not asked; the asset's notional flag (0, 1 or 2); and its balances A and B.
+  uint8_t not_parsed;
+  uint8_t attribs_complete;
+  uint8_t ai_notional_flag;
+  double ai_balance_a;
+  double ai_balance_b;
 };
 // The accrued interest of a pool at pricing (FIRST_ACCRUEDINT_DAYS_AT_PRICING).
 struct pi_pricing_accrual {

@@ -316,6 +316,8 @@ struct cmo : cmo_reader, cmo_lasting {
   // reference's CDO plug level (bit 2).
   uint8_t shared_child_seen = 0;
   uint8_t recursive_child_seen = 0;
+  // The override-asset parse callback took an asset of the tree over (kept on the top deal).
+  uint8_t override_asset_applied = 0;
   // What a parent hands to the children it parses: texts merged into their deal files, by child
   // name or "*", and a deal mode that overrides the parent's (0 none).
   std::vector<cmo_child_merge_text> child_merge_texts;

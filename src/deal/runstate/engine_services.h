@@ -89,6 +89,11 @@ struct cm_engine_services {
   // Hands the parent's reference, which holds the replacement now, over from the child deal it
   // held (parser/children/child_relink.h): backing tranches, pools and IMPORT variables.
   void (*relink_dealref)(cmop parent, cmo_dealref *ref, cmop child, cmop replacement) = nullptr;
+  // What the override-asset parse callback of a collateral line is told of the asset cash-flow
+  // override (collateral/run/override_assets.h): whether the pool's cash flows may be
+  // overridden, and the preparation of the deal's cash-flow control record for the pool.
+  int32_t (*override_asset_cf_allowed)(cmop deal, const pool *pip) = nullptr;
+  void (*prepare_override_asset_cf)(cmop deal, pool *pip) = nullptr;
 };
 
 // The process's table; written only while the library starts.

@@ -10,7 +10,8 @@
 #include <memory>
 #include <vector>
 
-struct OCMO;
+#include "api/ocmo.h"
+
 struct cmo;
 struct mb;
 struct pool;
@@ -90,8 +91,19 @@ struct cmo_loancf_vects {
   std::array<std::vector<double>, CMO_LOANCF_NADDL> addl;
 };
 
+// The storage behind the top handle's parse-control record of the override-asset parse
+// callback: the record itself and its two vectors (room for the largest request and one more).
+struct cm_ovrdps_store {
+  OCMOOVRDPS_CTRL ctrl{};
+  std::array<int32_t, OCMOOVRDPS_MAX_N_REQ_ATTRIBS + 1> attribs{};
+  std::array<double, OCMOOVRDPS_MAX_N_REQ_ATTRIBS + 1> vals{};
+};
+
 struct cmo_override_asset_state {
   std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> ctrl; // made on the first override call, then reused
+  // Made on the top deal when the parse callback is first offered an asset; the top handle's
+  // ovrdps_ctrlp points at its record for as long as the deal lives.
+  std::unique_ptr<cm_ovrdps_store> parse_ctrl;
   int32_t ovrd_cf_base_date = 0;
   int32_t ovrd_cf_month_offset = -999; // -999: not yet aligned to the host's base pay date
   int32_t ovrd_cf_n_vals = 0;          // the last period the host's vectors cover

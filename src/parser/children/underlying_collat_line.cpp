@@ -6,8 +6,13 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/dealrefs.h"
+#include "deal/items/blocks.h"
 #include "deal/items/definevar.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/threads/thread_access.h"
+#include "parser/children/override_asset_parse.h"
+#include "parser/collateral/group_accumulation.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "util/calendar.h"
@@ -98,22 +103,112 @@ cm_underlying_mode cm_underlying_cmo_mode(cmop deal, pool *pip) {
   return deal->topdeal_only == 1 ? CM_UNDERLYING_TOPDEAL_ONLY : CM_UNDERLYING_PARSE;
 }
 
-void process_underlying_cmo(cmop deal, pool *pip, int32_t link_now) {
-  check_clock(deal);
-  const cm_underlying_mode mode = cm_underlying_cmo_mode(deal, pip);
-  // The caller's callback may take over a line that carries none of FULL, MEGA and GIANT.
+namespace {
+
+constexpr double kWholeTrancheNoFace = 1e-21; // a whole-tranche line of a deal parsed alone
+
+// A deal that parses itself only skips its collateral for itself and its ancestors (unless it
+// seeks its collateral assumption); its whole-tranche lines hold nothing.
+void mark_topdeal_only(cmop deal, pool *pip) {
+  if (!seeks_collat_assumption(deal))
+    for (cmop d = deal; d; d = d->parent) d->coll.collat_skipped = 1;
+  if (pip->pi_origbal < 0.0) pip->pi_origbal = kWholeTrancheNoFace;
+}
+
+// The caller's callback may take over a line that carries none of FULL, MEGA and GIANT; a line
+// it takes over in the parse mode is skipped.
+cm_underlying_mode offer_to_parse_fcn(cmop deal, pool *pip, cm_underlying_mode mode) {
   const cmo *top = cm_thread_get_matriarch_cmop(deal);
-  if (mode != CM_UNDERLYING_SKIP && !pip->pi_mega && top->altu &&
-      top->altu->altu_override_asset_parse_fcn) {
-    cm_not_supported(deal, "Override-asset parse callback", "cm_call_override_asset_parse_fcn");
+  if (mode == CM_UNDERLYING_SKIP || pip->pi_mega || !top->altu ||
+      !top->altu->altu_override_asset_parse_fcn)
+    return mode;
+  const int32_t answer = cm_call_override_asset_parse_fcn(deal, pip, mode);
+  return mode == CM_UNDERLYING_PARSE && answer ? CM_UNDERLYING_SKIP : mode;
+}
+
+// The first collateral tranche the deal made for the group, of a collateral kind.
+const tranche *group_collat_tranche(cmop deal, int32_t groupno) {
+  for (const tranche *t = deal->items.cmo_trp_list; t; t = t->t_next) {
+    const bool kind = t->t_kind == CMO_TK_COLLATERAL || t->t_kind == CMO_TK_XRS_GROUP ||
+                      t->t_kind >= CMO_TK_COLLAT_NET;
+    const block *b = kind ? cm_made_collat_block(deal, t) : nullptr;
+    if (b && b->blk_groupno == groupno) return t;
+  }
+  return nullptr;
+}
+
+// The face a placeholder of the group may take: from an update file, the group's current
+// balance (its weighted-average pool's face at its factor), or the balance of the group's
+// collateral tranche when the deal makes them; from the deal file, the deal's amount for a
+// whole-tranche line; else none.
+double placeholder_amount(cmop deal, const pool *pip, const group *g) {
+  if (deal->parse_status == CMO_PARSE_UPDATE_FILE) {
+    if (deal->make_collat_tranche) {
+      const tranche *t = group_collat_tranche(deal, pip->pi_groupno);
+      return t ? t->t_bal : 0.0;
+    }
+    const pool *w = g ? g->gp_wavg_pip : nullptr;
+    return w ? w->pi_origbal * w->pi_factor : 0.0;
+  }
+  return pip->pi_origbal < 0.0 ? deal->hdr.deal_amount : 0.0;
+}
+
+bool not_paid_down_yet(const cmo *deal) {
+  const int32_t p = deal->clock.paiddown_cdu_date;
+  return p == 0 || deal->clock.latest_cdu_date < p;
+}
+
+// A placeholder without terms of its own gets a one-month life; the group's first skipped
+// placeholder takes the group's amount as its face, the later ones none.
+void fill_placeholder_terms(cmop deal, pool *pip, group *g, cm_underlying_mode mode) {
+  const double amount = placeholder_amount(deal, pip, g);
+  pip->pi_factor = pip->pi_origbal == 0.0 ? 0.0 : 1.0;
+  if (amount > 0.0 && mode == CM_UNDERLYING_SKIP && g) {
+    if (!g->placeholder_given) {
+      pip->pi_origbal = amount;
+      g->placeholder_given = 1;
+    } else {
+      pip->pi_origbal = 0.0;
+      pip->pi_factor = 0.0;
+    }
+  }
+  pip->pi_curbal = pip->pi_origbal;
+  pip->pi_lifeterm = pip->pi_remterm = pip->pi_origterm = 1;
+}
+
+// The line stays a pool whose child is never parsed: it counts in its group, keeps the skip
+// mark, and a paid-down "CFMAX 0." line holds nothing.
+void make_placeholder(cmop deal, pool *pip, cm_underlying_mode mode) {
+  const bool cfmax = cfmax_skip(deal, pip);
+  group *g = cmo_update_group_from_pip(deal, pip);
+  pip->pi_cmop = nullptr;
+  pip->pi_cmop_override = 1;
+  if (cfmax) {
+    pip->pi_curbal = pip->pi_wac = pip->pi_factor = 0.0;
+    pip->pi_lifeterm = pip->pi_remterm = pip->pi_origterm = 0;
     return;
   }
+  if (deal->parse_status == CMO_PARSE_DEAL_FILE && !deal->paid_down_date)
+    pip->pi_curbal = pip->pi_origbal;
+  const bool has_terms = pip->pi_origterm > 0;
+  if (!has_terms && not_paid_down_yet(deal) && !cm_pool_taken_over_by_parse_fcn(deal, pip))
+    fill_placeholder_terms(deal, pip, g, mode);
+}
+
+} // namespace
+
+void process_underlying_cmo(cmop deal, pool *pip, int32_t link_now) {
+  check_clock(deal);
+  // The override check and a placeholder read the line's group, which its caller would make
+  // only after the line is decided.
+  cm_setup_group(deal, pip->pi_groupno);
+  cm_underlying_mode mode = cm_underlying_cmo_mode(deal, pip);
+  if (mode == CM_UNDERLYING_TOPDEAL_ONLY) mark_topdeal_only(deal, pip);
+  mode = offer_to_parse_fcn(deal, pip, mode);
   if (mode == CM_UNDERLYING_PARSE) {
     cm_addto_dealref(deal, child_name(pip), tranche_name(pip), pip,
                      link_now ? kKindLinkNow : DEALREF_KIND_COLLAT);
     return;
   }
-  // A placeholder keeps the skip mark on its child link for the life of the deal, and the pool
-  // record has no such mark yet.
-  cm_not_supported(deal, "Placeholder pool of collateral line", pip->pi_pnum);
+  make_placeholder(deal, pip, mode);
 }

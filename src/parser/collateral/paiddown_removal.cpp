@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "deal/errors/not_supported.h"
 #include "deal/items/pool_record.h"
 #include "deal/threads/thread_access.h"
+#include "parser/children/override_asset_parse.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_liveness.h"
 
@@ -101,14 +101,9 @@ bool cm_wants_reremic_replines(const cmo *deal) {
 
 namespace {
 
-bool has_saved_names(const cmo *deal, const pool *pip) {
-  return deal->coll.replines && cm_pi_internal_is_private(pip) &&
-         pip->pi_internalp->pint_asset_info && pip->pi_internalp->pint_asset_info->ai_saved_pnum;
-}
-
 bool is_candidate(const cmo *deal, const pool *pip) {
   if (pip->pi_mega) return false;
-  if (has_saved_names(deal, pip)) return true;
+  if (cm_pool_has_saved_names(deal, pip)) return true;
   const cmo *top = cm_thread_get_matriarch_cmop(const_cast<cmop>(deal));
   const int8_t cat = pip->pi_category;
   return top->altu->altu_override_asset_accepted == 1 &&
@@ -120,13 +115,6 @@ bool passed_over(const cmo *deal, const pool *pip) {
   if (deal->paid_down_date && deal->clock.latest_cdu_date >= deal->paid_down_date) return true;
   return cm_partial_groups_in_force(deal) && pip->pi_groupno != 0 &&
          !cm_group_in_partial_groups_list(deal, pip->pi_groupno);
-}
-
-// The override-asset callback's protocol (what it is given and how it builds the pool) comes
-// with the child deals.
-int cm_call_override_asset_parse_fcn(cmop deal, pool *, int) {
-  cm_not_supported(deal, "Override-asset parse callback", "cm_call_override_asset_parse_fcn");
-  return 0;
 }
 
 void copy_name(char (&to)[CMO_PI_NAME_SIZE], const char *from) {
@@ -142,7 +130,7 @@ struct names_aside {
 // Offers one pool to the callback, under its saved names when it has them. A pool the callback
 // takes is marked as its own and loses its ARM record; otherwise its own names come back.
 void offer_pool(cmop deal, pool *pip) {
-  const bool saved = has_saved_names(deal, pip);
+  const bool saved = cm_pool_has_saved_names(deal, pip);
   names_aside aside{};
   if (saved) {
     copy_name(aside.pnum, pip->pi_pnum);
@@ -151,7 +139,7 @@ void offer_pool(cmop deal, pool *pip) {
     copy_name(pip->pi_pnum, ai->ai_saved_pnum);
     copy_name(pip->pi_pooltype, ai->ai_saved_tranche);
   }
-  if (cm_call_override_asset_parse_fcn(deal, pip, 0)) {
+  if (cm_call_override_asset_parse_fcn(deal, pip, CM_OVRDPS_MODE_PARSE)) {
     pip->pi_cmop_override = 1;
     cmo_free_pi_armp(deal, pip->pi_armp);
     return;

@@ -11,8 +11,7 @@ void cm_remove_paiddown_collat(cmop deal);
 
 // True when the section's end offers the deal's replines to the override-asset callback.
 bool cm_wants_reremic_replines(const cmo *deal);
-// Offers every candidate pool to the override-asset callback, under its saved names when it has
-// them (put back unless the callback takes the pool). That callback's protocol comes with the
-// child deals: a candidate raises "Override-asset parse callback
-// cm_call_override_asset_parse_fcn is not supported yet".
+// Offers every candidate pool to the override-asset callback (parser/children/
+// override_asset_parse.h), under its saved names when it has them (put back unless the callback
+// takes the pool). A pool the callback takes gets the skip mark and loses its ARM record.
 void cm_convert_reremic_replines(cmop deal);

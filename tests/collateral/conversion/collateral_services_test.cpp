@@ -11,6 +11,7 @@
 #include "collateral/groups/coll_fees.h"
 #include "collateral/groups/coll_queries.h"
 #include "collateral/groups/subgroup_collection.h"
+#include "collateral/run/override_assets.h"
 #include "deal/runstate/engine_services.h"
 #include "deal/runstate/run_fixture.h"
 #include "symbols/collateral/coll_slots.h"
@@ -32,6 +33,8 @@ TEST_F(CollateralServices, InstalledIntoTheTables) {
   EXPECT_EQ(e.cluster_collat, &cm_cluster_collat);
   EXPECT_EQ(e.group_reset, &cm_resetg_default);
   EXPECT_EQ(e.group_collect, &cm_collect_from_subgroup);
+  EXPECT_EQ(e.override_asset_cf_allowed, &cm_is_override_asset_cf_allowed);
+  EXPECT_NE(e.prepare_override_asset_cf, nullptr);
   const cmo_coll_slots &s = cm_coll_slots(deal);
   EXPECT_EQ(s.cm_coll_cf, &cm_coll_cf);
   EXPECT_EQ(s.cm_coll_bal_lagmon, &cm_coll_bal_lagmon);

@@ -1,6 +1,7 @@
 // Override assets: the codes the control record asks of the host for each kind of deal and pool,
-// the refill of the record on every call, the refusal for a child-backed pool, and the rescaling
-// of the host's vectors over a range of periods; on the fixture deal RUNDEAL
+// the refill of the record on every call, the refusal for a child-backed pool, the zeros for the
+// required vectors a host leaves out, and the rescaling of the host's vectors over a range of
+// periods; on the fixture deal RUNDEAL
 // (collateral/run/rundeal_fixture.h).
 #include "collateral/run/override_assets.h"
 
@@ -8,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "collateral/run/override_vectors.h"
 #include "collateral/run/rundeal_fixture.h"
 #include "deal/items/credit_support.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/deal_settings.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "support/taking_trap.h"
+#include "util/calendar.h"
 
 namespace {
 
@@ -161,6 +166,7 @@ struct Host {
   static inline bool fail = false;
   static inline ocmo_ovrd_asset_cf_ctrl shown{};
   static inline cmo_override_asset_state state{};
+  static inline std::function<void(pool *)> supply; // the vectors the host hands over
   static int32_t answer(OCMO *h, void *asset) {
     ++calls;
     EXPECT_EQ(h, deal->ocmop);
@@ -176,6 +182,7 @@ struct Host {
       ERRINFO info{text, 2, 0, 0, nullptr};
       ocmo_raise_errdie(h, &info);
     }
+    if (supply) supply(static_cast<pool *>(asset));
     if (flag >= 0) st.ctrl->ovrdcf_ctrl_flag = flag;
     return result;
   }
@@ -191,6 +198,7 @@ struct OverrideCall : DealRun {
     Host::result = 0;
     Host::calls = 0;
     Host::fail = false;
+    Host::supply = nullptr;
   }
   // The call's answer, or -1 when it raised an error.
   int32_t call(int32_t raw = 0) {
@@ -300,6 +308,64 @@ TEST_F(DealRun, HeldFaceAndFirstBalanceFloors) {
     }
     EXPECT_DOUBLE_EQ(cm_pool_first_balance(&pip), c.first);
   }
+}
+
+// An asset that the parse callback took over, whose host supplies its principal only: every
+// other required vector is set to zeros over the host's length, which stays as the host set
+// it, whatever months the host's base pay date lies before the periods run.
+TEST_F(OverrideCall, MissingRequiredVectorsAreZeroFilled) {
+  ASSERT_EQ(deal_run(), 360) << msg();
+  pool *p = pools[0];
+  p->pi_cmop_override = 1;
+  p->pi_owner = deal;
+  mb *b = cm_get_override_asset_mbp(deal, p);
+  for (int32_t back : {0, 2}) {
+    SCOPED_TRACE(back);
+    for (int32_t k = 0; k <= 12; ++k) b->mb_vinterest[k] = b->mb_vcashflow[k] = 99.0;
+    const std::vector<double> principal(13, 7.0);
+    Host::flag = OCMOOVRDCF_USE_OVERRIDE;
+    Host::supply = [&](pool *asset) {
+      ocmo_ovrd_asset_cf_ctrl &c = *crun().ovrd.ctrl;
+      c.oactl_asset_provided_base_paydate = addmo_yyyymmdd(deal->clock.coll_base_paydate, -back);
+      cm_ovrdset_asset_vect(asset, OCMOOVRDCF_VPRINCIPAL, principal.data(), 12);
+    };
+    EXPECT_EQ(call(), 0) << msg();
+    const cmo_override_asset_state &st = crun().ovrd;
+    const int32_t n = st.ovrd_cf_n_vals;
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(n, 12 - st.ovrd_cf_month_offset) << "the host's length";
+    const ocmo_ovrd_asset_cf_ctrl &c = *st.ctrl;
+    for (int32_t k = 0; k < c.oactl_n_req_vects; ++k)
+      EXPECT_EQ(st.ovrd_cf_vect_set[c.oactl_req_vects[k]], 1) << c.oactl_req_vects[k];
+    for (int32_t k = 0; k <= n; ++k) {
+      EXPECT_EQ(b->mb_vprincipal[k], 7.0) << k;
+      EXPECT_EQ(b->mb_vinterest[k], 0.0) << k;
+      EXPECT_EQ(b->mb_vcashflow[k], 0.0) << k;
+    }
+  }
+  p->pi_cmop_override = 0;
+}
+
+// A taken-over asset for which the callback did not give every attribute asked of it cannot
+// take override flows.
+TEST_F(OverrideCall, TakenOverWithoutEveryAttributeIsRefused) {
+  pool *p = pools[0];
+  p->pi_cmop_override = 1;
+  pi_internal *own = cm_pi_private_internal(deal, p);
+  own->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
+  own->pint_asset_info->attribs_complete = 1;
+  EXPECT_EQ(call(), -1);
+  const std::string want = "For deal " + deal->deal_name + " asset " + p->pi_pnum + "," +
+                           p->pi_pooltype +
+                           " is not parsed. But not all req_asset_attribs provided by "
+                           "altu_override_asset_parse_fcn() ";
+  EXPECT_EQ(msg().substr(0, want.size()), want);
+  EXPECT_EQ(Host::calls, 0) << "refused before the host is asked";
+  own->pint_asset_info->attribs_complete = 2;
+  Host::flag = OCMOOVRDCF_USE_STD_CALC;
+  EXPECT_EQ(call(), -1) << "a complete one reaches the host";
+  EXPECT_EQ(Host::calls, 1);
+  p->pi_cmop_override = 0;
 }
 
 } // namespace

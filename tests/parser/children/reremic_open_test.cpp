@@ -128,11 +128,22 @@ struct RefusedCase {
   const char *why;
 };
 
+// Parsed alone, the deal keeps the line as a placeholder pool: the child is never parsed.
+TEST(ReremicOpen, ParsedAloneTheLineIsAPlaceholder) {
+  Opened o("C KIDDEAL FNMA A 300000", 1);
+  ASSERT_NE(o.h, nullptr) << o.error();
+  const pool *pip = o.parent()->run.pools;
+  ASSERT_NE(pip, nullptr);
+  EXPECT_STREQ(pip->pi_pnum, "KIDDEAL");
+  EXPECT_EQ(pip->pi_cmop, nullptr);
+  EXPECT_EQ(pip->pi_cmop_override, 1) << "the skip mark";
+  EXPECT_EQ(o.parent()->coll.collat_skipped, 1);
+  EXPECT_TRUE(o.parent()->coll.dealrefs.empty());
+  EXPECT_TRUE(o.parent()->children.empty());
+}
+
 TEST(ReremicOpen, LinesThatCannotOpenYet) {
   const RefusedCase cases[] = {
-      {"C KIDDEAL FNMA A 300000", 1,
-       "Placeholder pool of collateral line KIDDEAL is not supported yet",
-       "parsed alone, the line is a placeholder"},
       {"C KIDDEAL FNMA A 600010.01", 0,
        "Attempt to use face of tranche backing CMO(600010.01) greater than its orig "
        "bal(600000.00) for KIDDEAL,A",

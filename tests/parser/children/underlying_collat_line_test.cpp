@@ -1,6 +1,7 @@
 // What a collateral line that names another deal becomes (a reference whose child is parsed, or
-// a placeholder), the IMPORT names that keep a "CFMAX 0." line parsed, and the re-REMIC deal's
-// clock check against USE_CHILD_FIRSTPAY_DATE.
+// a placeholder), the IMPORT names that keep a "CFMAX 0." line parsed, the offer to the
+// override-asset parse callback, and the re-REMIC deal's clock check against
+// USE_CHILD_FIRSTPAY_DATE.
 #include "parser/children/underlying_collat_line.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@
 #include "deal/input/reader_fixture.h"
 #include "deal/items/dealrefs.h"
 #include "deal/items/definevar.h"
+#include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/pool_record.h"
+#include "parser/children/override_asset_fixture.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "util/error_record.h"
 
@@ -72,7 +76,9 @@ TEST(UnderlyingCollatLine, ModeOfTheLine) {
     l.deal.clock.latest_cdu_date = 20240101;
     l.deal.clock.paiddown_cdu_date = c.paiddown_cdu;
     EXPECT_EQ(cm_underlying_cmo_mode(&l.deal, l.pip), c.mode);
-    if (c.cfmax && c.imported) EXPECT_EQ(l.pip->pi_cftype32_val, 0.0);
+    if (c.cfmax && c.imported) {
+      EXPECT_EQ(l.pip->pi_cftype32_val, 0.0);
+    }
     l.deal.alteropt = nullptr;
   }
 }
@@ -87,8 +93,7 @@ TEST(UnderlyingCollatLine, ImportNamesAreMatchedExactly) {
   EXPECT_EQ(cm_is_import_dealname(&l.deal, "CHILD"), 0) << "only IMPORT records count";
 }
 
-// A parsed line becomes a collateral reference to the child holding the pool; a placeholder
-// needs the pool's skip mark, which is not built.
+// A parsed line becomes a collateral reference to the child holding the pool.
 TEST(UnderlyingCollatLine, ParsedLineJoinsTheReferences) {
   Line l;
   EXPECT_EQ(l.land([&] { process_underlying_cmo(&l.deal, l.pip, 0); }), 0) << l.msg();
@@ -98,12 +103,160 @@ TEST(UnderlyingCollatLine, ParsedLineJoinsTheReferences) {
   EXPECT_EQ(ref.dr_tranches, std::vector<std::string>{"A"});
   EXPECT_EQ(ref.dr_kinds, 1);
   EXPECT_EQ(ref.dr_pools[0], l.pip);
-  Line skipped;
-  skipped.deal.clock.latest_cdu_date = skipped.deal.clock.paiddown_cdu_date = 20240101;
-  EXPECT_NE(skipped.land([&] { process_underlying_cmo(&skipped.deal, skipped.pip, 0); }), 0);
-  EXPECT_NE(skipped.msg().find("Placeholder pool of collateral line CHILD is not supported yet"),
-            std::string::npos)
-      << skipped.msg();
+  EXPECT_EQ(l.pip->pi_cmop_override, 0);
+}
+
+struct PlaceholderCase {
+  const char *why;
+  uint8_t file;       // the input being read: CMO_PARSE_DEAL_FILE or CMO_PARSE_UPDATE_FILE
+  bool paid_down;     // the deal is paid down at its latest update
+  bool ignore_cfmax;  // a "CFMAX 0." line with paid-down collateral ignored
+  int32_t depth;      // topdeal_only
+  bool outside;       // the line's group is outside a partial update
+  double face;        // -1: the whole tranche
+  int32_t origterm;
+  double want_face, want_curbal, want_factor;
+  int32_t want_terms; // remaining, original and life terms
+  bool skipped;       // the deal's collateral counts as skipped
+};
+
+// Deal amount 7000; group 1's weighted-average pool 5000 at factor 0.5; the line's factor 0.3
+// and coupon 5 before.
+const PlaceholderCase kPlaceholders[] = {
+    {"a paid-down deal keeps the face as the balance", CMO_PARSE_DEAL_FILE, true, false, 0,
+     false, 1000.0, 0, 1000.0, 1000.0, 0.3, 0, false},
+    {"a paid-down CFMAX 0. line holds nothing", CMO_PARSE_DEAL_FILE, false, true, 0, false,
+     1000.0, 0, 1000.0, 0.0, 0.0, 0, false},
+    {"a deal parsed alone: the whole tranche holds nothing for a month", CMO_PARSE_DEAL_FILE,
+     false, false, 1, false, -1.0, 0, 1e-21, 1e-21, 1.0, 1, true},
+    {"a deal parsed alone: a face lives a month", CMO_PARSE_DEAL_FILE, false, false, 1, false,
+     1000.0, 0, 1000.0, 1000.0, 1.0, 1, true},
+    {"outside a partial update: the group's balance", CMO_PARSE_UPDATE_FILE, false, false, 0,
+     true, -1.0, 0, 2500.0, 2500.0, 1.0, 1, false},
+    {"a line with its own terms keeps them", CMO_PARSE_UPDATE_FILE, false, false, 0, true,
+     1000.0, 360, 1000.0, 0.0, 0.3, 0, false},
+};
+
+TEST(UnderlyingCollatLine, PlaceholderPools) {
+  for (const PlaceholderCase &c : kPlaceholders) {
+    SCOPED_TRACE(c.why);
+    Line l;
+    group *g = cm_setup_group(&l.deal, 1);
+    ASSERT_NE(g, nullptr);
+    g->gp_wavg_pip = cm_new_pip(&l.deal);
+    g->gp_wavg_pip->pi_origbal = 5000.0;
+    g->gp_wavg_pip->pi_factor = 0.5;
+    OCMOMISC_ALTEROPT opt{};
+    opt.alto_ignore_paiddown_collat = c.ignore_cfmax ? 1 : 0;
+    l.deal.alteropt = &opt;
+    l.deal.parse_status = c.file;
+    l.deal.hdr.deal_amount = 7000.0;
+    l.deal.topdeal_only = c.depth;
+    l.deal.clock.latest_cdu_date = 20240101;
+    if (c.paid_down) l.deal.clock.paiddown_cdu_date = 20240101;
+    if (c.ignore_cfmax) l.pip->pi_cftype32_val = CMO_CFMAX_PAID_DOWN_MARK;
+    if (c.outside) {
+      l.deal.hdr.cdu.partial = 1;
+      l.deal.hdr.cdu.n_partial_groups = 1;
+      l.deal.hdr.cdu.partial_groups[0] = 2;
+    }
+    l.pip->pi_origbal = c.face;
+    l.pip->pi_origterm = c.origterm;
+    l.pip->pi_factor = 0.3;
+    l.pip->pi_wac = 5.0;
+    EXPECT_EQ(l.land([&] { process_underlying_cmo(&l.deal, l.pip, 0); }), 0) << l.msg();
+    l.deal.alteropt = nullptr;
+    EXPECT_TRUE(l.deal.coll.dealrefs.empty()) << "a placeholder names no child to parse";
+    EXPECT_EQ(l.pip->pi_cmop, nullptr);
+    EXPECT_EQ(l.pip->pi_cmop_override, 1) << "the skip mark";
+    EXPECT_DOUBLE_EQ(l.pip->pi_origbal, c.want_face);
+    EXPECT_DOUBLE_EQ(l.pip->pi_curbal, c.want_curbal);
+    EXPECT_DOUBLE_EQ(l.pip->pi_factor, c.want_factor);
+    EXPECT_EQ(l.pip->pi_remterm, c.want_terms);
+    EXPECT_EQ(l.pip->pi_lifeterm, c.want_terms);
+    if (!c.origterm) {
+      EXPECT_EQ(l.pip->pi_origterm, c.want_terms);
+    }
+    EXPECT_EQ(l.pip->pi_wac, c.ignore_cfmax ? 0.0 : 5.0);
+    EXPECT_EQ(l.deal.coll.collat_skipped, c.skipped ? 1 : 0);
+  }
+}
+
+// Two whole-tranche lines of one group read from an update file: a deal parsed alone keeps
+// both without a face; skipped lines give the group's balance to the first and none to the
+// second.
+TEST(UnderlyingCollatLine, GroupBalanceGoesToTheFirstPlaceholder) {
+  struct Case {
+    const char *why;
+    int32_t depth;
+    double first_face, second_face, second_factor;
+  };
+  const Case cases[] = {{"parsed alone", 1, 1e-21, 1e-21, 1.0},
+                        {"skipped by a partial update", 0, 2500.0, 0.0, 0.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Line l;
+    group *g = cm_setup_group(&l.deal, 1);
+    g->gp_wavg_pip = cm_new_pip(&l.deal);
+    g->gp_wavg_pip->pi_origbal = 5000.0;
+    g->gp_wavg_pip->pi_factor = 0.5;
+    l.deal.parse_status = CMO_PARSE_UPDATE_FILE;
+    l.deal.topdeal_only = c.depth;
+    l.deal.hdr.cdu.partial = 1;
+    l.deal.hdr.cdu.n_partial_groups = c.depth ? 0 : 1;
+    l.deal.hdr.cdu.partial_groups[0] = 2;
+    pool *second = cm_new_pip(&l.deal);
+    std::strcpy(second->pi_pnum, "CHILD");
+    std::strcpy(second->pi_pooltype, "B");
+    second->pi_groupno = 1;
+    for (pool *p : {l.pip, second}) {
+      p->pi_origbal = -1.0;
+      EXPECT_EQ(l.land([&] { process_underlying_cmo(&l.deal, p, 0); }), 0) << l.msg();
+    }
+    EXPECT_DOUBLE_EQ(l.pip->pi_origbal, c.first_face);
+    EXPECT_DOUBLE_EQ(second->pi_origbal, c.second_face);
+    EXPECT_DOUBLE_EQ(second->pi_factor, c.second_factor);
+    EXPECT_DOUBLE_EQ(second->pi_curbal, c.second_face);
+    cm_free_pip(&l.deal, second);
+  }
+}
+
+struct OfferCase {
+  const char *why;
+  int32_t depth;     // topdeal_only
+  bool mega;         // the line carries FULL, MEGA or GIANT
+  int32_t flag;      // the callback's answer
+  size_t offers;     // times the callback was called
+  bool referenced;   // the line joins the child references
+  bool not_parsed;   // the pool carries the taken-over mark
+  int32_t terms;     // the placeholder's terms (0: not filled)
+};
+
+const OfferCase kOffers[] = {
+    {"taken over: a placeholder without the child", 0, false, OCMOOVRDPS_TAKE_OVER_ALWAYS, 1,
+     false, true, 0},
+    {"declined: the child is parsed", 0, false, OCMOOVRDPS_USE_PARSE, 1, true, false, 0},
+    {"a mega line is never offered", 0, true, OCMOOVRDPS_TAKE_OVER_ALWAYS, 0, true, false, 0},
+    {"a deal parsed alone offers its placeholders", 1, false, OCMOOVRDPS_TAKE_OVER_ALWAYS, 1,
+     false, false, 1},
+};
+
+TEST(UnderlyingCollatLine, OfferedToTheParseCallback) {
+  for (const OfferCase &c : kOffers) {
+    SCOPED_TRACE(c.why);
+    Line l; // group 1 is made by the line itself
+    OverrideScript script;
+    script.flag = c.flag;
+    OverrideScriptScope scope(&l.deal, script);
+    l.deal.topdeal_only = c.depth;
+    l.pip->pi_mega = c.mega ? 1 : 0;
+    EXPECT_EQ(l.land([&] { process_underlying_cmo(&l.deal, l.pip, 0); }), 0) << l.msg();
+    EXPECT_EQ(script.seen.size(), c.offers);
+    EXPECT_EQ(l.deal.coll.dealrefs.size(), c.referenced ? 1u : 0u);
+    EXPECT_EQ(l.pip->pi_cmop_override, c.referenced ? 0 : 1);
+    EXPECT_EQ(cm_pool_taken_over_by_parse_fcn(&l.deal, l.pip), c.not_parsed);
+    EXPECT_EQ(l.pip->pi_remterm, c.terms);
+  }
 }
 
 struct ClockCase {

@@ -11,6 +11,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "parser/children/override_asset_fixture.h"
 #include "parser/collateral/collat_fixture.h"
 #include "parser/collateral/paiddown_removal.h"
 
@@ -110,51 +111,46 @@ TEST(PaiddownRemoval, BalanceRuleWithoutOriginalBalance) {
 }
 
 // A re-REMIC representative line is offered to the override-asset callback under the names its
-// asset information saved; the callback's protocol is not built yet, so the offer raises its
-// seam, and when that error is taken the line's own names come back. A mega pool is never
-// offered, nor a line without saved names in a deal whose callback takes no regular assets.
+// asset information saved. Declined, the line's own names come back; taken over, it keeps the
+// saved names, gets the skip mark and loses its ARM record. A mega pool is never offered, nor a
+// line without saved names in a deal whose callback takes no regular assets.
 TEST(ReremicReplines, OfferedUnderTheSavedNames) {
-  struct SeenNames {
-    std::vector<std::string> seen; // pool name and tranche at each offer
-    static int take(cmop deal, void *arg, int32_t code, const char *message, int32_t, int32_t) {
-      if (code != 0 || !std::strstr(message, "cm_call_override_asset_parse_fcn is not supported yet"))
-        return 0;
-      auto *names = static_cast<SeenNames *>(arg);
-      for (pool *p = deal->run.pools; p; p = p->pi_next)
-        if (p->pi_internalp && cm_pi_internal_is_private(p))
-          names->seen.push_back(std::string(p->pi_pnum) + "/" + p->pi_pooltype);
-      return 1;
-    }
+  struct Case {
+    const char *why;
+    int32_t flag;
+    const char *pnum, *tranche;
+    uint8_t skip_mark;
   };
-  CollatDeal d;
-  cm_setup_group(&d.deal, 0);
-  cmo_altu_settings altu;
-  altu.altu_override_asset_parse_fcn = reinterpret_cast<ocmo_callback_fcn>(&SeenNames::take);
-  d.deal.altu = &altu;
-  d.deal.coll.replines = 1;
-  pool *rep = d.add_pool(0, 1, 100, "OWN");
-  std::snprintf(rep->pi_pooltype, sizeof rep->pi_pooltype, "%s", "OWN_TR");
-  pi_asset_info *ai = cm_pi_private_internal(&d.deal, rep)->pint_asset_info =
-      cmo_alloc_record<pi_asset_info>(&d.deal);
-  ai->ai_saved_pnum = cmo_copy_text(&d.deal, "SAVED");
-  ai->ai_saved_tranche = cmo_copy_text(&d.deal, "SAVED_TR");
-  pool *mega = d.add_pool(0, 1, 100, "MEGA");
-  mega->pi_mega = 1;
-  d.add_pool(0, 1, 100, "PLAIN")->pi_category = 5;
-  SeenNames names;
-  cmo_errtrap_fcn saved_fcn = d.deal.errtrap;
-  void *saved_arg = d.deal.errtrap_arg;
-  d.deal.errtrap = &SeenNames::take;
-  d.deal.errtrap_arg = &names;
-  EXPECT_TRUE(cm_wants_reremic_replines(&d.deal));
-  d.land([&] { cm_convert_reremic_replines(&d.deal); });
-  d.deal.errtrap = saved_fcn;
-  d.deal.errtrap_arg = saved_arg;
-  d.deal.altu = nullptr;
-  EXPECT_EQ(names.seen, (std::vector<std::string>{"SAVED/SAVED_TR"}));
-  EXPECT_STREQ(rep->pi_pnum, "OWN");
-  EXPECT_STREQ(rep->pi_pooltype, "OWN_TR");
-  EXPECT_EQ(rep->pi_cmop_override, 0);
+  const Case cases[] = {{"declined", OCMOOVRDPS_USE_PARSE, "OWN", "OWN_TR", 0},
+                        {"taken over", OCMOOVRDPS_TAKE_OVER_ALWAYS, "SAVED", "SAVED_TR", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    CollatDeal d;
+    cm_setup_group(&d.deal, 0);
+    OverrideScript script;
+    script.flag = c.flag;
+    OverrideScriptScope scope(&d.deal, script);
+    d.deal.coll.replines = 1;
+    pool *rep = d.add_pool(0, 1, 100, "OWN");
+    std::snprintf(rep->pi_pooltype, sizeof rep->pi_pooltype, "%s", "OWN_TR");
+    pi_asset_info *ai = cm_pi_private_internal(&d.deal, rep)->pint_asset_info =
+        cmo_alloc_record<pi_asset_info>(&d.deal);
+    ai->ai_saved_pnum = cmo_copy_text(&d.deal, "SAVED");
+    ai->ai_saved_tranche = cmo_copy_text(&d.deal, "SAVED_TR");
+    rep->pi_armp = cmo_alloc_record<pi_arm>(&d.deal);
+    pool *mega = d.add_pool(0, 1, 100, "MEGA");
+    mega->pi_mega = 1;
+    d.add_pool(0, 1, 100, "PLAIN")->pi_category = 5;
+    EXPECT_TRUE(cm_wants_reremic_replines(&d.deal));
+    EXPECT_EQ(d.land([&] { cm_convert_reremic_replines(&d.deal); }), 0) << d.msg();
+    ASSERT_EQ(script.seen.size(), 1u);
+    EXPECT_EQ(script.seen[0].pnum + "/" + script.seen[0].tranche, "SAVED/SAVED_TR");
+    EXPECT_EQ(script.seen[0].kind, 2) << "a loan with loan-level data";
+    EXPECT_STREQ(rep->pi_pnum, c.pnum);
+    EXPECT_STREQ(rep->pi_pooltype, c.tranche);
+    EXPECT_EQ(rep->pi_cmop_override, c.skip_mark);
+    EXPECT_EQ(rep->pi_armp == nullptr, c.skip_mark == 1);
+  }
 }
 
 } // namespace
