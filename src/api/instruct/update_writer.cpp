@@ -93,26 +93,34 @@ trp tranche_of(cmop deal, const std::string &name) {
   return cmo_trancheno_p(deal, trno);
 }
 
-void misc_count(cmop deal, const char *field, int32_t n, int32_t most) {
-  if (n >= 0 && n <= most) return;
+// True when the count is in range; else raises the refusal and returns false, for an error trap
+// or a caller's message function may take it and return here.
+bool misc_count(cmop deal, const char *field, int32_t n, int32_t most) {
+  if (n >= 0 && n <= most) return true;
   char msg[400];
   std::snprintf(msg, sizeof msg, CMO_MSG_INSTRUCT_BAD_MISC, deal->deal_name.c_str(), field, n, most);
   cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+  return false;
 }
 
 // The misc record's counts within its arrays, its names within their fields. More named values
 // than the record holds are cut to its capacity, and the cut count is written back.
-void check_misc(cmop deal, INSTRUCT_MISC_INFO &m) {
+// False when a count or a name is refused: the record is then not written.
+bool check_misc(cmop deal, INSTRUCT_MISC_INFO &m) {
   if (m.imisc_n_values > INSTRUCT_MAX_MISC_VALUES) m.imisc_n_values = INSTRUCT_MAX_MISC_VALUES;
-  misc_count(deal, "imisc_n_values", m.imisc_n_values, INSTRUCT_MAX_MISC_VALUES);
-  misc_count(deal, "imisc_n_index_triggers", m.imisc_n_index_triggers, INSTRUCT_MAX_INDEX_TRIGGERS);
-  misc_count(deal, "imisc_n_scheds", m.imisc_n_scheds, INSTRUCT_MAX_SCHEDS);
+  if (!misc_count(deal, "imisc_n_values", m.imisc_n_values, INSTRUCT_MAX_MISC_VALUES) ||
+      !misc_count(deal, "imisc_n_index_triggers", m.imisc_n_index_triggers,
+                  INSTRUCT_MAX_INDEX_TRIGGERS) ||
+      !misc_count(deal, "imisc_n_scheds", m.imisc_n_scheds, INSTRUCT_MAX_SCHEDS))
+    return false;
   for (int32_t i = 0; i < m.imisc_n_values; ++i) {
     if (strnlen(m.imisc_names[i], sizeof m.imisc_names[i]) < sizeof m.imisc_names[i]) continue;
     char msg[400];
     std::snprintf(msg, sizeof msg, CMO_MSG_INSTRUCT_LONG_MISC_NAME, deal->deal_name.c_str(), i + 1);
     cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
+    return false;
   }
+  return true;
 }
 
 // Every check of the chain, in chain order: the tranche of each name, the row kind of
@@ -326,7 +334,7 @@ void cm_wrmem_cdu_body(cmop deal) {
   if (!chain.get())
     return fatal2(deal, CMO_MSG_INSTRUCT_TRBLKU_NULL, deal->deal_name.c_str(), "");
   check_updates(deal, chain.get());
-  if (chain.get()->itru_miscp) check_misc(deal, *chain.get()->itru_miscp);
+  if (chain.get()->itru_miscp && !check_misc(deal, *chain.get()->itru_miscp)) return;
   std::string text;
   cm_write_cdu_heading(deal->deal_name.c_str(), cdu_date, text);
   write_rows(deal, chain.get(), text);

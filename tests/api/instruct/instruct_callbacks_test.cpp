@@ -456,6 +456,34 @@ TEST(InstructCallbacks, TrancheUpdateMiscLimits) {
   }
 }
 
+// A refused misc record under an error trap that takes the error: the refusal is raised once and
+// nothing is written, since a negative count would otherwise be written as a range.
+TEST(InstructCallbacks, TakenMiscRefusalWritesNothing) {
+  struct Taker {
+    static int take(cmop, void *arg, int32_t, const char *message, int32_t, int32_t) {
+      static_cast<std::vector<std::string> *>(arg)->push_back(message ? message : "");
+      return 1;
+    }
+  };
+  InstructDeal d;
+  ASSERT_NE(d.h, nullptr);
+  d.deal()->clock.cdu_date = 20240301;
+  g_feed.updates = update_with_blocks("A", 0, 1);
+  auto *misc = instruct_new<INSTRUCT_MISC_INFO>();
+  misc->imisc_n_values = -1;
+  g_feed.updates->itru_miscp = misc;
+  std::vector<std::string> taken;
+  d.deal()->errtrap = &Taker::take;
+  d.deal()->errtrap_arg = &taken;
+  const std::string msg = d.error_of([&] { cm_wrmem_cdu_body(d.deal()); });
+  d.deal()->errtrap = nullptr;
+  d.deal()->errtrap_arg = nullptr;
+  EXPECT_EQ(msg, "");
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_TRUE(has(taken[0], "imisc_n_values -1 outside 0 to 500")) << taken[0];
+  EXPECT_EQ(d.deal()->rec_qbuff, nullptr);
+}
+
 // The miscellaneous variables of the tranche updates, read back as the month's update file of
 // INSTRCRED. The first amount is the TOTAL account, which every deal reads; the deal line's
 // other amounts and the variables' values are read by the wide categories only (for the others
