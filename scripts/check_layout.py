@@ -128,7 +128,9 @@ EXCEPTIONS = {
     ('deal/record/teardown.cpp', 'symbols/scripts/payrule_script.h'):
         "a deal's PAYRULE scripts are released with its rule blocks, which hold them",
     ('symbols/scripts/payrule_exec.cpp', 'payment/actions/pay_block.h'):
-        "an xxPAY statement pays each target by the single-block pay action",
+        "an xxPAY statement pays each block target by the single-block pay action",
+    ('symbols/scripts/payrule_exec.cpp', 'payment/classes/class_payments.h'):
+        "an xxPAY statement pays each class target by the class pay action",
     ('symbols/scripts/payrule_exec.cpp', 'payment/classes/class_allocations.h'):
         "DISTRIB_FROM_COLLECTION_TO_CLASSES tips the collection account into the classes",
     ('symbols/scripts/payrule_exec.cpp', 'payment/rules/debugger_seams.h'):

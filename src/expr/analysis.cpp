@@ -3,6 +3,7 @@
 // it of the linear form a * X + b * Y (is_linear_axb_expr).
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "expr/expr_handle.h"
 #include "expr/expr_messages.h"
@@ -74,11 +75,15 @@ void set_variable(linear_form &f, const tkn *v) {
   }
 }
 
-// c * V with c a number and V a symbol or call.
+// c * V or V * c, with c a number and V a symbol or call. Both orders count: the optimiser
+// moves a product's constant to the right ('0 * A' becomes 'A * 0'), so a formula written
+// c * V reaches the analysis as V * c once its expression is optimised.
 bool product_term(linear_form &f, const tkn *n) {
-  if (!n->left || n->left->tkn_id != 'N' || !is_term(n->right)) return false;
-  f.a = n->left->value;
-  set_variable(f, n->right);
+  const tkn *c = n->left, *v = n->right;
+  if (c && c->tkn_id != 'N') std::swap(c, v);
+  if (!c || c->tkn_id != 'N' || !is_term(v)) return false;
+  f.a = c->value;
+  set_variable(f, v);
   return true;
 }
 

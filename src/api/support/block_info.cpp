@@ -13,12 +13,14 @@
 #include "clock/tranche_dates.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
+#include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/record/index_registry.h"
 #include "deal/threads/thread_access.h"
+#include "symbols/functions/linear_coupon.h"
 
 namespace {
 
@@ -381,6 +383,31 @@ void fill_payblock_xrs_info(cmop deal, blkp block, blockinfo *info) {
   info->bi_nxrs = filled;
 }
 
+namespace {
+
+// A floating coupon formula a × (a group's collateral net rate) + b is reported as that rate's
+// index code, multiplier a and margin b. At the LIGHT check level the group of the formula is
+// compared with the block's: that check needs the deal's paid-down mark and the message
+// suppression around it, which are not built, so a formula naming a group outside the block's
+// stops there instead of passing unchecked.
+void fill_linear_netrate(cmop deal, blkp block, blockinfo *info) {
+  int32_t g = -1;
+  double a = 0.0, b = 0.0;
+  if (!cm_is_linear_coll_netrate_expr(deal, block->blk_cur_stage->stage_formula, &g, &a, &b))
+    return;
+  if (cm_errchk_applies(deal, CMO_ERRCHK_LIGHT) && g >= 0 && block->blk_groupno > 0 &&
+      !cm_group_is_in_groupX(deal, g, block->blk_groupno, 0)) {
+    cm_not_supported(deal, "The LIGHT check of a linear collateral-rate coupon's group against",
+                     "its block's group");
+    return;
+  }
+  info->bi_index = OCMO_BLOCKINFO_LINEAR_COLLAT_INDEX;
+  info->bi_margin = b;
+  info->bi_multiplier = a;
+}
+
+} // namespace
+
 void cmo_payblock_to_blockinfo(cmop deal, blkp block, int32_t linear, int32_t current,
                                blockinfo *info) {
   stagep in_force = block->blk_cur_stage;
@@ -395,8 +422,7 @@ void cmo_payblock_to_blockinfo(cmop deal, blkp block, int32_t linear, int32_t cu
   fill_coupon_terms(deal, block, info);
   fill_notional(deal, block, info);
   if (linear && info->bi_is_floater && block->blk_cur_stage->stage_formula)
-    cm_not_supported(deal, "Linear collateral-rate coupon of a block",
-                     "cmo_payblock_to_blockinfo");
+    fill_linear_netrate(deal, block, info);
   fill_caps_floors(*block, *block->blk_cur_stage, info);
   fill_clock_and_groups(deal, block, info);
   cm_businessdayp_to_blockinfo(deal, block_busday(*block, *block->blk_cur_stage), info);

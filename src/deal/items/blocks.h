@@ -436,6 +436,9 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   double blk_lagged_bal = 0.0;     // balance one factor lag back
   double blk_auw_grp_latest = 0.0; // group-directed unrealized writedown as of the latest update
                                    // (the block's own is blk_auw)
+  // How many INTEREST or MORE_INTEREST rules name the block among their arguments (the rule
+  // checks count them, stopping at 255): more than one means a rule pays it more interest.
+  uint8_t blk_explicit_int_rules = 0;
 };
 using blkp = block *;
 

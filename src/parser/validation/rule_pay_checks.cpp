@@ -1,6 +1,7 @@
 #include "parser/validation/rule_pay_checks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,42 @@ void mark_classes(cmop deal, const prp *r) {
         if (const classp k = cmo_classno_p(deal, a->pra_code)) k->class_named_by_rule = 1;
 }
 
+// The rule-paid interest level only rises: 1 a PREPAYPENALTY rule pays the block, 2 an
+// interest rule does.
+void raise_rule_paid_int(blkp b, uint8_t level) {
+  if (b->blk_rule_paid_int < level) b->blk_rule_paid_int = level;
+}
+
+// INTEREST and MORE_INTEREST rules (not CLASS, COUPON or SERVFEE) raise the level of every block
+// they name to 2 and count, once a rule, the interest rules that name the block.
+void mark_interest(pay_state &s, const prp *r) {
+  const bool interest = r->pr_paywhat == CMO_PW_INTEREST || r->pr_paywhat == kPwMoreInterest;
+  if (!interest || r->pr_class || r->pr_subtype == CMO_PAY_COUPON ||
+      r->pr_subtype == CMO_PAY_SERVFEE)
+    return;
+  std::vector<blkp> named;
+  for_blocks(s.deal, r, 0, r->pr_nsegs, false, [&](blkp b, const prap *) {
+    raise_rule_paid_int(b, 2);
+    if (std::find(named.begin(), named.end(), b) == named.end()) named.push_back(b);
+  });
+  for (blkp b : named)
+    if (b->blk_explicit_int_rules < UINT8_MAX) ++b->blk_explicit_int_rules;
+}
+
+// A PREPAYPENALTY rule without CLASS: every argument of its first segment is a block, whose
+// level rises to 1.
+void mark_prepaypenalty(pay_state &s, const prp *r) {
+  if (r->pr_paywhat != CMO_PW_PREPAYPENALTY || r->pr_class || r->pr_nsegs < 1) return;
+  if (r->pr_subtype == kPaySameas) {
+    for_blocks(s.deal, r, 0, 1, false, [](blkp b, const prap *) { raise_rule_paid_int(b, 1); });
+    return;
+  }
+  for (const prap *a = r->pr_segs[0]; a; a = a->pra_next) {
+    if (is_block(s.deal, a->pra_code)) raise_rule_paid_int(cmo_blockno_p(s.deal, a->pra_code), 1);
+    else cm_block_errdieno(s.deal, a->pra_code);
+  }
+}
+
 void check_pay_rule(pay_state &s, prp *r) {
   cmop deal = s.deal;
   const prap *first = r->pr_nsegs > 0 ? r->pr_segs[0] : nullptr;
@@ -460,8 +497,10 @@ void check_pay_rule(pay_state &s, prp *r) {
   if ((r->pr_paywhat == CMO_PW_INTEREST || r->pr_paywhat == kPwMoreInterest) && !r->pr_class &&
       r->pr_subtype == CMO_PAY_SERVFEE)
     check_servfee(deal, r);
+  mark_interest(s, r);
   mark_principal(s, r);
   if (r->pr_paywhat == CMO_PW_PREPAYPENALTY && r->pr_class) fail(deal, kSerious, CMO_MSG_CLASS_YM);
+  mark_prepaypenalty(s, r);
   mark_writedowns_and_caps(s, r);
   check_by_kind(s, r);
   mark_classes(deal, r);

@@ -47,7 +47,8 @@ extern const char CMO_MSG_WRITEDOWN_COMMA[];         // "\"pay WRITEDOWN PRO_RAT
 
 // The PAY records of the block, in order: first the EXCHANGE checks, then per record the graded
 // checks and the marks of what it pays (principal-paid marks and paydown tolerances of the
-// blocks, the class rule marks, the walk's coupon-cap and writeup marks). The deal's current
+// blocks, their rule-paid interest levels and counts of interest rules, the class rule marks,
+// the walk's coupon-cap and writeup marks). The deal's current
 // record number is 0 afterwards.
 void validate_pay_rules(cmop deal, payrule *block, cmo_rule_walk &walk);
 

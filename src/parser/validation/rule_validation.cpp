@@ -307,7 +307,12 @@ void alter_enforce_conc_rules(cmop deal, payrule *block) {
 }
 
 void cm_validate_rules(cmop deal, int32_t) {
-  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) b->blk_princ_paid_by_rules = 0;
+  // The marks that the PAY checks rebuild from the rules start clear (the count of interest
+  // rules would otherwise grow with each validation of the same deal).
+  for (blkp b = deal->items.cmo_blkp_list; b; b = b->blk_next) {
+    b->blk_princ_paid_by_rules = 0;
+    b->blk_explicit_int_rules = 0;
+  }
   deal->cmo_no_payrules = deal->items.rules.main ? 0 : 1;
   if (deal->cmo_no_payrules) return;
   cmo_rule_walk walk;

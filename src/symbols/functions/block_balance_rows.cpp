@@ -41,23 +41,33 @@ double block_bbal(blk_call &call, blkp b) {
   return b->blk_curbal;
 }
 
-double orig_bbal(blk_call &call, int32_t a) {
+// Whether a class argument must have its member list.
+enum class blk_members : bool { any, needed };
+
+// The rows of one class-or-block shape: the class's own figure for a class argument (a class
+// number negated), the block's own for a block; 0 after a failed lookup.
+template <typename C, typename B>
+double class_or_block(blk_call &call, int32_t a, blk_members members, C of_class, B of_block) {
   if (a < 0) {
-    classp c = blk_full_class_arg(call.deal, call.row, a);
-    return c ? c->class_origbal : 0.0;
+    classp c = members == blk_members::needed ? blk_full_class_arg(call.deal, call.row, a)
+                                              : blk_class_arg(call.deal, a);
+    return c ? of_class(c) : 0.0;
   }
   blkp b = blk_block_arg(call.deal, a);
-  return b ? b->blk_origbal : 0.0;
+  return b ? of_block(b) : 0.0;
+}
+
+double orig_bbal(blk_call &call, int32_t a) {
+  return class_or_block(
+      call, a, blk_members::needed, [](const cmo_class *c) { return c->class_origbal; },
+      [](const block *b) { return b->blk_origbal; });
 }
 
 double bbal(blk_call &call, int32_t a) {
-  if (a < 0) {
-    blk_raise_mark(call.deal->items.blk_value_flag); // a class balance
-    classp c = blk_full_class_arg(call.deal, call.row, a);
-    return c ? c->class_curbal : 0.0;
-  }
-  blkp b = blk_block_arg(call.deal, a);
-  return b ? block_bbal(call, b) : 0.0;
+  if (a < 0) blk_raise_mark(call.deal->items.blk_value_flag); // a class balance
+  return class_or_block(
+      call, a, blk_members::needed, [](const cmo_class *c) { return c->class_curbal; },
+      [&call](blkp b) { return block_bbal(call, b); });
 }
 
 // A class pays its interest shortfalls in kind when it earns interest on them AS_BALANCE.
@@ -90,21 +100,19 @@ bool block_not_supported(const block *b) {
 }
 
 double supported_bbal(blk_call &call, int32_t a) {
-  if (a < 0) {
-    classp c = blk_class_arg(call.deal, a);
-    return c ? c->class_support_curbal : 0.0;
-  }
-  blkp b = blk_block_arg(call.deal, a);
-  return b && !block_not_supported(b) ? blk_row_alone(call.deal, kBlkBbalNopik, a) : 0.0;
+  return class_or_block(
+      call, a, blk_members::any, [](const cmo_class *c) { return c->class_support_curbal; },
+      [&](const block *b) {
+        return block_not_supported(b) ? 0.0 : blk_row_alone(call.deal, kBlkBbalNopik, a);
+      });
 }
 
 double orig_supported_bbal(blk_call &call, int32_t a) {
-  if (a < 0) {
-    classp c = blk_class_arg(call.deal, a);
-    return c ? c->class_support_origbal : 0.0;
-  }
-  blkp b = blk_block_arg(call.deal, a);
-  return b && !block_not_supported(b) ? blk_row_alone(call.deal, kBlkOrigBbal, a) : 0.0;
+  return class_or_block(
+      call, a, blk_members::any, [](const cmo_class *c) { return c->class_support_origbal; },
+      [&](const block *b) {
+        return block_not_supported(b) ? 0.0 : blk_row_alone(call.deal, kBlkOrigBbal, a);
+      });
 }
 
 // 100 times the part over the whole, 0 when the whole is not above 0.01.
@@ -185,10 +193,16 @@ double pda(blk_call &call, int32_t a) {
   return c ? std::min(c->class_alloc_princ, c->class_account) : 0.0;
 }
 
-// OPTIMAL_PRINCPMT: the principal allocated to the class for the period, whatever its cash.
+// OPTIMAL_PRINCPMT: the class's optimal principal payment, a figure of its own beside the
+// principal distribution amount. The class record's entitlement (`class_alloc_princ_sum`, which
+// the bond records post as OPTIMALPRINCIPAL) is the one the allocations keep, but nothing starts
+// it afresh each period, so it would give the run's total: the row stops until it does.
 double optimal_princpmt(blk_call &call, int32_t a) {
   classp c = cmsymbl_class_chk(call.deal, call.row, a);
-  return c ? c->class_alloc_princ : 0.0;
+  if (c)
+    cm_not_supported(call.deal, "OPTIMAL_PRINCPMT: the optimal principal payment of class",
+                     cm_longname(&c->class_name));
+  return 0.0;
 }
 
 double cash_account(blk_call &call, int32_t a) {
@@ -206,24 +220,22 @@ double excess_sub_amt(blk_call &call, int32_t a) {
 
 double blockno(blk_call &, int32_t a) { return a; }
 
+// NOTIONAL_BBAL: a class whose rules keep its notional balance reads that, others their
+// current balance; a block its current balance.
 double notional_bbal(blk_call &call, int32_t a) {
-  if (a < 0) {
-    classp c = blk_class_arg(call.deal, a);
-    if (!c) return 0.0;
-    return c->class_notional_kind == kRulesNotionalClass ? c->class_notional_bal
-                                                          : c->class_curbal;
-  }
-  blkp b = blk_block_arg(call.deal, a);
-  return b ? b->blk_curbal : 0.0;
+  return class_or_block(
+      call, a, blk_members::any,
+      [](const cmo_class *c) {
+        return c->class_notional_kind == kRulesNotionalClass ? c->class_notional_bal
+                                                              : c->class_curbal;
+      },
+      [](const block *b) { return b->blk_curbal; });
 }
 
 double prev_bbal(blk_call &call, int32_t a) {
-  if (a < 0) {
-    classp c = blk_full_class_arg(call.deal, call.row, a);
-    return c ? c->class_begbal : 0.0;
-  }
-  blkp b = blk_block_arg(call.deal, a);
-  return b ? b->blk_begbal : 0.0;
+  return class_or_block(
+      call, a, blk_members::needed, [](const cmo_class *c) { return c->class_begbal; },
+      [](const block *b) { return b->blk_begbal; });
 }
 
 } // namespace

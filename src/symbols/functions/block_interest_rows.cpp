@@ -238,15 +238,14 @@ double indexval(blk_call &call, int32_t a) {
   return cm_get_index_val2(deal, index, nullptr, nullptr, b, 0);
 }
 
-// HAS_EXPLICIT_MORE_INT_PAYRULE: 1 once a block's count of explicit interest rules exceeds 1.
-// The payment-rule checks do not count a block's explicit interest rules yet, and the
-// rule-paid interest level is another figure: the row stops rather than answer 0 for every deal.
+// HAS_EXPLICIT_MORE_INT_PAYRULE: 1 once a block named by more than one interest rule is met
+// (the rule checks count them); the blocks after it are still looked up, and a block with one
+// rule or none leaves the result as it is.
 double has_explicit_more_int_payrule(blk_call &call, int32_t a) {
   blkp b = blk_block_arg(call.deal, a);
-  if (!b) return 0.0;
-  cm_not_supported(call.deal, "HAS_EXPLICIT_MORE_INT_PAYRULE: the explicit interest-rule count of block",
-                   std::to_string(b->blk_no).c_str());
-  return 0.0;
+  if (!b || b->blk_explicit_int_rules <= 1 || call.flagged) return 0.0;
+  call.flagged = true;
+  return 1.0;
 }
 
 double prepaypenalty_pmt(blk_call &call, int32_t a) {

@@ -23,6 +23,7 @@ struct blk_call {
   double avg_num = 0.0;  // AVG_COUPON and AVG_MARGIN: weighted sum
   double avg_den = 0.0;  // and its weight
   bool stop = false;     // the row's value is the call's value; later arguments are not read
+  bool flagged = false;  // HAS_EXPLICIT_MORE_INT_PAYRULE: a block already gave the 1
 };
 
 // How a row's value enters the call's result.

@@ -234,10 +234,11 @@ void write_call_text(void *cbarg, const char *name, int32_t nargs) {
 double symbol_value(cmop deal, int32_t symno, int32_t lag) {
   switch (symno) {
   case CMO_SYM_COLLECTION:
-    // A formula that reads the period's collection depends on the period's payments.
-    if (deal->items.dyn_value_flag < 1) deal->items.dyn_value_flag = 1;
+    cm_raise_payment_mark(deal);
     return cm_deal_collection(deal);
-  case CMO_SYM_CURMONTH: return deal->curper - lag > 0 ? deal->curper - lag : 0;
+  case CMO_SYM_CURMONTH:
+    cm_raise_payment_mark(deal);
+    return deal->curper - lag > 0 ? deal->curper - lag : 0;
   case CMO_SYM_SHIFT_PCT: return cm_shiftint_frac(deal, 0);
   case CMO_SYM_SHIFTR_PCT: return cm_shiftint_reduce_pct_sched_val(deal, 0);
   case CMO_SYM_COLLATPER: return deal->clock.run_per;

@@ -52,6 +52,13 @@ enum : int32_t {
   CMO_SYM_SHIFTR_PCT = 40,
   CMO_SYM_COLLATPER = 75,
 };
+// Raises the deal's payment mark to at least 1: the formula being evaluated reads a value of the
+// period's payments, which a coupon formula's dependence tracking asks afterwards (a 2 left by
+// the coupon evaluator stays).
+inline void cm_raise_payment_mark(cmop deal) {
+  if (deal->items.dyn_value_flag < 1) deal->items.dyn_value_flag = 1;
+}
+
 // Position of COLL in the general family, and the COLL item whose folding is allowed.
 constexpr int32_t CMO_FCN_EXP_COLL = 2;
 constexpr int32_t CMO_COLL_FACTOR_PAYDATE = 30;

@@ -17,6 +17,7 @@
 #include "parser/front/expr_eval.h"
 #include "parser/front/front_state.h"
 #include "symbols/functions/collat_definevar.h"
+#include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_DEFINEVAR_INF_LOOP[] = "CMOSYMBL: DEFINEVAR (%s) inf loop";
 const char CMO_MSG_DEFINEVAR_BAD_TYPE[] = "CMOSYMBL: Bad DEFINEVAR type, %d";
@@ -162,8 +163,7 @@ void dynamic(const evaluation &ev) {
   definevar *dv = ev.dv;
   // The formula being evaluated reads a performance-driven value: a coupon formula's dependence
   // tracking reads the mark (a mark already raised to 2 stays).
-  cmo_items &items = ev.deal->items;
-  if (!ev.bo() && !items.dyn_value_flag) items.dyn_value_flag = 1;
+  if (!ev.bo()) cm_raise_payment_mark(ev.deal);
   if (dv->in_eval) {
     // The formula reached its own variable. With the error skipped or muted the inner
     // reference keeps the stored value: evaluating again would recurse without bound.

@@ -310,7 +310,9 @@ cmo_class *class_arg(const cm_fcn_exp_call &c) {
 }
 
 // CLASS_FORECAST(class, cash-flow type, function type, rounding): no Treasury rate, no spread.
+// A class forecast depends on the period's payments.
 double class_forecast_member(const cm_fcn_exp_call &c) {
+  cm_raise_payment_mark(c.caller);
   cmo_class *cls = class_arg(c);
   if (!cls) return 0.0;
   return cmo_class_forecast_calc(c.deal, cls, static_cast<int32_t>(c.args[1]),
@@ -323,6 +325,7 @@ double class_forecast_member(const cm_fcn_exp_call &c) {
 // at parse time. PV_CLASS_GENERIC values every period, the other two only periods with a
 // collateral prepayment penalty.
 double pv_class_member(const cm_fcn_exp_call &c) {
+  cm_raise_payment_mark(c.caller);
   cmo_class *cls = class_arg(c);
   if (!cls) return 0.0;
   const double written = c.args[4];

@@ -7,11 +7,11 @@
 
 #include "clock/deal_clock.h"
 #include "deal/errors/errdie.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/pay_whats.h"
 #include "payment/actions/accrual_pay.h"
 #include "payment/actions/pay_block.h"
 #include "payment/classes/class_allocations.h"
+#include "payment/classes/class_payments.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_interpreter.h"
 #include "payment/support/class_tree_refresh.h"
@@ -127,15 +127,19 @@ void cm_exec_payrule_classic(cmop deal, scrhdlp h, scriptnodep node, payrule_scr
   if (traced(h)) trace(deal, "---- Exit from %s payrule section\n", keyword);
 }
 
+// Each target is paid up to its current balance by the pay action of its record's kind: a block
+// by the single-block action, a class by the class action (the block action would read the
+// class record as a block's).
 void cm_exec_payrule_pay(cmop deal, scrhdlp, scriptnodep, payrule_script_info *info) {
-  // A class is no block: what paying one is to do is not settled.
-  if (info->target_kind == CM_PAYRULE_TARGET_CLASS && !info->target_groups.empty()) {
-    cm_not_supported(deal, "xxPAY of a", "CLASS target");
-    return;
-  }
   const int32_t paywhat = pay_action_paywhat(info->paywhat);
+  const bool classes = info->target_kind == CM_PAYRULE_TARGET_CLASS;
   for (payrule_target *group : info->target_groups)
     for (payrule_target *t = group; t; t = t->next) {
+      if (classes) {
+        auto *c = static_cast<classp>(t->entity);
+        pay_one_class(deal, nullptr, c, c->class_balance, paywhat);
+        continue;
+      }
       auto *block = static_cast<blkp>(t->entity);
       pay_one_block_prap(deal, nullptr, nullptr, block, block->blk_curbal, paywhat);
     }

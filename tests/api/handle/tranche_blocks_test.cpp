@@ -14,6 +14,7 @@
 #include "clock/tranche_dates.h"
 #include "deal/items/lookups.h"
 #include "deal/record/index_registry.h"
+#include "parser/front/expr_prepare.h"
 
 namespace {
 
@@ -246,4 +247,41 @@ TEST(TrancheBlocks, EachCallReplacesTheHandlesList) {
   EXPECT_EQ(d.blocks(4), nullptr);
   EXPECT_EQ(d.last_error(), "OCMO_TRANCHE_BLOCKS:  bad tranche#");
   ASSERT_NE(d.blocks(3), nullptr) << "a list left for ocmo_free to release";
+}
+
+// With the linear-formula switch, a floater whose coupon formula is a × COLL_NETRATE + b reports
+// the collateral-rate index code, a and b; without the switch, or for a formula of another shape,
+// the stage's index terms stand.
+TEST(TrancheBlocks, LinearCollateralRateCoupon) {
+  Floater d;
+  ASSERT_NE(d.h, nullptr);
+  cmop deal = d.deal();
+  stage &s = *d.block(2)->blk_cur_stage;
+  blockinfo *head = nullptr;
+  // The stage's index terms, as a record without a formula reports them.
+  ASSERT_EQ(cmo_make_tranche_block_list(deal, 2, 1, 1, &head, 0), 1);
+  const int32_t index = head->bi_index;
+  const double multiplier = head->bi_multiplier;
+  struct Case {
+    const char *formula;
+    int32_t linear;
+    bool reported; // as a multiplier and margin over the collateral rate
+  };
+  const Case cases[] = {
+      {"1.5 * COLL_NETRATE + 0.25", 1, true},
+      {"1.5 * COLL_NETRATE + 0.25", 0, false},
+      {"1.5 * COLL_GROSSRATE + 0.25", 1, false},
+  };
+  for (const Case &c : cases) {
+    s.stage_formula = cm_pars_expr_str(deal, c.formula);
+    ASSERT_NE(s.stage_formula, nullptr) << c.formula;
+    ASSERT_EQ(cmo_make_tranche_block_list(deal, 2, 1, c.linear, &head, 0), 1) << c.formula;
+    const std::string why = std::string(c.formula) + ", switch " + std::to_string(c.linear);
+    EXPECT_EQ(head->bi_index, c.reported ? OCMO_BLOCKINFO_LINEAR_COLLAT_INDEX : index) << why;
+    EXPECT_DOUBLE_EQ(head->bi_multiplier, c.reported ? 1.5 : multiplier) << why;
+    EXPECT_DOUBLE_EQ(head->bi_margin, c.reported ? 0.25 : 0.0) << why << ": a formula has none";
+    free_expr_unlink(s.stage_formula);
+    s.stage_formula = nullptr;
+  }
+  cmo_free_tranche_block_list(deal, &head);
 }

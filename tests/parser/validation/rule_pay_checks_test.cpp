@@ -167,6 +167,82 @@ TEST(PayChecks, PrincipalMarks) {
   EXPECT_EQ(d.blk(4)->blk_princ_paid_by_rules, 1);
 }
 
+// Interest and prepayment-penalty rules raise the blocks' rule-paid interest level (1 YM, 2
+// INTEREST or MORE_INTEREST; never lowered) and count the interest rules naming each block, once
+// a rule. COUPON, SERVFEE and CLASS rules name no block to mark.
+TEST(PayChecks, InterestRulesRaiseLevelsAndCount) {
+  constexpr int8_t MORE_INTEREST = 20;
+  struct Rule {
+    uint8_t kind;
+    int8_t paywhat;
+    bool classes;
+    Segments segments;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Rule> rules;
+    uint8_t level[4], count[4]; // blocks 1 to 4
+  } cases[] = {
+      {"PRO_RATA INTEREST(1; 3)", {{CMO_PAY_PRO_RATA, CMO_PW_INTEREST, false, {{{1}}, {{3}}}}},
+       {2, 0, 2, 0}, {1, 0, 1, 0}},
+      {"a block named twice in one rule counts once",
+       {{CMO_PAY_SEQUENTIAL, CMO_PW_INTEREST, false, {{{2}, {2}}}}}, {0, 2, 0, 0}, {0, 1, 0, 0}},
+      {"INTEREST(1) then MORE_INTEREST(1, 2)",
+       {{CMO_PAY_SEQUENTIAL, CMO_PW_INTEREST, false, {{{1}}}},
+        {CMO_PAY_SEQUENTIAL, MORE_INTEREST, false, {{{1}, {2}}}}},
+       {2, 2, 0, 0}, {2, 1, 0, 0}},
+      {"YM(3; 4) marks its first segment only",
+       {{CMO_PAY_PRO_RATA, CMO_PW_PREPAYPENALTY, false, {{{3}}, {{4}}}}}, {0, 0, 1, 0},
+       {0, 0, 0, 0}},
+      {"YM after INTEREST leaves level 2",
+       {{CMO_PAY_SEQUENTIAL, CMO_PW_INTEREST, false, {{{1}}}},
+        {CMO_PAY_SEQUENTIAL, CMO_PW_PREPAYPENALTY, false, {{{1}}}}},
+       {2, 0, 0, 0}, {1, 0, 0, 0}},
+      {"INTEREST after YM raises it to 2",
+       {{CMO_PAY_SEQUENTIAL, CMO_PW_PREPAYPENALTY, false, {{{4}}}},
+        {CMO_PAY_SEQUENTIAL, CMO_PW_INTEREST, false, {{{4}}}}},
+       {0, 0, 0, 2}, {0, 0, 0, 1}},
+      {"COUPON, SERVFEE and CLASS INTEREST",
+       {{CMO_PAY_COUPON, CMO_PW_INTEREST, false, {{{1}}}},
+        {CMO_PAY_SERVFEE, CMO_PW_INTEREST, false, {{{0}}}},
+        {CMO_PAY_SEQUENTIAL, CMO_PW_INTEREST, true, {{{1}}}}},
+       {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"PRINCIPAL rules are no interest rules",
+       {{CMO_PAY_SEQUENTIAL, CMO_PW_PRINCIPAL, false, {{{1}, {2}}}}}, {0, 0, 0, 0},
+       {0, 0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    RuleBlockDeal d;
+    d.add_class("ALL", {1, 2, 3, 4});
+    prp *head = nullptr, **tail = &head;
+    for (const Rule &rule : c.rules) {
+      prp *r = d.record(rule.kind, rule.segments);
+      r->pr_paywhat = rule.paywhat;
+      r->pr_class = rule.classes;
+      *tail = r;
+      tail = &r->pr_next;
+    }
+    TakingTrap trap(&d.deal, true);
+    validate_pay_rules(&d.deal, d.block(head), d.walk);
+    EXPECT_EQ(first_message(trap), "") << c.what;
+    for (int32_t n = 1; n <= 4; ++n) {
+      EXPECT_EQ(d.blk(n)->blk_rule_paid_int, c.level[n - 1]) << c.what << ", block " << n;
+      EXPECT_EQ(d.blk(n)->blk_explicit_int_rules, c.count[n - 1]) << c.what << ", block " << n;
+    }
+  }
+}
+
+// A YM argument that is no block is the bad-block error; the blocks around it are still marked.
+TEST(PayChecks, PrepaypenaltyArgumentMustBeABlock) {
+  RuleBlockDeal d;
+  prp *r = d.record(CMO_PAY_SEQUENTIAL, {{{9}, {2}}});
+  r->pr_paywhat = CMO_PW_PREPAYPENALTY;
+  TakingTrap trap(&d.deal, true);
+  validate_pay_rules(&d.deal, d.block(r), d.walk);
+  EXPECT_NE(first_message(trap).find("Bad block# 9"), std::string::npos) << first_message(trap);
+  EXPECT_EQ(d.blk(2)->blk_rule_paid_int, 1);
+}
+
 TEST(PayChecks, CrossoverDateBlockMarksNoPrincipal) {
   RuleBlockDeal d;
   constexpr int32_t WHEN_DATE = 15, CROSSOVER = PRA_CODE_ARGKEY_FIRST + ARGKEY_CROSSOVER;

@@ -309,6 +309,33 @@ TEST(RuleValidation, PlainDealOpensWithItsRulesResolved) {
   EXPECT_EQ(deal->items.rules.main->ps_blocks->pb_from, nullptr);
 }
 
+// The interest rules of the opened deal leave their marks: every block's rule-paid interest
+// level is 2, and block 3 (tranche B), named by a second interest rule, counts two.
+TEST(RuleValidation, InterestRulesAreCountedByBlock) {
+  Opened o(kHead + kTranches + kCollat +
+           rules("PAY: INTEREST PRO_RATA(\"A\", \"B\", \"C\")\n---- MORE\n"
+                 "PAY: MORE_INTEREST SEQUENTIAL(\"B\")",
+                 "PAY: SEQUENTIAL(\"A\", \"B\", \"C\")"));
+  ASSERT_NE(o.h, nullptr) << o.message();
+  const uint8_t count[] = {1, 1, 2, 1};
+  for (blkp b = o.deal()->items.cmo_blkp_list; b; b = b->blk_next) {
+    EXPECT_EQ(b->blk_rule_paid_int, 2) << "block " << b->blk_no;
+    EXPECT_EQ(b->blk_explicit_int_rules, count[b->blk_no - 1]) << "block " << b->blk_no;
+  }
+}
+
+// Validating the same rules again counts them afresh.
+TEST(DealLevelChecks, InterestRuleCountsStartClear) {
+  DealChecks d(0);
+  d.section.ps_blocks->pb_pay->pr_paywhat = CMO_PW_INTEREST;
+  d.blk(2)->blk_origbal = d.blk(3)->blk_origbal = d.blk(4)->blk_origbal = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    TakingTrap trap(&d.deal, true);
+    cm_validate_rules(&d.deal, 0);
+    EXPECT_EQ(d.blk(1)->blk_explicit_int_rules, 1) << "pass " << pass;
+  }
+}
+
 TEST(RuleValidation, ChangedDealsEndWithTheirMessage) {
   struct Case {
     const char *why;

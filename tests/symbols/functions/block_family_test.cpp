@@ -142,8 +142,9 @@ TEST(BlockFamily, ErrorsOfArgumentsAndFunctions) {
       {"INDEXVAL", {-1, 3}, "Bad block# -1"},
       {"INDEXVAL", {1}, "INDEXVAL() expects at least 2 args, but only 1 passed"},
       {"HAS_EXPLICIT_MORE_INT_PAYRULE", {-1}, "Bad block# -1"},
-      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {2},
-       "HAS_EXPLICIT_MORE_INT_PAYRULE: the explicit interest-rule count of block 2 is not supported yet"},
+      {"OPTIMAL_PRINCPMT", {3},
+       "OPTIMAL_PRINCPMT: the optimal principal payment of class D is not supported yet"},
+      {"OPTIMAL_PRINCPMT", {0}, "OPTIMAL_PRINCPMT() expects class# (or class's block#) but arg was 0"},
   };
   for (const Case &c : cases) {
     BlockModel m;
@@ -310,11 +311,19 @@ TEST(BlockFamily, ClassMeasuresAndOtherBalances) {
          m.d->class_alloc_princ = 0.00004;
          m.d->class_account = 1;
        }, 0, "below 5e-05"},
-      {"OPTIMAL_PRINCPMT", {-1, 3}, [](BlockModel &m) {
-         m.c1->class_alloc_princ = 80;
-         m.c1->class_account = 50;
-         m.d->class_alloc_princ = 20;
-       }, 100, "the allocations whatever the cash: 80 + 20"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2, 3}, [](BlockModel &m) {
+         m.blk(2)->blk_explicit_int_rules = 2;
+       }, 1, "block 2 is named by two interest rules"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2}, [](BlockModel &m) {
+         m.blk(1)->blk_explicit_int_rules = m.blk(2)->blk_explicit_int_rules = 3;
+       }, 1, "two such blocks still give 1"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 3}, [](BlockModel &m) {
+         m.blk(1)->blk_explicit_int_rules = 1;
+         m.blk(1)->blk_rule_paid_int = 2;
+       }, 0, "one interest rule is not more than one"},
+      {"HAS_EXPLICIT_MORE_INT_PAYRULE", {2, 1}, [](BlockModel &m) {
+         m.blk(2)->blk_explicit_int_rules = 2;
+       }, 1, "a later block without them does not take the 1 back"},
   });
 }
 

@@ -171,11 +171,12 @@ TEST(DealCallbacks, CollectionReadsThePeriodsCollection) {
   EXPECT_EQ(d.deal.items.dyn_value_flag, 1) << "the payment mark";
 }
 
-TEST(DealCallbacks, CurmonthReadsTheClockAndBadNumbersAreFatal) {
+TEST(DealCallbacks, CurmonthReadsTheClockRaisesThePaymentMarkAndBadNumbersAreFatal) {
   FrontDeal d;
   d.deal.curper = 17;
   Formula f(d, "CURMONTH");
   EXPECT_EQ(cm_eval_expr(&d.deal, f.e), 17);
+  EXPECT_EQ(d.deal.items.dyn_value_flag, 1) << "the payment mark";
   const int32_t n = cm_deal_names(&d.deal).n_fcn_names;
   EXPECT_EQ(d.land([&] { cmo_eval_userfuncs(f.e, n, nullptr, 0, 0, 0); }), CMO_JUMP_PARSE);
   EXPECT_THAT(d.msg(), HasSubstr("CMOSYMBL: Expr has bad function# 197"));

@@ -358,6 +358,28 @@ TEST(GeneralFamily, MembersComputedHere) {
   EXPECT_TRUE(trap.took("unknown args in SYMVAR()"));
 }
 
+// Class forecasts and class present values depend on the period's payments: each raises the
+// payment mark to 1 before it looks at its class (a class that is not there still leaves the mark
+// raised), and a mark the coupon evaluator left at 2 stays.
+TEST(GeneralFamily, ClassForecastsRaiseThePaymentMark) {
+  const struct {
+    const char *name;
+    std::vector<double> args;
+  } calls[] = {
+      {"CLASS_FORECAST", {-7, 0, 0, 0}},
+      {"PV_CLASS", {-7, 0, 0, 0, 0}},
+      {"PV_CLASS_GENERIC", {-7, 0, 0, 0, 0}},
+      {"PV_CLASS_PENALTY", {-7, 0, 0, 0, 0}},
+  };
+  for (const auto &c : calls)
+    for (uint8_t before : {uint8_t{0}, uint8_t{2}}) {
+      FamilyDeal f;
+      f.d.deal.items.dyn_value_flag = before;
+      f.d.land([&] { f.call(c.name, c.args); });
+      EXPECT_EQ(f.d.deal.items.dyn_value_flag, before ? before : 1) << c.name << " from " << +before;
+    }
+}
+
 // ERRCHK raises the author's message at the author's level when the condition holds (0.5 is
 // false); above the deal's level neither expression is evaluated. The value is the fourth
 // argument. DEFINED asks for a macro.

@@ -19,6 +19,7 @@
 #include "deal/items/lookups.h"
 #include "parser/lexer/item_names.h"
 #include "payment/classes/class_allocations.h"
+#include "payment/classes/class_tree_fixture.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
 #include "symbols/scripts/script_fixture.h"
@@ -138,25 +139,36 @@ TEST(PayruleRun, PayStatementPaysItsGroupsInOrder) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << "record " << i;
 }
 
-// A class is no block: an xxPAY of a CLASS target is refused before anything is paid, where
-// the single-block pay action would read the class record as a block.
-TEST(PayruleRun, PayStatementOfAClassTargetIsRefused) {
-  PayruleText t("SEQCLASS", kScripts);
-  ASSERT_NE(t.d.h, nullptr) << (t.d.settings.ocmomisc_err_msg1 ?: "");
-  ASSERT_TRUE(t.parse("{\n}\n"));
-  cmop deal = t.d.deal();
-  scriptnodep pay = pay_statement(deal, t.h, "xxPAY CLASS PRINCIPAL ( \"SEN\" ) ;");
-  ASSERT_NE(pay, nullptr);
-  EXPECT_TRUE(t.h->errmsgs.empty()) << ::testing::PrintToString(t.h->errmsgs);
-  ASSERT_EQ(pay->payload->target_kind, CM_PAYRULE_TARGET_CLASS);
-  auto *sen = static_cast<cmo_class *>(pay->payload->target_groups.front()->entity);
-  const cmo_class before = *sen;
-  cmoerrp e = cm_thread_get_cmoerrp(deal);
-  EXPECT_NE(cm_run_in_frame(e, [&] { cm_exec_script_PAYRULE(deal, t.h, pay); }), 0);
-  EXPECT_EQ(std::string(e->msgbuf).rfind("xxPAY of a CLASS target is not supported yet", 0), 0u)
-      << e->msgbuf;
-  EXPECT_EQ(std::memcmp(&before, sen, sizeof before), 0) << "the class record is untouched";
-  cm_free_script_nodes(deal, t.h, &pay);
+// An xxPAY of CLASS targets pays each class by the class pay action, up to its balance and what
+// it expects, out of the running source, group after group: K expects 300 of principal, L 100,
+// and the source ROOT holds 350, so the group paid first is paid in full. The class records are
+// never read as blocks.
+TEST(PayruleRun, PayStatementPaysClassTargetsInOrder) {
+  struct Case {
+    bool k_first;
+    double k_paid, l_paid;
+  } cases[] = {{true, 300, 50}, {false, 250, 100}};
+  for (const Case &c : cases) {
+    ClassTree d;
+    classp k = d.ground("K"), l = d.ground("L");
+    classp root = d.parent("ROOT", {k, l});
+    k->class_balance = 500;
+    k->class_alloc_princ = 300;
+    l->class_balance = 200;
+    l->class_alloc_princ = 100;
+    d.source(root, 350);
+    payrule_target tk, tl;
+    tk.entity = k;
+    tl.entity = l;
+    payrule_script_info info;
+    info.target_kind = CM_PAYRULE_TARGET_CLASS;
+    info.target_groups = c.k_first ? std::vector<payrule_target *>{&tk, &tl}
+                                   : std::vector<payrule_target *>{&tl, &tk};
+    cm_exec_payrule_pay(&d.deal, nullptr, nullptr, &info);
+    EXPECT_NEAR(k->class_pay.class_prin_recv, c.k_paid, 1e-9) << "K first: " << c.k_first;
+    EXPECT_NEAR(l->class_pay.class_prin_recv, c.l_paid, 1e-9) << "K first: " << c.k_first;
+    EXPECT_NEAR(root->class_account, 0.0, 1e-9) << "K first: " << c.k_first;
+  }
 }
 
 // DISTRIB_FROM_COLLECTION_TO_CLASSES takes the collection account over from the rules, and is
