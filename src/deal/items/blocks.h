@@ -436,6 +436,10 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   double blk_lagged_bal = 0.0;     // balance one factor lag back
   double blk_auw_grp_latest = 0.0; // group-directed unrealized writedown as of the latest update
                                    // (the block's own is blk_auw)
+  // Factor basis: from 5e-5 on (or when not a number) the block's balances are this basis times
+  // its factors (current blk_factor, original blk_cdi_factor) for the tranche balance
+  // requests. No deal or update record sets it yet, so the balance fields serve.
+  double blk_factor_basis = 0.0;
 };
 using blkp = block *;
 
