@@ -1,6 +1,7 @@
 // The tranche balance requests: a tranche's principal and notional balances summed over its
 // block links, its accumulated principal losses and interest and coupon-cap shortfalls by
-// as-of, its non-supported interest shortfalls and its original balance as of an update.
+// as-of, its non-supported interest shortfalls, its original balance as of an update, its
+// balances as of the latest update and its price/yield basis balance.
 #pragma once
 
 #include <cstdint>

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "api/addlinfo/request_fixture.h"
+#include "api/addlinfo/tranche_input.h"
 #include "api/ocmo_addl_info.h"
+#include "clock/reported_history.h"
 #include "deal/items/blocks.h"
 #include "deal/items/expenses.h"
+#include "payment/interest/tranche_py_basis.h"
 
 namespace {
 
@@ -146,7 +149,6 @@ TEST(TrancheBalances, ShortfallRefusals) {
       {OCMOADDLINFO_TR_ACCUM_COUPONCAP_SHORT, 1, 20240101, "Invalid inpval_int value passed - 1"},
       {OCMOADDLINFO_TR_ACCUM_INTSHORT, 2, 20231201,
        "Accumulated shortfalls of a base update before the latest update is not supported yet"},
-      {OCMOADDLINFO_TR_LATEST_CDU_BAL, 1, 20240101, "OCMOADDLINFO type 187 is not supported yet"},
       {OCMOADDLINFO_TR_CURBAL, 0, 20240101, "Invalid trnum passed - 9"},
   };
   for (const Case &c : cases) {
@@ -201,6 +203,136 @@ TEST(TrancheBalances, OriginalBalanceAsOf) {
   t.link(kB, 1).prin_share = 0.5;
   t.info().inpval_date = 20240301;
   EXPECT_DOUBLE_EQ(t.answer(OCMOADDLINFO_TR_ORIGBAL_ASOF, kB), 3e6 + 0.5e6);
+}
+
+// B's price/yield basis for codes 187 and 123: its kind, the formula's source and amounts.
+struct PyBasis {
+  int8_t kind = CMO_PY_BASIS_PRINC_BAL;
+  bool formula = false; // B has its own basis formula
+  int8_t source = 0;    // 4 TRANCHE_BAL (of A), 3 GROUP_BAL
+  double amount = 0.0;  // the basis amount (t_py_basis)
+  double orig_py_bal = 0.0;
+  double cab_basis = 0.0;
+};
+
+// Asks with B's basis set as given; the formula text is a stand-in that never leaves the test.
+int ask_with_basis(BalanceDeal &t, const PyBasis &p, int type, int32_t inpval) {
+  tranche &b = t.tr(kB);
+  char formula[] = "1";
+  b.t_py_basis_kind = p.kind;
+  b.t_py_formula = p.formula ? formula : nullptr;
+  b.t_py_basis_source = p.source;
+  b.t_py_basis_ref = p.source == 4 ? kA : 0;
+  b.t_py_basis = p.amount;
+  b.t_orig_py_bal = p.orig_py_bal;
+  b.t_cab_basis = p.cab_basis;
+  t.info().inpval_int = inpval;
+  const int rc = t.ask(type, kB);
+  b.t_py_formula = nullptr;
+  return rc;
+}
+
+struct BasisCase {
+  const char *why;
+  int32_t which; // inpval_int
+  PyBasis basis;
+  double expected;
+};
+struct BasisRefusal {
+  int32_t which;
+  PyBasis basis;
+  const char *message;
+};
+
+template <size_t N> void expect_refusals(int type, const BasisRefusal (&refusals)[N]) {
+  for (const BasisRefusal &r : refusals) {
+    BalanceDeal t;
+    EXPECT_EQ(ask_with_basis(t, r.basis, type, r.which), 1) << r.message;
+    EXPECT_EQ(t.msg(), r.message);
+  }
+}
+
+// Code 187 on B, whose latest-update history entry saved a balance of 3,300,000, a notional
+// balance of 700,000 and a basis balance of 900,000; its original balance is 4,000,000 and A's
+// current face 5,000,000.
+TEST(TrancheBalances, LatestUpdateBalances) {
+  const BasisCase cases[] = {
+      {"the balance", 1, {}, 3.3e6},
+      {"a principal basis: the balance", 2, {}, 3.3e6},
+      {"a notional basis: the notional balance", 2, {CMO_PY_BASIS_NOTIONAL_BAL}, 0.7e6},
+      {"an own formula: the basis balance", 2, {CMO_PY_BASIS_FORMULA, true}, 0.9e6},
+      {"the original balance", 3, {CMO_PY_BASIS_FORMULA, true}, 4e6},
+      {"a principal basis: the original balance", 4, {}, 4e6},
+      {"a formula naming A: A's current face", 4, {CMO_PY_BASIS_FORMULA, true, 4}, 5e6},
+      {"a formula of an amount", 4, {CMO_PY_BASIS_FORMULA, true, 0, 1234.0}, 1234.0},
+  };
+  for (const BasisCase &c : cases) {
+    BalanceDeal t;
+    tranche &b = t.tr(kB);
+    cm_alloc_hist_pmts(t.d.deal(), &b);
+    const cmo_clock &clock = t.d.deal()->clock;
+    const int32_t e = cm_addlinfo_history_entry(clock, clock.latest_cdu_date);
+    ASSERT_GE(e, 0);
+    ASSERT_LT(e, b.t_nhist_entries);
+    b.t_hist_bals[3 * e] = 3.3e6;
+    b.t_hist_bals[3 * e + 1] = 0.7e6;
+    b.t_hist_bals[3 * e + 2] = 0.9e6;
+    ASSERT_EQ(ask_with_basis(t, c.basis, OCMOADDLINFO_TR_LATEST_CDU_BAL, c.which), 0)
+        << c.why << ": " << t.msg();
+    EXPECT_DOUBLE_EQ(t.info().retval_dbl, c.expected) << c.why;
+  }
+  const BasisRefusal refusals[] = {
+      {5, {}, "bad inpval_int 5"},
+      {0, {}, "bad inpval_int 0"},
+      {4, {CMO_PY_BASIS_NOTIONAL_BAL},
+       "Request OCMOADDLINFO_TR_LATEST_CDU_BAL 4 of a NOTIONAL_BAL basis is not supported yet"},
+      {4, {CMO_PY_BASIS_FORMULA, true, 3},
+       "Price/yield basis GROUP_BAL of a group's balance is not supported yet"},
+  };
+  expect_refusals(OCMOADDLINFO_TR_LATEST_CDU_BAL, refusals);
+}
+
+// Code 187 on a symbol-variable tranche: the handle's faces stand for its balances.
+TEST(TrancheBalances, LatestUpdateBalanceOfASymbolVariable) {
+  BalanceDeal t;
+  t.tr(kB).t_kind = CMO_TK_SYMVAR;
+  t.d.h->ocmo_tr_orig_face[kB] = 4.5e6;
+  t.d.h->ocmo_tr_cur_bal[kB] = 2.5e6;
+  EXPECT_DOUBLE_EQ(t.answer(OCMOADDLINFO_TR_LATEST_CDU_BAL, kB, 1), 4.5e6);
+  EXPECT_DOUBLE_EQ(t.answer(OCMOADDLINFO_TR_LATEST_CDU_BAL, kB, 2), 4.5e6);
+  EXPECT_DOUBLE_EQ(t.answer(OCMOADDLINFO_TR_LATEST_CDU_BAL, kB, 4), 2.5e6);
+  t.tr(kB).t_kind = CMO_TK_ORDINARY;
+}
+
+// Code 123 on B (original and current face 4,000,000 as the handle publishes them, original
+// notional set to 600,000; A's current face 5,000,000).
+TEST(TrancheBalances, PriceYieldBasisBalance) {
+  const BasisCase cases[] = {
+      {"CAB_BASIS, original", 0, {CMO_PY_BASIS_FORMULA, false, 0, 0.0, 0.0, 1000.0}, 1000.0},
+      {"CAB_BASIS, current", 1, {CMO_PY_BASIS_NOTIONAL_BAL, false, 0, 0.0, 0.0, 1000.0}, 1000.0},
+      {"CAB_BASIS, any selector", 7, {CMO_PY_BASIS_PRINC_BAL, false, 0, 0.0, 0.0, 1000.0}, 1000.0},
+      {"principal, original face", 0, {}, 4e6},
+      {"principal, current face", 1, {}, 4e6},
+      {"ORIG_PY_BAL", 0, {CMO_PY_BASIS_FORMULA, false, 0, 0.0, 2.5e6}, 2.5e6},
+      {"a formula naming A", 1, {CMO_PY_BASIS_FORMULA, false, 4}, 5e6},
+      {"a formula of an amount", 1, {CMO_PY_BASIS_FORMULA, false, 0, 1234.0}, 1234.0},
+      {"notional, the published original notional", 0, {CMO_PY_BASIS_NOTIONAL_BAL}, 6e5},
+  };
+  for (const BasisCase &c : cases) {
+    BalanceDeal t;
+    t.d.h->ocmo_tr_orig_notional[kB] = 6e5;
+    ASSERT_EQ(ask_with_basis(t, c.basis, OCMOADDLINFO_TR_PY_BASIS_BAL, c.which), 0)
+        << c.why << ": " << t.msg();
+    EXPECT_DOUBLE_EQ(t.info().retval_dbl, c.expected) << c.why;
+  }
+  const BasisRefusal refusals[] = {
+      {3, {}, "Invalid inpval_int value passed - 3"},
+      {1, {CMO_PY_BASIS_NOTIONAL_BAL},
+       "Price/yield basis NOTIONAL_BAL of the current notional balance is not supported yet"},
+      {0, {CMO_PY_BASIS_FORMULA},
+       "Price/yield basis of the second original basis is not supported yet"},
+  };
+  expect_refusals(OCMOADDLINFO_TR_PY_BASIS_BAL, refusals);
 }
 
 } // namespace
