@@ -12,6 +12,10 @@
 #include "api/ocmo_dates.h"
 #include "clock/reported_history.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_fields.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/groups.h"
 
 namespace {
 
@@ -164,11 +168,99 @@ TEST(TrancheCoupons, CalculatedCouponNeedsTheOptimalCoupon) {
 
 TEST(TrancheCoupons, OtherCouponRequestsAreNotSupportedYet) {
   CouponDeal t;
-  for (int code : {OCMOADDLINFO_TR_CURRENT_COUPON, OCMOADDLINFO_TR_GROUP_WAVG_COUPON,
-                   OCMOADDLINFO_TR_COUPON_INDEX_USED}) {
+  for (int code : {OCMOADDLINFO_TR_CURRENT_COUPON, OCMOADDLINFO_TR_COUPON_INDEX_USED}) {
     EXPECT_EQ(t.ask(code, kA), 1) << code;
     EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
   }
+}
+
+// The collateral coupon of code 83 on TRBALANCES: A's block in group 1, B's blocks in groups 1
+// and 2. The groups' coupon plus servicing fee are set to 5.1 (group 0), 6.25 (group 1) and
+// 6.0 (group 2).
+struct GroupCouponDeal : RequestDeal {
+  GroupCouponDeal() : RequestDeal("TRBALANCES") {
+    set_group(0, 5.0, 0.1);
+    set_group(1, 6.0, 0.25);
+    set_group(2, 5.5, 0.5);
+  }
+  group &grp(int no) { return *cm_group_at(d.deal(), no); }
+  void set_group(int no, double coupon, double fee) {
+    grp(no).gp_wavg_coupon = coupon;
+    grp(no).gp_wavg_servfee = fee;
+  }
+  block &blk(int trno, int k) {
+    trblk *link = d.deal()->items.cmo_vtranches[trno]->t_blocks;
+    while (k-- > 0) link = link->next;
+    return *link->blk;
+  }
+  double coupon(int no) {
+    EXPECT_EQ(ask(OCMOADDLINFO_TR_GROUP_WAVG_COUPON, no), 0) << msg();
+    return info().retval_dbl;
+  }
+};
+
+// Without XRS bands each block weighs its group's coupon by factor basis x original factor;
+// with no weight the coupon of the blocks' common group, group 0 for blocks of several groups.
+TEST(TrancheCoupons, GroupCouponWithoutBands) {
+  GroupCouponDeal t;
+  EXPECT_DOUBLE_EQ(t.coupon(kB), 5.1) << "no factor basis, groups 1 and 2";
+  EXPECT_DOUBLE_EQ(t.coupon(kA), 6.25) << "no factor basis, group 1";
+  t.blk(kB, 0).blk_factor_basis = 3e6;
+  t.blk(kB, 1).blk_factor_basis = 1e6;
+  t.blk(kB, 1).blk_cdi_factor = 0.5;
+  EXPECT_DOUBLE_EQ(t.coupon(kB), (3e6 * 6.25 + 0.5e6 * 6.0) / 3.5e6);
+}
+
+// With XRS bands: a block of a band takes the band's coupon (PO strip at 0, plain strip at 1,
+// band n at n - 1); a band the group lacks adds nothing; a WAC_IO block of the plain strip
+// takes the group's WACIO coupon and weight.
+TEST(TrancheCoupons, GroupCouponOfBands) {
+  struct Case {
+    const char *why;
+    int8_t band; // blk_xrs_strip of A's block
+    bool wac_io;
+    double expected;
+  } cases[] = {
+      {"band 3", 3, false, 3.0},
+      {"PO strip", -1, false, 1.0},
+      {"IO strip", -2, false, 3.0},
+      {"band 5 of a group with 3: no weight, the group's coupon", 5, false, 6.25},
+      {"WAC_IO on the plain strip", 0, true, 7.5},
+  };
+  for (const Case &c : cases) {
+    GroupCouponDeal t;
+    t.d.deal()->grp.cmo_xrs_flags |= CMO_XRS_HAS_BANDS;
+    group &g = t.grp(1);
+    g.gp_nxrs = 3;
+    g.gp_xrs_coupon[0] = 1.0;
+    g.gp_xrs_coupon[1] = 2.0;
+    g.gp_xrs_coupon[2] = 3.0;
+    g.gp_wacio_wt = 2.0;
+    g.gp_wacio_coupon = 7.5;
+    block &b = t.blk(kA, 0);
+    b.blk_factor_basis = 1e6;
+    b.blk_xrs_strip = c.band;
+    b.blk_wac_io = c.wac_io;
+    EXPECT_DOUBLE_EQ(t.coupon(kA), c.expected) << c.why;
+  }
+}
+
+// A block linked to one group band takes that band's coupon.
+TEST(TrancheCoupons, GroupCouponOfOneLinkedBand) {
+  GroupCouponDeal t;
+  t.d.deal()->grp.cmo_xrs_flags |= CMO_XRS_HAS_BANDS;
+  t.grp(2).gp_xrs_coupon[1] = 4.75;
+  xrs_band band{};
+  band.xrs_groupno = 2;
+  band.xrs_bandno = 2;
+  xrs_band *bands[1] = {&band};
+  block &b = t.blk(kA, 0);
+  b.blk_factor_basis = 1e6;
+  b.blk_xrs_bands = bands;
+  b.blk_nxrs_bands = 1;
+  EXPECT_DOUBLE_EQ(t.coupon(kA), 4.75);
+  b.blk_xrs_bands = nullptr; // the links are the test's
+  b.blk_nxrs_bands = 0;
 }
 
 } // namespace
