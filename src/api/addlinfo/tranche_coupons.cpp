@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "api/addlinfo/addl_info_results.h"
+#include "api/addlinfo/coupon_index_used.h"
 #include "api/addlinfo/tranche_input.h"
 #include "api/ocmo_dates.h"
 #include "clock/tranche_coupon.h"
@@ -201,6 +202,7 @@ int cm_addlinfo_tranche_coupons(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, in
   case OCMOADDLINFO_CALCULATED_COUPON: return calculated_coupon(ocmop, deal, info, no);
   case OCMOADDLINFO_TR_COUPON: return coupon_now(deal, info, no);
   case OCMOADDLINFO_TR_GROUP_WAVG_COUPON: return group_wavg_coupon(deal, info, no);
+  case OCMOADDLINFO_TR_COUPON_INDEX_USED: return cm_addlinfo_coupon_index_used(deal, info, no);
   default:
     return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
   }
