@@ -6,6 +6,7 @@
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
 #include "api/addlinfo/tranche_input.h"
+#include "api/support/block_info.h"
 #include "api/support/pac_collars.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/lookups.h"
@@ -22,8 +23,48 @@ constexpr uint8_t kLastScheduleSubject = 2; // SUBJECT clauses 0-2 follow a sche
 
 const char kNotMasterTrust[] = "Deal is not a master trust";
 const char kNoZero[] = "addl_info_no must be 0";
+const char kBlocksPtr[] = "OCMOADDLINFO_TR_BLOCKS: Invalid inpval_ptr value passed  ";
+const char kBlocksStrFmt[] = "OCMOADDLINFO_TR_BLOCKS: Invalid inpval_str=%.100s%s  value passed ";
+const char kBlocksNotIrr[] =
+    "For OCMOADDLINFO_INPVAL_TR_BLOCKS_IRR tranche number must correspond to an IRR tranche";
 
 using request = cm_addlinfo_request;
+
+// Releases the deal's block information list; left with the list for the deal's teardown.
+void release_block_list(cmo *deal, void **head) {
+  blockinfo *list = static_cast<blockinfo *>(*head);
+  cmo_free_tranche_block_list(deal, &list);
+  *head = nullptr;
+}
+
+// Codes 162 and 136: the block information records of the tranche's blocks (mode 0 under the
+// terms in force now, 1 under the declared terms, 2 one record per block of an IRR tranche),
+// kept as the deal's list in place of the last one.
+int tranche_blocks(const request &c) {
+  const int32_t mode = c.type == OCMOADDLINFO_TR_IRR_BLOCKS ? CMO_BLOCKLIST_DEPENDENT
+                                                            : c.info->inpval_int;
+  const trp t = cm_addlinfo_tranche(c.deal, c.info, c.no);
+  if (!t) return 1;
+  if (c.info->inpval_ptr) return cm_addlinfo_fail_text(c.deal, c.info, kBlocksPtr);
+  if (const char *text = c.info->inpval_str)
+    return cm_addlinfo_fail(c.deal, c.info, kBlocksStrFmt, text, cm_addlinfo_cut_mark(text));
+  if (mode == CMO_BLOCKLIST_DEPENDENT && !t->t_irrp)
+    return cm_addlinfo_fail_text(c.deal, c.info, kBlocksNotIrr);
+  cmo_retval_buffs &kept = c.deal->retval_buffs;
+  blockinfo *head = static_cast<blockinfo *>(kept.blockinfo_list);
+  kept.blockinfo_release = release_block_list;
+  // The builder frees the list it is given and fills the head again, also when it stops on an
+  // error, so the head goes back to the deal on every way out.
+  struct head_keeper {
+    cmo_retval_buffs &kept;
+    blockinfo *&head;
+    ~head_keeper() { kept.blockinfo_list = head; }
+  } keeper{kept, head};
+  c.info->retval_int = cmo_make_tranche_block_list(c.deal, t->t_trno, mode,
+                                                   c.ocmop->ocmo_blockinfo_option, &head, 0);
+  c.info->retval_ptr2 = head;
+  return 0;
+}
 
 // Code 203: the indexes the tranche's cash flows depend on, ascending.
 int index_deps(const request &c) {
@@ -135,6 +176,8 @@ int cm_addlinfo_tranche_lists(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int3
                               int32_t no) {
   const request c{ocmop, deal, info, type, no};
   switch (type) {
+  case OCMOADDLINFO_TR_BLOCKS:
+  case OCMOADDLINFO_TR_IRR_BLOCKS: return tranche_blocks(c);
   case OCMOADDLINFO_TR_INDEX_DEPS: return index_deps(c);
   case OCMOADDLINFO_TR_SERIES_ISSUANCE: return series_issuance(c);
   case OCMOADDLINFO_TR_MAKE_WHOLE_DEFS: return make_whole_defs(c);
