@@ -109,7 +109,8 @@ int cm_addlinfo_coupon_index_used(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   if (ix < 0) return 0;
   cmo_vindex_info *rec = cm_get_cmip(deal, ix);
   if (!rec || !rec->cmi_name) return 0;
-  if (!cm_index_forecast_stored(deal, ix)) return cm_addlinfo_fail_text(deal, info, kNeedsCashflows);
+  if (!cm_index_forecast_stored(deal, ix))
+    return cm_addlinfo_fail_text(deal, info, kNeedsCashflows);
   const int32_t scenario = cm_run_scenario(deal);
   if (!keeps_scenario(*rec, scenario)) return 0;
   cm_select_index_forecasts(deal, scenario);

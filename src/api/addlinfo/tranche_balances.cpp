@@ -98,7 +98,8 @@ int expense_unpaid(cmop deal, OCMO_ADDL_INFO *info, const cmo_expense &e, int32_
       deal->clock.base_cdu_date != deal->clock.latest_cdu_date)
     return cm_addlinfo_not_supported(deal, info, "Unpaid expense interest",
                                      "of a base update before the latest update");
-  info->retval_dbl = asof == kAsofBase || asof == kAsofLatest ? e.exp_unpaid_amt_given : e.exp_unpaid;
+  const bool given = asof == kAsofBase || asof == kAsofLatest;
+  info->retval_dbl = given ? e.exp_unpaid_amt_given : e.exp_unpaid;
   return 0;
 }
 
@@ -184,7 +185,8 @@ latest_entry latest_saved(cmop deal, const tranche &t) {
 bool formula_basis_now(const request_args &a, double *out) {
   const tranche &t = *a.t;
   if (t.t_py_basis_source == kPySourceGroup) {
-    cm_addlinfo_not_supported(a.deal, a.info, "Price/yield basis", "GROUP_BAL of a group's balance");
+    cm_addlinfo_not_supported(a.deal, a.info, "Price/yield basis",
+                              "GROUP_BAL of a group's balance");
     return false;
   }
   *out = t.t_py_basis_source == kPySourceTranche

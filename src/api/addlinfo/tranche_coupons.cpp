@@ -125,7 +125,8 @@ bool band_coupon(cmop deal, OCMO_ADDL_INFO *info, const block &b, double *rate) 
                                   "of a band whose pool has no original balance");
         return false;
       }
-      const double frac = p->pi_xrs_frac && j >= 0 && j < CMO_PI_XRS_SLOTS ? p->pi_xrs_frac[j] : 0.0;
+      const bool has_frac = p->pi_xrs_frac && j >= 0 && j < CMO_PI_XRS_SLOTS;
+      const double frac = has_frac ? p->pi_xrs_frac[j] : 0.0;
       const double y = frac * p->pi_factor * p->pi_origbal * p->pi_pct * 0.01;
       d = std::max(0.0, y - cm_xrsbal_from_blks(deal, band));
     }

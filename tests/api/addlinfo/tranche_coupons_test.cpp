@@ -296,8 +296,9 @@ struct IndexUsedDeal : IndexFcnDeal {
 // Once a forecast is stored for LIBOR_1MO: the index A's coupon uses, the date the value is
 // needed at and the value there. A DELAY 24 block accrues over the month before its pay date,
 // so the index is needed at the start of that month; the value is what the coupon's own look-up
-// gives there, the INITIAL INDEX 5.25 for these months. A lag field of 10003 counts 2 months back from the interest
-// date, the need date here (the deal has no lags on a grid of several months).
+// gives there, the INITIAL INDEX 5.25 for these months. A lag field of 10003 counts 2 months
+// back from the interest date, the need date here (the deal has no lags on a grid of several
+// months).
 TEST(TrancheCoupons, CouponIndexUsed) {
   struct Case {
     int32_t date;
