@@ -2,6 +2,7 @@
 #include "api/addlinfo/tranche_lists.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
@@ -9,9 +10,13 @@
 #include "api/support/block_info.h"
 #include "api/support/pac_collars.h"
 #include "deal/errors/entity_errors.h"
+#include "deal/errors/not_supported.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/lookups.h"
 #include "deal/items/make_whole.h"
 #include "deal/items/payrules.h"
+#include "deal/record/deal_alloc.h"
 #include "util/lists.h"
 
 namespace {
@@ -64,6 +69,49 @@ int tranche_blocks(const request &c) {
                                                    c.ocmop->ocmo_blockinfo_option, &head, 0);
   c.info->retval_ptr2 = head;
   return 0;
+}
+
+bool names_tranche(const cmo_exchange &x, int32_t trno) {
+  const auto in = [trno](const std::vector<int32_t> &v) {
+    return std::find(v.begin(), v.end(), trno) != v.end();
+  };
+  return trno < 0 || in(x.xd_vleft) || in(x.xd_vright);
+}
+
+bool from_section(const cmop deal, const cmo_exchange *x) {
+  for (const cmo_exchange *s = deal->pseudo.cmo_exchange_list; s; s = s->xd_next)
+    if (s == x) return true;
+  return false;
+}
+
+// The records in the order they are handed out: the section's, then the classes' (the
+// generalized exchange vector holds the section's other than REFI, then the classes').
+std::vector<cmo_exchange *> exchange_records(cmop deal) {
+  std::vector<cmo_exchange *> all;
+  for (cmo_exchange *x = deal->pseudo.cmo_exchange_list; x; x = x->xd_next) all.push_back(x);
+  if (cmo_exchange *const *v = deal->pseudo.cmo_vexchanges)
+    for (; *v; ++v)
+      if (!from_section(deal, *v)) all.push_back(*v);
+  return all;
+}
+
+bool linked_to_loaded_child(const tranche &t) {
+  return t.t_cs_childref && t.t_cs_childref->dr_child;
+}
+
+// Code 179: the exchanges of the tranche, or of the whole deal for -1.
+int exchanges(const request &c) {
+  trp t = nullptr;
+  if (c.no != -1 && !(t = cm_addlinfo_tranche(c.deal, c.info, c.no))) return 1;
+  int32_t count = 0;
+  cmo_exchange **list = nullptr;
+  cm_get_tr_exchanges(c.deal, t, &count, &list);
+  c.info->retval_int = count;
+  void **out = count > 0 ? cm_addlinfo_vptr(c.deal, c.info, count) : nullptr;
+  if (out)
+    for (int32_t k = 0; k < count; ++k) out[k] = list[k];
+  cmo_release(c.deal, list);
+  return count > 0 && !out ? 1 : 0;
 }
 
 // Code 203: the indexes the tranche's cash flows depend on, ascending.
@@ -152,6 +200,27 @@ int pac_tac_schedules(const request &c) {
 
 } // namespace
 
+int32_t cm_get_tr_exchanges(cmop deal, trp tranche, int32_t *count, cmo_exchange ***list) {
+  *count = 0;
+  *list = nullptr;
+  const int32_t trno = tranche ? tranche->t_trno : -1;
+  std::vector<cmo_exchange *> found;
+  for (cmo_exchange *x : exchange_records(deal))
+    if (names_tranche(*x, trno)) found.push_back(x);
+  for (trp t = tranche ? tranche : deal->items.cmo_trp_list; t; t = tranche ? nullptr : t->t_next) {
+    if (t->t_trno < 1 || !linked_to_loaded_child(*t)) continue;
+    cm_not_supported(deal, "Exchange record", "of a child-deal credit-support link");
+    return 0;
+  }
+  if (found.empty()) return 0;
+  cmo_exchange **v = cmo_alloc_vector<cmo_exchange *>(deal, static_cast<int64_t>(found.size()));
+  if (!v) return 0;
+  for (size_t k = 0; k < found.size(); ++k) v[k] = found[k];
+  *count = static_cast<int32_t>(found.size());
+  *list = v;
+  return 0;
+}
+
 int32_t get_trno_pac_tac_schedules(cmop deal, int32_t *out, int32_t trno) {
   std::fill(out, out + deal->items.n_schedules + 1, 0);
   if (trno < 0 || trno > deal->items.cmo_ntranches) return cm_tranche_errdieno(deal, trno), 0;
@@ -178,6 +247,7 @@ int cm_addlinfo_tranche_lists(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int3
   switch (type) {
   case OCMOADDLINFO_TR_BLOCKS:
   case OCMOADDLINFO_TR_IRR_BLOCKS: return tranche_blocks(c);
+  case OCMOADDLINFO_TR_EXCHANGES: return exchanges(c);
   case OCMOADDLINFO_TR_INDEX_DEPS: return index_deps(c);
   case OCMOADDLINFO_TR_SERIES_ISSUANCE: return series_issuance(c);
   case OCMOADDLINFO_TR_MAKE_WHOLE_DEFS: return make_whole_defs(c);

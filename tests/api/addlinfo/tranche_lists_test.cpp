@@ -1,7 +1,8 @@
 // The tranche list requests on the tranches of TRCOUPONS (A of block 1, B of blocks 2 and 3):
 // the indexes a tranche depends on, the series issuance of a master trust's tranches, the
-// make-whole definitions that apply to a tranche, the PAC/TAC schedules that pay it and the
-// block information list of its blocks; and the lists not built yet.
+// make-whole definitions that apply to a tranche, the PAC/TAC schedules that pay it, the block
+// information list of its blocks and the exchanges it takes part in; and the deal part, not
+// built yet.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "api/ocmo_addl_info.h"
 #include "api/ocmo_blockinfo.h"
 #include "deal/items/blocks.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/make_whole.h"
 #include "deal/items/payrules.h"
 #include "deal/record/deal_alloc.h"
@@ -259,12 +262,65 @@ TEST(TrancheLists, TrancheBlocksRefusals) {
   t.info().inpval_str = nullptr;
 }
 
+// The exchanges a tranche takes part in: the exchange section's records (REFI included) in
+// their order, then the COMBINE_CLASSES classes' exchanges. X1 exchanges A for B, the REFI
+// record X2 names B alone, the class exchange C1 combines A against B.
+TEST(TrancheLists, Exchanges) {
+  ListDeal t;
+  cmo *deal = t.d.deal();
+  cmo_exchange x1, x2, c1;
+  x1.xd_kind = 1;
+  x1.xd_vleft = {kA};
+  x1.xd_vright = {kB};
+  x2.xd_kind = CMO_EXCHANGE_REFI;
+  x2.xd_vleft = {kB};
+  c1.xd_vleft = {kA};
+  c1.xd_vright = {kB};
+  x1.xd_next = &x2;
+  deal->pseudo.cmo_exchange_list = &x1;
+  cmo_exchange **generalized = cmo_alloc_vector<cmo_exchange *>(deal, 3);
+  ASSERT_NE(generalized, nullptr);
+  generalized[0] = &x1; // the section's records other than REFI, then the classes'
+  generalized[1] = &c1;
+  generalized[2] = nullptr;
+  deal->pseudo.cmo_vexchanges = generalized;
+  struct Case {
+    int no;
+    std::vector<const cmo_exchange *> expected;
+  } cases[] = {
+      {kA, {&x1, &c1}},
+      {kB, {&x1, &x2, &c1}},
+      {-1, {&x1, &x2, &c1}},
+      {0, {}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, c.no), 0) << c.no << ": " << t.msg();
+    ASSERT_EQ(t.info().retval_int, static_cast<int32_t>(c.expected.size())) << c.no;
+    for (size_t k = 0; k < c.expected.size(); ++k)
+      EXPECT_EQ(t.info().retval_vptr[k], c.expected[k]) << c.no << " entry " << k;
+  }
+  deal->pseudo.cmo_exchange_list = nullptr; // the records are the test's
+  deal->pseudo.cmo_vexchanges = nullptr;
+  cmo_release(deal, generalized);
+}
+
+// A tranche linked to a loaded child deal would add the link's own exchange record.
+TEST(TrancheLists, ExchangeOfAChildDealLink) {
+  ListDeal t;
+  cmo_dealref link;
+  link.dr_child = t.d.deal(); // stands for the loaded child
+  t.tr(kB).t_cs_childref = &link;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, kB), 1);
+  const std::string message = t.msg();
+  t.tr(kB).t_cs_childref = nullptr;
+  EXPECT_EQ(message,
+            "Exchange record of a child-deal credit-support link is not supported yet");
+}
+
 TEST(TrancheLists, OtherListsAreNotSupportedYet) {
   ListDeal t;
-  for (int code : {OCMOADDLINFO_TR_EXCHANGES, OCMOADDLINFO_TR_DEAL_PART}) {
-    EXPECT_EQ(t.ask(code, kA), 1) << code;
-    EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
-  }
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_DEAL_PART, kA), 1);
+  EXPECT_EQ(t.msg(), "OCMOADDLINFO type 194 is not supported yet");
 }
 
 } // namespace
