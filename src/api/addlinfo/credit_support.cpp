@@ -61,6 +61,7 @@ const char kFormulaPeriod[] =
     "Invalid inpval_int value OCMO_ASOF_PERIOD for OCMOADDLINFO_TR_CREDIT_SUPPORT_FORMULA";
 const char kNoBalance[] = "Tranche \"%s\" has no balance to support";
 const char kNoFormula[] = "Credit support formula not available for tranche \"%s\".";
+const char kZeroBasis[] = "Tranche \"%s\" has 0 credit support basis amount.";
 const char kUnrealizedAsofFmt[] =
     "Invalid inpval_int value passed - %d. OCMO_ASOF_ISSUE|OCMO_ASOF_PERIOD|OCMO_ASOF_LATEST_CDU "
     "should be set";
@@ -139,7 +140,9 @@ bool read_asof(const request &c, support_asof &a) {
 }
 
 // A tranche of principal and notional blocks whose notional part and some supported block
-// still carry a balance is supported through its notional blocks.
+// still carry a balance is supported through its notional blocks. The tranche record keeps no
+// notional balance of its own: its notional balance is the sum of its notional blocks'
+// balances, each block counted whole (a notional link may carry no principal share).
 bool notional_balance_left(cmop deal, const tranche &t, bool issue) {
   if (t.t_notional_type != CMO_TR_NOTIONAL_PART) return false;
   double notional = 0.0;
@@ -159,9 +162,11 @@ bool support_from_elsewhere(const cmo_credsupp &r) {
 }
 
 // A tranche paid down (or never funded) has no balance to support, unless its support comes
-// from elsewhere or, asked by as-of, from its notional blocks.
+// from elsewhere or, asked by as-of, from its notional blocks. The current balance leaves out
+// the notional blocks of a tranche of principal and notional blocks: counting them would let
+// such a tranche pass on its notional balance alone and never reach the notional test.
 bool balance_to_support(const request &c, trp t, const cmo_credsupp &r, const support_asof &a) {
-  const double bal = a.issue ? t->t_origbal : cm_tr_curbal(c.deal, t, 1, 0);
+  const double bal = a.issue ? t->t_origbal : cm_tr_curbal(c.deal, t, 1, 1);
   if (bal >= kMinAmount) return true;
   if (c.type == OCMOADDLINFO_TR_CURR_CREDIT_SUPPORT) return false;
   if (support_from_elsewhere(r)) return true;
@@ -196,6 +201,25 @@ bool support_formula(const request &c, trp t, bool issue, int32_t options) {
   if (n <= 0 || !buf[0]) return false;
   cm_addlinfo_text(c.deal, c.info, buf.data());
   return true;
+}
+
+// Whether some credit enhancement of the deal has an amount above 0 in the deal's per-credit
+// amounts.
+bool some_credit_has_amount(const cmo *deal) {
+  const double *amounts = deal->items.credit.cmo_vcred_balances;
+  if (!amounts) return false;
+  for (int32_t k = 0; k < deal->items.n_credits; ++k)
+    if (amounts[k] > 0.0) return true;
+  return false;
+}
+
+// A support of 0 over no basis holds only while a credit enhancement that the latest update
+// marked still has an amount; with no enhancement holding any amount it fails whatever the
+// marks. Which enhancements the update marked is not kept yet.
+int zero_basis(const request &c, const tranche &t) {
+  if (!some_credit_has_amount(c.deal)) return fail_named(c, kZeroBasis, t);
+  return cm_addlinfo_not_supported(c.deal, c.info, "Credit support",
+                                   "over no basis beside a credit enhancement with an amount");
 }
 
 const char *limited_kind(const cmo *deal) {
@@ -236,11 +260,7 @@ int support_info(const request &c) {
   if (!formula_only && !balance_to_support(c, t, *rec, a)) return fail_named(c, kNoBalance, *t);
   const double pct = support_percentage(c, t, *rec, a.slot);
   if (!formula_only) {
-    // A support of 0 over no basis holds only when a credit enhancement still has an amount;
-    // which enhancements the latest update marked is not kept yet.
-    if (rec->cs_basis < kMinAmount && pct == 0.0)
-      return cm_addlinfo_not_supported(deal, info, "Credit support",
-                                       "of a tranche with no support basis");
+    if (rec->cs_basis < kMinAmount && pct == 0.0) return zero_basis(c, *t);
     info->retval_ptr2 = rec;
   }
   info->retval_dbl = pct;

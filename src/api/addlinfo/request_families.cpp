@@ -15,6 +15,7 @@
 #include "api/addlinfo/pool_requests.h"
 #include "api/addlinfo/pool_setter.h"
 #include "api/addlinfo/tranche_attributes.h"
+#include "api/addlinfo/tranche_balances.h"
 #include "api/addlinfo/tranche_coupons.h"
 #include "api/addlinfo/tranche_info.h"
 #include "api/addlinfo/tranche_lists.h"
@@ -98,6 +99,7 @@ cm_addlinfo_slots build_builtin_slots() {
   slots.family[CM_ADDLINFO_POOL_REQUESTS] = cm_addlinfo_pool_requests;
   slots.family[CM_ADDLINFO_LOAN_DATA] = cm_addlinfo_loan_data;
   slots.family[CM_ADDLINFO_TRANCHE_INFO] = cm_addlinfo_tranche_info;
+  slots.family[CM_ADDLINFO_TRANCHE_BALANCES] = cm_addlinfo_tranche_balances;
   slots.family[CM_ADDLINFO_TRANCHE_COUPONS] = cm_addlinfo_tranche_coupons;
   slots.family[CM_ADDLINFO_TRANCHE_ATTRIBUTES] = cm_addlinfo_tranche_attributes;
   slots.family[CM_ADDLINFO_TRANCHE_LISTS] = cm_addlinfo_tranche_lists;

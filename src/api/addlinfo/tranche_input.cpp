@@ -16,21 +16,16 @@ trp cm_addlinfo_tranche(cmop deal, OCMO_ADDL_INFO *info, int32_t no) {
   return t;
 }
 
-namespace {
-
-// The history entry of an update date: its place among the months read before the latest
-// update, the entry after them for the latest update, -1 for any other date.
-int32_t history_entry(const cmo_clock &clock, int32_t date) {
+int32_t cm_addlinfo_history_entry(const cmo_clock &clock, int32_t date) {
   const auto &dates = clock.hist_cdu_dates;
   const auto at = std::find(dates.begin(), dates.end(), date);
   if (at != dates.end()) return static_cast<int32_t>(at - dates.begin());
   return date == clock.latest_cdu_date ? static_cast<int32_t>(dates.size()) : -1;
 }
 
-} // namespace
-
 int32_t cm_addlinfo_cdu_dist_mark(cmop deal, const tranche &t) {
   const cmo_clock &clock = deal->clock;
-  const int32_t e = history_entry(clock, std::min(clock.cur_cdu_date, clock.latest_cdu_date));
+  const int32_t e =
+      cm_addlinfo_history_entry(clock, std::min(clock.cur_cdu_date, clock.latest_cdu_date));
   return e >= 0 && t.t_hist_dist && e < t.t_nhist_entries ? t.t_hist_dist[e] : 0;
 }

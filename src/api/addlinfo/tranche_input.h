@@ -13,6 +13,10 @@
 // number.
 trp cm_addlinfo_tranche(cmop deal, OCMO_ADDL_INFO *info, int32_t no);
 
+// The history entry of an update date: its place among the months read before the latest
+// update, the entry after them for the latest update, -1 for any other date.
+int32_t cm_addlinfo_history_entry(const cmo_clock &clock, int32_t date);
+
 // The tranche's distribution mark at the update the deal stands at (the earlier of its current
 // and latest update): 1 when that update carried a distribution section for the tranche; 0 when
 // it did not, or the date is none of the update-history months.

@@ -439,6 +439,10 @@ struct block : cmo_block_pay,       // the pay actions' period state: deal/items
   // How many INTEREST or MORE_INTEREST rules name the block among their arguments (the rule
   // checks count them, stopping at 255): more than one means a rule pays it more interest.
   uint8_t blk_explicit_int_rules = 0;
+  // Factor basis: from 5e-5 on (or when not a number) the block's balances are this basis times
+  // its factors (current blk_factor, original blk_cdi_factor) for the tranche balance
+  // requests. No deal or update record sets it yet, so the balance fields serve.
+  double blk_factor_basis = 0.0;
 };
 using blkp = block *;
 

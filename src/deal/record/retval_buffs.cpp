@@ -12,4 +12,6 @@ void cmo_free_retval_buffs(cmop deal) {
   }
   cmo_release(deal, b.msg);
   b.msg_capacity = 0;
+  if (b.blockinfo_list && b.blockinfo_release) b.blockinfo_release(deal, &b.blockinfo_list);
+  b.blockinfo_list = nullptr;
 }

@@ -37,8 +37,14 @@ struct cmo_retval_buffs {
   int32_t msg_capacity = 0; // bytes
   // The request families' handlers for this deal (not owned); NULL: the built-in table.
   const cm_addlinfo_slots *handlers = nullptr;
+  // The block information list of the last tranche-blocks request (owned). Its records are the
+  // interface layer's, so the request that builds the list leaves the routine that releases it
+  // here, and the deal's teardown calls it.
+  void *blockinfo_list = nullptr;
+  void (*blockinfo_release)(cmo *deal, void **head) = nullptr;
 };
 
-// Frees the seven result buffers and the message buffer through the deal's allocation context
-// and clears them; run when the deal is freed.
+// Frees the seven result buffers and the message buffer through the deal's allocation context,
+// releases the block information list through its release routine, and clears them; run when
+// the deal is freed.
 void cmo_free_retval_buffs(cmo *deal);

@@ -11,6 +11,7 @@
 #include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
 #include "deal/items/credit_support.h"
+#include "deal/items/credits.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/period_run_fields.h"
@@ -137,6 +138,52 @@ TEST(CreditSupport, BalanceToSupport) {
   }
 }
 
+// Codes 53 and 198 on a tranche of principal and notional blocks whose principal is paid
+// down: supported through its notional block while that block has a balance and is not left
+// out of credit support. B's second block becomes notional with 1,000,000 at issue and 400,000
+// now; its first block has 0 at issue and now.
+TEST(CreditSupport, NotionalBalanceToSupport) {
+  struct Case {
+    const char *why;
+    int type;
+    int32_t asof;
+    int8_t notional_type;
+    uint16_t notional_flags; // blk_flags of the notional block
+    double notional_now;
+    bool passes;
+  } cases[] = {
+      {"latest, notional left", OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO, 4, 1, 0, 400000.0, true},
+      {"extended request, notional left", OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO_EX, 4, 1, 0,
+       400000.0, true},
+      {"issue, notional at issue", OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO, 1, 1, 0, 0.0, true},
+      {"latest, notional paid down", OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO, 4, 1, 0, 0.0, false},
+      {"latest, notional block outside credit support", OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO, 4, 1,
+       1, 400000.0, false},
+      {"a wholly notional tranche stands at its notional balance",
+       OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO_EX, 4, 2, 0, 400000.0, true},
+      {"plain current request takes no notional pass", OCMOADDLINFO_TR_CURR_CREDIT_SUPPORT, 0, 1,
+       0, 400000.0, false},
+  };
+  for (const Case &c : cases) {
+    SupportDeal t;
+    tranche &b = t.tr(kB);
+    trblk *principal = b.t_blocks;
+    trblk *notional = principal->next;
+    ASSERT_NE(notional, nullptr);
+    principal->blk->blk_origbal = principal->blk->blk_curbal = 0.0;
+    notional->blk->blk_notional = 2;
+    notional->blk->blk_origbal = 1.0e6;
+    notional->blk->blk_curbal = c.notional_now;
+    notional->blk->blk_flags = c.notional_flags;
+    b.t_notional_type = c.notional_type;
+    b.t_origbal = 0.0; // the principal balance at issue
+    b.t_cs_flags |= 0x0400;
+    const int rc = t.ask_with(c.type, c.asof, kB);
+    EXPECT_EQ(rc, c.passes ? 0 : 1) << c.why << ": " << t.msg();
+    if (!c.passes) EXPECT_EQ(t.msg(), "Tranche \"B\" has no balance to support") << c.why;
+  }
+}
+
 // The refusals of the as-of, and the records that do not exist.
 TEST(CreditSupport, Refusals) {
   struct Case {
@@ -204,13 +251,46 @@ TEST(CreditSupport, DealsWithoutFullReporting) {
   EXPECT_EQ(cdo.msg(), "inpval_dbl must be 0");
 }
 
-// A support of 0 over no basis needs the credit enhancements the latest update marked.
-TEST(CreditSupport, NoBasisWithAShortfall) {
+// A support of 0 over no basis: refused while no credit enhancement of the deal has an amount
+// in the deal's per-credit amounts; with one that has, the answer needs the marks the latest
+// update sets on the enhancements, which are not kept.
+TEST(CreditSupport, ZeroSupportOverNoBasis) {
+  struct Case {
+    const char *why;
+    int credits;   // reserve funds added to the deal
+    double amount; // the per-credit amount of each
+    const char *message;
+  } cases[] = {
+      {"no credit enhancement", 0, 0.0, "Tranche \"A\" has 0 credit support basis amount."},
+      {"an enhancement with nothing left", 1, 0.0,
+       "Tranche \"A\" has 0 credit support basis amount."},
+      {"a negative amount is no amount", 2, -10.0,
+       "Tranche \"A\" has 0 credit support basis amount."},
+      {"an enhancement with an amount", 2, 250000.0,
+       "Credit support over no basis beside a credit enhancement with an amount is not "
+       "supported yet"},
+  };
+  for (const Case &c : cases) {
+    SupportDeal t;
+    cmo *deal = t.d.deal();
+    for (int k = 0; k < c.credits; ++k) {
+      cmo_itemname name;
+      name.text[0] = static_cast<char>('R' + k);
+      const credp cr = cm_add_new_credit(deal, &name, 0);
+      ASSERT_NE(cr, nullptr);
+      deal->items.credit.cmo_vcred_balances[cr->cr_number] = c.amount;
+    }
+    for (int code : {OCMOADDLINFO_TR_CURR_CREDIT_SUPPORT, OCMOADDLINFO_TR_CREDIT_SUPPORT_INFO}) {
+      t.rec(kA, kLatest).cs_basis = 0.0;
+      t.rec(kA, kLatest).cs_oc = -5.0; // a shortfall: 0%
+      EXPECT_EQ(t.ask_with(code, 4, kA), 1) << c.why;
+      EXPECT_EQ(t.msg(), c.message) << c.why << " " << code;
+    }
+  }
   SupportDeal t;
   t.rec(kA, kLatest).cs_basis = 0.0;
-  t.rec(kA, kLatest).cs_oc = -5.0;
-  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_CURR_CREDIT_SUPPORT, kA), 1);
-  EXPECT_EQ(t.msg(), "Credit support of a tranche with no support basis is not supported yet");
+  ASSERT_EQ(t.ask(OCMOADDLINFO_TR_CURR_CREDIT_SUPPORT, kA), 0) << "no shortfall: " << t.msg();
+  EXPECT_DOUBLE_EQ(t.info().retval_dbl, 100.0);
 }
 
 TEST(CreditSupport, FullyInsured) {

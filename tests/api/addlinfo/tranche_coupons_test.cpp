@@ -7,11 +7,17 @@
 #include <string>
 
 #include "api/addlinfo/request_fixture.h"
+#include "api/handle/index_fcn_deal.h"
+#include "api/support/index_forecasts.h"
 #include "api/addlinfo/tranche_coupons.h"
 #include "api/ocmo_addl_info.h"
 #include "api/ocmo_dates.h"
 #include "clock/reported_history.h"
 #include "deal/items/blocks.h"
+#include "deal/items/group_fields.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
+#include "deal/runstate/groups.h"
 
 namespace {
 
@@ -164,11 +170,193 @@ TEST(TrancheCoupons, CalculatedCouponNeedsTheOptimalCoupon) {
 
 TEST(TrancheCoupons, OtherCouponRequestsAreNotSupportedYet) {
   CouponDeal t;
-  for (int code : {OCMOADDLINFO_TR_CURRENT_COUPON, OCMOADDLINFO_TR_GROUP_WAVG_COUPON,
-                   OCMOADDLINFO_TR_COUPON_INDEX_USED}) {
-    EXPECT_EQ(t.ask(code, kA), 1) << code;
-    EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_CURRENT_COUPON, kA), 1);
+  EXPECT_EQ(t.msg(), "OCMOADDLINFO type 82 is not supported yet");
+}
+
+// The collateral coupon of code 83 on TRBALANCES: A's block in group 1, B's blocks in groups 1
+// and 2. The groups' coupon plus servicing fee are set to 5.1 (group 0), 6.25 (group 1) and
+// 6.0 (group 2).
+struct GroupCouponDeal : RequestDeal {
+  GroupCouponDeal() : RequestDeal("TRBALANCES") {
+    set_group(0, 5.0, 0.1);
+    set_group(1, 6.0, 0.25);
+    set_group(2, 5.5, 0.5);
   }
+  group &grp(int no) { return *cm_group_at(d.deal(), no); }
+  void set_group(int no, double coupon, double fee) {
+    grp(no).gp_wavg_coupon = coupon;
+    grp(no).gp_wavg_servfee = fee;
+  }
+  block &blk(int trno, int k) {
+    trblk *link = d.deal()->items.cmo_vtranches[trno]->t_blocks;
+    while (k-- > 0) link = link->next;
+    return *link->blk;
+  }
+  double coupon(int no) {
+    EXPECT_EQ(ask(OCMOADDLINFO_TR_GROUP_WAVG_COUPON, no), 0) << msg();
+    return info().retval_dbl;
+  }
+};
+
+// Without XRS bands each block weighs its group's coupon by factor basis x original factor;
+// with no weight the coupon of the blocks' common group, group 0 for blocks of several groups.
+TEST(TrancheCoupons, GroupCouponWithoutBands) {
+  GroupCouponDeal t;
+  EXPECT_DOUBLE_EQ(t.coupon(kB), 5.1) << "no factor basis, groups 1 and 2";
+  EXPECT_DOUBLE_EQ(t.coupon(kA), 6.25) << "no factor basis, group 1";
+  t.blk(kB, 0).blk_factor_basis = 3e6;
+  t.blk(kB, 1).blk_factor_basis = 1e6;
+  t.blk(kB, 1).blk_cdi_factor = 0.5;
+  EXPECT_DOUBLE_EQ(t.coupon(kB), (3e6 * 6.25 + 0.5e6 * 6.0) / 3.5e6);
+}
+
+// With XRS bands: a block of a band takes the band's coupon (PO strip at 0, plain strip at 1,
+// band n at n - 1); a band the group lacks adds nothing; a WAC_IO block of the plain strip
+// takes the group's WACIO coupon and weight.
+TEST(TrancheCoupons, GroupCouponOfBands) {
+  struct Case {
+    const char *why;
+    int8_t band; // blk_xrs_strip of A's block
+    bool wac_io;
+    double expected;
+  } cases[] = {
+      {"band 3", 3, false, 3.0},
+      {"PO strip", -1, false, 1.0},
+      {"IO strip", -2, false, 3.0},
+      {"band 5 of a group with 3: no weight, the group's coupon", 5, false, 6.25},
+      {"WAC_IO on the plain strip", 0, true, 7.5},
+  };
+  for (const Case &c : cases) {
+    GroupCouponDeal t;
+    t.d.deal()->grp.cmo_xrs_flags |= CMO_XRS_HAS_BANDS;
+    group &g = t.grp(1);
+    g.gp_nxrs = 3;
+    g.gp_xrs_coupon[0] = 1.0;
+    g.gp_xrs_coupon[1] = 2.0;
+    g.gp_xrs_coupon[2] = 3.0;
+    g.gp_wacio_wt = 2.0;
+    g.gp_wacio_coupon = 7.5;
+    block &b = t.blk(kA, 0);
+    b.blk_factor_basis = 1e6;
+    b.blk_xrs_strip = c.band;
+    b.blk_wac_io = c.wac_io;
+    EXPECT_DOUBLE_EQ(t.coupon(kA), c.expected) << c.why;
+  }
+}
+
+// A block linked to one group band takes that band's coupon.
+TEST(TrancheCoupons, GroupCouponOfOneLinkedBand) {
+  GroupCouponDeal t;
+  t.d.deal()->grp.cmo_xrs_flags |= CMO_XRS_HAS_BANDS;
+  t.grp(2).gp_xrs_coupon[1] = 4.75;
+  xrs_band band{};
+  band.xrs_groupno = 2;
+  band.xrs_bandno = 2;
+  xrs_band *bands[1] = {&band};
+  block &b = t.blk(kA, 0);
+  b.blk_factor_basis = 1e6;
+  b.blk_xrs_bands = bands;
+  b.blk_nxrs_bands = 1;
+  EXPECT_DOUBLE_EQ(t.coupon(kA), 4.75);
+  b.blk_xrs_bands = nullptr; // the links are the test's
+  b.blk_nxrs_bands = 0;
+}
+
+// The coupon index request on TRCPNINDEX: A floats on LIBOR_1MO (INITIAL INDEX 5.25) from its
+// first pay date 20240225, B and C pay fixed coupons.
+// Opened with the caller's index function, so that no index-history file is read.
+struct IndexUsedDeal : IndexFcnDeal {
+  IndexUsedDeal() : IndexFcnDeal("TRCPNINDEX", kAddlInfoDirs) {
+    EXPECT_NE(h, nullptr) << open_error();
+  }
+  cmo *deal() const { return h->ocmo_cmop; }
+  OCMO_ADDL_INFO &info() { return *h->ocmo_addl_infop; }
+  std::string msg() {
+    const std::string m = info().retval_msg ? info().retval_msg : "<NULL>";
+    return m.substr(0, std::min(m.find('\n'), m.find(", (at time ")));
+  }
+  int ask_at(int no, int32_t date, int32_t index = -999) {
+    info().inpval_date = date;
+    info().inpval_int = index;
+    const cmo *dl = deal();
+    const int32_t curdate = dl->curdate, curper = dl->curper;
+    const int32_t need = dl->clock.idx_need_date, need2 = dl->clock.idx_need_date2;
+    const stage *current = dl->items.cmo_vtranches[kA]->t_blocks->blk->blk_cur_stage;
+    const int rc = ocmo_addl_info(h, OCMOADDLINFO_TR_COUPON_INDEX_USED, no);
+    EXPECT_EQ(dl->curdate, curdate) << "the clock's date is put back";
+    EXPECT_EQ(dl->curper, curper) << "the clock's period is put back";
+    EXPECT_EQ(dl->clock.idx_need_date, need);
+    EXPECT_EQ(dl->clock.idx_need_date2, need2);
+    EXPECT_EQ(dl->items.cmo_vtranches[kA]->t_blocks->blk->blk_cur_stage, current);
+    return rc;
+  }
+};
+
+// Once a forecast is stored for LIBOR_1MO: the index A's coupon uses, the date the value is
+// needed at and the value there. A DELAY 24 block accrues over the month before its pay date,
+// so the index is needed at the start of that month; the value is what the coupon's own look-up
+// gives there, the INITIAL INDEX 5.25 for these months. A lag field of 10003 counts 2 months
+// back from the interest date, the need date here (the deal has no lags on a grid of several
+// months).
+TEST(TrancheCoupons, CouponIndexUsed) {
+  struct Case {
+    int32_t date;
+    int32_t lag_field; // blk_index_lag of A's block
+    int32_t used;      // retval_long
+  } cases[] = {
+      {20240225, CMO_NO_INDEX_LAG, 20240101},
+      {20240325, CMO_NO_INDEX_LAG, 20240201},
+      {20240625, CMO_NO_INDEX_LAG, 20240501},
+      {20240325, 10003, 20231201},
+  };
+  for (const Case &c : cases) {
+    IndexUsedDeal t;
+    block &a = *t.deal()->items.cmo_vtranches[kA]->t_blocks->blk;
+    const int32_t libor = a.blk_base_stage.stage_index;
+    double rates[13]; // the store reads the count + 1 cells
+    for (double &r : rates) r = 6.0;
+    OCMO_INDEX_FCAST f{};
+    f.inf_vindex_rates = rates;
+    f.inf_nindex_rates = 12;
+    cmo_iset_index_forecast(t.deal(), libor, nullptr, &f);
+    a.blk_index_lag = c.lag_field;
+    ASSERT_EQ(t.ask_at(kA, c.date), 0) << c.date << ": " << t.msg();
+    EXPECT_EQ(t.info().retval_int, libor) << c.date;
+    EXPECT_EQ(t.info().retval_long, c.used) << c.date << " lag " << c.lag_field;
+    EXPECT_DOUBLE_EQ(t.info().retval_dbl, 5.25) << c.date;
+  }
+}
+
+// Refusals and the answers left unset (NA): every way out leaves the clock as it was.
+TEST(TrancheCoupons, CouponIndexUsedRefusalsAndNoAnswer) {
+  struct Case {
+    const char *why;
+    int no;
+    int32_t date, index;
+    int rc;
+    const char *message; // NULL: NA
+  } cases[] = {
+      {"no date", kA, 0, -999, 1, " requires ocmo_addl_infop->inpval_date  != 0 (178)"},
+      {"a tranche of fixed blocks", kB, 20240325, -999, 0, nullptr},
+      {"no index", kA, 20240325, -5, 0, nullptr},
+      {"no forecast before the run", kA, 20240325, -999, 1,
+       "OCMOADDLINFO_TR_COUPON_INDEX_USED should be called after ocmo_cashflows() "},
+      {"a tranche out of range", 9, 20240325, -999, 1, "Invalid trnum passed - 9"},
+  };
+  for (const Case &c : cases) {
+    IndexUsedDeal t;
+    EXPECT_EQ(t.ask_at(c.no, c.date, c.index), c.rc) << c.why << ": " << t.msg();
+    if (c.message) EXPECT_EQ(t.msg(), c.message) << c.why;
+    else expect_all_unset(t.info());
+  }
+  IndexUsedDeal child;
+  cmo *deal = child.deal();
+  deal->parent = deal; // stands for a parent deal for the length of the request
+  EXPECT_EQ(child.ask_at(kA, 20240325), 1);
+  deal->parent = nullptr;
+  EXPECT_EQ(child.msg(), "OCMOADDLINFO_TR_COUPON_INDEX_USED could be called only for the topmost "
+                         "deal ");
 }
 
 } // namespace

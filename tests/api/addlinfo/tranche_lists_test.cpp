@@ -1,7 +1,8 @@
 // The tranche list requests on the tranches of TRCOUPONS (A of block 1, B of blocks 2 and 3):
 // the indexes a tranche depends on, the series issuance of a master trust's tranches, the
-// make-whole definitions that apply to a tranche and the PAC/TAC schedules that pay it; and the
-// lists not built yet.
+// make-whole definitions that apply to a tranche, the PAC/TAC schedules that pay it, the block
+// information list of its blocks and the exchanges it takes part in; and the deal part, not
+// built yet.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +11,10 @@
 
 #include "api/addlinfo/request_fixture.h"
 #include "api/ocmo_addl_info.h"
+#include "api/ocmo_blockinfo.h"
 #include "deal/items/blocks.h"
+#include "deal/items/dealrefs.h"
+#include "deal/items/exchanges.h"
 #include "deal/items/make_whole.h"
 #include "deal/items/payrules.h"
 #include "deal/record/deal_alloc.h"
@@ -194,13 +198,129 @@ TEST(TrancheLists, PacTacSchedulesOfADealWithoutSchedules) {
   expect_all_unset(t.info());
 }
 
+// The block information list of a tranche: one record per block link, in link order, with the
+// link's shares; the list is the deal's, replaced by the next request and released with the
+// deal (the leak check of the test build sees a list that is not).
+TEST(TrancheLists, TrancheBlocks) {
+  struct Case {
+    int no;
+    int32_t mode;
+    std::vector<int32_t> blocks;
+  } cases[] = {
+      {kA, 0, {1}},
+      {kB, 0, {2, 3}},
+      {kB, 1, {2, 3}},
+      {kB, 7, {}}, // a mode without records
+  };
+  ListDeal t;
+  for (const Case &c : cases) {
+    t.tr(kB).t_blocks->prin_share = 0.25;
+    t.info().inpval_int = c.mode;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_BLOCKS, c.no), 0) << t.msg();
+    EXPECT_EQ(t.info().retval_int, static_cast<int32_t>(c.blocks.size()));
+    std::vector<int32_t> got;
+    const blockinfo *head = static_cast<const blockinfo *>(t.info().retval_ptr2);
+    for (const blockinfo *b = head; b; b = b->bi_next) got.push_back(b->bi_blockno);
+    EXPECT_EQ(got, c.blocks) << c.no << " mode " << c.mode;
+    EXPECT_EQ(head, t.d.deal()->retval_buffs.blockinfo_list) << "the deal keeps the list";
+    if (c.no == kB && head) EXPECT_DOUBLE_EQ(head->bi_prin_share, 0.25);
+  }
+}
+
+TEST(TrancheLists, TrancheBlocksRefusals) {
+  struct Case {
+    int type;
+    int no;
+    bool ptr;
+    const char *str;
+    const char *message;
+  } cases[] = {
+      {OCMOADDLINFO_TR_BLOCKS, kA, true, nullptr,
+       "OCMOADDLINFO_TR_BLOCKS: Invalid inpval_ptr value passed  "},
+      {OCMOADDLINFO_TR_BLOCKS, kA, false, "ABC",
+       "OCMOADDLINFO_TR_BLOCKS: Invalid inpval_str=ABC  value passed "},
+      {OCMOADDLINFO_TR_IRR_BLOCKS, kA, false, nullptr,
+       "For OCMOADDLINFO_INPVAL_TR_BLOCKS_IRR tranche number must correspond to an IRR tranche"},
+      {OCMOADDLINFO_TR_IRR_BLOCKS, 9, false, nullptr, "Invalid trnum passed - 9"},
+  };
+  for (const Case &c : cases) {
+    ListDeal t;
+    int anything = 0;
+    t.info().inpval_ptr = c.ptr ? &anything : nullptr;
+    t.info().inpval_str = const_cast<char *>(c.str);
+    EXPECT_EQ(t.ask(c.type, c.no), 1) << c.message;
+    EXPECT_EQ(t.msg(), c.message);
+    t.info().inpval_ptr = nullptr;
+    t.info().inpval_str = nullptr;
+  }
+  ListDeal t;
+  const std::string long_text(120, 'x');
+  t.info().inpval_str = const_cast<char *>(long_text.c_str());
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_BLOCKS, kA), 1);
+  EXPECT_EQ(t.msg(), "OCMOADDLINFO_TR_BLOCKS: Invalid inpval_str=" + std::string(100, 'x') +
+                         "...  value passed ");
+  t.info().inpval_str = nullptr;
+}
+
+// The exchanges a tranche takes part in: the exchange section's records (REFI included) in
+// their order, then the COMBINE_CLASSES classes' exchanges. X1 exchanges A for B, the REFI
+// record X2 names B alone, the class exchange C1 combines A against B.
+TEST(TrancheLists, Exchanges) {
+  ListDeal t;
+  cmo *deal = t.d.deal();
+  cmo_exchange x1, x2, c1;
+  x1.xd_kind = 1;
+  x1.xd_vleft = {kA};
+  x1.xd_vright = {kB};
+  x2.xd_kind = CMO_EXCHANGE_REFI;
+  x2.xd_vleft = {kB};
+  c1.xd_vleft = {kA};
+  c1.xd_vright = {kB};
+  x1.xd_next = &x2;
+  deal->pseudo.cmo_exchange_list = &x1;
+  cmo_exchange **generalized = cmo_alloc_vector<cmo_exchange *>(deal, 3);
+  ASSERT_NE(generalized, nullptr);
+  generalized[0] = &x1; // the section's records other than REFI, then the classes'
+  generalized[1] = &c1;
+  generalized[2] = nullptr;
+  deal->pseudo.cmo_vexchanges = generalized;
+  struct Case {
+    int no;
+    std::vector<const cmo_exchange *> expected;
+  } cases[] = {
+      {kA, {&x1, &c1}},
+      {kB, {&x1, &x2, &c1}},
+      {-1, {&x1, &x2, &c1}},
+      {0, {}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, c.no), 0) << c.no << ": " << t.msg();
+    ASSERT_EQ(t.info().retval_int, static_cast<int32_t>(c.expected.size())) << c.no;
+    for (size_t k = 0; k < c.expected.size(); ++k)
+      EXPECT_EQ(t.info().retval_vptr[k], c.expected[k]) << c.no << " entry " << k;
+  }
+  deal->pseudo.cmo_exchange_list = nullptr; // the records are the test's
+  deal->pseudo.cmo_vexchanges = nullptr;
+  cmo_release(deal, generalized);
+}
+
+// A tranche linked to a loaded child deal would add the link's own exchange record.
+TEST(TrancheLists, ExchangeOfAChildDealLink) {
+  ListDeal t;
+  cmo_dealref link;
+  link.dr_child = t.d.deal(); // stands for the loaded child
+  t.tr(kB).t_cs_childref = &link;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, kB), 1);
+  const std::string message = t.msg();
+  t.tr(kB).t_cs_childref = nullptr;
+  EXPECT_EQ(message,
+            "Exchange record of a child-deal credit-support link is not supported yet");
+}
+
 TEST(TrancheLists, OtherListsAreNotSupportedYet) {
   ListDeal t;
-  for (int code : {OCMOADDLINFO_TR_BLOCKS, OCMOADDLINFO_TR_IRR_BLOCKS, OCMOADDLINFO_TR_EXCHANGES,
-                   OCMOADDLINFO_TR_DEAL_PART}) {
-    EXPECT_EQ(t.ask(code, kA), 1) << code;
-    EXPECT_EQ(t.msg(), "OCMOADDLINFO type " + std::to_string(code) + " is not supported yet");
-  }
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_DEAL_PART, kA), 1);
+  EXPECT_EQ(t.msg(), "OCMOADDLINFO type 194 is not supported yet");
 }
 
 } // namespace
