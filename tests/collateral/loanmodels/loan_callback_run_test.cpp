@@ -161,9 +161,9 @@ TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
   EXPECT_EQ(r.d.h->ocmo_cfassum.cfa_non_performing_n_flags, 3) << "the counts are back";
 }
 
-// An error inside a no-activity period (a loan whose INTRATESWAP interest is not built) still
-// puts the scenario's counts back as the error unwinds the period. The loan is given a real
-// INTRATESWAP formula, which its servicing record then owns and frees with the deal.
+// An error inside a no-activity period (the close of a phase of a phase loan, which is not
+// built) still puts the scenario's counts back as the error unwinds the period. The loan is
+// made a phase of itself, so its side records stay its own.
 TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   NonPerformingRun r(1);
   ASSERT_NE(r.d.h, nullptr);
@@ -171,14 +171,14 @@ TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   double cut[2] = {0.0, 0.5};
   cfa.cfa_int_reduce_nrate = 1;
   cfa.cfa_int_reduce_vrate = cut;
-  cmpiserv *s = r.d.deal()->run.pools->pi_cmpiservp;
+  pool *loan = r.d.deal()->run.pools;
+  cmpiserv *s = loan->pi_cmpiservp;
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(s->cmpiserv_expr_intrateswap, nullptr);
-  s->cmpiserv_expr_intrateswap = cm_pars_expr_str(r.d.deal(), "0.25");
-  ASSERT_NE(s->cmpiserv_expr_intrateswap, nullptr) << r.d.last_error();
+  s->serv_phase_loan = loan;
   r.run();
-  EXPECT_EQ(r.d.last_error(), "INTRATESWAP interest of the per-period loan callback is not "
-                              "supported yet");
+  s->serv_phase_loan = nullptr;
+  EXPECT_EQ(r.d.last_error(), "Phase values of a phase loan of the per-period loan callback is "
+                              "not supported yet");
   EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
   EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
   cfa.cfa_int_reduce_nrate = 0;
