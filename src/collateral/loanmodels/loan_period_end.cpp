@@ -195,9 +195,9 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
     c.w->fx.w_balance = kArrearsBalance;
   if (g) post_group_items(c, *g);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
-  cm_loan_cb_intrateswap(c);
+  if (s && s->cmpiserv_expr_intrateswap) cm_loan_cb_intrateswap(c);
   interest_before_next_payment(c);
-  cm_odd_1st_curper_end(c.deal, c.pip, c.block, c.w);
+  if (s && s->cmpiserv_firstpay_mos > 0) cm_odd_1st_curper_end(c.deal, c.pip, c.block, c.w);
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);
