@@ -15,6 +15,7 @@
 #include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/front/expr_prepare.h"
@@ -247,6 +248,39 @@ TEST(LoanCallbackRun, HostGovernedPrepaymentsOfEveryPeriod) {
                 1e-4);
     surv *= 0.99;
     EXPECT_NEAR(g.mb_vbalance[p], surv * (m.l1_bal + m.l2_bal), 1e-4);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// L1 swaps its 6 % for 4 % (INTRATESWAP 4): each period's interest falls by 2 % of its balance
+// at the period's start over the period's actual/360 days, 1,000,000 x 0.02 x 31 / 360 =
+// 1,722.222222 in period 1; its amortisation, balances and servicing stay those of its coupon.
+TEST(LoanCallbackRun, InterestRateSwapReplacesTheCouponsInterest) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  pool *l1 = d.deal()->run.pools;
+  while (l1 && std::string(l1->pi_pnum) != "L1") l1 = l1->pi_next;
+  ASSERT_NE(l1, nullptr);
+  ASSERT_NE(l1->pi_cmpiservp, nullptr);
+  // The servicing record owns the formula and frees it with the deal.
+  l1->pi_cmpiservp->cmpiserv_expr_intrateswap = cm_pars_expr_str(d.deal(), "4");
+  ASSERT_NE(l1->pi_cmpiservp->cmpiserv_expr_intrateswap, nullptr) << d.last_error();
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const Month &m = kMonths[p - 1];
+    const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
+    const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
+    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
+    const double swap_cut = b1 * 0.02 * m.days / 360;
+    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv - swap_cut, 1e-4);
   }
 }
 
