@@ -1,7 +1,9 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
 // stored, as a fixed sequence of steps. A side run returns at once; otherwise: the draws, the
-// delinquent amounts (loan_delinquency.cpp), group items, the loan models' period ends, the interest-rate swap, interest held before the first payment and in an odd first period, non-performing treatment,
-// reductions and adjustments (loan_period_reductions.cpp), the values held for the period's
+// delinquent amounts (loan_delinquency.cpp), group items, the loan models' period ends, the
+// interest-rate swap, interest held before the first payment and in an odd first period
+// (loan_intrateswap.cpp, loan_odd_first_period.cpp), non-performing treatment, reductions and
+// adjustments (loan_period_reductions.cpp), the values held for the period's
 // end, the payment-in-kind balances, the arrearage, then either the move of the period onto its
 // collateral period (POOL_TO_COLL_SHIFT) or the define-variables and the no-activity restore.
 // The steps that post into groups or run a loan model are served only where the loan carries

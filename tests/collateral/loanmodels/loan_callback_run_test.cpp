@@ -285,3 +285,45 @@ TEST(LoanCallbackRun, InterestRateSwapReplacesTheCouponsInterest) {
 }
 
 } // namespace
+
+namespace {
+
+// L1 marked NON_PERFORMING on its line, with no per-period flags: it pays nothing from period 1
+// on (the collateral's interest and principal are L2's alone, L1's balance stays 1,000,000);
+// under the scenario's cure of non-performing loans (CURE_NON_PERFORMING 1) it starts cured and
+// pays as a performing loan.
+TEST(LoanCallbackRun, NonPerformingMarkOfTheLoanLine) {
+  for (const int32_t cure : {0, 1}) {
+    SCOPED_TRACE(cure);
+    OpenedDeal d("LOANCB", kDir + " " + kDir);
+    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+    pool *l1 = d.deal()->run.pools;
+    while (l1 && std::string(l1->pi_pnum) != "L1") l1 = l1->pi_next;
+    ASSERT_NE(l1, nullptr);
+    ASSERT_NE(l1->pi_cmpiservp, nullptr);
+    l1->pi_cmpiservp->cmpiserv_non_performing = 1;
+    d.h->ocmo_cfassum.cfa_cure_non_performing = cure;
+    double speeds[2] = {0.0, 0.0};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    d.h->ocmo_cfassum.cfa_cure_non_performing = 0;
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE(p);
+      const Month &m = kMonths[p - 1];
+      const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
+      const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
+      const double l2_net = m.l2_int - b2 * 0.5 / 1200;
+      if (cure) {
+        EXPECT_NEAR(g.mb_vinterest[p], m.l1_int - b1 * 0.25 / 1200 + l2_net, 1e-4);
+        EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+      } else {
+        EXPECT_NEAR(g.mb_vinterest[p], l2_net, 1e-4);
+        EXPECT_NEAR(g.mb_vprincipal[p], m.l2_sched, 1e-4);
+        EXPECT_NEAR(g.mb_vbalance[p], 1e6 + m.l2_bal, 1e-4);
+      }
+    }
+  }
+}
+
+} // namespace
