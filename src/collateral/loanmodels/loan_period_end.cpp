@@ -1,7 +1,9 @@
 // The period end of a loan (code 13): the close of the loan's period after its cash flows are
 // stored, as a fixed sequence of steps. A side run returns at once; otherwise: the draws, the
-// delinquent amounts (loan_delinquency.cpp), group items, the loan models' period ends, interest held before the first payment, non-performing treatment,
-// reductions and adjustments (loan_period_reductions.cpp), the values held for the period's
+// delinquent amounts (loan_delinquency.cpp), group items, the loan models' period ends, the
+// interest-rate swap, interest held before the first payment and in an odd first period
+// (loan_intrateswap.cpp, loan_odd_first_period.cpp), non-performing treatment, reductions and
+// adjustments (loan_period_reductions.cpp), the values held for the period's
 // end, the payment-in-kind balances, the arrearage, then either the move of the period onto its
 // collateral period (POOL_TO_COLL_SHIFT) or the define-variables and the no-activity restore.
 // The steps that post into groups or run a loan model are served only where the loan carries
@@ -9,6 +11,7 @@
 // period closes without it.
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_arrearage.h"
+#include "collateral/loanmodels/loan_first_periods.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
@@ -38,8 +41,6 @@ const char *unbuilt_close(const loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (s) {
     if (s->cmpiserv_piwbp) return "Whole-business period end";
-    if (s->cmpiserv_expr_intrateswap) return "INTRATESWAP interest";
-    if (s->cmpiserv_firstpay_mos > 0) return "Odd first period of a loan";
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
   }
   if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
@@ -197,7 +198,9 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (g) post_group_items(c, *g);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
   if (s && s->cmpiserv_pirmlp) cm_rml_curper_end(c.deal, c.pip, c.block, c.w);
+  if (s && s->cmpiserv_expr_intrateswap) cm_loan_cb_intrateswap(c);
   interest_before_next_payment(c);
+  if (s && s->cmpiserv_firstpay_mos > 0) cm_odd_1st_curper_end(c.deal, c.pip, c.block, c.w);
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);

@@ -29,8 +29,9 @@ int32_t accrual_lag(const pool *pip) {
   return pip && pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_accrual_lag : 0;
 }
 
-// The fraction of `rate` by the loan's interest conventions; the day outputs only when asked.
-double coupon_fraction(const loan_call &c, double rate, bool keep_days) {
+} // namespace
+
+double cm_loan_cb_rate_fraction(const loan_call &c, double rate, bool keep_days) {
   mb_work_fixed &f = c.w->fx;
   return cmo_calc_mb_rate_fracper(c.deal, c.deal->curdate, c.age,
                                   cm_pi_daycountp(c.deal, c.pip, c.w),
@@ -39,8 +40,6 @@ double coupon_fraction(const loan_call &c, double rate, bool keep_days) {
                                   keep_days ? &f.w_accr_days : nullptr,
                                   keep_days ? &f.w_basis_days : nullptr, cm_loan_cb_stub(c.w));
 }
-
-} // namespace
 
 int32_t cm_loan_cb_paydate(cmop deal, int32_t per) { return cm_coll_paydate_after_base(deal, per); }
 
@@ -68,12 +67,12 @@ double cm_loan_cb_stub(const mb_work *w) {
 
 void cm_loan_cb_coupon_frac(loan_call &c) {
   mb_work_fixed &f = c.w->fx;
-  f.w_gross_mrate = coupon_fraction(c, f.w_gross_rate, true);
+  f.w_gross_mrate = cm_loan_cb_rate_fraction(c, f.w_gross_rate, true);
   if (!f.w_optimal || f.w_gross_rate > 0) return;
   const wad *m = c.w->w_wadp;
   const double premod = f.w_opt_rate != kUnsetRate ? f.w_opt_rate
                                                     : f.w_gross_rate + (m ? m->wad_ratemod_total : 0.0);
-  f.w_floor_mrate = coupon_fraction(c, premod - f.w_gross_rate, true);
+  f.w_floor_mrate = cm_loan_cb_rate_fraction(c, premod - f.w_gross_rate, true);
 }
 
 // Code 2: the coupon of a loan whose coupon is a formula, with the period's limits and

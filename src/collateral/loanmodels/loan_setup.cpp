@@ -4,6 +4,8 @@
 #include "api/ocmo_cfassum.h"
 #include "collateral/loanmodels/loan_arrearage.h"
 #include "collateral/loanmodels/loan_draws.h"
+#include "collateral/loanmodels/loan_nonperforming_setup.h"
+#include "collateral/loanmodels/loan_ratemod_tracking.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/run_setup.h"
@@ -37,8 +39,6 @@ const char *unbuilt_feature(const loan_call &c) {
   const pool *pip = c.pip;
   const cmpiserv *s = pip ? pip->pi_cmpiservp : nullptr;
   if (s) {
-    if (s->serv_unmodified_pip) return "Rate-modification tracking";
-    if (s->cmpiserv_non_performing) return "NON_PERFORMING treatment";
     if (s->cmpiserv_phasep) return "PHASE loans";
     if (s->cmpiserv_piwbp) return "Whole-business loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
@@ -184,10 +184,12 @@ int32_t cm_loan_cb_init(loan_call &c) {
   if (const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr) formula_modes(f, *s);
   if (const char *what = unbuilt_feature(c)) return cm_loan_cb_unbuilt(c.deal, what);
   if (c.pip) arm_adjustments(c);
+  if (c.pip) cm_loan_cb_track_ratemod(c);
   if (cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr; s && s->cmpiserv_arrearagep)
     cm_init_arr_cfs(c.deal, c.w, s->cmpiserv_arrearagep);
   if (c.cfa) f.w_spec_fee_base = static_cast<uint8_t>(c.cfa->cfa_spserv_balance_basis);
   clear_work_area(f, cm_loan_cb_work_area(c));
+  cm_loan_cb_nonperf_init(c);
   arm_draws(c);
   cm_loan_cb_balloonext_setup(c);
   // A PIK loan's rate fraction comes from code 19 each period, from its own start balance.

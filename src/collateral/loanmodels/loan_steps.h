@@ -101,6 +101,10 @@ int32_t cm_loan_cb_accrual_days(const loan_call &c, int32_t months, int32_t end_
 // The first-period fraction handed to the rate fractions: the work record's fraction while the
 // first period is a stub (period 1 or before), else -1 (none).
 double cm_loan_cb_stub(const mb_work *w);
+// The fraction of `rate` (percent a year) for the call's period by the loan's interest
+// conventions (its staged ones when staged), its accrual lag and first-period stub; with
+// `keep_days` the period's accrual and base days are kept in the work record.
+double cm_loan_cb_rate_fraction(const loan_call &c, double rate, bool keep_days);
 // The coupon's fraction of the period, with the period's accrual and base days kept, and for a
 // loan that tracks rate modifications with its coupon at or below 0 the fraction of the coupon
 // the modifications took off (against the pre-modification coupon).

@@ -15,6 +15,7 @@
 #include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
 #include "deal/items/group_record.h"
+#include "deal/items/pools.h"
 #include "deal/record/deal.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/front/expr_prepare.h"
@@ -161,9 +162,9 @@ TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
   EXPECT_EQ(r.d.h->ocmo_cfassum.cfa_non_performing_n_flags, 3) << "the counts are back";
 }
 
-// An error inside a no-activity period (a loan whose INTRATESWAP interest is not built) still
-// puts the scenario's counts back as the error unwinds the period. The loan is given a real
-// INTRATESWAP formula, which its servicing record then owns and frees with the deal.
+// An error inside a no-activity period (the close of a phase of a phase loan, which is not
+// built) still puts the scenario's counts back as the error unwinds the period. The loan is
+// made a phase of itself, so its side records stay its own.
 TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   NonPerformingRun r(1);
   ASSERT_NE(r.d.h, nullptr);
@@ -171,14 +172,14 @@ TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   double cut[2] = {0.0, 0.5};
   cfa.cfa_int_reduce_nrate = 1;
   cfa.cfa_int_reduce_vrate = cut;
-  cmpiserv *s = r.d.deal()->run.pools->pi_cmpiservp;
+  pool *loan = r.d.deal()->run.pools;
+  cmpiserv *s = loan->pi_cmpiservp;
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(s->cmpiserv_expr_intrateswap, nullptr);
-  s->cmpiserv_expr_intrateswap = cm_pars_expr_str(r.d.deal(), "0.25");
-  ASSERT_NE(s->cmpiserv_expr_intrateswap, nullptr) << r.d.last_error();
+  s->serv_phase_loan = loan;
   r.run();
-  EXPECT_EQ(r.d.last_error(), "INTRATESWAP interest of the per-period loan callback is not "
-                              "supported yet");
+  s->serv_phase_loan = nullptr;
+  EXPECT_EQ(r.d.last_error(), "Phase values of a phase loan of the per-period loan callback is "
+                              "not supported yet");
   EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
   EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
   cfa.cfa_int_reduce_nrate = 0;
@@ -247,6 +248,81 @@ TEST(LoanCallbackRun, HostGovernedPrepaymentsOfEveryPeriod) {
                 1e-4);
     surv *= 0.99;
     EXPECT_NEAR(g.mb_vbalance[p], surv * (m.l1_bal + m.l2_bal), 1e-4);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// L1 swaps its 6 % for 4 % (INTRATESWAP 4): each period's interest falls by 2 % of its balance
+// at the period's start over the period's actual/360 days, 1,000,000 x 0.02 x 31 / 360 =
+// 1,722.222222 in period 1; its amortisation, balances and servicing stay those of its coupon.
+TEST(LoanCallbackRun, InterestRateSwapReplacesTheCouponsInterest) {
+  OpenedDeal d("LOANCB", kDir + " " + kDir);
+  ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+  pool *l1 = d.deal()->run.pools;
+  while (l1 && std::string(l1->pi_pnum) != "L1") l1 = l1->pi_next;
+  ASSERT_NE(l1, nullptr);
+  ASSERT_NE(l1->pi_cmpiservp, nullptr);
+  // The servicing record owns the formula and frees it with the deal.
+  l1->pi_cmpiservp->cmpiserv_expr_intrateswap = cm_pars_expr_str(d.deal(), "4");
+  ASSERT_NE(l1->pi_cmpiservp->cmpiserv_expr_intrateswap, nullptr) << d.last_error();
+  double speeds[2] = {0.0, 0.0};
+  ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+  for (int p = 1; p <= 3; ++p) {
+    SCOPED_TRACE(p);
+    const Month &m = kMonths[p - 1];
+    const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
+    const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
+    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
+    const double swap_cut = b1 * 0.02 * m.days / 360;
+    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv - swap_cut, 1e-4);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// L1 marked NON_PERFORMING on its line, with no per-period flags: it pays nothing from period 1
+// on (the collateral's interest and principal are L2's alone, L1's balance stays 1,000,000);
+// under the scenario's cure of non-performing loans (CURE_NON_PERFORMING 1) it starts cured and
+// pays as a performing loan.
+TEST(LoanCallbackRun, NonPerformingMarkOfTheLoanLine) {
+  for (const int32_t cure : {0, 1}) {
+    SCOPED_TRACE(cure);
+    OpenedDeal d("LOANCB", kDir + " " + kDir);
+    ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
+    pool *l1 = d.deal()->run.pools;
+    while (l1 && std::string(l1->pi_pnum) != "L1") l1 = l1->pi_next;
+    ASSERT_NE(l1, nullptr);
+    ASSERT_NE(l1->pi_cmpiservp, nullptr);
+    l1->pi_cmpiservp->cmpiserv_non_performing = 1;
+    d.h->ocmo_cfassum.cfa_cure_non_performing = cure;
+    double speeds[2] = {0.0, 0.0};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    d.h->ocmo_cfassum.cfa_cure_non_performing = 0;
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    const mb &g = d.deal()->v_groups[0]->run.gp_mb;
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE(p);
+      const Month &m = kMonths[p - 1];
+      const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
+      const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
+      const double l2_net = m.l2_int - b2 * 0.5 / 1200;
+      if (cure) {
+        EXPECT_NEAR(g.mb_vinterest[p], m.l1_int - b1 * 0.25 / 1200 + l2_net, 1e-4);
+        EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
+      } else {
+        EXPECT_NEAR(g.mb_vinterest[p], l2_net, 1e-4);
+        EXPECT_NEAR(g.mb_vprincipal[p], m.l2_sched, 1e-4);
+        EXPECT_NEAR(g.mb_vbalance[p], 1e6 + m.l2_bal, 1e-4);
+      }
+    }
   }
 }
 

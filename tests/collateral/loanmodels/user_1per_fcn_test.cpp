@@ -132,7 +132,6 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
     void (*arm)(CallbackDeal &);
   } cases[] = {
       {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
-      {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
       {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
   };
   for (const Case &c : cases) {
@@ -228,8 +227,8 @@ TEST(LoanCallback, PeriodEndAccumulatesOnlyCollateralVariables) {
 }
 
 // A side run (bond values, scheduled WALs, redemption values) closes its periods without a
-// trace: its collateral variables take nothing, and a close feature that is not built does not
-// stop it, since none of the close runs. The same loan outside a side run does both.
+// trace: its collateral variables take nothing, and no close feature runs (an odd first period
+// holds no interest back). The same loan outside a side run does both.
 TEST(LoanCallback, SideRunPeriodEndLeavesNoTrace) {
   for (const bool side : {true, false}) {
     SCOPED_TRACE(side ? "side run" : "collateral run");
@@ -241,14 +240,15 @@ TEST(LoanCallback, SideRunPeriodEndLeavesNoTrace) {
     EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
     EXPECT_EQ(vals[2], side ? 0.0 : 1.0);
     cmpiserv serv{};
-    serv.cmpiserv_firstpay_mos = 3; // an odd first period, whose close is not built
+    serv.cmpiserv_firstpay_mos = 3; // an odd first period up to period 3
     d.loan.pl.pi_cmpiservp = &serv;
-    if (side) {
-      EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
-    } else {
-      EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, 2), 0);
-      EXPECT_THAT(d.msg(), StartsWith("Odd first period of a loan"));
-    }
+    std::vector<double> interest(8, 7.0), cash(8, 9.0);
+    d.loan.block.mb_vinterest = interest.data();
+    d.loan.block.mb_vcashflow = cash.data();
+    EXPECT_EQ(d.call(USER_1PER_FCN_CURPER_END, 2), 0) << d.msg();
+    EXPECT_EQ(interest[2], side ? 7.0 : 0.0);
+    EXPECT_EQ(cash[2], side ? 9.0 : 2.0);
+    d.loan.block.mb_vinterest = d.loan.block.mb_vcashflow = nullptr;
     d.loan.pl.pi_cmpiservp = nullptr;
     dv->vvals = dv->vweights = nullptr;
   }
