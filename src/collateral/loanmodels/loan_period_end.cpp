@@ -13,6 +13,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/studentloans/period_end.h"
+#include "collateral/wholebusiness/period_end.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
@@ -37,7 +38,6 @@ const char *unbuilt_close(const loan_call &c) {
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
   if (s) {
     if (s->cmpiserv_pirmlp) return "Reverse-mortgage period end";
-    if (s->cmpiserv_piwbp) return "Whole-business period end";
     if (s->cmpiserv_expr_intrateswap) return "INTRATESWAP interest";
     if (s->cmpiserv_firstpay_mos > 0) return "Odd first period of a loan";
     if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
@@ -196,6 +196,7 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
     c.w->fx.w_balance = kArrearsBalance;
   if (g) post_group_items(c, *g);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
+  if (s && s->cmpiserv_piwbp) cm_wb_curper_end(c.deal, c.pip, c.block, c.w);
   interest_before_next_payment(c);
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);

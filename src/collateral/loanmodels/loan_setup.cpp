@@ -6,6 +6,7 @@
 #include "collateral/loanmodels/loan_draws.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/studentloans/run_setup.h"
+#include "collateral/wholebusiness/lease_income.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -40,7 +41,6 @@ const char *unbuilt_feature(const loan_call &c) {
     if (s->cmpiserv_non_performing) return "NON_PERFORMING treatment";
     if (s->cmpiserv_phasep) return "PHASE loans";
     if (s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
-    if (s->cmpiserv_piwbp) return "Whole-business loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
     if ((s->cmpiserv_flags & kServSwapAsset) || s->serv_ref_pip == pip) return "Swap assets";
   }
@@ -200,5 +200,7 @@ int32_t cm_loan_cb_init(loan_call &c) {
   }
   if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_init_wp(c.deal, c.pip, c.block, c.w);
+  if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_piwbp)
+    cm_wb_curper_init(c.deal, c.pip);
   return 0;
 }
