@@ -12,6 +12,7 @@
 #include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/run/accrual_fractions.h"
 #include "collateral/studentloans/period_start.h"
+#include "collateral/swapassets/swap_period.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/features/loan_conventions.h"
@@ -150,7 +151,6 @@ void accrued_interest(loan_call &c) {
 const char *unbuilt_model(const loan_call &c) {
   const cmpiserv *s = c.pip->pi_cmpiservp;
   if (s && s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
-  if (c.pip->pi_category == CMO_POOL_CAT_SWAP) return "Swap assets";
   return nullptr;
 }
 
@@ -164,6 +164,7 @@ void cm_loan_cb_period_activity(loan_call &c) {
   }
   if (c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_curper_start(c.deal, c.pip, c.block, c.w);
+  if (c.pip->pi_category == CMO_POOL_CAT_SWAP) cm_swap_asset_curper_start(c.deal, c.pip, c.w);
   if (non_performing(c)) inactive = true;
   if (inactive || c.pip->pi_bondp || c.pip->pi_category == CMO_POOL_CAT_REVENUE) {
     cmo_set_mbworkp_noactivity_mode(c.deal, c.w, inactive ? 0 : 1);

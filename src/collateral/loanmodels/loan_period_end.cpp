@@ -13,6 +13,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/studentloans/period_end.h"
+#include "collateral/swapassets/swap_period.h"
 #include "collateral/wholebusiness/period_end.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
@@ -40,9 +41,7 @@ const char *unbuilt_close(const loan_call &c) {
     if (s->cmpiserv_pirmlp) return "Reverse-mortgage period end";
     if (s->cmpiserv_expr_intrateswap) return "INTRATESWAP interest";
     if (s->cmpiserv_firstpay_mos > 0) return "Odd first period of a loan";
-    if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
   }
-  if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
   return nullptr;
 }
 
@@ -198,6 +197,8 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
   if (s && s->cmpiserv_piwbp) cm_wb_curper_end(c.deal, c.pip, c.block, c.w);
   interest_before_next_payment(c);
+  if (c.pip->pi_category == kSwapCategory || (s && s->serv_ref_pip == c.pip))
+    cm_swap_asset_curper_end(c.deal, c.pip, c.block, c.w);
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);

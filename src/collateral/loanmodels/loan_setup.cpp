@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kSwapCategory = 8;           // "SWAP" of pool_category_namelist
-constexpr uint32_t kServSwapAsset = 0x100;     // a validated swap asset or a swap's anchor
 constexpr uint32_t kServPaymonthTest = 0x4000; // test the payment months
 constexpr int32_t kCfadjBasisScale = 5;        // an adjustment scaled by the period's loss share
 // Coupon and amortisation kinds of the calculator that the loan's formulas select.
@@ -42,9 +40,7 @@ const char *unbuilt_feature(const loan_call &c) {
     if (s->cmpiserv_phasep) return "PHASE loans";
     if (s->cmpiserv_pirmlp) return "REVERSE_MORTGAGE loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
-    if ((s->cmpiserv_flags & kServSwapAsset) || s->serv_ref_pip == pip) return "Swap assets";
   }
-  if (pip && pip->pi_category == kSwapCategory) return "Swap assets";
   return nullptr;
 }
 

@@ -133,7 +133,6 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
   } cases[] = {
       {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
       {"NON_PERFORMING treatment", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_non_performing = 1; }},
-      {"Swap assets", [](CallbackDeal &d) { d.loan.pl.pi_category = 8; }},
   };
   for (const Case &c : cases) {
     CallbackDeal d;
