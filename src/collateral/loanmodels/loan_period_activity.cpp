@@ -12,7 +12,7 @@
 #include "collateral/loanmodels/loan_work_area.h"
 #include "collateral/run/accrual_fractions.h"
 #include "collateral/studentloans/period_start.h"
-#include "collateral/swapassets/swap_period.h"
+#include "collateral/loanmodels/swap_period.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/features/loan_conventions.h"

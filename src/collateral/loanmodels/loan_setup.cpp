@@ -6,7 +6,7 @@
 #include "collateral/loanmodels/loan_draws.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/studentloans/run_setup.h"
-#include "collateral/wholebusiness/lease_income.h"
+#include "collateral/loanmodels/wb_lease_income.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"

@@ -1,7 +1,7 @@
 // Lease rent by period: the current lease earns its rent up to its end period; once its void
 // months have passed the next lease with a term of its own is let (the same lease again when
 // none follows) at the rent its formula gives.
-#include "collateral/wholebusiness/lease_income.h"
+#include "collateral/loanmodels/wb_lease_income.h"
 
 #include <algorithm>
 

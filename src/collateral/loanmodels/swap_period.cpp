@@ -1,10 +1,10 @@
 // Swap assets in the loan callback. The snapshots of a reference asset are kept with the
 // reference's loan work area, which has no place for them yet: the callback steps stop there
 // with a message, and the steps themselves take the ring from their caller.
-#include "collateral/swapassets/swap_period.h"
+#include "collateral/loanmodels/swap_period.h"
 
-#include "collateral/swapassets/reference_ring.h"
-#include "collateral/swapassets/swap_follow.h"
+#include "collateral/loanmodels/swap_reference_ring.h"
+#include "collateral/loanmodels/swap_follow.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"

@@ -1,12 +1,12 @@
 // The whole-business period end through the per-period loan callback: a shop let on a chain of
 // leases, with a formula income booked as principal, an expense taken from the interest and one
 // that the deal pays, its current value as balance and its liquidation at the term.
-#include "collateral/wholebusiness/period_end.h"
+#include "collateral/loanmodels/wb_period_end.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "collateral/wholebusiness/wb_asset_fixture.h"
+#include "collateral/loanmodels/wb_asset_fixture.h"
 
 namespace {
 

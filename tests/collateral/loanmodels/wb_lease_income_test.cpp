@@ -1,13 +1,13 @@
 // Lease rent by period: the first lease's rent and reviews, the void months after a lease ends,
 // the re-letting through the next lease with a term (or the same lease when none follows), and
 // rents that a formula gives or floors at 0.
-#include "collateral/wholebusiness/lease_income.h"
+#include "collateral/loanmodels/wb_lease_income.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "collateral/wholebusiness/wb_asset_fixture.h"
+#include "collateral/loanmodels/wb_asset_fixture.h"
 
 namespace {
 

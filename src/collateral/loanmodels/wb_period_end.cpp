@@ -1,7 +1,7 @@
 // Whole-business cash flow of the loan's current period.
-#include "collateral/wholebusiness/period_end.h"
+#include "collateral/loanmodels/wb_period_end.h"
 
-#include "collateral/wholebusiness/lease_income.h"
+#include "collateral/loanmodels/wb_lease_income.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"

@@ -2,7 +2,7 @@
 // and a CPS following it at REF_PCT 50 (funded and unfunded, HEDGE, at the swap's term), a
 // reference that ended or has not run the period yet, the keep-alive balance of a paid-down
 // swap, and the callback steps that stop where the loan work area keeps no reference ring.
-#include "collateral/swapassets/swap_period.h"
+#include "collateral/loanmodels/swap_period.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
-#include "collateral/swapassets/reference_ring.h"
+#include "collateral/loanmodels/swap_reference_ring.h"
 #include "parser/features/derivative_assets.h"
 
 namespace {
@@ -104,7 +104,8 @@ TEST(SwapReference, SnapshotOfThePeriod) {
   const double want[] = {40, 12, 28, 6, 50, 30, 0.9, 1.0, 800, 3};
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << i;
   for (int32_t k = 0; k < 4; ++k) {
-    if (k != kPer % 4) EXPECT_EQ(ring.slot[k].per, 0) << "only the period's slot is written";
+    if (k == kPer % 4) continue;
+    EXPECT_EQ(ring.slot[k].per, 0) << "only the period's slot is written";
   }
 }
 

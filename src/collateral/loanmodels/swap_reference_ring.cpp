@@ -1,6 +1,6 @@
 // Reference snapshots of swap assets. A reference that is not a child-deal tranche passes no
 // interest shortfall or write-downs on, so its snapshot carries none.
-#include "collateral/swapassets/reference_ring.h"
+#include "collateral/loanmodels/swap_reference_ring.h"
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pools.h"

@@ -1,7 +1,7 @@
 // Swap assets following a reference that is not a child-deal tranche: such a reference records
 // no interest shortfall and no write-downs, so the interest-shortfall cover and the write-down
 // adjustments have nothing to act on here.
-#include "collateral/swapassets/swap_follow.h"
+#include "collateral/loanmodels/swap_follow.h"
 
 #include <algorithm>
 
