@@ -38,11 +38,16 @@ swap_terms terms_of(const pool &pip) {
           serv.cmpiserv_ref_pct / kWholePct};
 }
 
+// The swap has ended: nothing of it is left.
+void end_state(mb_work_fixed &w) {
+  w.w_unit_factor = w.w_pmt_scale = w.w_balance = w.w_def_amt = 0;
+}
+
 // While the swap runs its survival, scale, balance and default follow the reference's; at or
 // after its term they end. Returns the swap's deferred balance of the period.
 double follow_state(mb_work_fixed &w, const swap_ref_snapshot &s, const swap_terms &t) {
   if (w.w_per > w.w_remterm) {
-    w.w_unit_factor = w.w_pmt_scale = w.w_balance = w.w_def_amt = 0;
+    end_state(w);
     return 0;
   }
   w.w_unit_factor = s.survival;
@@ -86,7 +91,7 @@ void credit_default_period(cmop deal, mb &b, mb_work_fixed &w, const swap_ref_sn
         b.mb_vprincipal[p] += w.w_balance;
         b.mb_vcashflow[p] += w.w_balance;
       }
-      w.w_unit_factor = w.w_pmt_scale = w.w_balance = w.w_def_amt = 0;
+      end_state(w);
       deferred = 0;
     }
   }
@@ -107,7 +112,7 @@ void interest_pass_period(mb &b, mb_work_fixed &w, const swap_ref_snapshot &s,
   }
   double deferred = 0;
   if (p < w.w_remterm) deferred = follow_state(w, s, t);
-  else w.w_unit_factor = w.w_pmt_scale = w.w_balance = w.w_def_amt = 0;
+  else end_state(w);
   b.mb_vbalance[p] = w.w_balance + deferred;
   set_if(b.mb_vbalance2, p, w.w_balance);
 }

@@ -20,14 +20,6 @@ pool *reference_of(pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->serv_ref_pip : nullptr;
 }
 
-// The reference's last recorded period, or NULL before its first.
-const swap_ref_snapshot *last_recorded(const swap_ref_ring &ring) {
-  const swap_ref_snapshot *last = nullptr;
-  for (const swap_ref_snapshot &s : ring.slot)
-    if (s.per > 0 && (!last || s.per > last->per)) last = &s;
-  return last;
-}
-
 swap_ref_ring *reference_ring(cmop deal, const pool &ref) {
   cm_not_supported(deal, "Reference snapshots of the swap asset reference", ref.pi_pnum);
   return nullptr;
@@ -44,7 +36,7 @@ bool child_reference(const pool &ref) {
 void cm_swap_asset_start_with_ring(pool *pip, mb_work *workp, const swap_ref_ring &ring) {
   mb_work_fixed &w = workp->fx;
   const pool *ref = reference_of(pip);
-  const swap_ref_snapshot *last = last_recorded(ring);
+  const swap_ref_snapshot *last = cm_swap_ref_last(ring);
   if (w.w_per >= w.w_remterm || w.w_balance >= kKeepAlive || !ref || ref == pip || !last) return;
   if (w.w_per <= last->per && w.w_per <= last->term) w.w_balance = kKeepAlive;
 }
@@ -53,7 +45,7 @@ void cm_swap_asset_curper_end_group_paiddown_check(cmop deal, pool *pip, mb_work
                                                    const swap_ref_ring &ring) {
   const mb_work_fixed &w = workp->fx;
   const pool *ref = reference_of(pip);
-  const swap_ref_snapshot *last = last_recorded(ring);
+  const swap_ref_snapshot *last = cm_swap_ref_last(ring);
   if (w.w_per >= w.w_remterm || w.w_balance >= kKeepAlive || !ref || ref == pip || !last) return;
   if (last->term <= w.w_per || ref->pi_groupno == pip->pi_groupno) return;
   cm_not_supported(deal, "Last period of a swap asset's group against its reference's group",

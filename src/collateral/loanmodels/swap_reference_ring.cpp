@@ -35,17 +35,22 @@ void cm_swap_ref_record(swap_ref_ring &ring, const mb &block, const mb_work &wor
   s.deferred = f.w_deferint.di_bal;
 }
 
+const swap_ref_snapshot *cm_swap_ref_last(const swap_ref_ring &ring) {
+  const swap_ref_snapshot *last = nullptr;
+  for (const swap_ref_snapshot &s : ring.slot)
+    if (s.per > 0 && (!last || s.per > last->per)) last = &s;
+  return last;
+}
+
 swap_ref_snapshot cm_swap_ref_snapshot(cmop deal, const swap_ref_ring &ring, const pool &pip,
                                        const pool &ref, int32_t per) {
   const swap_ref_snapshot &s = ring.slot[per % CMO_SWAP_RING_SLOTS];
   // The last recorded period tells how far the reference has run and what its term is.
-  const swap_ref_snapshot *last = &s;
-  for (const swap_ref_snapshot &x : ring.slot)
-    if (x.per > last->per) last = &x;
-  if (last->per > 0 && last->term < per) return {};
+  const swap_ref_snapshot *last = cm_swap_ref_last(ring);
+  if (last && last->term < per) return {};
   if (s.per == per) return s;
   // A reference that has recorded nothing yet has not run at all.
-  if (last->per == 0 || last->balance > kRefLive)
+  if (!last || last->balance > kRefLive)
     cm_graded_errdief(deal, 1, CMO_MSG_SWAP_BEFORE_REF, pip.pi_pnum, ref.pi_pnum);
   return {};
 }

@@ -13,6 +13,9 @@ struct pool;
 // The reference's period (its work record's period) as a snapshot, stored into its slot.
 void cm_swap_ref_record(swap_ref_ring &ring, const mb &block, const mb_work &work);
 
+// The reference's last recorded period, or NULL before its first.
+const swap_ref_snapshot *cm_swap_ref_last(const swap_ref_ring &ring);
+
 // The snapshot of period `per` for the swap `pip` following `ref`: empty when the reference's
 // term is before the period, and when the reference has not recorded the period yet (reported,
 // when the deal checks at all, while the reference still has a balance).
