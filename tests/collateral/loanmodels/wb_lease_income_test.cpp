@@ -17,7 +17,8 @@ std::vector<double> rents(WbDeal &d, piwb_income &in, int32_t n) {
   std::vector<double> out;
   for (int16_t p = 1; p <= n; ++p) {
     d.f().w_per = p;
-    out.push_back(cm_wb_income_from_lease_curper(&d.deal, &d.loan.pl, &d.loan.block, &d.loan.w, in));
+    out.push_back(
+        cm_wb_income_from_lease_curper(&d.deal, &d.loan.pl, &d.loan.block, &d.loan.w, in));
   }
   return out;
 }
@@ -44,7 +45,8 @@ TEST(LeaseIncome, RentAlongTheChain) {
        {75, 75, 75}},
       {"no CURPMT and no formula: no rent until a lease with a formula is let",
        {{0, 2, 0, 0, -1, nullptr}, {2, 0, 0, 0, 0, "40"}}, {0, 0, 40, 40}},
-      {"a new lease without a formula earns 0", {{0, 1, 0, 0, 100, nullptr}, {3, 0, 0, 0, 0, nullptr}},
+      {"a new lease without a formula earns 0",
+       {{0, 1, 0, 0, 100, nullptr}, {3, 0, 0, 0, 0, nullptr}},
        {100, 0, 0}},
   };
   for (const Case &c : cases) {
