@@ -13,6 +13,7 @@
 #include "collateral/run/accrual_fractions.h"
 #include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/period_start.h"
+#include "collateral/loanmodels/swap_period.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "parser/features/loan_conventions.h"
@@ -147,23 +148,14 @@ void accrued_interest(loan_call &c) {
                     cmo_daycount_denom(c.deal, dc, nullptr, c.age, end, days);
 }
 
-// What the second half cannot do yet for this loan, or NULL.
-const char *unbuilt_model(const loan_call &c) {
-  if (c.pip->pi_category == CMO_POOL_CAT_SWAP) return "Swap assets";
-  return nullptr;
-}
-
 } // namespace
 
 void cm_loan_cb_period_activity(loan_call &c) {
   bool inactive = before_first_payment(c);
-  if (const char *what = unbuilt_model(c)) {
-    cm_loan_cb_unbuilt(c.deal, what);
-    return;
-  }
   if (c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_curper_start(c.deal, c.pip, c.block, c.w);
   if (cm_rml_of(c.pip)) cm_rml_curper_start(c.deal, c.pip, c.block, c.w);
+  if (c.pip->pi_category == CMO_POOL_CAT_SWAP) cm_swap_asset_curper_start(c.deal, c.pip, c.w);
   if (non_performing(c)) inactive = true;
   if (inactive || c.pip->pi_bondp || c.pip->pi_category == CMO_POOL_CAT_REVENUE) {
     cmo_set_mbworkp_noactivity_mode(c.deal, c.w, inactive ? 0 : 1);

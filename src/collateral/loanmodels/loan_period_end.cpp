@@ -17,6 +17,8 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/loanmodels/reverse_mortgage_end.h"
 #include "collateral/studentloans/period_end.h"
+#include "collateral/loanmodels/swap_period.h"
+#include "collateral/loanmodels/wb_period_end.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
@@ -35,17 +37,6 @@ constexpr int32_t kSwapCategory = 8; // "SWAP" of pool_category_namelist
 constexpr double kLiveBalance = 0.0005; // a balance below it has no units left
 constexpr double kArrearsBalance = 1e-10; // keeps a loan with arrears from ending
 constexpr double kPendingZero = 1e-20;    // a held value at or below it sets 0
-
-// The first feature of the loan's period close that is not built yet, or NULL.
-const char *unbuilt_close(const loan_call &c) {
-  const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
-  if (s) {
-    if (s->cmpiserv_piwbp) return "Whole-business period end";
-    if (s->serv_ref_pip == c.pip) return "Swap-asset period end";
-  }
-  if (c.pip && c.pip->pi_category == kSwapCategory) return "Swap-asset period end";
-  return nullptr;
-}
 
 // The loan's group when the period has amounts for it; a group number that does not resolve is
 // reported.
@@ -187,7 +178,6 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   // no group items, no loan-model close, no shift, no define-variables. The calculator's code
   // 27 undoes a no-activity period all the same.
   if (cm_collat_run(c.deal).side_run) return 0;
-  if (const char *what = unbuilt_close(c)) return cm_loan_cb_unbuilt(c.deal, what);
   group *g = loan_group(c);
   if (g) post_draws(c, *g);
   cm_loan_cb_period_delinquency(c);
@@ -198,9 +188,12 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (g) post_group_items(c, *g);
   if (s && s->cmpiserv_pistlp) cm_stl_curper_end(c.deal, c.pip, c.block, c.w);
   if (s && s->cmpiserv_pirmlp) cm_rml_curper_end(c.deal, c.pip, c.block, c.w);
+  if (s && s->cmpiserv_piwbp) cm_wb_curper_end(c.deal, c.pip, c.block, c.w);
   if (s && s->cmpiserv_expr_intrateswap) cm_loan_cb_intrateswap(c);
   interest_before_next_payment(c);
   if (s && s->cmpiserv_firstpay_mos > 0) cm_odd_1st_curper_end(c.deal, c.pip, c.block, c.w);
+  if (c.pip->pi_category == kSwapCategory || (s && s->serv_ref_pip == c.pip))
+    cm_swap_asset_curper_end(c.deal, c.pip, c.block, c.w);
   cm_loan_cb_nonperf_end(c);
   if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);

@@ -9,6 +9,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/run_setup.h"
+#include "collateral/loanmodels/wb_lease_income.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kSwapCategory = 8;           // "SWAP" of pool_category_namelist
-constexpr uint32_t kServSwapAsset = 0x100;     // a validated swap asset or a swap's anchor
 constexpr uint32_t kServPaymonthTest = 0x4000; // test the payment months
 constexpr int32_t kCfadjBasisScale = 5;        // an adjustment scaled by the period's loss share
 // Coupon and amortisation kinds of the calculator that the loan's formulas select.
@@ -40,11 +39,8 @@ const char *unbuilt_feature(const loan_call &c) {
   const cmpiserv *s = pip ? pip->pi_cmpiservp : nullptr;
   if (s) {
     if (s->cmpiserv_phasep) return "PHASE loans";
-    if (s->cmpiserv_piwbp) return "Whole-business loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
-    if ((s->cmpiserv_flags & kServSwapAsset) || s->serv_ref_pip == pip) return "Swap assets";
   }
-  if (pip && pip->pi_category == kSwapCategory) return "Swap assets";
   return nullptr;
 }
 
@@ -203,5 +199,7 @@ int32_t cm_loan_cb_init(loan_call &c) {
   if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_init_wp(c.deal, c.pip, c.block, c.w);
   if (cm_rml_of(c.pip)) cm_rml_init_wp(c.deal, c.pip, c.w);
+  if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_piwbp)
+    cm_wb_curper_init(c.deal, c.pip);
   return 0;
 }

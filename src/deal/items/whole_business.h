@@ -21,6 +21,11 @@ struct piwb_lease {
   piwb_lease *next;
   piwb_lease_terms *terms;     // points at `inline_terms`
   piwb_lease_terms inline_terms;
+  // The lease's run: the last loan period with rent, the loan period after which the rent is
+  // re-evaluated, and the rent per period (-1 while not yet known).
+  int32_t end_per;
+  int32_t next_review_per;
+  double rent;
 };
 
 // Income kinds.
@@ -37,6 +42,8 @@ struct piwb_income {
   piwb_income_desc *desc;      // points at `inline_desc`
   piwb_lease *leases;          // LEASE: the first lease
   uint8_t as_princ;            // AS_PRINC: the income is paid as principal
+  double amount;               // the income of the run's current period
+  piwb_lease *cur_lease;       // LEASE: the lease that runs now (one of `leases`)
 };
 
 constexpr uint32_t CMO_WB_PAY_BY_DEAL = 1;
@@ -45,6 +52,7 @@ struct piwb_expense {
   char *name;                  // the quoted name (owned), or NULL
   uint32_t flags;              // CMO_WB_PAY_BY_DEAL
   char *formula;               // the expense formula (expression handle, owned)
+  double amount;               // the expense of the run's current period
 };
 
 // LIQVAL kinds.
