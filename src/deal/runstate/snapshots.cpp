@@ -4,8 +4,8 @@
 // schedules, credit enhancements, the deal head, hedge legs, triggers and expenses are streams
 // (deal/runstate/snapshot_heads.h). The pool lines (current balance, work record and, in
 // payment-by-payment mode, a copy of the pool's engine through the collateral layer's hooks), the
-// groups' loan-status tables, group 0's value at the current period, the indexes' use marks
-// with their forecast counts and the child snapshots are kept here. The aggregation-union slots
+// groups' loan-status tables and shifting-interest state, group 0's value at the current period,
+// the indexes' use marks with their forecast counts and the child snapshots are kept here. The aggregation-union slots
 // stay empty: the deal has no aggregation unions. The groups' per-period vectors are not kept:
 // the collateral run fills them before the payments, and only the rules' collateral trades
 // post into them afterwards, so a thaw after such a trade is refused.
@@ -50,10 +50,34 @@ struct pool_state {
 // The collateral layer's engine copies; written once while the library starts.
 std::atomic<const cmcpy_engine_hooks *> g_engine_hooks{nullptr};
 
-// A group's loan-status tables.
+// Where a group's shifting-interest fraction stood: the fraction of the pass, its value at the
+// latest SHIFT% schedule step, the last REDUCE_WHEN outcome, the sticky stop and whether the
+// pass computed it. The group's initial state and user step-down are inputs, not run state.
+struct shiftint_run {
+  double frac;
+  double prior_end;
+  uint8_t last_test;
+  uint8_t stuck;
+  uint8_t computed;
+};
+
+// A group's loan-status tables and shifting-interest state.
 struct group_state {
   loanstat *ls[CMO_GP_NLOANSTATS];
+  shiftint_run shift;
 };
+
+shiftint_run shiftint_of(const cmo_shiftint_state &s) {
+  return {s.frac, s.prior_end, s.last_test, s.stuck, s.computed};
+}
+
+void put_shiftint(cmo_shiftint_state &s, const shiftint_run &r) {
+  s.frac = r.frac;
+  s.prior_end = r.prior_end;
+  s.last_test = r.last_test;
+  s.stuck = r.stuck;
+  s.computed = r.computed;
+}
 
 struct index_state {
   int32_t cmi_used;
@@ -200,6 +224,7 @@ void freeze_groups(cmop deal, cmcpy_mod *h) {
       cm_free_loanstatp(deal, &gs[g].ls[k]);
       gs[g].ls[k] = cm_copy_loanstat(deal, gp->run.gp_loanstat[k], gp->gp_nxrs);
     }
+    gs[g].shift = shiftint_of(gp->shiftint);
   }
 }
 
@@ -212,6 +237,7 @@ void thaw_groups(cmop deal, cmcpy_mod *h) {
       cm_free_loanstatp(deal, &gp->run.gp_loanstat[k]);
       gp->run.gp_loanstat[k] = cm_copy_loanstat(deal, gs[g].ls[k], gp->gp_nxrs);
     }
+    put_shiftint(gp->shiftint, gs[g].shift);
   }
 }
 
