@@ -8,8 +8,8 @@
 // moved into the next collateral period); a run thawed back to a snapshot pays the months after
 // it again; the prepayment callback's arguments (pool number, pool period, calendar month), a
 // pool that has paid off, a callback that raises an error, the errors and seams of the period,
-// the refusal of trades, an adjustable-rate pool's margin, and the first balance of a skipped
-// group's child-backed pool.
+// the rules' trades (and the refusal of those it cannot make yet), an adjustable-rate pool's
+// margin, and the first balance of a skipped group's child-backed pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -511,37 +511,69 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
   }
 }
 
-// A run paid period by period keeps each pool's engine from the first period on, so the deal's
-// trades are refused by name in the period they fall in, before they touch the pools: a sale
-// and a purchase, and the sale before a paid-down group's re-collateralisation.
-TEST(PmtToPmtRun, TradesAreRefused) {
+// The rules' trades in a run paid month by month scale the traded pools' engines where they
+// stand, and a bought pool's engine starts at its purchase: every month equals the full run's
+// period, which posts the traded pools' projections. A sale of half of every pool, a sale
+// with defaults awaiting liquidation, a purchase of a new loan after a sale, a purchase alone,
+// a re-collateralisation, a negative one, a whole sale, and shifted pool periods with a sale
+// and a purchase.
+TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
+  const char *dir = "payment/trading";
+  const scenario cases[] = {
+      {"a sale of half of every pool", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a sale with defaults awaiting liquidation", "TRADELOSSSELL", 1.0, 12.0, 40.0, 6, nullptr,
+       0, 0, dir},
+      {"a sale, then a new loan bought", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a new loan bought", "TRADEBUYONLY", 2.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a negative re-collateralisation", "TRADENEG", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"shifted pool periods, a sale", "TRADESHIFTRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"shifted pool periods, a purchase", "TRADESHIFTBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+  };
+  for (const scenario &s : cases) {
+    SCOPED_TRACE(s.name);
+    const std::vector<period_amounts> full = full_run(s);
+    const std::vector<period_amounts> months = month_by_month(s);
+    ASSERT_GT(months.size(), 12u);
+    ASSERT_LE(months.size(), full.size());
+    for (size_t m = 0; m < months.size(); ++m)
+      for (size_t t = 0; t < full[m].size(); ++t)
+        for (size_t k = 0; k < full[m][t].size(); ++k)
+          ASSERT_TRUE(same(months[m][t][k], full[m][t][k]))
+              << "month " << m + 1 << " tranche (or group after the last) " << t << " field "
+              << k << ": " << months[m][t][k] << " against " << full[m][t][k];
+    EXPECT_EQ(month_by_month(s, 7), months) << "a second set-up runs the trades again";
+  }
+}
+
+// The trades that a run paid month by month cannot make yet are refused by name in the month
+// they fall in: buying more of a pool with defaults awaiting liquidation, and restarting a
+// paid-down pool (after a whole sale, which the run makes).
+TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
     const char *deal;
     int month;
     const char *message;
   } cases[] = {
-      {"TRADEBUY", 3, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
-      {"TRADELOSSBUY", 3, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
-      {"TRADERESTART", 2, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
+      {"TRADELOSSBUY", 3,
+       "Buying into a pool with defaults awaiting liquidation L1 is not supported yet"},
+      {"TRADERESTART", 4,
+       "Restarting a paid-down pool of a payment-by-payment run, pool L1 is not supported yet"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.deal);
     OpenedDeal d(c.deal, dir + " " + dir);
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    losses l; // the handle points at them for the run
+    if (std::string(c.deal) == "TRADELOSSBUY") l.apply(d.h, {c.deal, c.deal, 0.0, 12.0, 40.0, 6});
+    g_smm = 0.01;
     ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
     ASSERT_EQ(d.last_error(), "");
-    const auto count_pools = [&d] {
-      int32_t n = 0;
-      for (const pool *q = d.deal()->run.pools; q; q = q->pi_next) ++n;
-      return n;
-    };
-    const int32_t npools = count_pools();
     int m = 1;
     while (m <= 12 && ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
     EXPECT_EQ(m, c.month);
     EXPECT_EQ(d.last_error(), c.message);
-    EXPECT_EQ(count_pools(), npools) << "no pool joined the run";
   }
 }
 

@@ -536,23 +536,32 @@ TEST(PmtToPmtTrades, PurchaseSetsTheAmountAsideFromItsFundingCategory) {
   }
 }
 
-// Inside the callback the lists reach the trades themselves: a sale and a purchase of a pool of
-// the collateral both come to the projection of the traded pool, which a payment-by-payment run
-// does not give yet.
+// Inside the callback the lists reach the trades themselves: a sale of 10 % of a pool of the
+// collateral, then a purchase of 1 of it, scale the pool's engine where it stands, and the
+// next month pays the pool at the scaled balance: the untraded month's times the same factor.
 TEST(PmtToPmtTrades, ListsReachTheTradesOfThePools) {
+  PmtRun untraded;
+  untraded.set_up();
+  ASSERT_EQ(untraded.pay(1), 0);
+  ASSERT_EQ(untraded.pay(2), 0);
+  const double untraded_month2 = untraded.deal()->run.pools->pi_curbal;
+
   PmtRun d;
   d.set_up();
   ASSERT_EQ(d.pay(1), 0);
   cmop deal = d.deal();
   cm_period_run(deal).info_1period_date = deal->curdate;
   d.h->ocmo_buy_collat_end_date = 99991231;
-  const std::string seam =
-      "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet";
-  ocmo_sell_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, deal->run.pools, 0.0), SELLTO_COLL,
-                   100.0, 10.0);
-  EXPECT_EQ(d.last_error(), seam);
-  ocmo_buy_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, deal->run.pools, 1.0), 0, 0, 500.0);
-  EXPECT_EQ(d.last_error(), seam);
+  pool *pip = deal->run.pools;
+  const double before = pip->pi_curbal;
+  ocmo_sell_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0), SELLTO_COLL, 100.0, 10.0);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, 0.9 * before);
+  ocmo_buy_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 1.0), 0, 0, 500.0);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, 0.9 * before + 1.0);
+  ASSERT_EQ(d.pay(2), 0);
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, untraded_month2 * (0.9 * before + 1.0) / before);
 }
 
 // A deal that an earlier request left in the mode (the handle's mode word already cleared) is
