@@ -28,6 +28,7 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/skip_group_run.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -543,6 +544,71 @@ TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
               << "month " << m + 1 << " tranche (or group after the last) " << t << " field "
               << k << ": " << months[m][t][k] << " against " << full[m][t][k];
     EXPECT_EQ(month_by_month(s, 7), months) << "a second set-up runs the trades again";
+  }
+}
+
+// The values (and weights, when the variable has them) of the deal's COLLAT define-variables
+// in collateral periods 1 .. n, variable by variable.
+std::vector<std::vector<double>> collat_variables(cmop deal, int32_t n) {
+  std::vector<std::vector<double>> out;
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next) {
+    if (dv->kind != CMO_DEFVAR_COLLAT) continue;
+    out.emplace_back(dv->vvals + 1, dv->vvals + n + 1);
+    if (dv->vweights) out.emplace_back(dv->vweights + 1, dv->vweights + n + 1);
+  }
+  return out;
+}
+
+// A trade in a run paid month by month leaves the COLLAT define-variables to the traded pools'
+// engines, which add the pools in as each month runs: a sum and a weighted value equal the full
+// run's through a sale of half of every pool, a purchase of a new loan and a whole sale on
+// shifted periods; and a minimum, which no share of one pool can carry through a full run's
+// trade, is the least of the pools' balances after the sale as before it.
+TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
+  constexpr int32_t kMonths = 24;
+  const char *dir = "payment/trading";
+  const scenario cases[] = {
+      {"a sale of half of every pool", "TRADEVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a new loan bought", "TRADEBUYVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a whole sale on shifted periods", "TRADESHIFTSALEVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+       dir},
+  };
+  for (const scenario &s : cases) {
+    SCOPED_TRACE(s.name);
+    scenario_deal full(s);
+    ASSERT_NE(full.h, nullptr) << full.settings.ocmomisc_err_msg1;
+    double speeds[2] = {0.0, s.smm_pct};
+    ocmo_cashflows(full.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(full.last_error(), "");
+    const auto want = collat_variables(full.deal(), kMonths);
+    pmt_run d(s);
+    for (int m = 1; m <= kMonths; ++m)
+      ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    const auto got = collat_variables(d.deal(), kMonths);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(got.size(), 3u) << "a sum and a weighted value with its weights";
+    for (size_t v = 0; v < got.size(); ++v)
+      for (int32_t p = 0; p < kMonths; ++p)
+        EXPECT_NEAR(got[v][p], want[v][p], 1e-6 * std::max(1.0, std::fabs(want[v][p])))
+            << "variable " << v << " period " << p + 1;
+  }
+
+  constexpr int kSaleMonth = 3;
+  const scenario min{"a minimum", "TRADEMINVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir};
+  pmt_run d(min);
+  const pool *l1 = d.deal()->run.pools;
+  const pool *l2 = l1->pi_next;
+  for (int m = 1; m <= kMonths; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    // The month of the sale keeps the variables the pools gave before the rules sold half of
+    // them; the pools' cells of that month stand at the sold balances.
+    const double k = m == kSaleMonth ? 2.0 : 1.0;
+    const double b1 = k * cm_pmt2pmt_engine(d.deal(), l1, false).block->mb_vbalance[m];
+    const double b2 = k * cm_pmt2pmt_engine(d.deal(), l2, false).block->mb_vbalance[m];
+    const auto vars = collat_variables(d.deal(), m);
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_NEAR(vars[1][m - 1], std::min(b1, b2), 1e-6 * b2) << "month " << m;
+    EXPECT_NEAR(vars[0][m - 1], b1 + b2, 1e-6 * (b1 + b2)) << "month " << m;
   }
 }
 
