@@ -299,8 +299,10 @@ void start(engine_call &c, cmo_pmt2pmt_engine &e) {
 bool cm_pmt2pmt_start_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period) {
   in_pool_period flag(deal);
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, true);
-  engine_call c = call_of(deal, pool_no, pip, e.block, e.block, period);
+  // The features are those of the pool's first engine period.
+  engine_call c = call_of(deal, pool_no, pip, e.block, e.block, 1);
   if (!features_supported(c)) return false;
+  c.period = period;
   start(c, e);
   // A side run: the loan's period ends leave no trace in the groups, the shifted block or the
   // define-variables.

@@ -125,7 +125,9 @@ double scale_engine(cmop deal, pool *pip, int32_t mode, double factor, cmo_colla
   if (!cm_pmt2pmt_engine_scalable(deal, pip)) return 0.0;
   cm_pmt2pmt_scale_engine(deal, pip, factor);
   cm_trading_set_pool_scale(deal, pip, cm_trading_pool_scale(deal, pip) * factor);
-  pip->pi_curbal = at.performing * factor;
+  // The engine's pool stands at its whole balance after each period, which the next period
+  // opens at.
+  pip->pi_curbal = at.balance * factor;
   return at.balance * (factor - 1.0);
 }
 
