@@ -36,6 +36,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/trading/trading_state.h"
 #include "util/calendar.h"
 
 namespace {
@@ -309,7 +310,10 @@ TEST(PmtToPmtRun, ShiftedLoanPeriodsFallIntoTheNextCollateralPeriod) {
 // points are chosen where the pools' engines change state between freeze and thaw: PLAINRUN's
 // second pool pays off in month 301, ARMRUN's coupon moves a point a month from month 1 until it
 // reaches its index plus margin; LOSSRUN2's defaults of months 1 to 3 are recovered in months
-// 7 to 9, which the months paid before the thaw used up.
+// 7 to 9, which the months paid before the thaw used up. The rules' trades between freeze and
+// thaw (TRADERUN's and TRADELOSSSELL's sale, TRADERECOLL's re-collateralisation, all in month 3)
+// are undone with the engines they scaled, and made again; a snapshot taken after TRADEBUY's
+// purchase thaws with the bought pool's engine.
 TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   const struct {
     scenario s;
@@ -322,6 +326,17 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
       {{"adjustable rate resetting between freeze and thaw", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr,
         0, 0, "collateral/armrun"},
        1, 5},
+      {{"a sale of half of every pool between freeze and thaw", "TRADERUN", 1.0, 0.0, 0.0, 0,
+        nullptr, 0, 0, "payment/trading"},
+       2, 5},
+      {{"a sale with defaults awaiting liquidation", "TRADELOSSSELL", 1.0, 12.0, 40.0, 6, nullptr,
+        0, 0, "payment/trading"},
+       2, 6},
+      {{"a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        "payment/trading"},
+       1, 4},
+      {{"frozen after a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"},
+       4, 8},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.s.name);
@@ -332,6 +347,48 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
     for (size_t k = 0; k < replayed.size(); ++k)
       ASSERT_EQ(replayed[k], months[c.freeze_at + k]) << "month " << c.freeze_at + k + 1;
   }
+}
+
+// A thaw across a sale puts the run's trading state back with the engines: the sale of month 3
+// is undone (the pool stands at its own scale again) and, paid again, made once, not twice.
+TEST(PmtToPmtRun, AThawPutsTheTradingStateBack) {
+  const scenario s{"a sale", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
+  pmt_run d(s);
+  ASSERT_NE(d.h, nullptr);
+  const pool *l1 = d.deal()->run.pools;
+  void *snapshot = nullptr;
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    if (m == 2) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(cm_trading_pool_scale(d.deal(), l1), 0.5);
+  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(cm_trading_pool_scale(d.deal(), l1), 1.0);
+  for (int m = 3; m <= 5; ++m)
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  EXPECT_EQ(cm_trading_pool_scale(d.deal(), l1), 0.5);
+  ocmo_pmt_to_pmt_toss(&snapshot);
+}
+
+// A snapshot taken before the rules bought a pool cannot be thawed after the purchase: the
+// bought pool would stay in the run. The thaw is refused by name and the run stays as it was.
+TEST(PmtToPmtRun, AThawAcrossAPurchaseIsRefused) {
+  const scenario s{"a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
+  pmt_run d(s);
+  ASSERT_NE(d.h, nullptr);
+  void *snapshot = nullptr;
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    if (m == 2) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
+  EXPECT_EQ(d.last_error(),
+            "Thawing a snapshot across a purchase of the rules cmcpy_thaw is not supported yet");
+  EXPECT_EQ(d.h->ocmo_pmt_to_pmt_last_month, 5);
+  ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
 // An adjustable-rate pool's margin vector, when its block has one, takes the engine's margin
