@@ -101,9 +101,12 @@ void join_pmt_run(cmop deal, pool *pip, double bought) {
     cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);
     return;
   }
-  if (!cm_pmt2pmt_engine_scalable(deal, pip)) return;
-  cm_pmt2pmt_scale_engine(deal, pip, bought / at.balance);
-  cm_trading_set_pool_scale(deal, pip, bought / at.balance);
+  // An engine the scaling cannot reach buys nothing (the seam is raised): it stops where it
+  // stands, as a pool not bought.
+  const double k = cm_pmt2pmt_engine_scalable(deal, pip) ? bought / at.balance : 0.0;
+  cm_pmt2pmt_scale_engine(deal, pip, k);
+  if (k == 0.0) return;
+  cm_trading_set_pool_scale(deal, pip, k);
   // The pool's group runs on into the next period for it, even when it had paid down.
   if (group *own = cm_resolve_groupno(deal, pip->pi_groupno))
     own->gp_last_cf_per = std::max(own->gp_last_cf_per, p + 1);

@@ -669,9 +669,10 @@ TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
   }
 }
 
-// The trades that a run paid month by month cannot make yet are refused by name in the month
-// they fall in: buying more of a pool with defaults awaiting liquidation, and restarting a
-// paid-down pool (after a whole sale, which the run makes).
+// The trades that a run paid month by month cannot make are refused in the month they fall in:
+// buying more of a pool with defaults awaiting liquidation, restarting a paid-down pool (after
+// a whole sale, which the run makes), both by name, and buying a loan that its own terms ran
+// off before the purchase, as in a full run.
 TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
@@ -683,6 +684,8 @@ TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
        "Buying into a pool with defaults awaiting liquidation L1 is not supported yet"},
       {"TRADERESTART", 4,
        "Restarting a paid-down pool of a payment-by-payment run, pool L1 is not supported yet"},
+      // The handle keeps the message's first line.
+      {"TRADEMATURED", 3, "BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.deal);
