@@ -122,6 +122,8 @@ cmo_pmt2pmt_standing cm_pmt2pmt_pool_standing(cmop deal, const pool *pip, int32_
   s.balance = b.mb_vbalance[q];
   s.performing = b.mb_vperforming_bal ? b.mb_vperforming_bal[q] : s.balance;
   s.running = q > 0 && e->end_per < 0;
+  s.pays = s.running ||
+           (e->end_per > 0 && cm_pool_per_to_coll_per(deal, pip, e->end_per, nullptr, 0) >= period);
   return s;
 }
 

@@ -20,6 +20,8 @@ struct cmo_pmt2pmt_standing {
   double performing = 0.0; // its performing part
   bool running = false;    // the engine has a pool period on or before the collateral period
                            // and its loan has not ended
+  bool pays = false;       // the pool's cash flows reach the collateral period: its loan runs,
+                           // or ended in a pool period that falls on or after it
 };
 
 // The pool's standing at the end of collateral `period` (the current one or an earlier one):

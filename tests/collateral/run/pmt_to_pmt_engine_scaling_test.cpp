@@ -1,5 +1,6 @@
 // A pool's payment-by-payment engine scaled by a trade: its amounts scale and its rates stay,
-// a factor of 0 ends it, and the engines that read amounts from elsewhere are refused by name.
+// a factor of 0 ends it (its cash flows reach the month of the trade and no later one), and the
+// engines that read amounts from elsewhere are refused by name.
 #include "collateral/run/pmt_to_pmt_engine_scaling.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ TEST(PmtToPmtEngineScaling, NothingLeftEndsTheEngine) {
   const cmo_pmt2pmt_standing now = cm_pmt2pmt_pool_standing(d.deal(), d.l1(), 1);
   EXPECT_FALSE(now.running);
   EXPECT_EQ(now.balance, 0.0);
+  EXPECT_TRUE(now.pays) << "its cash flows reached the month of the sale";
+  EXPECT_FALSE(cm_pmt2pmt_pool_standing(d.deal(), d.l1(), 2).pays) << "and no later month";
   ASSERT_EQ(ocmo_pay_1period(d.h, 2, nullptr, nullptr, nullptr, nullptr), 0) << handle_last_error(d.h);
   EXPECT_EQ(d.block().mb_vprincipal[2], 0.0) << "the pool pays nothing more";
   EXPECT_GT(d.l1()->pi_next->pi_curbal, 0.0) << "the other pool runs on";
