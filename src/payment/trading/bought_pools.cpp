@@ -93,7 +93,7 @@ namespace {
 // through the current collateral period, from its own terms as a whole run's projection of it
 // does; the engine is then scaled so that its balance at the purchase is the balance bought.
 // The run takes the pool from the next collateral period on.
-void join_pmt_run(cmop deal, pool *pip, double bought) {
+void join_pmt_run(cmop deal, pool *pip, double bought, double cash) {
   const int32_t p = deal->clock.collatper;
   if (!cm_pmt2pmt_start_engine(deal, pip, cm_pool_list_position(deal, pip), p)) return;
   const cmo_pmt2pmt_standing at = cm_pmt2pmt_pool_standing(deal, pip, p);
@@ -110,6 +110,11 @@ void join_pmt_run(cmop deal, pool *pip, double bought) {
   // The pool's group runs on into the next period for it, even when it had paid down.
   if (group *own = cm_resolve_groupno(deal, pip->pi_groupno))
     own->gp_last_cf_per = std::max(own->gp_last_cf_per, p + 1);
+  // The host's pool cash-flow hook is told of the purchase; the pool's periods reach it as the
+  // run pays them.
+  transact_pool_cf purchase;
+  purchase.tpc_principal = -cash;
+  cm_provide_transact_pool_cashflows(deal, pip, 0, purchase);
 }
 
 } // namespace
@@ -129,7 +134,7 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
   const double bought = pip->pi_curbal;
   if (cm_pmt_prepay_fcn(deal)) {
-    join_pmt_run(deal, pip, bought);
+    join_pmt_run(deal, pip, bought, cash);
     return;
   }
   // The projection runs the pool from its own terms; its later periods are posted at the scale

@@ -5,6 +5,7 @@
 
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/pmt_to_pmt_engine_scaling.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -64,14 +65,19 @@ namespace {
 // cm_negative_recollat_fac_default), and the pool's periods from the trade on at `scale` (the
 // factor now on `proj`). A sale of the whole pool closes it: the host is not shown balances it
 // no longer has.
-void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_collat_change &chg,
-               const cmo_trade_projection &proj, double scale, double delta) {
+transact_pool_cf transaction_of(int32_t mode, double factor, const cmo_collat_change &chg,
+                                double delta) {
   transact_pool_cf trx;
   const bool sale = mode == CMO_TRADE_SELL;
   trx.tpc_closed = sale && factor <= 0.0;
   trx.tpc_principal = chg.chg_cash != 0.0 ? -chg.chg_cash : -chg.chg_price * delta;
   if (sale) trx.tpc_interest = chg.chg_int;
-  cm_trade_hand_over(deal, pip, proj, scale, trx);
+  return trx;
+}
+
+void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_collat_change &chg,
+               const cmo_trade_projection &proj, double scale, double delta) {
+  cm_trade_hand_over(deal, pip, proj, scale, transaction_of(mode, factor, chg, delta));
 }
 
 // Kinds 0 and 1: the pool restarts at the current collateral period with `restarted` (the
@@ -110,8 +116,8 @@ double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double re
 }
 
 // A run paid period by period: the pool's engine is scaled where it stands, and its later
-// periods come from it as the run reaches them. The host's pool cash-flow hook, which a trade
-// would tell, is refused by every period of such a run before its rules pay.
+// periods come from it as the run reaches them, which is when the host's pool cash-flow hook
+// takes them; the hook is told of the trade's transaction now.
 double scale_engine(cmop deal, pool *pip, int32_t mode, double factor, cmo_collat_change &chg) {
   const cmo_pmt2pmt_standing at = cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper);
   const double pipeline = at.balance - at.performing;
@@ -128,7 +134,9 @@ double scale_engine(cmop deal, pool *pip, int32_t mode, double factor, cmo_colla
   // The engine's pool stands at its whole balance after each period, which the next period
   // opens at.
   pip->pi_curbal = at.balance * factor;
-  return at.balance * (factor - 1.0);
+  const double delta = at.balance * (factor - 1.0);
+  cm_provide_transact_pool_cashflows(deal, pip, 0, transaction_of(mode, factor, chg, delta));
+  return delta;
 }
 
 } // namespace

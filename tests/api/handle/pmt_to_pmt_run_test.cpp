@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/handle/plain_runs.h"
 #include "api/handle/settled_deal.h"
+#include "api/ocmo_collat_cf.h"
 #include "api/ocmo_pmt_freeze.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "clock/deal_clock.h"
@@ -537,10 +539,8 @@ TEST(PmtToPmtRun, AnErrorOfTheCallbackStopsTheMonth) {
   EXPECT_EQ(d.last_error(), "no speed for period 3");
 }
 
-int32_t pool_hook(OCMO *, mb *, int32_t, pool *, int32_t, int32_t) { return 0; }
-
 // The errors and seams of the period, each raised as the month's error: a pool naming a group
-// that does not exist, and the sources and hand-overs that later services provide.
+// that does not exist, and the sources that later services provide.
 TEST(PmtToPmtRun, ErrorsOfThePeriod) {
   struct refusal {
     const char *name;
@@ -554,9 +554,6 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
        "not supported yet"},
       {"component pool", [](cmop deal) { deal->run.pools->pi_component = 1; },
        "Component pool cm_mb_calc_components_intrate of pool L1 is not supported yet"},
-      {"host's pool hook", [](cmop deal) { cm_collat_run(deal).ovrd.ipool_cf_fcn = pool_hook; },
-       "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool L1 is "
-       "not supported yet"},
   };
   for (const refusal &c : cases) {
     SCOPED_TRACE(c.name);
@@ -566,6 +563,62 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
     c.change(d.deal());
     EXPECT_EQ(ocmo_pay_1period(d.h, 1, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(d.last_error(), c.message);
+  }
+}
+
+// What the host's pool callback was handed, by pool name and period: the period's principal,
+// interest, cash flow and balance. A whole run hands period 0 with every period in the vectors.
+std::map<std::pair<std::string, int32_t>, std::vector<double>> g_handed;
+
+void keep_pool_cf(OCMO *h, pool *pip, int32_t, double *pr, double *in, double *cf, double *bal,
+                  int32_t period, int32_t, int32_t) {
+  const std::string name = pip->pi_pnum;
+  const int32_t from = period == 0 ? 1 : period, to = period == 0 ? h->ocmo_poolcf_nper : period;
+  for (int32_t q = from; q <= to; ++q) g_handed[{name, q}] = {pr[q], in[q], cf[q], bal[q]};
+}
+
+// The host's pool callback takes every pool period of each month from the pool's engine, the
+// same cash flows as the full run hands it at once (and hands again, rescaled, after a trade):
+// without and with defaults, after a sale of half of every pool, and for a bought loan from the
+// month after its purchase.
+TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
+  const char *dir = "payment/trading";
+  const scenario cases[] = {
+      {"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0},
+      {"1 SMM and 12 CDR", "LOSSRUN2", 1.0, 12.0, 40.0, 6},
+      {"a sale of half of every pool", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a sale, then a new loan bought", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+  };
+  for (const scenario &s : cases) {
+    SCOPED_TRACE(s.name);
+    g_handed.clear();
+    {
+      scenario_deal full(s);
+      ASSERT_NE(full.h, nullptr) << full.settings.ocmomisc_err_msg1;
+      losses l;
+      l.apply(full.h, s);
+      ocmo_get_collat_cf(full.h, keep_pool_cf, nullptr);
+      double speeds[2] = {0.0, s.smm_pct};
+      ocmo_cashflows(full.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE,
+                     nullptr);
+      ASSERT_EQ(full.last_error(), "");
+    }
+    const auto want = g_handed;
+    g_handed.clear();
+    pmt_run d(s);
+    ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
+    constexpr int kMonths = 40;
+    for (int m = 1; m <= kMonths; ++m)
+      ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    ASSERT_GE(g_handed.size(), 2u * kMonths) << "every month of both pools";
+    for (const auto &[key, got] : g_handed) {
+      const auto it = want.find(key);
+      ASSERT_NE(it, want.end()) << key.first << " period " << key.second;
+      for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_TRUE(same(got[k], it->second[k]))
+            << key.first << " period " << key.second << " field " << k << ": " << got[k]
+            << " against " << it->second[k];
+    }
   }
 }
 
@@ -667,6 +720,20 @@ TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
     EXPECT_NEAR(vars[1][m - 1], std::min(b1, b2), 1e-6 * b2) << "month " << m;
     EXPECT_NEAR(vars[0][m - 1], b1 + b2, 1e-6 * (b1 + b2)) << "month " << m;
   }
+}
+
+// A host that asks for the pools' transactions is refused them by name at a trade: the pool's
+// standing figures live in its engine's work record, which the hand-over does not read yet.
+TEST(PmtToPmtRun, TransactionsOfATradeAreRefused) {
+  const scenario s{"a sale", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
+  pmt_run d(s);
+  ASSERT_NE(d.h, nullptr);
+  ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
+  d.h->ocmo_get_collat_cf_mode = 2;
+  int m = 1;
+  while (m <= 12 && ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(d.last_error(), "Transactions of a pool run period by period L1 is not supported yet");
 }
 
 // The trades that a run paid month by month cannot make are refused in the month they fall in:
