@@ -580,16 +580,27 @@ void keep_pool_cf(OCMO *h, pool *pip, int32_t, double *pr, double *in, double *c
 // The host's pool callback takes every pool period of each month from the pool's engine, the
 // same cash flows as the full run hands it at once (and hands again, rescaled, after a trade):
 // without and with defaults, after a sale of half of every pool, and for a bought loan from the
-// month after its purchase.
+// month after its purchase. A host that asks for the pools' transactions is also handed each
+// trade in the month it falls in (the trade's cash, the pool's balance after it), as in the full
+// run: a sale with defaults awaiting liquidation, a purchase, a re-collateralisation.
 TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
   const char *dir = "payment/trading";
-  const scenario cases[] = {
-      {"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0},
-      {"1 SMM and 12 CDR", "LOSSRUN2", 1.0, 12.0, 40.0, 6},
-      {"a sale of half of every pool", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
-      {"a sale, then a new loan bought", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+  const struct {
+    scenario s;
+    int32_t mode; // the handle's ocmo_get_collat_cf_mode
+  } cases[] = {
+      {{"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0}, 0},
+      {{"1 SMM and 12 CDR", "LOSSRUN2", 1.0, 12.0, 40.0, 6}, 0},
+      {{"a sale of half of every pool", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir}, 0},
+      {{"a sale, then a new loan bought", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir}, 0},
+      {{"transactions of a sale", "TRADELOSSSELL", 1.0, 12.0, 40.0, 6, nullptr, 0, 0, dir}, 2},
+      {{"transactions of a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir}, 2},
+      {{"transactions of a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        dir},
+       2},
   };
-  for (const scenario &s : cases) {
+  for (const auto &c : cases) {
+    const scenario &s = c.s;
     SCOPED_TRACE(s.name);
     g_handed.clear();
     {
@@ -598,6 +609,7 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
       losses l;
       l.apply(full.h, s);
       ocmo_get_collat_cf(full.h, keep_pool_cf, nullptr);
+      full.h->ocmo_get_collat_cf_mode = c.mode;
       double speeds[2] = {0.0, s.smm_pct};
       ocmo_cashflows(full.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE,
                      nullptr);
@@ -607,6 +619,7 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
     g_handed.clear();
     pmt_run d(s);
     ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
+    d.h->ocmo_get_collat_cf_mode = c.mode;
     constexpr int kMonths = 40;
     for (int m = 1; m <= kMonths; ++m)
       ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
@@ -720,20 +733,6 @@ TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
     EXPECT_NEAR(vars[1][m - 1], std::min(b1, b2), 1e-6 * b2) << "month " << m;
     EXPECT_NEAR(vars[0][m - 1], b1 + b2, 1e-6 * (b1 + b2)) << "month " << m;
   }
-}
-
-// A host that asks for the pools' transactions is refused them by name at a trade: the pool's
-// standing figures live in its engine's work record, which the hand-over does not read yet.
-TEST(PmtToPmtRun, TransactionsOfATradeAreRefused) {
-  const scenario s{"a sale", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
-  pmt_run d(s);
-  ASSERT_NE(d.h, nullptr);
-  ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
-  d.h->ocmo_get_collat_cf_mode = 2;
-  int m = 1;
-  while (m <= 12 && ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
-  EXPECT_EQ(m, 3);
-  EXPECT_EQ(d.last_error(), "Transactions of a pool run period by period L1 is not supported yet");
 }
 
 // The trades that a run paid month by month cannot make are refused in the month they fall in:
