@@ -16,6 +16,7 @@
 #include "collateral/run/pool_handover.h"
 #include "collateral/run/pool_workers.h"
 #include "collateral/run/run_setup.h"
+#include "collateral/run/traded_pools.h"
 #include "deal/errors/errdie.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_tree_refresh.h"
@@ -38,22 +39,6 @@ bool uses_bv_collateral(cmop deal) {
 void raise_worker_error(cmop deal) {
   if (!deal->thctrl || !deal->thctrl->error_raised) return;
   cm_errdie_leave(deal, cm_thread_get_cmoth_ctrl_errmsg(deal, 0));
-}
-
-// The pools the rules bought during the previous run leave the list: every run starts from the
-// deal's own pools.
-void drop_traded_pools(cmop deal) {
-  pool *&last = cm_collat_run(deal).traded_after;
-  if (!last) return;
-  pool *bought = last->pi_next;
-  last->pi_next = nullptr;
-  last = nullptr;
-  while (bought) {
-    pool *next = bought->pi_next;
-    bought->pi_next = nullptr;
-    cm_free_pip(deal, bought);
-    bought = next;
-  }
 }
 
 // The groups, the collateral define-variables and the loans' values of every period start empty.
@@ -119,7 +104,7 @@ int32_t cmo_collat_cf(cmop deal, cmo_pool_speed_fcn pool_speed_fcn, int32_t aggr
   cmo_collat_run &run = cm_collat_run(deal);
   run.pool_run_in_progress = 0;
   run.pool_speed_fcn = reinterpret_cast<void (*)()>(pool_speed_fcn);
-  if (!deal->th.worker_parent) drop_traded_pools(deal);
+  if (!deal->th.worker_parent) cm_drop_traded_pools(deal);
   if (deal->pmt2pmt_mode) aggregate = 0;
   if (run.override_nper >= 1) {
     cm_provide_collat_cashflows(deal, 0);

@@ -11,6 +11,7 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/pmt_to_pmt_one_pool.h"
 #include "collateral/run/pool_handover.h"
+#include "collateral/run/traded_pools.h"
 #include "collateral/studentloans/aggregate_payments.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/not_supported.h"
@@ -96,6 +97,8 @@ void cm_pmt_to_pmt_collat_cf(cmop deal) {
   const int32_t p = deal->clock.collatper;
   cm_collat_run(deal).pool_run_in_progress = 0;
   if (!driver_supported(deal, p)) return;
+  // The run starts from the deal's own pools: those the rules bought in an earlier run leave.
+  if (p <= 1) cm_drop_traded_pools(deal);
   // The loans' values of the period are made afresh by its pools.
   cm_free_loanval_list(deal, p);
   next_month(deal, p);

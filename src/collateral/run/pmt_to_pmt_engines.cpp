@@ -47,6 +47,16 @@ cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh) {
   return e;
 }
 
+void cm_release_pmt2pmt_engine(cmop deal, const pool *pip) {
+  cmo_pmt2pmt_engines *owner = deal->collrun ? deal->collrun->pmt2pmt_engines.get() : nullptr;
+  if (!owner) return;
+  const auto it = owner->pools.find(pip);
+  if (it == owner->pools.end()) return;
+  cmo_mb_free_record(deal, &it->second.block);
+  cmo_mb_free_record(deal, &it->second.full_run);
+  owner->pools.erase(it);
+}
+
 void cm_release_pmt2pmt_engines(cmop deal) {
   if (deal->collrun) deal->collrun->pmt2pmt_engines.reset();
 }

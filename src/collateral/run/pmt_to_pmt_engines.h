@@ -28,5 +28,7 @@ struct cmo_pmt2pmt_engine {
 // The pool's engine state; `fresh` drops what an earlier run left and makes a block shaped after
 // the deal's pool block.
 cmo_pmt2pmt_engine &cm_pmt2pmt_engine(cmop deal, const pool *pip, bool fresh);
+// Releases the pool's engine (nothing when it has none).
+void cm_release_pmt2pmt_engine(cmop deal, const pool *pip);
 // Releases every pool engine of the deal (nothing when it has none).
 void cm_release_pmt2pmt_engines(cmop deal);

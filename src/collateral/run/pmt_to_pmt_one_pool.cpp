@@ -5,9 +5,9 @@
 // a child deal's tranche take the child's period (collateral/run/pmt_to_pmt_reremic.h); pools
 // without a balance pay a negative one back in period 1; the deal's termination sells the pools in
 // its period; pseudo and override-asset pools without a child deal take the flows of the whole
-// run. Contributed cash flows, cash collateral, the host's pool hook and accrued interest rolled
-// from the assets are left to later services and raise "... is not supported yet" before
-// anything is posted. When the deal moves
+// run. Contributed cash flows, cash collateral and accrued interest rolled from the assets are
+// left to later services and raise "... is not supported yet" before anything is posted. The
+// host's pool hook takes the pool periods of each collateral period. When the deal moves
 // pool periods onto collateral periods, the pool's periods are run in its own block and moved
 // into the deal's block on collateral periods, from which the period is posted.
 #include "collateral/run/pmt_to_pmt_one_pool.h"
@@ -27,10 +27,12 @@
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_pool_engine.h"
 #include "collateral/run/pmt_to_pmt_reremic.h"
+#include "collateral/run/pool_handover.h"
 #include "collateral/run/redeemed_share.h"
 #include "collateral/run/redemption.h"
 #include "collateral/run/saved_child_sched.h"
 #include "collateral/run/skip_group_run.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
@@ -68,6 +70,7 @@ struct pool_period {
   int32_t lo = 0, hi = 0; // the pool periods before and in the collateral period
   double coupon = 0.0, serv = 0.0, margin = 0.0;
   bool redeemed = false;
+  bool skipped = false;   // the pool's group is skipped: it runs at 100 SMM for its interest
   cm_redeem_work work{};
 };
 
@@ -118,8 +121,6 @@ bool source_supported(pool_period &s) {
     seam = "Contributed cash flows (CONTRIBUTED_CF) of a payment-by-payment period of pool";
   else if (pip->pi_category == CMO_POOL_CAT_CASH && pip->pi_origbal > 0.0)
     seam = "Cash collateral of a payment-by-payment period cm_cash_calcflow_one_per of pool";
-  else if (cm_collat_run(deal).ovrd.ipool_cf_fcn)
-    seam = "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool";
   if (!seam) return true;
   cm_not_supported(deal, seam, pip->pi_pnum);
   return false;
@@ -359,6 +360,36 @@ void last_period(pool_period &s) {
   if (s.p < s.g->gp_last_cf_per) cm_adjust_lastper_remterms(deal, 1);
 }
 
+// The collateral period falls before the deal's termination, or the deal has none, and the
+// pool's group was not redeemed at a termination of an earlier period.
+bool before_termination(const pool_period &s) {
+  const auto &c = s.deal->clock;
+  const int32_t t = c.terminate_per - (std::max(c.startper, 1) - 1);
+  const bool ended = c.terminate_date > 0 && s.p > t;
+  return !ended && (s.g->gp_stl_per < 1 || s.p <= s.g->gp_stl_per);
+}
+
+// The pool's cash-flow hook of the host takes the pool periods of the collateral period from
+// the pool's own block (a skipped group's pool is not handed over). The stage tells the host
+// that its transactions follow; a pool redeemed at the termination is not told so.
+bool hand_over(pool_period &s) {
+  cmo_collat_run &run = cm_collat_run(s.deal);
+  if (!run.ovrd.ipool_cf_fcn || s.skipped) return true;
+  const bool told = cm_host_wants_transactions(s.deal) && before_termination(s);
+  // The pool's later transactions and redemption would be handed from its work record, and an
+  // interest-only pool's own block on pool periods would need its own notional balance.
+  const char *seam = s.redeemed && told ? "Redemption hand-over of a payment-by-payment period of pool"
+                     : s.io && s.shifted ? "Hand-over of an interest-only pool's shifted periods of pool"
+                                         : nullptr;
+  if (seam) {
+    cm_not_supported(s.deal, seam, s.pip->pi_pnum);
+    return false;
+  }
+  run.ovrd.poolcf_stage = 1 + (told ? 4 : 0);
+  if (s.lo + 1 <= s.hi) cm_provide_pool_cashflows(s.deal, s.pip, s.own, s.ith, s.lo + 1, s.hi, 0);
+  return true;
+}
+
 void post(pool_period &s) {
   if (s.g->gp_stl_per != 0 && s.p > s.g->gp_stl_per) return;
   cmop deal = s.deal;
@@ -415,6 +446,7 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   }
   int32_t pure_io = s.io ? 1 : 0;
   if (cm_need_run_100smm_for_skip_group(deal, pip, &pure_io)) {
+    s.skipped = true;
     s.io = pure_io != 0;
     pip->pi_cmop = nullptr;
   }
@@ -431,6 +463,7 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   balance_share(s);
   rates(s);
   last_period(s);
+  if (!hand_over(s)) return false;
   roll_accrued_interest(s);
   post_redemption(s);
   post(s);

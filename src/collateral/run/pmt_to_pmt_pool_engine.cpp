@@ -44,6 +44,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
 #include "deal/threads/thread_access.h"
+#include "util/restore_on_exit.h"
 
 const char CMO_MSG_PMT2PMT_NO_PREPAY_FCN[] =
     "Internal error: payment-to-payment period of pool %.200s without a prepayment function";
@@ -274,23 +275,60 @@ bool cm_pmt2pmt_pipeline_pending(const mb_work_fixed &f) {
          f.w_pipe_def3 >= kActiveAmount || f.w_pipe_def4 >= kActiveAmount;
 }
 
-bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, mb *smbp,
-                               int32_t period, int32_t use_saved, int32_t *first, int32_t *last,
-                               int32_t) {
-  in_pool_period flag(deal);
+namespace {
+
+// What a call on the pool's engine works with, and whether the pool's group is skipped.
+engine_call call_of(cmop deal, int32_t pool_no, pool *pip, mb *mbp, mb *smbp, int32_t period) {
   engine_call c{deal, pool_no, pip, mbp, smbp, period};
   int32_t notional = pip->pi_pct == 0.0 ? 1 : 0;
   c.skip_run = cm_need_run_100smm_for_skip_group(deal, pip, &notional) != 0;
   c.notional = notional != 0;
+  return c;
+}
+
+// The pool's engine made for its first engine period: its block converted from the pool and
+// its work record set up.
+void start(engine_call &c, cmo_pmt2pmt_engine &e) {
+  convert(c);
+  set_up_work(c);
+  e.end_per = -1;
+}
+
+} // namespace
+
+bool cm_pmt2pmt_start_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period) {
+  in_pool_period flag(deal);
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, true);
+  // The features are those of the pool's first engine period.
+  engine_call c = call_of(deal, pool_no, pip, e.block, e.block, 1);
+  if (!features_supported(c)) return false;
+  c.period = period;
+  start(c, e);
+  // A side run: the loan's period ends leave no trace in the groups, the shifted block or the
+  // define-variables.
+  const cm_restore_on_exit<uint8_t> quiet(cm_collat_run(deal).side_run, 1);
+  mb_work &w = *pip->run.pi_workp;
+  while (cm_pool_per_to_coll_per(deal, pip, w.fx.w_per + 1, nullptr, 0) <= period) {
+    const int32_t cur = w.fx.w_per;
+    if (!engine_period(c, w, cur + 1)) continue;
+    cm_cleanup_mb_1per(deal, e.block, cur + 1);
+    w.fx.w_per = static_cast<int16_t>(cur);
+    e.end_per = cur;
+    break;
+  }
+  return true;
+}
+
+bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, mb *smbp,
+                               int32_t period, int32_t use_saved, int32_t *first, int32_t *last,
+                               int32_t) {
+  in_pool_period flag(deal);
+  engine_call c = call_of(deal, pool_no, pip, mbp, smbp, period);
   c.use_saved = use_saved != 0;
   if (c.use_saved && !cm_saved_sched_run_supported(deal, pip)) return true;
   if (!features_supported(c)) return true;
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
-  if (period == 1) {
-    convert(c);
-    set_up_work(c);
-    e.end_per = -1;
-  }
+  if (period == 1) start(c, e);
   mb_work &w = *pip->run.pi_workp;
   standing_balances(c, w, e.end_per >= 0);
   *first = *last = w.fx.w_per;

@@ -30,6 +30,14 @@ void cm_set_pmt2pmt_pool_scenario_fcn(cmo_pool_scenario_fcn fcn);
 // out: the calculator goes on running the loan for them after its balance is gone.
 bool cm_pmt2pmt_pipeline_pending(const mb_work_fixed &f);
 
+// Starts the engine of a pool that joins the run in collateral `period` (a purchase): the pool
+// is converted into a fresh block of its own and its work record set up, as in the run's first
+// period, and its loan then runs silently through the pool periods that fall on or before
+// `period` (a side run: nothing reaches the groups). From the next collateral period on it runs
+// like every other pool. `pool_no` is its 1-based place in the pool list. False when a feature
+// of the pool's engine periods was refused (the seam or error is raised).
+bool cm_pmt2pmt_start_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period);
+
 // Runs the pool periods of collateral `period` in `mbp` (the pool's own block; `smbp` the block
 // on collateral periods, `mbp` itself without shifting). `first` and `last` get the work
 // record's current period at entry and after the last engine period. Returns true when the pool

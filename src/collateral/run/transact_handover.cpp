@@ -8,6 +8,8 @@
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/loan_work.h"
+#include "deal/runstate/loan_work_balance.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
@@ -30,12 +32,44 @@ struct standing_balances {
     performing = at(block->mb_vperforming_bal, p);
     io_only = cm_principal_share(pip) <= 0.0;
   }
+  // A pool run period by period stands where its engine's work record says: the loan's
+  // balance with its defaulted and non-principal parts, and its performing balance, at the
+  // deal's principal share.
+  void take(const pool *pip, const mb_work_fixed &w) {
+    const double d = cm_principal_share(pip);
+    const double whole = w.w_balance + cm_work_nonpbal(w);
+    balance = whole * d;
+    notional = whole;
+    performing = w.w_balance * d;
+    io_only = d <= 0.0;
+  }
   void show(mb *block, int32_t p) const {
     put(block->mb_vbalance, p, balance);
     if (io_only) put(block->mb_vnotional, p, notional);
     put(block->mb_vperforming_bal, p, performing);
   }
 };
+
+// The pool period of a pool run period by period that its transaction falls in: the engine's
+// current one, or the next when the deal moves that one into an earlier collateral period.
+int32_t engine_transact_period(cmop deal, const pool *pip, const mb_work_fixed &w) {
+  const int32_t cur = deal->clock.collatper;
+  if (!deal->run.pool_to_coll_shift) return w.w_per;
+  return cm_pool_per_to_coll_per(deal, pip, w.w_per, nullptr, 0) < cur ? w.w_per + 1 : w.w_per;
+}
+
+// Amounts of the loan that the transaction's standing figures would also show (accrued
+// interest, payment-in-kind and forborne balances); false after the seam.
+bool engine_standing_supported(cmop deal, const pool *pip, const mb_work_fixed &w) {
+  const bool more = w.w_accrued_int != 0.0 || w.w_rate_frac_bal != 0.0 ||
+                    w.w_rate_frac_def != 0.0 || w.w_cb_amt[0] != 0.0 || w.w_cb_def[0] != 0.0;
+  if (!more) return true;
+  cm_not_supported(deal,
+                   "Accrued, payment-in-kind and forborne amounts of a transaction of a pool run "
+                   "period by period, pool",
+                   pip->pi_pnum);
+  return false;
+}
 
 } // namespace
 
@@ -66,17 +100,19 @@ void cm_provide_transact_pool_cashflows(cmop deal, pool *pip, int32_t pool_no,
   // interest of its own is not handed at all.
   const bool cash = pip->pi_category == CMO_POOL_CAT_CASH;
   if (cash && trx.tpc_interest_given) return;
-  // The standing figures of any other pool run period by period live in its engine work record,
-  // which this hand-over does not read yet.
-  if (!cash && pip->run.pi_workp) {
-    cm_not_supported(deal, "Transactions of a pool run period by period", pip->pi_pnum);
-    return;
-  }
+  // Any other pool run period by period stands where its engine's work record says; the
+  // transaction goes into the calling thread's pool block, the engine's own block stays as it
+  // is.
+  const mb_work *work = !cash && deal->pmt2pmt_mode ? pip->run.pi_workp : nullptr;
+  if (work && !engine_standing_supported(deal, pip, work->fx)) return;
   mb *block = cm_thread_threads_active(deal) ? cm_thread_get_pool_mbp(deal) : deal->pool_mbp;
-  const int32_t p = cm_transact_period(deal, pip);
+  const int32_t p = work ? engine_transact_period(deal, pip, work->fx) : cm_transact_period(deal, pip);
   if (pool_no == 0) pool_no = cm_pool_list_position(deal, pip);
   standing_balances standing;
-  standing.take(pip, block, p);
+  if (work)
+    standing.take(pip, work->fx);
+  else
+    standing.take(pip, block, p);
   cm_cleanup_mb_1per(deal, block, p);
   if (!trx.tpc_closed) standing.show(block, p);
   block->mb_vprincipal[p] = trx.tpc_principal;

@@ -4,11 +4,12 @@
 // schedules, credit enhancements, the deal head, hedge legs, triggers and expenses are streams
 // (deal/runstate/snapshot_heads.h). The pool lines (current balance, work record and, in
 // payment-by-payment mode, a copy of the pool's engine through the collateral layer's hooks), the
-// groups' loan-status tables, group 0's value at the current period, the indexes' use marks
-// with their forecast counts and the child snapshots are kept here. The aggregation-union slots
+// groups' loan-status tables and shifting-interest state, group 0's value at the current period,
+// the indexes' use marks with their forecast counts and the child snapshots are kept here. The aggregation-union slots
 // stay empty: the deal has no aggregation unions. The groups' per-period vectors are not kept:
-// the collateral run fills them before the payments, and only the rules' collateral trades
-// post into them afterwards, so a thaw after such a trade is refused.
+// the collateral run fills them before the payments, and only a whole run's collateral trades
+// post into them afterwards, so a thaw after such a trade is refused. A run paid period by
+// period keeps its trades in the pools' engines and the run's trading state, which are kept.
 #include "deal/runstate/snapshots.h"
 
 #include <algorithm>
@@ -50,10 +51,34 @@ struct pool_state {
 // The collateral layer's engine copies; written once while the library starts.
 std::atomic<const cmcpy_engine_hooks *> g_engine_hooks{nullptr};
 
-// A group's loan-status tables.
+// Where a group's shifting-interest fraction stood: the fraction of the pass, its value at the
+// latest SHIFT% schedule step, the last REDUCE_WHEN outcome, the sticky stop and whether the
+// pass computed it. The group's initial state and user step-down are inputs, not run state.
+struct shiftint_run {
+  double frac;
+  double prior_end;
+  uint8_t last_test;
+  uint8_t stuck;
+  uint8_t computed;
+};
+
+// A group's loan-status tables and shifting-interest state.
 struct group_state {
   loanstat *ls[CMO_GP_NLOANSTATS];
+  shiftint_run shift;
 };
+
+shiftint_run shiftint_of(const cmo_shiftint_state &s) {
+  return {s.frac, s.prior_end, s.last_test, s.stuck, s.computed};
+}
+
+void put_shiftint(cmo_shiftint_state &s, const shiftint_run &r) {
+  s.frac = r.frac;
+  s.prior_end = r.prior_end;
+  s.last_test = r.last_test;
+  s.stuck = r.stuck;
+  s.computed = r.computed;
+}
 
 struct index_state {
   int32_t cmi_used;
@@ -115,6 +140,58 @@ std::vector<cmcpy_trade_mark> trade_marks_of(cmop deal) {
   return marks;
 }
 
+// The run's trading state as a thaw puts it back: all but the trade-list records, which stay
+// as they are (the caller's lists and the run's own records may still point at them).
+std::shared_ptr<const cmo_trading_state> trading_of(cmop deal) {
+  const cmo_trading_state *t = cm_period_run(deal).trading.get();
+  if (!t) return nullptr;
+  auto c = std::make_shared<cmo_trading_state>();
+  c->cmo_buy_per = t->cmo_buy_per;
+  c->cmo_parse_as_is = t->cmo_parse_as_is;
+  c->cmo_hold_flag = t->cmo_hold_flag;
+  c->cmo_held_cash = t->cmo_held_cash;
+  c->cmo_reremic_scaled = t->cmo_reremic_scaled;
+  c->groups = t->groups;
+  c->traded_pools = t->traded_pools;
+  c->made_by_interface = t->made_by_interface;
+  return c;
+}
+
+// The frozen trading state put back; none at the freeze: the trades since are undone.
+void put_trading(cmop deal, const cmo_trading_state *frozen) {
+  if (!frozen && !cm_period_run(deal).trading) return;
+  const cmo_trading_state none;
+  const cmo_trading_state &from = frozen ? *frozen : none;
+  cmo_trading_state &t = cm_trading_state(deal);
+  t.cmo_buy_per = from.cmo_buy_per;
+  t.cmo_parse_as_is = from.cmo_parse_as_is;
+  t.cmo_hold_flag = from.cmo_hold_flag;
+  t.cmo_held_cash = from.cmo_held_cash;
+  t.cmo_reremic_scaled = from.cmo_reremic_scaled;
+  t.groups = from.groups;
+  t.traded_pools = from.traded_pools;
+  t.made_by_interface = from.made_by_interface;
+}
+
+const pool *last_pool_of(cmop deal) {
+  const pool *last = deal->run.pools;
+  while (last && last->pi_next) last = last->pi_next;
+  return last;
+}
+
+// Whether the deal can be thawed across the trades made since the freeze; false after the
+// seam. A whole run's trades posted into the groups' later periods, which a snapshot does not
+// keep; a run paid period by period keeps its trades in the pools' engines and its trading
+// state, which are put back, unless the rules bought a pool since the freeze.
+bool trades_thawable(cmop deal, const cmcpy_mod *h) {
+  if (trade_marks_of(deal) == h->trade_marks) return true;
+  if (!deal->pmt2pmt_mode)
+    return cm_not_supported(deal, "Thawing a snapshot across collateral trades of the rules",
+                            "cmcpy_thaw") != 0;
+  if (last_pool_of(deal) == h->last_pool) return true;
+  return cm_not_supported(deal, "Thawing a snapshot across a purchase of the rules", "cmcpy_thaw") != 0;
+}
+
 // The engine hooks that copy a payment-by-payment deal's pool engines; NULL for a deal in
 // another mode, whose pools run without them.
 const cmcpy_engine_hooks *engine_hooks(cmop deal) {
@@ -135,6 +212,8 @@ void freeze_pools(cmop deal, cmcpy_mod *h) {
   const cmcpy_engine_hooks *hooks = engine_hooks(deal);
   int32_t i = 0;
   h->trade_marks = trade_marks_of(deal);
+  h->trading = trading_of(deal);
+  h->last_pool = last_pool_of(deal);
   for (pool *p = deal->run.pools; p && i < h->shape.n_pool_lines; p = p->pi_next, ++i) {
     ps[i].cur_balance = p->run.pr_cur_balance;
     ps[i].curbal = p->pi_curbal;
@@ -200,6 +279,7 @@ void freeze_groups(cmop deal, cmcpy_mod *h) {
       cm_free_loanstatp(deal, &gs[g].ls[k]);
       gs[g].ls[k] = cm_copy_loanstat(deal, gp->run.gp_loanstat[k], gp->gp_nxrs);
     }
+    gs[g].shift = shiftint_of(gp->shiftint);
   }
 }
 
@@ -212,6 +292,7 @@ void thaw_groups(cmop deal, cmcpy_mod *h) {
       cm_free_loanstatp(deal, &gp->run.gp_loanstat[k]);
       gp->run.gp_loanstat[k] = cm_copy_loanstat(deal, gs[g].ls[k], gp->gp_nxrs);
     }
+    put_shiftint(gp->shiftint, gs[g].shift);
   }
 }
 
@@ -332,10 +413,7 @@ bool cmcpy_thaw(cmop deal, cmcpy_mod *h) {
     cm_errdie(deal, 0, nullptr, kThawMsg, "", "");
     return false;
   }
-  if (trade_marks_of(deal) != h->trade_marks &&
-      !cm_not_supported(deal, "Thawing a snapshot across collateral trades of the rules",
-                        "cmcpy_thaw"))
-    return false;
+  if (!trades_thawable(deal, h)) return false;
   cmcpy_thaw_slot(deal, h, CMCPY_DEAL_HEAD);
   thaw_group0_slot(h, group0_cell(deal));
   cmcpy_thaw_slot(deal, h, CMCPY_TRANCHES);
@@ -344,6 +422,7 @@ bool cmcpy_thaw(cmop deal, cmcpy_mod *h) {
   thaw_groups(deal, h);
   for (int32_t s : {CMCPY_SYMVARS, CMCPY_OPTREDEEMS}) cmcpy_thaw_slot(deal, h, s);
   thaw_pools(deal, h);
+  if (deal->pmt2pmt_mode) put_trading(deal, h->trading.get());
   cmcpy_thaw_slot(deal, h, CMCPY_SCHEDULES);
   if (h->slot[CMCPY_INDEXES] && index0_present(deal)) walk_indexes<false>(deal, h);
   for (int32_t s : {CMCPY_CREDIT_VECTS, CMCPY_CLAIMS}) cmcpy_thaw_slot(deal, h, s);

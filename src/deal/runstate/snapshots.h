@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "deal/record/deal.h"
 
+struct cmo_trading_state; // payment/trading/trading_state.h
 struct pool;
 
 // Slots of the head, each a buffer owned by the snapshot (NULL when the part is absent); slots
@@ -50,10 +52,16 @@ struct cmcpy_trade_mark {
 struct cmcpy_mod {
   void *slot[CMCPY_NSLOTS] = {};
   cmcpy_shape shape;
-  // The traded pools at the freeze: a trade (a sale, a purchase that adds a pool, a restart)
-  // posts into the groups' later periods, which a snapshot does not keep, so a thaw after
-  // another trade is refused.
+  // The traded pools at the freeze: a trade of a whole run (a sale, a purchase that adds a
+  // pool, a restart) posts into the groups' later periods, which a snapshot does not keep, so a
+  // thaw after another trade is refused.
   std::vector<cmcpy_trade_mark> trade_marks;
+  // A run paid period by period posts no trade into later periods: its trades live in the pools'
+  // engines and the run's trading state, which a thaw puts back (the state at the freeze, null
+  // before the run's first trade), and in the pools the rules bought, which follow the last
+  // pool of the list at the freeze.
+  std::shared_ptr<const cmo_trading_state> trading;
+  const pool *last_pool = nullptr;
 };
 
 // A copy of one pool's payment-by-payment engine state (its calculator block, which already

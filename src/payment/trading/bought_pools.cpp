@@ -1,13 +1,19 @@
 // Pools the rules buy during a run (see bought_pools.h).
 #include "payment/trading/bought_pools.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "collateral/conversion/arm_conversion.h"
+#include "collateral/run/pmt_to_pmt_engine_scaling.h"
+#include "collateral/run/pmt_to_pmt_pool_engine.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/amort_info.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/snapshots.h"
@@ -81,13 +87,39 @@ void cm_trade_age_to_latest_update(cmop deal, pool *pip) {
   arm->piarm_ntill_pmtreset = roll_down_ntill(deal, arm->piarm_ntill_pmtreset, arm->piarm_pmtreset_freq);
 }
 
-void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
-  // A payment-by-payment run keeps an engine per pool from its first period on: a pool joining
-  // part way has none.
-  if (cm_pmt_prepay_fcn(deal)) {
-    cm_not_supported(deal, "Trading collateral in a payment-by-payment run", "cmo_trade_pip");
+namespace {
+
+// A run paid period by period: the bought pool's engine starts now and its loan runs silently
+// through the current collateral period, from its own terms as a whole run's projection of it
+// does; the engine is then scaled so that its balance at the purchase is the balance bought.
+// The run takes the pool from the next collateral period on.
+void join_pmt_run(cmop deal, pool *pip, double bought, double cash) {
+  const int32_t p = deal->clock.collatper;
+  if (!cm_pmt2pmt_start_engine(deal, pip, cm_pool_list_position(deal, pip), p)) return;
+  const cmo_pmt2pmt_standing at = cm_pmt2pmt_pool_standing(deal, pip, p);
+  if (!at.running || at.balance <= 0.0) {
+    cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);
     return;
   }
+  // An engine the scaling cannot reach buys nothing (the seam is raised): it stops where it
+  // stands, as a pool not bought.
+  const double k = cm_pmt2pmt_engine_scalable(deal, pip) ? bought / at.balance : 0.0;
+  cm_pmt2pmt_scale_engine(deal, pip, k);
+  if (k == 0.0) return;
+  cm_trading_set_pool_scale(deal, pip, k);
+  // The pool's group runs on into the next period for it, even when it had paid down.
+  if (group *own = cm_resolve_groupno(deal, pip->pi_groupno))
+    own->gp_last_cf_per = std::max(own->gp_last_cf_per, p + 1);
+  // The host's pool cash-flow hook is told of the purchase; the pool's periods reach it as the
+  // run pays them.
+  transact_pool_cf purchase;
+  purchase.tpc_principal = -cash;
+  cm_provide_transact_pool_cashflows(deal, pip, 0, purchase);
+}
+
+} // namespace
+
+void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
   cmo_collat_run &run = cm_collat_run(deal);
   pool *last = deal->run.pools;
   while (last && last->pi_next) last = last->pi_next;
@@ -100,9 +132,13 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
   pip->pi_next = nullptr;
   last->pi_next = pip;
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
+  const double bought = pip->pi_curbal;
+  if (cm_pmt_prepay_fcn(deal)) {
+    join_pmt_run(deal, pip, bought, cash);
+    return;
+  }
   // The projection runs the pool from its own terms; its later periods are posted at the scale
   // that makes its balance at the purchase the balance bought.
-  const double bought = pip->pi_curbal;
   const cmo_trade_projection proj = cm_trade_project(deal, pip);
   // A projection refused under an error trap has been reported already.
   if (!proj.block) return;

@@ -4,10 +4,13 @@
 #include <algorithm>
 
 #include "collateral/groups/pool_terms.h"
+#include "collateral/run/pmt_to_pmt_engine_scaling.h"
+#include "collateral/run/transact_handover.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
+#include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/trading/trade_projection.h"
 #include "payment/trading/trading_state.h"
 
@@ -38,6 +41,7 @@ double cm_trade_participation(const pool *pip, double amount) {
 
 double cm_trade_pool_balance(cmop deal, pool *pip) {
   if (cm_trade_child_or_pseudo(pip)) return pip->pi_curbal;
+  if (cm_pmt_prepay_fcn(deal)) return cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper).balance;
   return cm_trade_project(deal, pip).balance(deal->clock.collatper);
 }
 
@@ -45,6 +49,8 @@ double cm_trade_pool_prev_balance(cmop deal, pool *pip) {
   if (cm_trade_child_or_pseudo(pip)) return 0.0;
   const int32_t prev = deal->clock.collatper - 1;
   if (prev < 0) return 0.0;
+  // The engine's block keeps each period as it ran, at the trades' factor of then.
+  if (cm_pmt_prepay_fcn(deal)) return cm_pmt2pmt_pool_standing(deal, pip, prev).balance;
   cmo_trade_projection proj = cm_trade_project(deal, pip);
   proj.scale = cm_trading_pool_scale_at(deal, pip, prev);
   return proj.balance(prev);
@@ -59,14 +65,19 @@ namespace {
 // cm_negative_recollat_fac_default), and the pool's periods from the trade on at `scale` (the
 // factor now on `proj`). A sale of the whole pool closes it: the host is not shown balances it
 // no longer has.
-void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_collat_change &chg,
-               const cmo_trade_projection &proj, double scale, double delta) {
+transact_pool_cf transaction_of(int32_t mode, double factor, const cmo_collat_change &chg,
+                                double delta) {
   transact_pool_cf trx;
   const bool sale = mode == CMO_TRADE_SELL;
   trx.tpc_closed = sale && factor <= 0.0;
   trx.tpc_principal = chg.chg_cash != 0.0 ? -chg.chg_cash : -chg.chg_price * delta;
   if (sale) trx.tpc_interest = chg.chg_int;
-  cm_trade_hand_over(deal, pip, proj, scale, trx);
+  return trx;
+}
+
+void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_collat_change &chg,
+               const cmo_trade_projection &proj, double scale, double delta) {
+  cm_trade_hand_over(deal, pip, proj, scale, transaction_of(mode, factor, chg, delta));
 }
 
 // Kinds 0 and 1: the pool restarts at the current collateral period with `restarted` (the
@@ -75,6 +86,12 @@ void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_coll
 double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double restarted,
                     const cmo_collat_change &chg) {
   if (restarted <= 0.0) return 0.0;
+  // The engine would have to be made again from the pool's terms of the restart period.
+  if (cm_pmt_prepay_fcn(deal)) {
+    cm_not_supported(deal, "Restarting a paid-down pool of a payment-by-payment run, pool",
+                     pip->pi_pnum);
+    return 0.0;
+  }
   const int32_t p = deal->clock.collatper;
   const cmo_trade_projection old = cm_trade_project(deal, pip);
   if (!old.block) return 0.0;
@@ -95,6 +112,30 @@ double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double re
   pip->pi_curbal = restarted;
   const double delta = restarted - before;
   hand_over(deal, pip, mode, factor, chg, proj, restarted / at, delta);
+  return delta;
+}
+
+// A run paid period by period: the pool's engine is scaled where it stands, and its later
+// periods come from it as the run reaches them, which is when the host's pool cash-flow hook
+// takes them; the hook is told of the trade's transaction now.
+double scale_engine(cmop deal, pool *pip, int32_t mode, double factor, cmo_collat_change &chg) {
+  const cmo_pmt2pmt_standing at = cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper);
+  const double pipeline = at.balance - at.performing;
+  if (mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL) {
+    cm_negative_recollat_fac_default(factor, pipeline, chg);
+  } else if (pipeline > kEmptyPipeline) {
+    // Only the performing balance grows here, while the engine carries the pipeline too.
+    cm_not_supported(deal, "Buying into a pool with defaults awaiting liquidation", pip->pi_pnum);
+    return 0.0;
+  }
+  if (!cm_pmt2pmt_engine_scalable(deal, pip)) return 0.0;
+  cm_pmt2pmt_scale_engine(deal, pip, factor);
+  cm_trading_set_pool_scale(deal, pip, cm_trading_pool_scale(deal, pip) * factor);
+  // The engine's pool stands at its whole balance after each period, which the next period
+  // opens at.
+  pip->pi_curbal = at.balance * factor;
+  const double delta = at.balance * (factor - 1.0);
+  cm_provide_transact_pool_cashflows(deal, pip, 0, transaction_of(mode, factor, chg, delta));
   return delta;
 }
 
@@ -120,6 +161,7 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
     cm_errdie(deal, 0, nullptr, CMO_MSG_RECOLLAT_UNKNOWN_FACTOR, "", "");
     return 0.0;
   }
+  if (cm_pmt_prepay_fcn(deal)) return scale_engine(deal, pip, mode, factor, chg);
   const cmo_trade_projection proj = cm_trade_project(deal, pip);
   const int32_t p = deal->clock.collatper;
   const double total = proj.balance(p), performing = proj.performing(p);

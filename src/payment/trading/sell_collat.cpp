@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "collateral/groups/coll_queries.h"
+#include "collateral/run/pmt_to_pmt_engine_scaling.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pools.h"
@@ -11,6 +12,7 @@
 #include "parser/features/derivative_assets.h"
 #include "parser/front/expr_eval.h"
 #include "payment/period/period_steps.h"
+#include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/rules/clause_args.h"
 #include "payment/rules/debugger_seams.h"
 #include "payment/rules/rule_arguments.h"
@@ -69,8 +71,10 @@ bool princ_amt_sellable(cmop deal, const pool *pip) {
 // principal amount while the pool's cash flows still reach the current collateral period, none
 // once it has matured.
 double princ_amt_cash(cmop deal, pool *pip, double amount) {
+  const int32_t p = deal->clock.collatper;
+  if (cm_pmt_prepay_fcn(deal)) return cm_pmt2pmt_pool_standing(deal, pip, p).pays ? -amount : 0.0;
   const int32_t last = cm_trade_project(deal, pip).n;
-  return deal->clock.collatper > last ? 0.0 : -amount;
+  return p > last ? 0.0 : -amount;
 }
 
 // A credit-default derivative without a reference asset of its own (a CDS line without

@@ -8,12 +8,13 @@
 // moved into the next collateral period); a run thawed back to a snapshot pays the months after
 // it again; the prepayment callback's arguments (pool number, pool period, calendar month), a
 // pool that has paid off, a callback that raises an error, the errors and seams of the period,
-// the refusal of trades, an adjustable-rate pool's margin, and the first balance of a skipped
-// group's child-backed pool.
+// the rules' trades (and the refusal of those it cannot make yet), an adjustable-rate pool's
+// margin, and the first balance of a skipped group's child-backed pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,12 +23,14 @@
 #include "api/handle/opened_deal.h"
 #include "api/handle/plain_runs.h"
 #include "api/handle/settled_deal.h"
+#include "api/ocmo_collat_cf.h"
 #include "api/ocmo_pmt_freeze.h"
 #include "api/ocmo_pmt_to_pmt.h"
 #include "clock/deal_clock.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/skip_group_run.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
@@ -35,6 +38,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/interest/tranche_store.h"
+#include "payment/trading/trading_state.h"
 #include "util/calendar.h"
 
 namespace {
@@ -308,7 +312,10 @@ TEST(PmtToPmtRun, ShiftedLoanPeriodsFallIntoTheNextCollateralPeriod) {
 // points are chosen where the pools' engines change state between freeze and thaw: PLAINRUN's
 // second pool pays off in month 301, ARMRUN's coupon moves a point a month from month 1 until it
 // reaches its index plus margin; LOSSRUN2's defaults of months 1 to 3 are recovered in months
-// 7 to 9, which the months paid before the thaw used up.
+// 7 to 9, which the months paid before the thaw used up. The rules' trades between freeze and
+// thaw (TRADERUN's and TRADELOSSSELL's sale, TRADERECOLL's re-collateralisation, all in month 3)
+// are undone with the engines they scaled, and made again; a snapshot taken after TRADEBUY's
+// purchase thaws with the bought pool's engine.
 TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   const struct {
     scenario s;
@@ -321,6 +328,17 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
       {{"adjustable rate resetting between freeze and thaw", "ARMRUN", 1.0, 0.0, 0.0, 0, nullptr,
         0, 0, "collateral/armrun"},
        1, 5},
+      {{"a sale of half of every pool between freeze and thaw", "TRADERUN", 1.0, 0.0, 0.0, 0,
+        nullptr, 0, 0, "payment/trading"},
+       2, 5},
+      {{"a sale with defaults awaiting liquidation", "TRADELOSSSELL", 1.0, 12.0, 40.0, 6, nullptr,
+        0, 0, "payment/trading"},
+       2, 6},
+      {{"a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        "payment/trading"},
+       1, 4},
+      {{"frozen after a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"},
+       4, 8},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.s.name);
@@ -331,6 +349,48 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
     for (size_t k = 0; k < replayed.size(); ++k)
       ASSERT_EQ(replayed[k], months[c.freeze_at + k]) << "month " << c.freeze_at + k + 1;
   }
+}
+
+// A thaw across a sale puts the run's trading state back with the engines: the sale of month 3
+// is undone (the pool stands at its own scale again) and, paid again, made once, not twice.
+TEST(PmtToPmtRun, AThawPutsTheTradingStateBack) {
+  const scenario s{"a sale", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
+  pmt_run d(s);
+  ASSERT_NE(d.h, nullptr);
+  const pool *l1 = d.deal()->run.pools;
+  void *snapshot = nullptr;
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    if (m == 2) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(cm_trading_pool_scale(d.deal(), l1), 0.5);
+  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(cm_trading_pool_scale(d.deal(), l1), 1.0);
+  for (int m = 3; m <= 5; ++m)
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  EXPECT_EQ(cm_trading_pool_scale(d.deal(), l1), 0.5);
+  ocmo_pmt_to_pmt_toss(&snapshot);
+}
+
+// A snapshot taken before the rules bought a pool cannot be thawed after the purchase: the
+// bought pool would stay in the run. The thaw is refused by name and the run stays as it was.
+TEST(PmtToPmtRun, AThawAcrossAPurchaseIsRefused) {
+  const scenario s{"a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
+  pmt_run d(s);
+  ASSERT_NE(d.h, nullptr);
+  void *snapshot = nullptr;
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    if (m == 2) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  ocmo_pmt_to_pmt_thaw(d.h, snapshot);
+  EXPECT_EQ(d.last_error(),
+            "Thawing a snapshot across a purchase of the rules cmcpy_thaw is not supported yet");
+  EXPECT_EQ(d.h->ocmo_pmt_to_pmt_last_month, 5);
+  ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
 // An adjustable-rate pool's margin vector, when its block has one, takes the engine's margin
@@ -479,10 +539,8 @@ TEST(PmtToPmtRun, AnErrorOfTheCallbackStopsTheMonth) {
   EXPECT_EQ(d.last_error(), "no speed for period 3");
 }
 
-int32_t pool_hook(OCMO *, mb *, int32_t, pool *, int32_t, int32_t) { return 0; }
-
 // The errors and seams of the period, each raised as the month's error: a pool naming a group
-// that does not exist, and the sources and hand-overs that later services provide.
+// that does not exist, and the sources that later services provide.
 TEST(PmtToPmtRun, ErrorsOfThePeriod) {
   struct refusal {
     const char *name;
@@ -496,9 +554,6 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
        "not supported yet"},
       {"component pool", [](cmop deal) { deal->run.pools->pi_component = 1; },
        "Component pool cm_mb_calc_components_intrate of pool L1 is not supported yet"},
-      {"host's pool hook", [](cmop deal) { cm_collat_run(deal).ovrd.ipool_cf_fcn = pool_hook; },
-       "Pool cash-flow hook of a payment-by-payment period cm_provide_pool_cashflows of pool L1 is "
-       "not supported yet"},
   };
   for (const refusal &c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,37 +566,206 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
   }
 }
 
-// A run paid period by period keeps each pool's engine from the first period on, so the deal's
-// trades are refused by name in the period they fall in, before they touch the pools: a sale
-// and a purchase, and the sale before a paid-down group's re-collateralisation.
-TEST(PmtToPmtRun, TradesAreRefused) {
+// What the host's pool callback was handed, by pool name and period: the period's principal,
+// interest, cash flow and balance. A whole run hands period 0 with every period in the vectors.
+std::map<std::pair<std::string, int32_t>, std::vector<double>> g_handed;
+
+void keep_pool_cf(OCMO *h, pool *pip, int32_t, double *pr, double *in, double *cf, double *bal,
+                  int32_t period, int32_t, int32_t) {
+  const std::string name = pip->pi_pnum;
+  const int32_t from = period == 0 ? 1 : period, to = period == 0 ? h->ocmo_poolcf_nper : period;
+  for (int32_t q = from; q <= to; ++q) g_handed[{name, q}] = {pr[q], in[q], cf[q], bal[q]};
+}
+
+// The host's pool callback takes every pool period of each month from the pool's engine, the
+// same cash flows as the full run hands it at once (and hands again, rescaled, after a trade):
+// without and with defaults, after a sale of half of every pool, and for a bought loan from the
+// month after its purchase. A host that asks for the pools' transactions is also handed each
+// trade in the month it falls in (the trade's cash, the pool's balance after it), as in the full
+// run: a sale with defaults awaiting liquidation, a purchase, a re-collateralisation.
+TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
+  const char *dir = "payment/trading";
+  const struct {
+    scenario s;
+    int32_t mode; // the handle's ocmo_get_collat_cf_mode
+  } cases[] = {
+      {{"1 SMM", "PLAINRUN", 1.0, 0.0, 0.0, 0}, 0},
+      {{"1 SMM and 12 CDR", "LOSSRUN2", 1.0, 12.0, 40.0, 6}, 0},
+      {{"a sale of half of every pool", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir}, 0},
+      {{"a sale, then a new loan bought", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir}, 0},
+      {{"transactions of a sale", "TRADELOSSSELL", 1.0, 12.0, 40.0, 6, nullptr, 0, 0, dir}, 2},
+      {{"transactions of a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir}, 2},
+      {{"transactions of a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        dir},
+       2},
+  };
+  for (const auto &c : cases) {
+    const scenario &s = c.s;
+    SCOPED_TRACE(s.name);
+    g_handed.clear();
+    {
+      scenario_deal full(s);
+      ASSERT_NE(full.h, nullptr) << full.settings.ocmomisc_err_msg1;
+      losses l;
+      l.apply(full.h, s);
+      ocmo_get_collat_cf(full.h, keep_pool_cf, nullptr);
+      full.h->ocmo_get_collat_cf_mode = c.mode;
+      double speeds[2] = {0.0, s.smm_pct};
+      ocmo_cashflows(full.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE,
+                     nullptr);
+      ASSERT_EQ(full.last_error(), "");
+    }
+    const auto want = g_handed;
+    g_handed.clear();
+    pmt_run d(s);
+    ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
+    d.h->ocmo_get_collat_cf_mode = c.mode;
+    constexpr int kMonths = 40;
+    for (int m = 1; m <= kMonths; ++m)
+      ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    ASSERT_GE(g_handed.size(), 2u * kMonths) << "every month of both pools";
+    for (const auto &[key, got] : g_handed) {
+      const auto it = want.find(key);
+      ASSERT_NE(it, want.end()) << key.first << " period " << key.second;
+      for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_TRUE(same(got[k], it->second[k]))
+            << key.first << " period " << key.second << " field " << k << ": " << got[k]
+            << " against " << it->second[k];
+    }
+  }
+}
+
+// The rules' trades in a run paid month by month scale the traded pools' engines where they
+// stand, and a bought pool's engine starts at its purchase: every month equals the full run's
+// period, which posts the traded pools' projections. A sale of half of every pool, a sale
+// with defaults awaiting liquidation, a purchase of a new loan after a sale, a purchase alone,
+// a re-collateralisation, a negative one, a whole sale, and shifted pool periods with a sale
+// and a purchase.
+TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
+  const char *dir = "payment/trading";
+  const scenario cases[] = {
+      {"a sale of half of every pool", "TRADERUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a sale with defaults awaiting liquidation", "TRADELOSSSELL", 1.0, 12.0, 40.0, 6, nullptr,
+       0, 0, dir},
+      {"a sale, then a new loan bought", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a new loan bought", "TRADEBUYONLY", 2.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a negative re-collateralisation", "TRADENEG", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"shifted pool periods, a sale", "TRADESHIFTRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"shifted pool periods, a purchase", "TRADESHIFTBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+  };
+  for (const scenario &s : cases) {
+    SCOPED_TRACE(s.name);
+    const std::vector<period_amounts> full = full_run(s);
+    const std::vector<period_amounts> months = month_by_month(s);
+    ASSERT_GT(months.size(), 12u);
+    ASSERT_LE(months.size(), full.size());
+    for (size_t m = 0; m < months.size(); ++m)
+      for (size_t t = 0; t < full[m].size(); ++t)
+        for (size_t k = 0; k < full[m][t].size(); ++k)
+          ASSERT_TRUE(same(months[m][t][k], full[m][t][k]))
+              << "month " << m + 1 << " tranche (or group after the last) " << t << " field "
+              << k << ": " << months[m][t][k] << " against " << full[m][t][k];
+    EXPECT_EQ(month_by_month(s, 7), months) << "a second set-up runs the trades again";
+  }
+}
+
+// The values (and weights, when the variable has them) of the deal's COLLAT define-variables
+// in collateral periods 1 .. n, variable by variable.
+std::vector<std::vector<double>> collat_variables(cmop deal, int32_t n) {
+  std::vector<std::vector<double>> out;
+  for (const definevar *dv = deal->definevars; dv; dv = dv->next) {
+    if (dv->kind != CMO_DEFVAR_COLLAT) continue;
+    out.emplace_back(dv->vvals + 1, dv->vvals + n + 1);
+    if (dv->vweights) out.emplace_back(dv->vweights + 1, dv->vweights + n + 1);
+  }
+  return out;
+}
+
+// A trade in a run paid month by month leaves the COLLAT define-variables to the traded pools'
+// engines, which add the pools in as each month runs: a sum and a weighted value equal the full
+// run's through a sale of half of every pool, a purchase of a new loan and a whole sale on
+// shifted periods; and a minimum, which no share of one pool can carry through a full run's
+// trade, is the least of the pools' balances after the sale as before it.
+TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
+  constexpr int32_t kMonths = 24;
+  const char *dir = "payment/trading";
+  const scenario cases[] = {
+      {"a sale of half of every pool", "TRADEVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a new loan bought", "TRADEBUYVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a whole sale on shifted periods", "TRADESHIFTSALEVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+       dir},
+  };
+  for (const scenario &s : cases) {
+    SCOPED_TRACE(s.name);
+    scenario_deal full(s);
+    ASSERT_NE(full.h, nullptr) << full.settings.ocmomisc_err_msg1;
+    double speeds[2] = {0.0, s.smm_pct};
+    ocmo_cashflows(full.h, 0, OCMOSPDT_SMM, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+    ASSERT_EQ(full.last_error(), "");
+    const auto want = collat_variables(full.deal(), kMonths);
+    pmt_run d(s);
+    for (int m = 1; m <= kMonths; ++m)
+      ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    const auto got = collat_variables(d.deal(), kMonths);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(got.size(), 3u) << "a sum and a weighted value with its weights";
+    for (size_t v = 0; v < got.size(); ++v)
+      for (int32_t p = 0; p < kMonths; ++p)
+        EXPECT_NEAR(got[v][p], want[v][p], 1e-6 * std::max(1.0, std::fabs(want[v][p])))
+            << "variable " << v << " period " << p + 1;
+  }
+
+  constexpr int kSaleMonth = 3;
+  const scenario min{"a minimum", "TRADEMINVARS", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir};
+  pmt_run d(min);
+  const pool *l1 = d.deal()->run.pools;
+  const pool *l2 = l1->pi_next;
+  for (int m = 1; m <= kMonths; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+    // The month of the sale keeps the variables the pools gave before the rules sold half of
+    // them; the pools' cells of that month stand at the sold balances.
+    const double k = m == kSaleMonth ? 2.0 : 1.0;
+    const double b1 = k * cm_pmt2pmt_engine(d.deal(), l1, false).block->mb_vbalance[m];
+    const double b2 = k * cm_pmt2pmt_engine(d.deal(), l2, false).block->mb_vbalance[m];
+    const auto vars = collat_variables(d.deal(), m);
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_NEAR(vars[1][m - 1], std::min(b1, b2), 1e-6 * b2) << "month " << m;
+    EXPECT_NEAR(vars[0][m - 1], b1 + b2, 1e-6 * (b1 + b2)) << "month " << m;
+  }
+}
+
+// The trades that a run paid month by month cannot make are refused in the month they fall in:
+// buying more of a pool with defaults awaiting liquidation, restarting a paid-down pool (after
+// a whole sale, which the run makes), both by name, and buying a loan that its own terms ran
+// off before the purchase, as in a full run.
+TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
     const char *deal;
     int month;
     const char *message;
   } cases[] = {
-      {"TRADEBUY", 3, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
-      {"TRADELOSSBUY", 3, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
-      {"TRADERESTART", 2, "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet"},
+      {"TRADELOSSBUY", 3,
+       "Buying into a pool with defaults awaiting liquidation L1 is not supported yet"},
+      {"TRADERESTART", 4,
+       "Restarting a paid-down pool of a payment-by-payment run, pool L1 is not supported yet"},
+      // The handle keeps the message's first line.
+      {"TRADEMATURED", 3, "BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.deal);
     OpenedDeal d(c.deal, dir + " " + dir);
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
+    losses l; // the handle points at them for the run
+    if (std::string(c.deal) == "TRADELOSSBUY") l.apply(d.h, {c.deal, c.deal, 0.0, 12.0, 40.0, 6});
+    g_smm = 0.01;
     ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
     ASSERT_EQ(d.last_error(), "");
-    const auto count_pools = [&d] {
-      int32_t n = 0;
-      for (const pool *q = d.deal()->run.pools; q; q = q->pi_next) ++n;
-      return n;
-    };
-    const int32_t npools = count_pools();
     int m = 1;
     while (m <= 12 && ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr) == 0) ++m;
     EXPECT_EQ(m, c.month);
     EXPECT_EQ(d.last_error(), c.message);
-    EXPECT_EQ(count_pools(), npools) << "no pool joined the run";
   }
 }
 

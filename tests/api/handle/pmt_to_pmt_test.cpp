@@ -19,6 +19,7 @@
 #include "api/support/one_period_support.h"
 #include "api/utility/reremic_tree.h"
 #include "deal/items/definevar_sticky.h"
+#include "deal/items/group_record.h"
 #include "deal/record/deal_vectors.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/period_run_fields.h"
@@ -536,23 +537,46 @@ TEST(PmtToPmtTrades, PurchaseSetsTheAmountAsideFromItsFundingCategory) {
   }
 }
 
-// Inside the callback the lists reach the trades themselves: a sale and a purchase of a pool of
-// the collateral both come to the projection of the traded pool, which a payment-by-payment run
-// does not give yet.
+// Inside the callback the lists reach the trades themselves: a sale of 10 % of a pool of the
+// collateral, a purchase of 1 of it and a sale for a principal amount scale the pool's engine
+// where it stands, and the next month pays the pool at the scaled balance: the untraded
+// month's times the same factor.
 TEST(PmtToPmtTrades, ListsReachTheTradesOfThePools) {
+  PmtRun untraded;
+  untraded.set_up();
+  ASSERT_EQ(untraded.pay(1), 0);
+  ASSERT_EQ(untraded.pay(2), 0);
+  const double untraded_month2 = untraded.deal()->run.pools->pi_curbal;
+
   PmtRun d;
   d.set_up();
   ASSERT_EQ(d.pay(1), 0);
   cmop deal = d.deal();
   cm_period_run(deal).info_1period_date = deal->curdate;
   d.h->ocmo_buy_collat_end_date = 99991231;
-  const std::string seam =
-      "Trading collateral in a payment-by-payment run cm_trade_project is not supported yet";
-  ocmo_sell_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, deal->run.pools, 0.0), SELLTO_COLL,
-                   100.0, 10.0);
-  EXPECT_EQ(d.last_error(), seam);
-  ocmo_buy_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, deal->run.pools, 1.0), 0, 0, 500.0);
-  EXPECT_EQ(d.last_error(), seam);
+  pool *pip = deal->run.pools;
+  const double before = pip->pi_curbal;
+  ocmo_sell_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0), SELLTO_COLL, 100.0, 10.0);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, 0.9 * before);
+  ocmo_buy_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 1.0), 0, 0, 500.0);
+  EXPECT_EQ(d.last_error(), "");
+  const double bought = 0.9 * before + 1.0;
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, bought);
+  // A sale of 20 % for a principal amount of 1,000 (the amount in the price argument): the
+  // pool's cash flows reach the month, so the group's principal takes the amount in, and its
+  // gain is the balance change less that cash.
+  const int32_t p = deal->clock.collatper;
+  const double principal = deal->v_groups[0]->run.gp_mb.mb_vprincipal[p];
+  const double gain = cm_trading_group(deal, 0).grp_gain_v[p];
+  ocmo_sell_collat(d.h, rbc_entry(d.h, RBC_PIP_FROM_COLLAT, pip, 0.0), SELLTO_COLL_PRINC_AMT,
+                   1'000.0, 20.0);
+  EXPECT_EQ(d.last_error(), "");
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, 0.8 * bought);
+  EXPECT_NEAR(deal->v_groups[0]->run.gp_mb.mb_vprincipal[p] - principal, 1'000.0, 1e-6);
+  EXPECT_NEAR(cm_trading_group(deal, 0).grp_gain_v[p] - gain, -0.2 * bought + 1'000.0, 1e-6);
+  ASSERT_EQ(d.pay(2), 0);
+  EXPECT_DOUBLE_EQ(pip->pi_curbal, untraded_month2 * 0.8 * bought / before);
 }
 
 // A deal that an earlier request left in the mode (the handle's mode word already cleared) is

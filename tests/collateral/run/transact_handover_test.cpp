@@ -112,27 +112,48 @@ TEST_F(TransactHandover, WhenAndWhatTheHostIsHanded) {
 }
 
 // A cash pool keeps an engine work record in any run, and its transaction fills the current
-// period all the same; any other pool with a work record (a run period by period) stops at the
-// seam before its block is touched.
-TEST_F(TransactHandover, AnEngineRecordStopsOnlyAPoolThatIsNotCash) {
+// period from the block all the same. Any other pool of a run paid period by period stands where
+// its engine's work record says, in the engine's current pool period: its balance with the
+// defaulted amounts (here 640,000 + 30,000 + 5,000), its performing balance, at the deal's
+// principal share; a record left from such a run does not count in a whole run. A loan with
+// accrued interest, payment-in-kind or forborne amounts stops at the seam.
+TEST_F(TransactHandover, APoolRunPeriodByPeriodStandsWhereItsEngineSays) {
   const struct Case {
     const char *what;
-    bool cash_pool, interest_given, handed;
-    const char *error; // the start of the error raised, or "" for none
+    bool cash_pool, interest_given, pmt2pmt, accrued;
+    double pct;
+    int32_t period;
+    double balance, performing; // -1: not handed
+    const char *error;          // the start of the error raised, or "" for none
   } cases[] = {
-      {"a cash pool", true, false, true, ""},
-      {"a cash pool's own interest", true, true, false, ""},
-      {"a pool run period by period", false, false, false,
-       "Transactions of a pool run period by period L1 is not supported yet"},
+      {"a cash pool", true, false, true, false, 100.0, kPer, 750'000.0, 700'000.0, ""},
+      {"a cash pool's own interest", true, true, true, false, 100.0, kPer, -1.0, -1.0, ""},
+      {"a pool run period by period", false, false, true, false, 100.0, kPer - 1, 675'000.0,
+       640'000.0, ""},
+      {"half of its principal", false, false, true, false, 50.0, kPer - 1, 337'500.0, 320'000.0,
+       ""},
+      {"a record left from such a run", false, false, false, false, 100.0, kPer, 750'000.0,
+       700'000.0, ""},
+      {"accrued interest", false, false, true, true, 100.0, kPer, -1.0, -1.0,
+       "Accrued, payment-in-kind and forborne amounts of a transaction of a pool run period by "
+       "period, pool L1 is not supported yet"},
   };
   h->ocmo_get_collat_cf_mode = 2;
   const int8_t category = pools[0]->pi_category;
+  const cm_restore_on_exit<double> pct(pools[0]->pi_pct, pools[0]->pi_pct);
   mb_work work{};
+  work.fx.w_per = kPer - 1;
+  work.fx.w_balance = 640'000.0;
+  work.fx.w_def_bal[0] = 30'000.0;
+  work.fx.w_def_bal[1] = 5'000.0;
   const cm_restore_on_exit<mb_work *> attached(pools[0]->run.pi_workp, &work);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     prime();
+    const cm_restore_on_exit<uint8_t> mode(deal->pmt2pmt_mode, c.pmt2pmt ? 1 : 0);
     pools[0]->pi_category = c.cash_pool ? CMO_POOL_CAT_CASH : category;
+    pools[0]->pi_pct = c.pct;
+    work.fx.w_accrued_int = c.accrued ? 12.0 : 0.0;
     transact_pool_cf trx;
     trx.tpc_interest_given = c.interest_given;
     trx.tpc_principal = -500'000.0;
@@ -140,8 +161,18 @@ TEST_F(TransactHandover, AnEngineRecordStopsOnlyAPoolThatIsNotCash) {
     pools[0]->pi_category = category;
     EXPECT_EQ(rc != 0, *c.error != '\0');
     EXPECT_EQ(msg().rfind(c.error, 0), 0u) << msg();
-    EXPECT_EQ(Hook::calls.size(), c.handed ? 1u : 0u);
-    EXPECT_EQ(deal->pool_mbp->mb_vprincipal[kPer], c.handed ? -500'000.0 : 9'999.0);
+    if (c.balance < 0.0) {
+      EXPECT_TRUE(Hook::calls.empty());
+      continue;
+    }
+    ASSERT_EQ(Hook::calls.size(), 1u);
+    const seen &got = Hook::calls[0];
+    EXPECT_EQ(got.period, c.period);
+    EXPECT_DOUBLE_EQ(got.balance, c.balance);
+    if (got.performing >= 0.0) {
+      EXPECT_DOUBLE_EQ(got.performing, c.performing);
+    }
+    EXPECT_EQ(got.principal, -500'000.0);
   }
 }
 

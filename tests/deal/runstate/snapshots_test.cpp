@@ -1,4 +1,4 @@
-// Deal-state snapshots: freeze, run, thaw; refreeze after a change of the deal's structure;
+// Deal-state snapshots: freeze, run, thaw (the groups' shifting-interest state among the rest); refreeze after a change of the deal's structure;
 // freeing with and without the head; the required records; the stages a thaw cuts; the pool
 // engines of a payment-by-payment deal, copied through the collateral layer's hooks.
 #include "deal/runstate/snapshots.h"
@@ -29,6 +29,11 @@ struct Snapshots : RunFixture {
   double v0[40] = {};
   void SetUp() override {
     RunFixture::SetUp();
+    g0.shiftint.frac = 0.7;
+    g0.shiftint.prior_end = 0.8;
+    g0.shiftint.last_test = CMO_SHIFT_TEST_FAILED;
+    g0.shiftint.stuck = 1;
+    g0.shiftint.computed = 1;
     deal->v_groups = table;
     deal->top_groupno = deal->max_groupno = 0;
     g0.run.GP_vexcessintcash = v0;
@@ -59,6 +64,8 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   cmcpy_mod *snap = nullptr;
   ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
   // A period runs.
+  g0.shiftint = {.frac = 0.4, .prior_end = 0.5, .last_test = CMO_SHIFT_TEST_PASSED, .stuck = 0,
+                 .computed = 0, .init_frac = 0.25};
   p1.run.pr_cur_balance = 90;
   p1.run.pi_workp->fx.w_smm = 0.5;
   g0.run.gp_loanstat[2]->ls_states[0].balance = 4;
@@ -70,6 +77,12 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   v0[8] = 3;
   ASSERT_EQ(d.run([&] { cmcpy_thaw(deal, snap); }), 0) << d.msg();
   EXPECT_EQ(deal->curper, 7);
+  EXPECT_EQ(g0.shiftint.frac, 0.7);
+  EXPECT_EQ(g0.shiftint.prior_end, 0.8);
+  EXPECT_EQ(g0.shiftint.last_test, CMO_SHIFT_TEST_FAILED);
+  EXPECT_EQ(g0.shiftint.stuck, 1);
+  EXPECT_EQ(g0.shiftint.computed, 1);
+  EXPECT_EQ(g0.shiftint.init_frac, 0.25) << "the group's initial state is an input, left as it is";
   EXPECT_EQ(v0[7], 1.5);
   EXPECT_EQ(p1.run.pr_cur_balance, 100);
   EXPECT_EQ(p2.run.pr_cur_balance, 200);
