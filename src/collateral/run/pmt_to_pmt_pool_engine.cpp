@@ -138,6 +138,12 @@ void set_up_work(engine_call &c) {
   if (unit == 7 || unit == 8) cm_set_group_delinq_on_default_used(deal, c.pip);
 }
 
+// The work record's balance as the block's balance and performing balance of period q.
+void post_standing(mb *block, int32_t q, const mb_work &w) {
+  block->mb_vbalance[q] = w.fx.w_balance;
+  if (block->mb_vperforming_bal) block->mb_vperforming_bal[q] = w.fx.w_balance;
+}
+
 // The standing balance of the period, which the group posting adds when no engine period
 // fills the cell. The cell is emptied only once the loan has ended, as a whole run empties the
 // cells after its pay-off: while it runs, the calculator has already put the recoveries of
@@ -150,8 +156,9 @@ void standing_balances(engine_call &c, const mb_work &w, bool ended) {
     if (q == 0 && !(apart && c.period == 1)) break;
     if (c.use_saved && apart) cm_cleanup_mb_1per(c.deal, c.mbp, q);
     if (ended || apart) cm_cleanup_mb_1per(c.deal, c.smbp, q);
-    c.smbp->mb_vbalance[q] = w.fx.w_balance;
-    if (c.smbp->mb_vperforming_bal) c.smbp->mb_vperforming_bal[q] = w.fx.w_balance;
+    post_standing(c.smbp, q, w);
+    // A saved-schedule replay reads its opening balance from the pool's own block.
+    if (q == 0 && c.use_saved && apart) post_standing(c.mbp, 0, w);
   }
 }
 

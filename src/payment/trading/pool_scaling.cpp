@@ -92,6 +92,9 @@ double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double re
                      pip->pi_pnum);
     return 0.0;
   }
+  // Refused before the old projection is taken back, so a refusal an error trap takes leaves the
+  // pool's later periods posted as they were.
+  if (!cm_trade_definevars_supported(deal, pip, true)) return 0.0;
   const int32_t p = deal->clock.collatper;
   const cmo_trade_projection old = cm_trade_project(deal, pip);
   if (!old.block) return 0.0;
