@@ -201,7 +201,7 @@ void arm_keys(splitter &s) {
   cmop deal = s.deal;
   if (!deal->coll.cmo_coll_has_arm) return;
   const OCMOMISC_CLUSTER &c = *deal->cluster;
-  if (c.cluster_arm_reset_detail) cm_cluster_unbuilt(deal, "cm_cluster_pools ARM reset-detail key");
+  if (c.cluster_arm_reset_detail) s.by_int(cm_cluster_arm_reset_detail_key);
   int32_t further = 1;
   for (const cluster_item &it : s.items)
     further = std::max(further, cm_cluster_further_arm_steps(it.pip));

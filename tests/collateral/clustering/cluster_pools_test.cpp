@@ -370,6 +370,50 @@ TEST_F(ClusterDeal, ARMPoolsAreKeyedStepByStep) {
   EXPECT_EQ(clusters(), (Clusters{"WA010001:F2 F1", "WA010002:A3", "WA010003:A2 A1", "WA010004:A4"}));
 }
 
+// With the reset detail (as the TYPICAL settings give it) two-step ARM loans part on the first
+// step's index look-back and on every step's months to the next rate reset; without it those
+// loans form one cluster. Clusters come in key order: the look-back first.
+TEST_F(ClusterDeal, TheResetDetailPartsARMLoansOnLookBackAndResetMonths) {
+  deal->coll.cmo_coll_has_arm = 1;
+  const struct {
+    const char *name;
+    int32_t lookback;         // of the first step
+    int32_t ntill_first;      // months to the first step's next rate reset
+    int32_t ntill_second;     // the same of the second step
+  } loans[] = {{"BASE", 45, 3, 63}, {"SAME", 45, 3, 63}, {"LB30", 30, 3, 63},
+               {"N1", 45, 4, 63},   {"N2", 45, 3, 64}};
+  const struct {
+    int32_t detail;
+    Clusters expected;
+  } cases[] = {
+      {1, {"WA010001:LB30", "WA010002:SAME BASE", "WA010003:N2", "WA010004:N1"}},
+      {0, {"WA010001:N2 N1 LB30 SAME BASE"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.detail);
+    deal->cluster->cluster_arm_reset_detail = c.detail;
+    for (const auto &l : loans) {
+      pool *p = add_rate(l.name, 6.0);
+      pi_arm **link = &p->pi_armp;
+      for (int32_t i = 0; i < 2; ++i) {
+        pi_arm *a = cmo_alloc_record<pi_arm>(deal);
+        cm_init_armp(a);
+        a->piarm_index_code = 5;
+        a->piarm_lookback = i == 0 ? l.lookback : 0;
+        a->piarm_ntill_intreset = i == 0 ? l.ntill_first : l.ntill_second;
+        a->piarm_intreset_freq = a->piarm_pmtreset_freq = 12;
+        a->piarm_ntill_pmtreset = 3;
+        a->piarm_stage_start = i == 0 ? 0 : 60;
+        *link = a;
+        link = &a->piarm_next;
+      }
+    }
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
+}
+
 // Four loans at 6.0: NONE without a pay day (it pays on the 1st), D10 paying on the 10th, D20
 // on the 20th resetting its rate on the 10th, D25 at half its balance paying on the 25th and
 // resetting on the 5th.
