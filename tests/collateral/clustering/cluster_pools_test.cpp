@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/clusterable_expr.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "collateral/clustering/swap_asset_order.h"
 #include "deal/items/amort_info.h"
@@ -309,6 +310,41 @@ TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
     EXPECT_EQ(clusters(), c.expected);
     clear();
   }
+}
+
+// Penalty formulas on one percentage schedule: months-of-gross-interest formulas share a key
+// whatever their terms (they are averaged), another YM_FORMULA keys by its text, and a lock-out
+// formula parts its loans also where the schedule has run out (LOCKEND: free from 3 at age 2),
+// since it keeps that schedule in force.
+TEST_F(ClusterDeal, PenaltyFormulasAreKeyedByTextUnlessTheyAreAveraged) {
+  deal->coll.has_ym_penalty = 1;
+  const struct {
+    const char *name;
+    const char *ym_formula, *lockout;
+    int32_t free_from;
+  } loans[] = {{"G12", "LOANYM(\"MOS_GROSS_INT\",12,5.5)", "", 6},
+               {"TXT", "CURMONTH>2", "", 6},
+               {"LOCK", "", "CURMONTH>2", 6},
+               {"G6", "LOANYM(\"MOS_GROSS_INT\",6,7.0)", "", 6},
+               {"LOCKEND", "", "CURMONTH>2", 3},
+               {"PLAIN", "", "", 6}};
+  for (const auto &l : loans) {
+    pool *p = with_penalty(deal, add_rate(l.name, 6.0, 358), CMO_YM_PCT, 5.0, l.free_from);
+    ASSERT_EQ(d.run([&] {
+      if (*l.ym_formula) p->pi_ymp->ym_formula = cm_pars_expr_str(deal, l.ym_formula);
+      if (*l.lockout) p->pi_ymp->lockout_when = cm_pars_expr_str(deal, l.lockout);
+    }), 0) << d.msg();
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:G6 G12", "WA010002:PLAIN", "WA010003:TXT",
+                                  "WA010004:LOCKEND", "WA010005:LOCK"}));
+  // Equal balances: 9 months at (66 + 42) / 18 = 6.0, carried as 9 and 54.
+  int32_t n = 0;
+  double values[CM_CLUSTERABLE_NVALUES] = {};
+  ASSERT_EQ(cm_expr_is_clusterable(deal, deal->run.pools->pi_ymp->ym_formula, nullptr, &n, values),
+            1);
+  EXPECT_DOUBLE_EQ(values[0], 9.0);
+  EXPECT_DOUBLE_EQ(values[1], 54.0);
 }
 
 TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {

@@ -99,7 +99,9 @@ TEST_F(ClusterableExpr, AnUnknownPenaltyStaysAndAFormulaThatIsNoPenaltyIsAnInter
     exprp slot = plain;
     const int failed = d.run([&] { cm_update_clusterable_expr(deal, &slot, 9.0, 54.0); });
     EXPECT_EQ(failed != 0, level >= 10);
-    if (failed) EXPECT_NE(d.msg().find(CM_MSG_UPDATE_CLUSTERABLE_EXPR), std::string::npos) << d.msg();
+    if (failed) {
+      EXPECT_NE(d.msg().find(CM_MSG_UPDATE_CLUSTERABLE_EXPR), std::string::npos) << d.msg();
+    }
     EXPECT_EQ(slot, plain);
   }
   EXPECT_STREQ(CM_MSG_UPDATE_CLUSTERABLE_EXPR,
