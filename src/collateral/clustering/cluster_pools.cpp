@@ -391,6 +391,8 @@ void penalty_keys(splitter &s, const std::vector<pool *> &pools) {
   if (!cm_cluster_ym_some_running(pools) && deal->cluster->cluster_prepaypenalty == 0) return;
   cluster_strid schedules;
   s.by_int([deal, &schedules](const pool *p) { return ym_clusterid(deal, schedules, p); });
+  // Without any YM_FORMULA every pool keys 0: the pass would part nothing.
+  if (!cm_cluster_ym_some_formula(pools)) return;
   cluster_strid formulas;
   s.by_int([deal, &formulas](const pool *p) { return cm_cluster_ym_formula_key(deal, formulas, p); });
 }

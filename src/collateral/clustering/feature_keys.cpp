@@ -103,6 +103,12 @@ bool cm_cluster_ym_some_running(const std::vector<pool *> &pools) {
   return false;
 }
 
+bool cm_cluster_ym_some_formula(const std::vector<pool *> &pools) {
+  for (const pool *p : pools)
+    if (p->pi_ymp && p->pi_ymp->ym_formula) return true;
+  return false;
+}
+
 int32_t cm_cluster_ym_formula(cmop deal, cluster_strid &table, exprp formula, int plain_string) {
   int32_t nvalues = 0;
   double values[CM_CLUSTERABLE_NVALUES];

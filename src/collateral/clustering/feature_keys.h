@@ -70,6 +70,8 @@ exprp cm_cluster_ym_text_formula(const pool *pip, int32_t which);
 bool cm_cluster_ym_text_formula_occurs(const std::vector<pool *> &pools, int32_t which);
 // True when some pool's penalty is still running at its age.
 bool cm_cluster_ym_some_running(const std::vector<pool *> &pools);
+// True when some pool's penalty record has a YM_FORMULA.
+bool cm_cluster_ym_some_formula(const std::vector<pool *> &pools);
 // The key of a penalty formula: -(count + 1000) for one clustering averages (unless
 // `plain_string`), else the id of its text with blanks loosely compared.
 int32_t cm_cluster_ym_formula(cmop deal, cluster_strid &table, exprp formula, int plain_string);
