@@ -228,6 +228,9 @@ void fill_from_pool(cmop deal, cmo_mbspool &s, int32_t yymm, int32_t reload, trp
 
 void cm_pars_mbspool(cmop deal, int32_t reload) {
   cmo_mbspool &s = cm_deal_mbspool(deal);
+  // The deal's pool-deal kind is its MBSPOOL code: the collateral steps that treat a deal opened
+  // from one agency pool (or bond) apart read it there.
+  deal->coll.mbs_pool_mode = s.mbspool_code;
   trp t = cm_mbspool_first_tranche(deal);
   blkp b = deal->items.cmo_blkp_list;
   const int32_t yymm = deal_month(deal);

@@ -201,7 +201,7 @@ void arm_keys(splitter &s) {
   cmop deal = s.deal;
   if (!deal->coll.cmo_coll_has_arm) return;
   const OCMOMISC_CLUSTER &c = *deal->cluster;
-  if (c.cluster_arm_reset_detail) cm_cluster_unbuilt(deal, "cm_cluster_pools ARM reset-detail key");
+  if (c.cluster_arm_reset_detail) s.by_int(cm_cluster_arm_reset_detail_key);
   int32_t further = 1;
   for (const cluster_item &it : s.items)
     further = std::max(further, cm_cluster_further_arm_steps(it.pip));
@@ -376,14 +376,31 @@ void balloon_and_sign_keys(splitter &s) {
     s.by_int([](const pool *p) { return p->pi_factor >= 0.0 ? 1 : 0; });
 }
 
+// The penalty formulas by their texts, then the schedules and the YM_FORMULA of running
+// penalties; each key numbers its strings afresh.
+void penalty_keys(splitter &s, const std::vector<pool *> &pools) {
+  cmop deal = s.deal;
+  cm_cluster_drop_expired_ym(deal, pools);
+  for (int32_t which = 0; which < CM_YM_N_TEXT_FORMULAS; ++which) {
+    if (!cm_cluster_ym_text_formula_occurs(pools, which)) continue;
+    cluster_strid ids;
+    s.by_int([deal, &ids, which](const pool *p) {
+      return cm_cluster_strid(deal, ids, cm_cluster_ym_text_formula(p, which), 1);
+    });
+  }
+  if (!cm_cluster_ym_some_running(pools) && deal->cluster->cluster_prepaypenalty == 0) return;
+  cluster_strid schedules;
+  s.by_int([deal, &schedules](const pool *p) { return ym_clusterid(deal, schedules, p); });
+  // Without any YM_FORMULA every pool keys 0: the pass would part nothing.
+  if (!cm_cluster_ym_some_formula(pools)) return;
+  cluster_strid formulas;
+  s.by_int([deal, &formulas](const pool *p) { return cm_cluster_ym_formula_key(deal, formulas, p); });
+}
+
 // The penalty schedules and the draw periods.
 void penalty_and_draw_keys(splitter &s, const std::vector<pool *> &pools) {
   cmop deal = s.deal;
-  if (cm_cluster_keys_penalties(deal)) {
-    cm_cluster_drop_expired_ym(deal, pools);
-    cluster_strid ids;
-    s.by_int([deal, &ids](const pool *p) { return ym_clusterid(deal, ids, p); });
-  }
+  if (cm_cluster_keys_penalties(deal)) penalty_keys(s, pools);
   if (cm_cluster_keys_draws(deal))
     s.by_int([deal](const pool *p) { return cm_cluster_draw_key(deal, p); });
 }

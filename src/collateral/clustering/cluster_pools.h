@@ -16,7 +16,7 @@
 // the percentage detail), the gross rate (by count or break points), the remaining term (by count,
 // by break points given from the top, or by a width), the loan age clamped for averaging, the net
 // rate, the default gross-rate bands, the months to the balloon, in a deal with a negative
-// factor the factor's sign, and the penalty schedules and draw periods
+// factor the factor's sign, and the penalty formulas, schedules and draw periods
 // (collateral/clustering/feature_keys.h); finally the pools' list order within each cluster.
 // Between the amortisation and the rate keys: the constant-payment NO_NEGAM mark and the
 // SCHEDULE AMORT length, the values of the LOANVAL variables declared CLUSTER SEPARATE, the
@@ -26,9 +26,8 @@
 //
 // A pool is clusterable unless it stands for a child deal, has negative interest-only months,
 // amortisation type 13 or category 13, its servicing record keeps it apart, or the settings
-// keep its draw period, balloon extensions or penalty apart. The ARM reset detail and the
-// servicing features and loan attributes named in servicing_keys.h and
-// feature_keys.h are not built yet: such a pool stops the clustering with "cm_cluster_pools of
+// keep its draw period, balloon extensions or penalty apart. The servicing features and loan
+// attributes named in servicing_keys.h and feature_keys.h are not built yet: such a pool stops the clustering with "cm_cluster_pools of
 // <what> for deal <name> is not supported yet" and, when that error comes back, stays as it is.
 #pragma once
 

@@ -2,6 +2,7 @@
 // collateral/clustering/feature_keys.h).
 #include "collateral/clustering/feature_keys.h"
 
+#include "collateral/clustering/clusterable_expr.h"
 #include "deal/items/loanstat_buckets.h"
 #include "deal/items/pool_side_records.h"
 #include "parser/collateral/prefund_keywords.h"
@@ -19,10 +20,6 @@ int32_t setting(const cmo *deal, int32_t OCMOMISC_CLUSTER::*field) {
 bool drawing(const pool *p) {
   const loanattr *la = p->pi_loanattrp;
   return la && la->la_draw_term > p->pi_wala;
-}
-
-bool has_formula(const ymp *y) {
-  return y->ym_formula || y->lockout_when || y->limit_balance || y->limit_amount;
 }
 
 bool expired(const pool *p) {
@@ -49,8 +46,6 @@ const char *loanattr_unbuilt(const loanattr *la) {
 const char *cm_cluster_feature_unbuilt(const pool *pip) {
   if (const loanattr *la = pip->pi_loanattrp)
     if (const char *what = loanattr_unbuilt(la)) return what;
-  if (pip->pi_ymp && has_formula(pip->pi_ymp))
-    return "cm_cluster_pools of pools with prepayment-penalty formulas";
   return nullptr;
 }
 
@@ -76,7 +71,56 @@ void cm_cluster_drop_expired_ym(cmop deal, const std::vector<pool *> &pools) {
       setting(deal, &OCMOMISC_CLUSTER::cluster_with_details) != 0)
     return;
   for (pool *p : pools)
-    if (expired(p) && !has_formula(p->pi_ymp)) cm_free_ymp(deal, p->pi_ymp);
+    if (expired(p) && !cm_ym_has_further_formula(p->pi_ymp)) cm_free_ymp(deal, p->pi_ymp);
+}
+
+bool cm_ym_has_further_formula(const ymp *y) {
+  return y->lockout_when || y->limit_balance || y->limit_amount;
+}
+
+exprp cm_cluster_ym_text_formula(const pool *pip, int32_t which) {
+  // These formulas keep a run-out schedule in force (the record is copied to the
+  // representative), so they part pools whatever the schedule's state.
+  const ymp *y = pip->pi_ymp;
+  if (!y) return nullptr;
+  switch (which) {
+  case 0: return y->lockout_when;
+  case 1: return y->lockout_when ? expr_get_origexpr(y->lockout_when) : nullptr;
+  case 2: return y->limit_balance;
+  default: return y->limit_amount;
+  }
+}
+
+bool cm_cluster_ym_text_formula_occurs(const std::vector<pool *> &pools, int32_t which) {
+  for (const pool *p : pools)
+    if (cm_cluster_ym_text_formula(p, which)) return true;
+  return false;
+}
+
+bool cm_cluster_ym_some_running(const std::vector<pool *> &pools) {
+  for (const pool *p : pools)
+    if (p->pi_ymp && !expired(p)) return true;
+  return false;
+}
+
+bool cm_cluster_ym_some_formula(const std::vector<pool *> &pools) {
+  for (const pool *p : pools)
+    if (p->pi_ymp && p->pi_ymp->ym_formula) return true;
+  return false;
+}
+
+int32_t cm_cluster_ym_formula(cmop deal, cluster_strid &table, exprp formula, int plain_string) {
+  int32_t nvalues = 0;
+  double values[CM_CLUSTERABLE_NVALUES];
+  if (!plain_string && cm_expr_is_clusterable(deal, formula, nullptr, &nvalues, values))
+    return -(nvalues + 1000);
+  return cm_cluster_strid(deal, table, formula, 1);
+}
+
+int32_t cm_cluster_ym_formula_key(cmop deal, cluster_strid &table, const pool *pip) {
+  const ymp *y = pip->pi_ymp;
+  if (!y || !y->ym_formula || expired(pip)) return 0;
+  return cm_cluster_ym_formula(deal, table, y->ym_formula, 0);
 }
 
 bool cm_cluster_keys_draws(const cmo *deal) {

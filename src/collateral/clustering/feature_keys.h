@@ -11,18 +11,26 @@
 // (ym_clusterid) and, when the deal has drawing loans and the settings do not keep them apart,
 // whether the loan still draws (with cluster_draw 1 exactly by its age and the end of its draw
 // period). Without penalty detail and cluster details, a penalty that has run out by the pool's
-// age is dropped from the pool first.
+// age and has none of the further formulas (PREPAY_LOCKOUT_WHEN, PREPAY_LIMIT BALANCE and
+// AMOUNT) is dropped from the pool first.
+//
+// Penalty formulas key the pools: each further formula, and the source a lock-out formula taken
+// from loan data keeps, by its text (these keep a run-out schedule in force, so they count
+// whatever the schedule's state); the YM_FORMULA of a running penalty by its text too, unless
+// it is one clustering averages (collateral/clustering/clusterable_expr.h): those share one key.
 //
 // Not built yet, each stopping the pool with "cm_cluster_pools of <what> for deal <name> is not
 // supported yet": loan attributes the representative would not carry (cash days, TBA marks,
 // cross-links, a non-GNMA actual factor, loan-status balance factors, the balloon before
-// extension, first accrual days); penalty formulas.
+// extension, first accrual days).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "collateral/clustering/cluster_strids.h"
 #include "deal/record/deal.h"
+#include "expr/parseval.h"
 
 // What of the pool's loan attributes or penalty record the clustering cannot key or carry yet,
 // or NULL.
@@ -48,3 +56,25 @@ int32_t cm_cluster_pay_dd_ID(const cmo *deal, const pool *pip);
 // True when the penalty key applies: the deal has penalties and the settings do not keep them
 // apart.
 bool cm_cluster_keys_penalties(const cmo *deal);
+
+// True when the record has one of the further penalty formulas (PREPAY_LOCKOUT_WHEN,
+// PREPAY_LIMIT BALANCE, PREPAY_LIMIT AMOUNT), which keep a run-out record in force.
+bool cm_ym_has_further_formula(const ymp *y);
+// The penalty formulas keyed by their text, in key order: the lock-out formula, the source of
+// a lock-out formula taken from loan data, and the two limits.
+constexpr int32_t CM_YM_N_TEXT_FORMULAS = 4;
+// Formula `which` (0 to CM_YM_N_TEXT_FORMULAS - 1) of the pool's penalty record, also when the
+// schedule has run out by the pool's age; NULL without the record or the formula.
+exprp cm_cluster_ym_text_formula(const pool *pip, int32_t which);
+// True when some pool has formula `which`.
+bool cm_cluster_ym_text_formula_occurs(const std::vector<pool *> &pools, int32_t which);
+// True when some pool's penalty is still running at its age.
+bool cm_cluster_ym_some_running(const std::vector<pool *> &pools);
+// True when some pool's penalty record has a YM_FORMULA.
+bool cm_cluster_ym_some_formula(const std::vector<pool *> &pools);
+// The key of a penalty formula: -(count + 1000) for one clustering averages (unless
+// `plain_string`), else the id of its text with blanks loosely compared.
+int32_t cm_cluster_ym_formula(cmop deal, cluster_strid &table, exprp formula, int plain_string);
+// The YM_FORMULA key of the pool (cm_cluster_ym_formula), 0 without the record or the formula
+// or when the penalty has run out.
+int32_t cm_cluster_ym_formula_key(cmop deal, cluster_strid &table, const pool *pip);

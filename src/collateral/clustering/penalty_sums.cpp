@@ -4,17 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "collateral/clustering/cluster_unbuilt.h"
+#include "collateral/clustering/clusterable_expr.h"
+#include "collateral/clustering/feature_keys.h"
 #include "collateral/clustering/penalty_keys.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
 
 namespace {
-
-bool has_formula(const ymp *y) {
-  return y->ym_formula || y->lockout_when || y->limit_balance || y->limit_amount;
-}
 
 bool keeps_detail(const cmo *deal) {
   return deal->clus.wavg_in_progress || (deal->cluster && deal->cluster->cluster_prepaypenalty);
@@ -89,12 +86,34 @@ ymp *from_sums(cmop deal, const pcl *acc, double W, int32_t a) {
   return y;
 }
 
+// Adds the values of the member's YM_FORMULA x w when clustering averages the formula.
+void add_formula_values(cmop deal, const ymp *y, double w, pclp acc) {
+  int32_t n = 0;
+  double values[CM_CLUSTERABLE_NVALUES];
+  if (!cm_expr_is_clusterable(deal, y->ym_formula, nullptr, &n, values)) return;
+  if (acc->pcl_ym_nvalues == 0) acc->pcl_ym_nvalues = n;
+  for (int32_t i = 0; i < acc->pcl_ym_nvalues; ++i) acc->pcl_ym_values[i] += values[i] * w;
+}
+
+// Rewrites the representative's averaged YM_FORMULA from the members' values over W.
+void averaged_formula(cmop deal, const pcl *acc, double W, ymp *y) {
+  if (acc->pcl_ym_nvalues <= 0 || !cm_expr_is_clusterable(deal, y->ym_formula, nullptr, nullptr, nullptr))
+    return;
+  cm_update_clusterable_expr(deal, &y->ym_formula, acc->pcl_ym_values[0] / W,
+                             acc->pcl_ym_values[1] / W);
+}
+
 } // namespace
 
 ymp *cm_cpymalloc_ym(cmop deal, const ymp *from, bool with_vectors) {
   ymp *to = cmo_alloc_record<ymp>(deal);
   if (!to) return nullptr;
   to->free_from = from->free_from;
+  // The formulas are shared: each holder drops its own link.
+  to->ym_formula = expr_add_link(from->ym_formula);
+  to->lockout_when = expr_add_link(from->lockout_when);
+  to->limit_balance = expr_add_link(from->limit_balance);
+  to->limit_amount = expr_add_link(from->limit_amount);
   if (!with_vectors) return to;
   to->ym_n = from->ym_n;
   to->ym_flags = copy_vector(deal, from->ym_flags, from->ym_n + 1);
@@ -107,18 +126,17 @@ ymp *cm_cpymalloc_ym(cmop deal, const ymp *from, bool with_vectors) {
 void cm_cluster_accum_ym(cmop deal, const pool *pip, double w, pclp acc) {
   const ymp *y = pip->pi_ymp;
   if (!y) return;
-  if (has_formula(y)) {
-    cm_cluster_unbuilt(deal, "Prepayment-penalty formulas of cluster members");
-    return;
-  }
   if (keeps_detail(deal)) {
     if (!acc->pcl_ymp) acc->pcl_ymp = cm_cpymalloc_ym(deal, y);
     return;
   }
-  // A penalty that has run out by the member's age adds nothing.
-  if (y->free_from > 0 && y->free_from <= pip->pi_wala + 1) return;
+  // A penalty that has run out by the member's age adds nothing, unless a further formula
+  // keeps it in force.
+  const bool run_out = y->free_from > 0 && y->free_from <= pip->pi_wala + 1;
+  if (run_out && !cm_ym_has_further_formula(y)) return;
+  add_formula_values(deal, y, w, acc);
   const int32_t t = ym_vecttype(y, pip->pi_wala);
-  if (y->ym_n <= 0 || !y->ym_flags || !cm_ym_plain_type(t)) {
+  if (run_out || y->ym_n <= 0 || !y->ym_flags || !cm_ym_plain_type(t)) {
     if (!acc->pcl_ymp) acc->pcl_ymp = cm_cpymalloc_ym(deal, y);
     return;
   }
@@ -134,4 +152,5 @@ void cm_cluster_waccum_ym(cmop deal, const pcl *acc, double W, pool *rep) {
   if (!copy) return;
   cm_free_ymp(deal, rep->pi_ymp);
   rep->pi_ymp = copy;
+  averaged_formula(deal, acc, W, copy);
 }

@@ -11,11 +11,10 @@
 // sum, the later ones the sums that follow, each over the cluster's balance (yield maintenance:
 // 1 up to the age, then the share of the balance it applies to); every period has the summed
 // type, and the schedule is free from its last period. A running schedule of another type keeps
-// a copy of the first such member's.
-//
-// Not built yet, stopping with "<feature> for deal <name> is not supported yet": penalty
-// formulas (YM_FORMULA, PREPAY_LOCKOUT_WHEN, PREPAY_LIMIT) of a member, whose copy needs the
-// formula copy of the expression layer.
+// a copy of the first such member's; so does a run-out schedule that a further formula
+// (PREPAY_LOCKOUT_WHEN, PREPAY_LIMIT) keeps in force. The formulas go with the copies (shared).
+// A YM_FORMULA that clustering averages (collateral/clustering/clusterable_expr.h) adds its
+// values x w, and the representative's formula is rewritten from those sums over W.
 #pragma once
 
 #include "collateral/clustering/pool_accumulator.h"

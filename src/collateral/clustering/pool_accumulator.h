@@ -25,6 +25,7 @@
 
 #include "api/ocmo.h"
 #include "collateral/clustering/arm_sums.h"
+#include "collateral/clustering/clusterable_expr.h"
 #include "deal/items/loan_data_values.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -136,6 +137,10 @@ struct pcl {
   // their place; then `pcl_ym_type` holds the schedules' penalty type.
   ymp *pcl_ymp = nullptr;
   int32_t pcl_ym_type = 0;
+  // The members' averaged YM_FORMULA values x w (collateral/clustering/clusterable_expr.h), and
+  // their count, set by the first member whose formula carries them.
+  double pcl_ym_values[CM_CLUSTERABLE_NVALUES] = {};
+  int32_t pcl_ym_nvalues = 0;
   // A copy of the first member's bond record (owned until handed to the representative).
   pi_bond *pcl_pibond = nullptr;
   // The servicing sums, made with the first member that has a servicing record (owned).

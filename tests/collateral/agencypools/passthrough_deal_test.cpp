@@ -66,6 +66,7 @@ TEST_F(PassThroughDeal, FirstTrancheAndBlockPassThePoolThrough) {
   EXPECT_DOUBLE_EQ(*b->blk_cur_cpn, pip->pi_wac);
   EXPECT_EQ(b->blk_dated_date, 20230501) << "the first day of the data month";
   EXPECT_EQ(deal->hdr.agency_pool_deal, 1);
+  EXPECT_EQ(deal->coll.mbs_pool_mode, 3) << "the pool-deal kind is the MBSPOOL code (FNMA)";
   EXPECT_EQ(s->new_issue, 0) << "the pool has paid down since its issue";
   EXPECT_EQ(pip->pi_ocmop, d->h);
   // The same month again loads nothing: the pool record stays.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collateral/clustering/cluster_collat.h"
+#include "collateral/clustering/clusterable_expr.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "collateral/clustering/swap_asset_order.h"
 #include "deal/items/amort_info.h"
@@ -311,6 +312,41 @@ TEST_F(ClusterDeal, PenaltySchedulesAreKeyedAsTheSettingsSay) {
   }
 }
 
+// Penalty formulas on one percentage schedule: months-of-gross-interest formulas share a key
+// whatever their terms (they are averaged), another YM_FORMULA keys by its text, and a lock-out
+// formula parts its loans also where the schedule has run out (LOCKEND: free from 3 at age 2),
+// since it keeps that schedule in force.
+TEST_F(ClusterDeal, PenaltyFormulasAreKeyedByTextUnlessTheyAreAveraged) {
+  deal->coll.has_ym_penalty = 1;
+  const struct {
+    const char *name;
+    const char *ym_formula, *lockout;
+    int32_t free_from;
+  } loans[] = {{"G12", "LOANYM(\"MOS_GROSS_INT\",12,5.5)", "", 6},
+               {"TXT", "CURMONTH>2", "", 6},
+               {"LOCK", "", "CURMONTH>2", 6},
+               {"G6", "LOANYM(\"MOS_GROSS_INT\",6,7.0)", "", 6},
+               {"LOCKEND", "", "CURMONTH>2", 3},
+               {"PLAIN", "", "", 6}};
+  for (const auto &l : loans) {
+    pool *p = with_penalty(deal, add_rate(l.name, 6.0, 358), CMO_YM_PCT, 5.0, l.free_from);
+    ASSERT_EQ(d.run([&] {
+      if (*l.ym_formula) p->pi_ymp->ym_formula = cm_pars_expr_str(deal, l.ym_formula);
+      if (*l.lockout) p->pi_ymp->lockout_when = cm_pars_expr_str(deal, l.lockout);
+    }), 0) << d.msg();
+  }
+  cluster();
+  EXPECT_EQ(clusters(), (Clusters{"WA010001:G6 G12", "WA010002:PLAIN", "WA010003:TXT",
+                                  "WA010004:LOCKEND", "WA010005:LOCK"}));
+  // Equal balances: 9 months at (66 + 42) / 18 = 6.0, carried as 9 and 54.
+  int32_t n = 0;
+  double values[CM_CLUSTERABLE_NVALUES] = {};
+  ASSERT_EQ(cm_expr_is_clusterable(deal, deal->run.pools->pi_ymp->ym_formula, nullptr, &n, values),
+            1);
+  EXPECT_DOUBLE_EQ(values[0], 9.0);
+  EXPECT_DOUBLE_EQ(values[1], 54.0);
+}
+
 TEST_F(ClusterDeal, DrawingLoansAreKeyedAsTheSettingsSay) {
   const SettingCase cases[] = {
       // Whether the loan still draws at its age 2 (draw terms 10 and 20; 1 has ended).
@@ -368,6 +404,50 @@ TEST_F(ClusterDeal, ARMPoolsAreKeyedStepByStep) {
   // The index (0 for a fixed-rate pool) first, then the first step's reset period, then the
   // second step's index (-1 for a pool without one).
   EXPECT_EQ(clusters(), (Clusters{"WA010001:F2 F1", "WA010002:A3", "WA010003:A2 A1", "WA010004:A4"}));
+}
+
+// With the reset detail (as the TYPICAL settings give it) two-step ARM loans part on the first
+// step's index look-back and on every step's months to the next rate reset; without it those
+// loans form one cluster. Clusters come in key order: the look-back first.
+TEST_F(ClusterDeal, TheResetDetailPartsARMLoansOnLookBackAndResetMonths) {
+  deal->coll.cmo_coll_has_arm = 1;
+  const struct {
+    const char *name;
+    int32_t lookback;         // of the first step
+    int32_t ntill_first;      // months to the first step's next rate reset
+    int32_t ntill_second;     // the same of the second step
+  } loans[] = {{"BASE", 45, 3, 63}, {"SAME", 45, 3, 63}, {"LB30", 30, 3, 63},
+               {"N1", 45, 4, 63},   {"N2", 45, 3, 64}};
+  const struct {
+    int32_t detail;
+    Clusters expected;
+  } cases[] = {
+      {1, {"WA010001:LB30", "WA010002:SAME BASE", "WA010003:N2", "WA010004:N1"}},
+      {0, {"WA010001:N2 N1 LB30 SAME BASE"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.detail);
+    deal->cluster->cluster_arm_reset_detail = c.detail;
+    for (const auto &l : loans) {
+      pool *p = add_rate(l.name, 6.0);
+      pi_arm **link = &p->pi_armp;
+      for (int32_t i = 0; i < 2; ++i) {
+        pi_arm *a = cmo_alloc_record<pi_arm>(deal);
+        cm_init_armp(a);
+        a->piarm_index_code = 5;
+        a->piarm_lookback = i == 0 ? l.lookback : 0;
+        a->piarm_ntill_intreset = i == 0 ? l.ntill_first : l.ntill_second;
+        a->piarm_intreset_freq = a->piarm_pmtreset_freq = 12;
+        a->piarm_ntill_pmtreset = 3;
+        a->piarm_stage_start = i == 0 ? 0 : 60;
+        *link = a;
+        link = &a->piarm_next;
+      }
+    }
+    cluster();
+    EXPECT_EQ(clusters(), c.expected);
+    clear();
+  }
 }
 
 // Four loans at 6.0: NONE without a pay day (it pays on the 1st), D10 paying on the 10th, D20

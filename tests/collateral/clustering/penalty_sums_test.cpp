@@ -1,16 +1,18 @@
 // The penalty records of a cluster: with penalty detail (the weighted-average-pool build, or
 // cluster_prepaypenalty) the representative gets its own copy of the first member's schedule;
 // without it a running schedule waits for the balance-weighted sums, and one that has run out
-// by the member's age adds nothing.
+// by the member's age adds nothing unless a further formula keeps it; penalty formulas go with
+// the copies, and a months-of-gross-interest formula is averaged.
 #include "collateral/clustering/penalty_sums.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "collateral/clustering/clusterable_expr.h"
 #include "collateral/clustering/pool_deal_fixture.h"
 #include "deal/items/pool_side_records.h"
-#include "support/taking_trap.h"
+#include "parser/front/expr_prepare.h"
 
 namespace {
 
@@ -143,15 +145,54 @@ TEST_F(PenaltySums, AFirstMemberPastItsScheduleStillLetsTheOthersAddTheirSums) {
   release({a, b, rep});
 }
 
-TEST_F(PenaltySums, PenaltyFormulasAreNotSummedYet) {
-  pool *running = member(1e6, 0, 3, 5.0);
-  ASSERT_EQ(d.run([&] { running->pi_ymp->ym_formula = expr_dummy_parser("(1)"); }), 0) << d.msg();
+// Members of 1e6 and 3e6 charging 12 months of gross interest at 5.5 and 6 months at 7.0: the
+// representative charges (12e6 + 18e6) / 4e6 = 7.5 months at (66e6 + 126e6) / 30e6 = 6.4, which
+// is 7.5 months and 48 months x rate, and still gets the summed schedule.
+TEST_F(PenaltySums, AMonthsOfGrossInterestFormulaIsAveragedOverTheBalances) {
+  pool *a = member(1e6, 0, 3, 5.0);
+  pool *b = member(3e6, 0, 3, 5.0);
+  ASSERT_EQ(d.run([&] {
+    a->pi_ymp->ym_formula = cm_pars_expr_str(deal, "LOANYM(\"MOS_GROSS_INT\",12,5.5)");
+    b->pi_ymp->ym_formula = cm_pars_expr_str(deal, "LOANYM(\"MOS_GROSS_INT\",6,7.0)");
+  }), 0) << d.msg();
   pool *rep = nullptr;
-  TakingTrap trap(deal);
-  EXPECT_EQ(run_cluster({running}, rep), "");
-  EXPECT_TRUE(trap.took("Prepayment-penalty formulas of cluster members for deal TESTDEAL is not supported yet"));
-  EXPECT_EQ(rep->pi_ymp, nullptr);
-  release({running, rep});
+  EXPECT_EQ(run_cluster({a, b}, rep), "");
+  ASSERT_NE(rep->pi_ymp, nullptr);
+  int32_t n = 0;
+  double values[CM_CLUSTERABLE_NVALUES] = {};
+  ASSERT_EQ(cm_expr_is_clusterable(deal, rep->pi_ymp->ym_formula, nullptr, &n, values), 1);
+  EXPECT_DOUBLE_EQ(values[0], 7.5);
+  EXPECT_DOUBLE_EQ(values[1], 48.0);
+  EXPECT_NE(rep->pi_ymp->ym_penalties, nullptr);
+  EXPECT_EQ(std::string(a->pi_ymp->ym_formula), "LOANYM(\"MOS_GROSS_INT\",12,5.5)")
+      << "the members keep their own formulas";
+  release({a, b, rep});
+}
+
+// Formulas clustering does not average go with the copy to the representative; a lock-out
+// formula keeps a schedule that has run out by the member's age (free from 3 at age 2).
+TEST_F(PenaltySums, OtherFormulasGoWithTheCopyAndALockOutKeepsARunOutSchedule) {
+  const struct {
+    const char *what;
+    int32_t wala;
+    exprp ymp::*slot;
+  } cases[] = {
+      {"YM_FORMULA of a running schedule", 0, &ymp::ym_formula},
+      {"PREPAY_LOCKOUT_WHEN of a run-out schedule", 2, &ymp::lockout_when},
+      {"PREPAY_LIMIT AMOUNT of a run-out schedule", 2, &ymp::limit_amount},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    pool *m = member(1e6, c.wala, 3, 5.0);
+    ASSERT_EQ(d.run([&] { m->pi_ymp->*c.slot = cm_pars_expr_str(deal, "CURMONTH>2"); }), 0)
+        << d.msg();
+    pool *rep = nullptr;
+    EXPECT_EQ(run_cluster({m}, rep), "");
+    ASSERT_NE(rep->pi_ymp, nullptr);
+    EXPECT_EQ(rep->pi_ymp->*c.slot, m->pi_ymp->*c.slot) << "shared, not parsed again";
+    EXPECT_EQ(rep->pi_ymp->ym_n, 3);
+    release({m, rep});
+  }
 }
 
 TEST_F(PenaltySums, WithoutDetailAScheduleRunOutByTheAgeAddsNothing) {
