@@ -1,6 +1,7 @@
 // The additional servicing fee of a pool: the loan's own MASTER_SERV and TRUSTEE rates, and its
 // group's master servicing and trustee fee rates, each only when the deal has a fee record of
-// that kind.
+// that kind. The days a pool's cash is reinvested, counted by the collateral runs from the
+// deal's CASHFLOW REINVESTMENT setting.
 #include "parser/collateral/pool_cash_services.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/keyword_line_fixture.h"
 
 namespace {
@@ -43,6 +45,42 @@ TEST(PoolCashServices, AdditionalServicingFee) {
     g->sect.grp_master_serv = {c.group_master != 0.0, c.group_master, nullptr, 0.0};
     g->sect.grp_trustee = {c.group_trustee != 0.0, c.group_trustee, nullptr, 0.0};
     EXPECT_DOUBLE_EQ(cm_addl_serv_fee(&l.deal, l.pip), c.expected) << c.why;
+  }
+}
+
+// The setting reaches the collateral runs, whose count answers: nothing while reinvestment is
+// off or was never switched on, else CF_REINV_NDAYS, else the bond-value reinvestment days when
+// they apply to the pool's agency. The count is the same from the pool's own cash day and from a
+// pay day given.
+TEST(PoolCashServices, ReinvestmentDays) {
+  struct Case {
+    int8_t mode;           // CASHFLOW REINVESTMENT setting; 0 never given
+    int32_t ndays_stored;  // CF_REINV_NDAYS n stored as n + 1; 0 unset
+    int32_t bv_days;       // bond-value reinvestment days; -1 unset
+    int32_t bv_agency;     // the agency they apply to; -1 every agency
+    int32_t expected;
+    const char *why;
+  } cases[] = {
+      {0, 9, 14, -1, 0, "never switched on"},
+      {1, 9, 14, -1, 0, "switched off"},
+      {5, 9, -1, -1, 8, "CF_REINV_NDAYS 8"},
+      {5, 9, 14, -1, 8, "CF_REINV_NDAYS before the bond-value days"},
+      {5, 0, 14, -1, 14, "bond-value days of every agency"},
+      {6, 0, 14, CMO_AGENCY_FNMA, 14, "bond-value days of the pool's agency"},
+  };
+  cm_install_collateral_services();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("");
+    l.pip->pi_agency = CMO_AGENCY_FNMA;
+    if (c.mode) cm_set_cf_reinv_mode(&l.deal, c.mode);
+    EXPECT_EQ(l.deal.hdr.cmo_cf_reinv_mode, c.mode);
+    EXPECT_EQ(cm_collat_run(&l.deal).reinv_state, c.mode ? c.mode : 1) << "the runs' state";
+    cm_collat_run(&l.deal).cf_reinv_ndays = c.ndays_stored;
+    l.deal.bv.reinv_days = c.bv_days;
+    l.deal.bv.reinv_agency = c.bv_agency;
+    EXPECT_EQ(cm_pool_ndays_reinv_pool1(&l.deal, l.pip), c.expected);
+    EXPECT_EQ(cm_pool_ndays_reinv_from_day(&l.deal, l.pip, 15, 0), c.expected);
   }
 }
 
