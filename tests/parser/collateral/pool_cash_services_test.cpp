@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "api/handle/open_fixture.h"
 #include "collateral/conversion/collateral_services.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/keyword_line_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -81,6 +85,46 @@ TEST(PoolCashServices, ReinvestmentDays) {
     l.deal.bv.reinv_agency = c.bv_agency;
     EXPECT_EQ(cm_pool_ndays_reinv_pool1(&l.deal, l.pip), c.expected);
     EXPECT_EQ(cm_pool_ndays_reinv_from_day(&l.deal, l.pip, 15, 0), c.expected);
+  }
+}
+
+// An opened deal's pool lines without REINV_DAYS take the days the collateral runs count from
+// the deal's settings; a line's own REINV_DAYS stays.
+TEST(PoolCashServices, OpenedPoolsTakeTheirReinvestmentDays) {
+  struct Case {
+    const char *why, *settings;
+    int32_t counted; // the first pool's days; the second gives 12 of its own
+  } cases[] = {
+      {"CF_REINV_NDAYS 10",
+       "DEFINE SETTINGS CASHFLOW_REINVESTMENT_ALLOWED YES\nDEFINE SETTINGS CF_REINV_NDAYS 10\n", 10},
+      {"reinvestment switched off", "DEFINE SETTINGS CASHFLOW_REINVESTMENT_ALLOWED NO\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenSlots slots;
+    TempDir dir{"reinv_days_open"};
+    QuietSettings q;
+    dir.put("reinvp.cdi", std::string("! REINVP.CDI REVISED 20240101 #CMOVER_3.4E\n"
+                                      "! Settlement date: 20240130\n") +
+                              c.settings +
+                              "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225\n"
+                              "TRANCHE \"A\" SEN_SEQ\n"
+                              "BLOCK 10000000 AT 5 DELAY 24 NEXT 20240225\n"
+                              "GROUP 0\n"
+                              "COLLATERAL\n"
+                              "GNMA 20240101 1 0\n"
+                              "M L1 FNMA 00 6.5 1 6000000 0.25 0.25 360 360\n"
+                              "M L2 FNMA 00 6.0 1 4000000 0.25 0.25 300 300 REINV_DAYS 12\n"
+                              "PAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"A\" )\n");
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    OCMO *h = ocmo_deal(&q, dirs.c_str(), "REINVP", 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << (q.ocmomisc_err_msg1 ? q.ocmomisc_err_msg1 : "");
+    const pool *first = h->ocmo_cmop->run.pools;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->pi_next, nullptr);
+    EXPECT_EQ(first->pi_reinv_days, c.counted);
+    EXPECT_EQ(first->pi_next->pi_reinv_days, 12);
+    ocmo_free(&h);
   }
 }
 
