@@ -7,6 +7,7 @@
 #include "collateral/groups/coll_fees.h"
 #include "collateral/groups/query_slots.h"
 #include "collateral/groups/subgroup_collection.h"
+#include "collateral/run/bond_value_factors.h"
 #include "collateral/run/import_child_runs.h"
 #include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engine_snapshot.h"
@@ -31,6 +32,8 @@ void cm_install_collateral_services() {
   s.group_collect = cm_collect_from_subgroup;
   s.masttrust_fee = cm_coll_masttrust_fee;
   s.solve_pool_rate = solve_pool_rate;
+  s.pool_cash_day = cm_pool_dd_receives_cash;
+  s.pool_reinv_days = cm_pool_ndays_reinv_pool1;
   cm_install_group_query_slots();
   cm_install_pmt2pmt_engine_snapshots();
   cm_install_import_child_runs();

@@ -204,7 +204,6 @@ void call_speed_fcn(one_pool &s, cmo_pool_speed_fcn fcn) {
 // later services provide.
 bool engine_features_supported(one_pool &s) {
   pool *pip = s.pip;
-  if (s.saved && !cm_saved_sched_run_supported(s.deal, pip)) return false;
   if (cm_pool_weighs_sched_wals(s.deal, pip)) cmo_calc_start_sched_cf_wals_vect(s.deal, pip);
   const cfassum *cfa = cm_active_cfassump(s.deal);
   const bool contracted = pip->pi_loanattrp && pip->pi_loanattrp->la_n_balloonext > 0;

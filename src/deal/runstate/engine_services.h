@@ -79,6 +79,13 @@ struct cm_engine_services {
   // which reports a bad balance, term or payment itself).
   bool (*solve_pool_rate)(cmop deal, double origbal, int32_t origterm, double payment,
                           double *rate) = nullptr;
+  // The day of the month on which a pool's cash reaches the trust, and the days cash arriving
+  // on `cash_day` waits, reinvested, for the deal's payment date (with `parent_anchor` the
+  // pool's pay date comes from the deal's anchor date) (cm_pool_dd_receives_cash and
+  // cm_pool_ndays_reinv_pool1 of collateral/run/bond_value_factors.h).
+  int32_t (*pool_cash_day)(const pool *pip) = nullptr;
+  int32_t (*pool_reinv_days)(cmop deal, pool *pip, int32_t cash_day,
+                             int32_t parent_anchor) = nullptr;
   // The payment layer's services that a child deal's run for its parents pays with and the
   // parent's pools read the child's tranches with (collateral/run/child_runs.h).
   const cm_child_run_services *child_run = nullptr;

@@ -25,6 +25,7 @@
 #include "parser/children/child_validation.h"
 #include "parser/children/deal_data_child_checks.h"
 #include "parser/children/deal_tree_links.h"
+#include "parser/children/override_asset_parse.h"
 #include "parser/collateral/pool_line_values.h"
 #include "parser/derivation/collat_terms.h"
 #include "parser/define/define_child_data.h"
@@ -338,9 +339,12 @@ int32_t live_refs(const cmo *deal) {
   return n;
 }
 
-bool needs_child(const cmo_dealref &ref) {
+// A child whose every collateral line the caller's override-asset parse callback took over is
+// not parsed, whatever else names it.
+bool needs_child(cmop deal, const cmo_dealref &ref) {
   return !ref.dr_child && !ref.dr_inactive && (ref.dr_kinds & kKindsNeedingChild) &&
-         ref.dr_kinds != kKindImport;
+         ref.dr_kinds != kKindImport &&
+         !cm_is_child_skipped_by_override_asset_parse_fcn(deal, ref.dr_name.c_str());
 }
 
 // At a depth limit of 1 the deal's children are not parsed: the deal and its ancestors carry
@@ -439,7 +443,7 @@ void cm_pars_all_dealref(cmop deal, int32_t) {
   for (const auto &ref : deal->coll.dealrefs) {
     if (ref->dr_inactive) continue;
     ++done; // every live reference counts, whether it needs a child or not
-    if (!needs_child(*ref) || (depth_reached && !is_worker_copy(*ref))) continue;
+    if (!needs_child(deal, *ref) || (depth_reached && !is_worker_copy(*ref))) continue;
     if (is_worker_copy(*ref)) {
       cmop copy = cm_alloc_pars_ch__cmop(deal, ref->dr_name.c_str(), nullptr, ref.get());
       if (copy) cm_do_pars_ch__cmop(copy, 0);

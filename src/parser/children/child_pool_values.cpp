@@ -120,7 +120,7 @@ void take_pay_day(cmop deal, pool *pip, cmop child) {
   loanattr *la = cm_pars_make_loanattrp(deal, pip);
   if (!la) return;
   la->la_payday = day;
-  pip->pi_reinv_days = static_cast<int8_t>(cm_pool_ndays_reinv_pool1(deal, pip));
+  pip->pi_reinv_days = static_cast<int8_t>(cm_pool_ndays_reinv_from_day(deal, pip, day, 0));
 }
 
 // Terms, coupon, spreads, ages and balloon from the child's weighted-average pool behind the

@@ -9,6 +9,7 @@
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/threads/thread_access.h"
 #include "parser/children/child_deal_parse.h"
 #include "parser/children/child_terms.h"
 #include "parser/define/define_child_data.h"
@@ -41,8 +42,9 @@ bool checks_apply(cmop deal) {
   return !(vars && std::strstr(vars, "CDOCOLLAT_BULLET_REREMIC"));
 }
 
-// The override-asset callback, which could stand for an absent child, is not built: a child
-// named for the whole deal must be among the live references.
+// A child named for the whole deal must be among the live references, unless the caller's
+// override-asset parse callback took over assets of the tree: a child whose lines were all taken
+// over is never referenced.
 void check_deal_wide(cmop deal) {
   group *g0 = cm_resolve_groupno(deal, 0);
   if (!g0 || g0->deal_data_child_name.empty()) return;
@@ -54,7 +56,7 @@ void check_deal_wide(cmop deal) {
     ++live;
     named = named || r->dr_name == child;
   }
-  if (!named)
+  if (!named && !cm_thread_get_matriarch_cmop(deal)->override_asset_applied)
     cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, CMO_MSG_DDFC_NOT_PRESENTED,
                       deal->deal_name.c_str(), child);
   if (live > 1)

@@ -178,8 +178,9 @@ void apply_pay_day(cmop deal, pool *pip, double v) {
     cm_errdief(deal, 0, CMO_MSG_OVRDPS_BAD_PAY_DAY, v);
     return;
   }
-  if (loanattr *la = cm_pars_make_loanattrp(deal, pip)) la->la_payday = whole(v);
-  cm_set_pi_reinv_days(deal, pip, cm_pool_ndays_reinv_pool1(deal, pip));
+  const int32_t day = whole(v);
+  if (loanattr *la = cm_pars_make_loanattrp(deal, pip)) la->la_payday = day;
+  cm_set_pi_reinv_days(deal, pip, cm_pool_ndays_reinv_from_day(deal, pip, day, 1));
 }
 
 void apply_term(cmop deal, pool *pip, double v) {

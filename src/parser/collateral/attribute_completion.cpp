@@ -47,7 +47,7 @@ void reinvestment_days(cmop deal, pool *pip) {
   const pool *first = deal->run.pools;
   if (deal->coll.buy_collat_start != 0 && deal->hdr.cmo_cf_reinv_mode == kReinvSameDays &&
       first && pip->pi_reinv_days != first->pi_reinv_days)
-    deal->hdr.cmo_cf_reinv_mode = kReinvDaysByPool;
+    cm_set_cf_reinv_mode(deal, kReinvDaysByPool);
 }
 
 void current_ltv(pool *pip) {

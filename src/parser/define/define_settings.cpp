@@ -13,6 +13,7 @@
 #include "deal/items/map_legend.h"
 #include "deal/runstate/collat_run_fields.h"
 #include "deal/threads/thread_access.h"
+#include "parser/collateral/pool_cash_services.h"
 #include "parser/driver/deal_header.h"
 #include "parser/features/daycount_rates.h"
 #include "parser/front/expr_prepare.h"
@@ -278,16 +279,16 @@ uint8_t yes1_no2(cmop deal) {
 void cashflow_reinvestment_allowed(cmop deal) {
   const int32_t yes = pars_yes_no(deal);
   if (yes < 0) return;
-  int8_t &state = deal->hdr.cmo_cf_reinv_mode;
+  const int8_t state = deal->hdr.cmo_cf_reinv_mode;
   if (!yes) {
     if (state >= CMO_REINV_IMPLICIT_BY_RECORD)
       cm_graded_errdief(deal, kExtended, "%s", CMO_MSG_SETTINGS_REINV_OFF_AFTER_ON);
-    state = CMO_REINV_SETTING_OFF;
+    cm_set_cf_reinv_mode(deal, CMO_REINV_SETTING_OFF);
     return;
   }
   if (state == CMO_REINV_SETTING_OFF)
     cm_graded_errdief(deal, kExtended, "%s", CMO_MSG_SETTINGS_REINV_ON_AFTER_OFF);
-  state = CMO_REINV_SETTING_ON;
+  cm_set_cf_reinv_mode(deal, CMO_REINV_SETTING_ON);
 }
 
 // The code of a CDO test name in the deal's list (the built-in names when the deal has none

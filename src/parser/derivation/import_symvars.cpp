@@ -12,6 +12,7 @@
 #include "deal/items/symvar_table.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/period_run_fields.h"
+#include "parser/children/override_asset_parse.h"
 #include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_IMPORT_NOT_IN_COLLATERAL[] =
@@ -128,9 +129,17 @@ void bind(cmop deal, definevar *dv, const cmo_dealref &ref) {
       cm_is_direct_parent_cmop(deal, child) ? kExportsToParent : kExportsToAncestor;
 }
 
+// The import's child is left unparsed for the whole deal, or because the caller's override-asset
+// parse callback took over every collateral line naming it.
+bool import_child_skipped(cmop deal, const definevar *dv) {
+  return children_skipped(deal) ||
+         (dv->dv_import_deal &&
+          cm_is_child_skipped_by_override_asset_parse_fcn(deal, dv->dv_import_deal));
+}
+
 void bind_import(cmop deal, definevar *dv, cmo_dealref *given) {
   if (given && (!dv->dv_import_deal || given->dr_name != dv->dv_import_deal)) return;
-  const bool skipped = children_skipped(deal);
+  const bool skipped = import_child_skipped(deal, dv);
   cmo_dealref *ref = given;
   if (!ref) ref = dv->dv_import_deal ? find_child_ref(deal, dv, skipped) : nullptr;
   if (!ref || !ref->dr_child) {

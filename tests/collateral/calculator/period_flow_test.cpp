@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -407,23 +408,30 @@ TEST(PeriodFlow, CouponScheduleDrivesThePayment) {
 
 // A block replaying a saved schedule (amortisation kind 5 with the use-saved flag) pays entry p
 // of the saved principal and interest vectors, each times the loan's performing fraction f,
-// which falls by 1 - SMM a month; prepayments act on the balance after scheduled principal and
-// the last entry pays off what is left. The coupon, the servicing rate and the level payment
+// which falls by 1 - SMM a month; prepayments act on the balance after scheduled principal. The
+// schedule, not the balance, decides what is paid: the last entry is paid as it stands, so
+// entries that sum below the balance leave the rest unpaid at the schedule's end, and a last
+// entry above what is left is paid whole. The coupon, the servicing rate and the level payment
 // play no part. Without the flag, kind 5 is an ordinary level loan again.
 TEST(PeriodFlow, SavedScheduleReplaysItsAmounts) {
-  std::vector<double> principal = {0, 50000, 30000, 20000};
   std::vector<double> interest = {0, 900, 500, 200};
   const struct {
     const char *why;
-    double cpr; // percent
+    double cpr;  // percent
+    double last; // the last principal entry; the two before it are 50,000 and 30,000
     bool use_saved;
   } cases[] = {
-      {"no prepayment: the saved amounts as they stand", 0.0, true},
-      {"CPR 6: scaled by the performing fraction", 6.0, true},
-      {"without the flag: a level loan", 0.0, false},
+      {"no prepayment: the saved amounts as they stand", 0.0, 20000.0, true},
+      {"CPR 6: scaled by the performing fraction", 6.0, 20000.0, true},
+      {"entries below the balance leave the rest unpaid", 0.0, 15000.0, true},
+      {"the same under prepayments", 6.0, 15000.0, true},
+      {"a last entry above what is left is paid whole", 0.0, 24000.0, true},
+      {"the same under prepayments", 6.0, 24000.0, true},
+      {"without the flag: a level loan", 0.0, 20000.0, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
+    std::vector<double> principal = {0, 50000, 30000, c.last};
     Loan loan;
     mb_head &h = loan.block.hd;
     h.mb_prp_type = CMBS_PRP_CPR;
@@ -446,15 +454,15 @@ TEST(PeriodFlow, SavedScheduleReplaysItsAmounts) {
     double bal = kBalance, f = 1.0;
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);
-      const double S = p == 3 ? bal : principal[p] * f;
-      const double prepaid = (bal - S) * smm;
+      const double S = principal[p] * f;
+      const double prepaid = std::max(bal - S, 0.0) * smm;
       EXPECT_TRUE(near(loan.block.mb_vinterest[p], interest[p] * f)) << loan.block.mb_vinterest[p];
       EXPECT_TRUE(near(loan.block.mb_vschedprincipal[p], S)) << loan.block.mb_vschedprincipal[p];
       EXPECT_TRUE(near(loan.block.mb_vprincipal[p], S + prepaid)) << loan.block.mb_vprincipal[p];
-      bal -= S + prepaid;
+      bal = std::max(bal - S, 0.0) - prepaid;
       f *= 1.0 - smm;
     }
-    EXPECT_EQ(loan.block.mb_vbalance[3], 0.0);
+    EXPECT_TRUE(near(loan.block.mb_vbalance[3], bal)) << loan.block.mb_vbalance[3] << " vs " << bal;
   }
 }
 

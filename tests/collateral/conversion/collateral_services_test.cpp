@@ -11,6 +11,7 @@
 #include "collateral/groups/coll_fees.h"
 #include "collateral/groups/coll_queries.h"
 #include "collateral/groups/subgroup_collection.h"
+#include "collateral/run/bond_value_factors.h"
 #include "collateral/run/override_assets.h"
 #include "deal/runstate/engine_services.h"
 #include "deal/runstate/run_fixture.h"
@@ -35,6 +36,8 @@ TEST_F(CollateralServices, InstalledIntoTheTables) {
   EXPECT_EQ(e.group_collect, &cm_collect_from_subgroup);
   EXPECT_EQ(e.override_asset_cf_allowed, &cm_is_override_asset_cf_allowed);
   EXPECT_NE(e.prepare_override_asset_cf, nullptr);
+  EXPECT_EQ(e.pool_cash_day, &cm_pool_dd_receives_cash);
+  EXPECT_EQ(e.pool_reinv_days, &cm_pool_ndays_reinv_pool1);
   const cmo_coll_slots &s = cm_coll_slots(deal);
   EXPECT_EQ(s.cm_coll_cf, &cm_coll_cf);
   EXPECT_EQ(s.cm_coll_bal_lagmon, &cm_coll_bal_lagmon);

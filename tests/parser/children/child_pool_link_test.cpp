@@ -311,6 +311,7 @@ struct DataFromChildCase {
   bool second_child;     // F2 holds OTHERD
   const char *message;   // part of the MODERATE report; NULL: none
   bool name_kept;        // a name stays while exactly one child backs the group's pools
+  bool taken_over = false; // the override-asset parse callback took over assets of the tree
 };
 
 const DataFromChildCase kDataFromChildCases[] = {
@@ -321,6 +322,12 @@ const DataFromChildCase kDataFromChildCases[] = {
     {CMO_DDFC_DEAL, 0, "CHILDD", true,
      "For deal PLAINTOP: DEFINE DEAL_DATA_FROM_CHILD \"CHILDD\" is used but collateral has more "
      "than one child deal", false},
+    // A child whose lines were all taken over is never referenced; more than one child still
+    // tells.
+    {CMO_DDFC_DEAL, 0, "NOSUCH", false, nullptr, true, true},
+    {CMO_DDFC_DEAL, 0, "NOSUCH", true,
+     "For deal PLAINTOP: DEFINE DEAL_DATA_FROM_CHILD \"NOSUCH\" is used but collateral has more "
+     "than one child deal", false, true},
     {CMO_DDFC_GROUPS, 1, "CHILDD", false, nullptr, true},
     {CMO_DDFC_GROUPS, 1, "OTHERD", false,
      "DEFINE DEAL_DATA_FROM_CHILD GROUP 1 \"OTHERD\" refers to a child not presented in the "
@@ -341,6 +348,7 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
     deal->define.deal_data_from_child_mode = c.mode;
     group *g = deal->v_groups[c.groupno];
     g->deal_data_child_name = c.named;
+    deal->override_asset_applied = c.taken_over ? 1 : 0;
     cm_thread_get_cmoerrp(deal)->errchk_level = CMO_ERRCHK_MODERATE;
     // Without payment rules the fixture counts as information-only and skips non-fatal reports.
     deal->cmo_no_payrules = 0;
@@ -348,8 +356,7 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
     cm_check_deal_data_from_child(deal);
     if (c.message)
       EXPECT_TRUE(graded.took(c.message));
-    else
-      EXPECT_TRUE(graded.messages.empty());
+    EXPECT_EQ(graded.messages.size(), c.message ? 1u : 0u);
     EXPECT_EQ(g->deal_data_child_name == c.named, c.name_kept);
   }
 }

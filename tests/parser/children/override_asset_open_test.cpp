@@ -8,25 +8,15 @@
 #include <string>
 
 #include "api/handle/open_fixture.h"
+#include "deal/items/definevar.h"
 #include "deal/items/pools.h"
+#include "deal/items/symvar_table.h"
 #include "parser/children/override_asset_fixture.h"
 #include "support/kid_deal.h"
+#include "support/reremic_parent.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string parent_text(const std::string &line) {
-  return "! REREMD.CDI REVISED 20240101 #CMOVER_3.4E\n"
-         "! Settlement date: 20240130\n"
-         "TRANCHE \"R\" SEN_SEQ\n"
-         "BLOCK 200000 AT 5 DELAY 24 NEXT 20240325\n"
-         "TRANCHE \"S\" SEN_SEQ\n"
-         "BLOCK 100000 AT 5\n"
-         "GROUP 0\n"
-         "COLLATERAL\n"
-         "GNMA 20240101 1 0\n" +
-         line + "\nPAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"R\" , \"S\" )\n";
-}
 
 // The parent and its child deal's file, opened with the scripted callback.
 struct OpenedWithCallback {
@@ -34,9 +24,11 @@ struct OpenedWithCallback {
   TempDir dir{"override_asset_open"};
   QuietSettings s;
   OCMO *h = nullptr;
-  OpenedWithCallback(OverrideScript &script, const std::string &line, int32_t depth = 0) {
-    dir.put("kiddeal.cdi", kid_deal::kText);
-    dir.put("reremd.cdi", parent_text(line));
+  OpenedWithCallback(OverrideScript &script, const std::string &line, int32_t depth = 0,
+                     const std::string &head = "", const std::string &kid = kid_deal::kText,
+                     const std::string &rules = "") {
+    dir.put("kiddeal.cdi", kid);
+    dir.put("reremd.cdi", reremic_parent_text(line, head, rules));
     const std::string dirs = dir.dir.string() + " " + dir.dir.string();
     s.ocmomisc_alteruse.altu_pars_topdeal_only = depth;
     s.ocmomisc_alteruse.altu_override_asset_parse_fcn =
@@ -73,6 +65,39 @@ TEST(OverrideAssetOpen, TakenOverLineLeavesTheChildUnparsed) {
   EXPECT_EQ(pip->pi_remterm, 120);
   EXPECT_DOUBLE_EQ(pip->pi_wac, 4.5);
   EXPECT_EQ(o.h->ovrdps_ctrlp->ovrdps_userp, &script);
+}
+
+// Other references to a child whose only collateral line was taken over do not bring the child
+// in: an IMPORT of its EXPORT variable is left unbound, a SAMEAS rule's reference stays without
+// its child, and the open goes on. (Either makes the asset's cash flows the child's own, so only
+// a callback that takes the asset over whatever the engine allows gets here.)
+TEST(OverrideAssetOpen, OtherReferencesToATakenOverChildLeaveItUnparsed) {
+  std::string exporting_kid = kid_deal::kText;
+  exporting_kid.insert(exporting_kid.find("TRANCHE"), "DEFINE EXPORT #KE = 12\n");
+  struct Case {
+    const char *why, *head, *rules;
+  } cases[] = {
+      {"an IMPORT of the child's variable", "DEFINE IMPORT #PI = #KE(KIDDEAL)\n", ""},
+      {"a SAMEAS rule naming the child's tranche", "",
+       "PAY: SAMEAS(\"S\" BY \"A\" OF \"KIDDEAL\")\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OverrideScript script;
+    script.flag = OCMOOVRDPS_TAKE_OVER_ALWAYS;
+    OpenedWithCallback o(script, "C KIDDEAL FNMA A 300000", 0, c.head, exporting_kid, c.rules);
+    ASSERT_NE(o.h, nullptr) << o.error();
+    cmop deal = o.h->ocmo_cmop;
+    EXPECT_EQ(deal->override_asset_applied, 1);
+    EXPECT_TRUE(deal->children.empty()) << "the child is not parsed";
+    EXPECT_FALSE(deal->coll.dealrefs.empty());
+    for (const auto &ref : deal->coll.dealrefs) EXPECT_EQ(ref->dr_child, nullptr);
+    if (*c.head) {
+      const definevar *dv = cm_symvar_entry(deal, cm_symvar_lookup(deal, "#PI"))->sv_definevar;
+      EXPECT_EQ(dv->dv_import_child, nullptr);
+      EXPECT_EQ(dv->dv_import_vals, nullptr);
+    }
+  }
 }
 
 TEST(OverrideAssetOpen, DeclinedLineIsLinkedToItsChild) {

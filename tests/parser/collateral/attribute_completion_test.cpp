@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "collateral/conversion/collateral_services.h"
 #include "deal/items/amort_info.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
+#include "parser/collateral/pool_cash_services.h"
 #include "parser/collateral/keyword_line_fixture.h"
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/features/amortisation_terms.h"
@@ -253,9 +256,11 @@ TEST(AttributeCompletion, ReinvestmentDays) {
   ASSERT_EQ(a.run(), 0) << a.msg();
   EXPECT_EQ(a.pip->pi_reinv_days, 12); // given on the line
   Attributes b;
-  b.deal.hdr.cmo_cf_reinv_mode = 5;
-  EXPECT_NE(b.run(), 0);
-  EXPECT_NE(b.msg().find("Reinvestment days of loan P1 is not supported yet"), std::string::npos);
+  cm_install_collateral_services();
+  cm_set_cf_reinv_mode(&b.deal, 5);
+  cm_collat_run(&b.deal).cf_reinv_ndays = 9; // CF_REINV_NDAYS 8
+  ASSERT_EQ(b.run(), 0) << b.msg();
+  EXPECT_EQ(b.pip->pi_reinv_days, 8); // counted by the collateral runs
   Attributes c;
   ASSERT_EQ(c.run(), 0) << c.msg();
   EXPECT_EQ(c.pip->pi_reinv_days, 0); // no reinvestment

@@ -1,15 +1,21 @@
 // The additional servicing fee of a pool: the loan's own MASTER_SERV and TRUSTEE rates, and its
 // group's master servicing and trustee fee rates, each only when the deal has a fee record of
-// that kind.
+// that kind. The days a pool's cash is reinvested, counted by the collateral runs from the
+// deal's CASHFLOW REINVESTMENT setting.
 #include "parser/collateral/pool_cash_services.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "api/handle/open_fixture.h"
 #include "collateral/conversion/collateral_services.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/keyword_line_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -43,6 +49,82 @@ TEST(PoolCashServices, AdditionalServicingFee) {
     g->sect.grp_master_serv = {c.group_master != 0.0, c.group_master, nullptr, 0.0};
     g->sect.grp_trustee = {c.group_trustee != 0.0, c.group_trustee, nullptr, 0.0};
     EXPECT_DOUBLE_EQ(cm_addl_serv_fee(&l.deal, l.pip), c.expected) << c.why;
+  }
+}
+
+// The setting reaches the collateral runs, whose count answers: nothing while reinvestment is
+// off or was never switched on, else CF_REINV_NDAYS, else the bond-value reinvestment days when
+// they apply to the pool's agency. The count is the same from the pool's own cash day and from a
+// pay day given.
+TEST(PoolCashServices, ReinvestmentDays) {
+  struct Case {
+    int8_t mode;           // CASHFLOW REINVESTMENT setting; 0 never given
+    int32_t ndays_stored;  // CF_REINV_NDAYS n stored as n + 1; 0 unset
+    int32_t bv_days;       // bond-value reinvestment days; -1 unset
+    int32_t bv_agency;     // the agency they apply to; -1 every agency
+    int32_t expected;
+    const char *why;
+  } cases[] = {
+      {0, 9, 14, -1, 0, "never switched on"},
+      {1, 9, 14, -1, 0, "switched off"},
+      {5, 9, -1, -1, 8, "CF_REINV_NDAYS 8"},
+      {5, 9, 14, -1, 8, "CF_REINV_NDAYS before the bond-value days"},
+      {5, 0, 14, -1, 14, "bond-value days of every agency"},
+      {6, 0, 14, CMO_AGENCY_FNMA, 14, "bond-value days of the pool's agency"},
+  };
+  cm_install_collateral_services();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("");
+    l.pip->pi_agency = CMO_AGENCY_FNMA;
+    if (c.mode) cm_set_cf_reinv_mode(&l.deal, c.mode);
+    EXPECT_EQ(l.deal.hdr.cmo_cf_reinv_mode, c.mode);
+    EXPECT_EQ(cm_collat_run(&l.deal).reinv_state, c.mode ? c.mode : 1) << "the runs' state";
+    cm_collat_run(&l.deal).cf_reinv_ndays = c.ndays_stored;
+    l.deal.bv.reinv_days = c.bv_days;
+    l.deal.bv.reinv_agency = c.bv_agency;
+    EXPECT_EQ(cm_pool_ndays_reinv_pool1(&l.deal, l.pip), c.expected);
+    EXPECT_EQ(cm_pool_ndays_reinv_from_day(&l.deal, l.pip, 15, 0), c.expected);
+  }
+}
+
+// An opened deal's pool lines without REINV_DAYS take the days the collateral runs count from
+// the deal's settings; a line's own REINV_DAYS stays.
+TEST(PoolCashServices, OpenedPoolsTakeTheirReinvestmentDays) {
+  struct Case {
+    const char *why, *settings;
+    int32_t counted; // the first pool's days; the second gives 12 of its own
+  } cases[] = {
+      {"CF_REINV_NDAYS 10",
+       "DEFINE SETTINGS CASHFLOW_REINVESTMENT_ALLOWED YES\nDEFINE SETTINGS CF_REINV_NDAYS 10\n", 10},
+      {"reinvestment switched off", "DEFINE SETTINGS CASHFLOW_REINVESTMENT_ALLOWED NO\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    OpenSlots slots;
+    TempDir dir{"reinv_days_open"};
+    QuietSettings q;
+    dir.put("reinvp.cdi", std::string("! REINVP.CDI REVISED 20240101 #CMOVER_3.4E\n"
+                                      "! Settlement date: 20240130\n") +
+                              c.settings +
+                              "DEAL_CLOCK_INFO DEAL_FIRSTPAY_DATE 20240225\n"
+                              "TRANCHE \"A\" SEN_SEQ\n"
+                              "BLOCK 10000000 AT 5 DELAY 24 NEXT 20240225\n"
+                              "GROUP 0\n"
+                              "COLLATERAL\n"
+                              "GNMA 20240101 1 0\n"
+                              "M L1 FNMA 00 6.5 1 6000000 0.25 0.25 360 360\n"
+                              "M L2 FNMA 00 6.0 1 4000000 0.25 0.25 300 300 REINV_DAYS 12\n"
+                              "PAYMENT_RULES\n---- PRINCIPAL\nPAY: SEQUENTIAL ( \"A\" )\n");
+    const std::string dirs = dir.dir.string() + " " + dir.dir.string();
+    OCMO *h = ocmo_deal(&q, dirs.c_str(), "REINVP", 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << (q.ocmomisc_err_msg1 ? q.ocmomisc_err_msg1 : "");
+    const pool *first = h->ocmo_cmop->run.pools;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->pi_next, nullptr);
+    EXPECT_EQ(first->pi_reinv_days, c.counted);
+    EXPECT_EQ(first->pi_next->pi_reinv_days, 12);
+    ocmo_free(&h);
   }
 }
 
