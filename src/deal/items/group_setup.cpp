@@ -91,7 +91,7 @@ void size_first_set(cmop deal, group *g) {
   if (deal->uses_forb_new_def_amt) cmo_size_vect(deal, r.GP_vforb_new_def_amt, true);
   if (deal->items.coll_need_flags & CMO_COLL_SYM_N_UNITS) cmo_size_vect(deal, r.GP_vn_units, true);
   grow_if_present(deal, r.GP_vlossaccum_ovrd, true);
-  for (int32_t i = 0; r.GP_vloanstat3 && i < 3; ++i) grow_if_present(deal, r.GP_vloanstat3[i], true);
+  for (int32_t i = 0; r.GP_vdelinqmon && i < 3; ++i) grow_if_present(deal, r.GP_vdelinqmon[i], true);
   for (double *&v : r.GP_vpmt_delinq) grow_if_present(deal, v, true);
 }
 

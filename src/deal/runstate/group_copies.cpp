@@ -65,7 +65,7 @@ group *copy_group(cmop deal, const group *src) {
   r.gp_mb.loss = block->loss ? &r.gp_mb : nullptr;
   cmo_release(deal, block); // its vectors now belong to the copy
   cm_group_each_vector(r, [&](double *&v) { v = copy_vector(deal, v, n, n); });
-  r.GP_vloanstat3 = copy_holder(deal, s.GP_vloanstat3, 3, n);
+  r.GP_vdelinqmon = copy_holder(deal, s.GP_vdelinqmon, 3, n);
   for (int32_t i = 0; i < CMO_GP_NSTL_PAIRS; ++i) r.GP_vstl_pairs[i] = copy_holder(deal, s.GP_vstl_pairs[i], 2, n);
   r.GP_vbvdefs = copy_holder(deal, s.GP_vbvdefs, s.gp_nbvdefs, n);
   for (int32_t k = 0; k < CMO_GP_NINTSHORT; ++k) r.gp_intshort[k] = cm_copy_intshort(deal, s.gp_intshort[k]);

@@ -38,7 +38,7 @@ template <class Base> struct DelinqAt : Base {
   }
   // The group's delinquency vector, made again after a set-up of the group sized it anew.
   void own_total() {
-    total = this->group_vector(this->grp(0).run.GP_vloancb1);
+    total = this->group_vector(this->grp(0).run.GP_vdelinq);
     total[kPer] = kOtherLoans;
   }
   int end(int16_t per = kPer) { return this->call(USER_1PER_FCN_CURPER_END, per); }
@@ -190,7 +190,7 @@ TEST(LoanPeriodDelinquency, BandsTakeTheirFractions) {
   EXPECT_DOUBLE_EQ(d.total[kPer], kOtherLoans + 40);
   EXPECT_DOUBLE_EQ(d.band[0]->xrs_vextra[kPer], 10);
   EXPECT_DOUBLE_EQ(d.band[1]->xrs_vextra[kPer], 30);
-  EXPECT_EQ(d.grp(0).run.GP_vloanstat3, nullptr) << "no by-month rates: nothing made";
+  EXPECT_EQ(d.grp(0).run.GP_vdelinqmon, nullptr) << "no by-month rates: nothing made";
   for (xrs_band *b : d.band) EXPECT_EQ(b->xrs_vtriple, nullptr);
 }
 
@@ -202,7 +202,7 @@ TEST(LoanPeriodDelinquency, ByMonthVectorsMadeOnlyWhereAmountsPost) {
   d.with_months({0, 1, 2});
   cmo_release(&d.deal, d.band[1]->xrs_vextra);
   ASSERT_EQ(d.end(), 0) << d.msg();
-  double **months = d.grp(0).run.GP_vloanstat3;
+  double **months = d.grp(0).run.GP_vdelinqmon;
   ASSERT_NE(months, nullptr);
   ASSERT_NE(months[0], nullptr);
   ASSERT_NE(months[2], nullptr);
@@ -225,14 +225,14 @@ TEST(LoanPeriodDelinquency, ByMonthSwitchOffPostsNoMonths) {
   d.with_months({0});
   d.deal.run.delinqmon_on = 0;
   ASSERT_EQ(d.end(), 0) << d.msg();
-  EXPECT_EQ(d.grp(0).run.GP_vloanstat3, nullptr);
+  EXPECT_EQ(d.grp(0).run.GP_vdelinqmon, nullptr);
 }
 
 // The loan of the subset layout, its delinquent amount 50.
 struct SubsetDeal : DelinqAt<SubsetLoanDeal> {
   double *in[7] = {};
   SubsetDeal() {
-    for (int32_t no = 2; no <= 6; ++no) in[no] = group_vector(grp(no).run.GP_vloancb1);
+    for (int32_t no = 2; no <= 6; ++no) in[no] = group_vector(grp(no).run.GP_vdelinq);
   }
 };
 
