@@ -49,8 +49,8 @@ struct loanstat {
 struct xrs_band {
   double *xrs_v[CMO_XRS_NVECTS]; // band amounts by principal item code (owned)
   char *xrs_frac_expr;     // XRSFRAC fraction formula, or NULL (shared with the source in a copy)
-  double *xrs_vextra;      // optional further vector (shared in a copy)
-  double **xrs_vtriple;    // optional array of 3 optional vectors (shared in a copy)
+  double *xrs_vextra;      // the band's delinquent amounts (made by the group set-up)
+  double **xrs_vtriple;    // its 1-, 2- and 3-month amounts: 3 vectors made on first use, or NULL
   struct group *xb_subset; // shared
   double xrs_rate;         // the band's pass-through (strip) rate, percent
   int32_t xrs_groupno;     // the owning group; for a pseudo group's band, the real group

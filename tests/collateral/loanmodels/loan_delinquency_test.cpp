@@ -165,8 +165,9 @@ TEST(LoanPeriodDelinquency, RateOfTheSurvivingLoan) {
   }
 }
 
-// Group 0 with two rate bands that keep delinquencies and the loan's band fractions (0.25,
-// 0.75), at a rate of 4 percent: amount 40.
+// Group 0 with two rate bands and the loan's band fractions (0.25, 0.75), at a rate of 4
+// percent: amount 40. The bands' delinquency vectors are the ones the group set-up made when
+// each band was added.
 struct BandDeal : DelinqDeal {
   double frac[CMO_PI_XRS_SLOTS] = {0.25, 0.75};
   xrs_band *band[2] = {cm_add_group_band(&deal, &grp(0), 5.0), cm_add_group_band(&deal, &grp(0), 6.0)};
@@ -174,7 +175,6 @@ struct BandDeal : DelinqDeal {
   BandDeal() {
     rates[kPer] = 4;
     own_total(); // adding a band sized the group's vectors again
-    for (xrs_band *b : band) group_vector(b->xrs_vextra);
     loan.pl.pi_xrs_frac = frac;
   }
   ~BandDeal() { loan.pl.pi_xrs_frac = nullptr; }
@@ -186,6 +186,7 @@ struct BandDeal : DelinqDeal {
 
 TEST(LoanPeriodDelinquency, BandsTakeTheirFractions) {
   BandDeal d;
+  for (xrs_band *b : d.band) ASSERT_NE(b->xrs_vextra, nullptr) << "made by the group set-up";
   ASSERT_EQ(d.end(), 0) << d.msg();
   EXPECT_DOUBLE_EQ(d.total[kPer], kOtherLoans + 40);
   EXPECT_DOUBLE_EQ(d.band[0]->xrs_vextra[kPer], 10);
