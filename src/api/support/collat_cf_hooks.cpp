@@ -29,7 +29,6 @@ int32_t cmo_ipool_cf_fcn(OCMO *handle, mb *block, int32_t value, pool *pip, int3
                          int32_t) {
   // The stage is the pool's own deal's: a child deal's pools reach the top deal's handle too.
   const cmop owner = pip && pip->pi_ocmop ? pip->pi_ocmop->ocmo_cmop : handle->ocmo_cmop;
-  handle->ocmo_poolcf_nper = block->hd.mb_last_cf_per;
   handle->ocmo_poolcf_stage = cm_collat_run(owner).ovrd.poolcf_stage;
   cmo_prepare_pool_cf(handle, block, pip, period);
   ocmo_pool_cf_driver(handle, pip, value, block->mb_vprincipal, block->mb_vinterest,

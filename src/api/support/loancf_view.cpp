@@ -6,8 +6,11 @@
 
 #include "collateral/run/loancf_vects.h"
 #include "deal/items/deal_items.h"
+#include "deal/items/lookups.h"
+#include "deal/items/pool_weight.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/collat_run_fields.h"
+#include "deal/runstate/forex.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/threads/thread_access.h"
 
@@ -67,6 +70,48 @@ cmop pool_deal(OCMO *handle, const pool *pip) {
                                                    : handle->ocmo_cmop;
 }
 
+// The single-currency index of a deal whose text names several currencies.
+constexpr int32_t kSeveralCurrencies = -1;
+
+bool has_pool_mult(const cmo *deal) {
+  return deal->grp.cmo_pool_participation || deal->run.cmo_single_currency == kSeveralCurrencies;
+}
+
+// The exchange data from the currency of the pool's group to that of group 0, in a deal in
+// several currencies; NULL when both are in the same currency. The look-up makes no new record
+// of the pair; it asks the caller's foreign-exchange callback for rates not yet known and stops,
+// as every exchange does, when there is none. A deal that names currencies without a
+// DEAL_CURRENCY stops here too.
+forex_data *pool_exchange(cmop deal, const pool *pip) {
+  if (deal->run.cmo_single_currency != kSeveralCurrencies) return nullptr;
+  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
+  group *base = cm_resolve_groupno(deal, 0);
+  if (!own || !base) return nullptr;
+  currency_rec *from = cm_group_currency(deal, own);
+  currency_rec *to = cm_group_currency(deal, base);
+  if (!from || !to || from == to) return nullptr;
+  return cmo_forex_get_data(deal, nullptr, from, to, 0);
+}
+
+// Points the view at `deal`'s pool multiplier and fills it for pool `pip`: every period 0 to
+// the block's period count when `period` is 0, else that period alone. The multiplier is the
+// pool's participation weight, times the period's exchange rate when the pool's group is in
+// another currency than group 0. NULL in a deal that has none, and without a pool callback.
+void show_pool_mult(OCMO *handle, cmop deal, const pool *pip, int32_t period) {
+  handle->ocmo_poolcf_vpool_mult = nullptr;
+  if (!handle->ocmo_pool_cf_fcn || !has_pool_mult(deal)) return;
+  const int32_t nper = std::max<int32_t>(handle->ocmo_poolcf_nper, 0);
+  const int32_t last = std::max(nper, period);
+  std::vector<double> &mult = cm_collat_run(deal).ovrd.pool_mult;
+  if (mult.size() < static_cast<size_t>(last) + 1) mult.resize(static_cast<size_t>(last) + 1);
+  const double weight = cm_pool_participation_weight(deal, pip);
+  forex_data *fd = pool_exchange(deal, pip);
+  const int32_t to = period <= 0 ? nper : period;
+  for (int32_t p = std::max(period, 0); p <= to; ++p)
+    mult[p] = fd ? weight * cm_forex_exchange_rate_collatper(deal, fd, p) : weight;
+  handle->ocmo_poolcf_vpool_mult = mult.data();
+}
+
 } // namespace
 
 void cm_set_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block, cmoenv *) {
@@ -82,10 +127,12 @@ void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block
   point_losses(handle, block, deal->items.cmo_whole_loan != 0);
 }
 
-void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t) {
+void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t period) {
   cmop deal = handle->ocmo_cmop;
   // Each pool starts from the whole view: the groups one pool drops another may use.
   cm_set_loancf_vects_mbp(handle, deal, block, cm_thread_get_cmoenvp(deal));
+  if (block) handle->ocmo_poolcf_nper = block->hd.mb_last_cf_per;
+  handle->ocmo_poolcf_vpool_mult = nullptr;
   if (!pip) return;
   // A pool of a child deal shows losses by its own deal's kind.
   cmop owner = pool_deal(handle, pip);
@@ -101,4 +148,5 @@ void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t) {
   if (!serv || !serv->cmpiserv_pistlp) clear(handle->ocmo_poolcf_vstl, CMO_LOANCF_NSTL);
   if (pool_deal(handle, pip)->loandata.n <= 0)
     clear(handle->ocmo_poolcf_vaddl + 1, CMO_LOANCF_NADDL - 1);
+  show_pool_mult(handle, owner, pip, period);
 }

@@ -31,5 +31,7 @@ void cm_set_deal_with_losses_loancf_vects_mbp(OCMO *handle, cmop deal, mb *block
 // set for, then keeps only the groups the pool uses: the extra loan vector for
 // a credit-default swap, the reverse-mortgage group for a pool with a reverse-mortgage record,
 // the student-loan group for a student loan, the further loan vectors (after the first, which is
-// always kept) in a deal with loan data. `period` is the collateral period handed over (0: all).
+// always kept) in a deal with loan data. The view takes the block's period count, and shows the
+// pool's multiplier by collateral period in a deal that has one (see ocmo_poolcf_vpool_mult in
+// api/ocmo.h). `period` is the collateral period handed over (0: all).
 void cmo_prepare_pool_cf(OCMO *handle, mb *block, pool *pip, int32_t period);

@@ -67,9 +67,9 @@ void clear_run_values(cmop deal, group_run &r, int32_t p) {
     for (int32_t k = 0; k < std::min(nbv, r.gp_nbvdefs); ++k) clear(deal, r.GP_vbvdefs[k], p);
   if (deal->uses_group_negam) clear(deal, r.GP_vnegam, p);
   clear(deal, r.GP_vdraws, p);
-  clear(deal, r.GP_vloancb1, p);
-  if (r.GP_vloanstat3)
-    for (int32_t k = 0; k < 3; ++k) clear(deal, r.GP_vloanstat3[k], p);
+  clear(deal, r.GP_vdelinq, p);
+  if (r.GP_vdelinqmon)
+    for (int32_t k = 0; k < 3; ++k) clear(deal, r.GP_vdelinqmon[k], p);
   if (deal->reinv_state >= 6) clear(deal, r.GP_vreinv, p);
   if (flags & CMO_COLL_SYM_NET_LIFECAP) clear(deal, r.GP_vnetlifecap_amt, p);
   if (flags & CMO_COLL_SYM_REMTERM) clear(deal, r.GP_vremterm_amt, p);

@@ -162,10 +162,10 @@ void collect_group_vectors(cmop deal, group *parent, const group *sub, int32_t q
     if (flags & CMO_COLL_SYM_UNMODIFIED) add(deal, p.GP_vunmod_xrs_io_amt, s.GP_vunmod_xrs_io_amt, q, f);
   }
   add(deal, p.GP_vcoupon, s.GP_vcoupon, q, f);
-  add(deal, p.GP_vloancb1, s.GP_vloancb1, q, f);
-  if (s.GP_vloanstat3) {
-    if (!p.GP_vloanstat3) p.GP_vloanstat3 = cmo_alloc_vector<double *>(deal, 3);
-    for (int32_t k = 0; p.GP_vloanstat3 && k < 3; ++k) add(deal, p.GP_vloanstat3[k], s.GP_vloanstat3[k], q, f);
+  add(deal, p.GP_vdelinq, s.GP_vdelinq, q, f);
+  if (s.GP_vdelinqmon) {
+    if (!p.GP_vdelinqmon) p.GP_vdelinqmon = cmo_alloc_vector<double *>(deal, 3);
+    for (int32_t k = 0; p.GP_vdelinqmon && k < 3; ++k) add(deal, p.GP_vdelinqmon[k], s.GP_vdelinqmon[k], q, f);
   }
   for (int32_t k = 0; k < CMO_GP_NPMT_DELINQ; ++k) add(deal, p.GP_vpmt_delinq[k], s.GP_vpmt_delinq[k], q, f);
 }

@@ -6,8 +6,8 @@
 // group's rate bands and of every subset group it belongs to at the period's end, and is stored
 // in the per-loan vector that a host's pool callback reads.
 //
-// The group keeps its delinquent amounts in GP_vloancb1 and its by-month amounts in the three
-// vectors behind GP_vloanstat3; a band keeps them in xrs_vextra and xrs_vtriple. The by-month
+// The group keeps its delinquent amounts in GP_vdelinq and its by-month amounts in the three
+// vectors behind GP_vdelinqmon; a band keeps them in xrs_vextra and xrs_vtriple. The by-month
 // vectors are made only for a month some loan posts a non-zero amount into.
 #include <algorithm>
 
@@ -108,7 +108,7 @@ void post_bands(const loan_call &c, group &g, double a, int32_t k) {
 // stores its amount in the host's per-loan vector (0 included, so that the period shows this
 // loan's own amount).
 void post_group(const loan_call &c, group &g, const delinquent_units &u, double share, bool own) {
-  double *total = g.run.GP_vloancb1;
+  double *total = g.run.GP_vdelinq;
   if (!total) return;
   const double a = u.total * share;
   if (own) {
@@ -123,7 +123,7 @@ void post_group(const loan_call &c, group &g, const delinquent_units &u, double 
   for (int32_t k = 0; k < kNMonths; ++k) {
     const double ak = u.month[k] * share;
     if (ak == 0) continue;
-    if (double *v = month_vector(c.deal, g.run.GP_vloanstat3, k)) v[c.per] += ak;
+    if (double *v = month_vector(c.deal, g.run.GP_vdelinqmon, k)) v[c.per] += ak;
     post_bands(c, g, ak, k);
   }
 }

@@ -91,18 +91,21 @@ void size_first_set(cmop deal, group *g) {
   if (deal->uses_forb_new_def_amt) cmo_size_vect(deal, r.GP_vforb_new_def_amt, true);
   if (deal->items.coll_need_flags & CMO_COLL_SYM_N_UNITS) cmo_size_vect(deal, r.GP_vn_units, true);
   grow_if_present(deal, r.GP_vlossaccum_ovrd, true);
-  for (int32_t i = 0; r.GP_vloanstat3 && i < 3; ++i) grow_if_present(deal, r.GP_vloanstat3[i], true);
+  for (int32_t i = 0; r.GP_vdelinqmon && i < 3; ++i) grow_if_present(deal, r.GP_vdelinqmon[i], true);
   for (double *&v : r.GP_vpmt_delinq) grow_if_present(deal, v, true);
 }
 
 // The XRS bands' vectors: the 17 item vectors grow by plain enlargement (their tail cells never
-// move), the further vector and the triple only when present.
+// move). Each band keeps delinquent amounts, as its group does (GP_vdelinq of the first set), so
+// its delinquency vector is made here and a loan's delinquent amount reaches the bands its band
+// fractions name; the by-month triple is made by the first loan that posts into it and only
+// grows here.
 void size_bands(cmop deal, group *g) {
   for (int32_t i = 0; g->gp_vxrs && i < cm_group_nbands(g); ++i) {
     xrs_band *b = g->gp_vxrs[i];
     if (!b) continue;
     for (double *&v : b->xrs_v) cmo_size_vect(deal, v, false);
-    grow_if_present(deal, b->xrs_vextra, true);
+    cmo_size_vect(deal, b->xrs_vextra, true);
     for (int32_t k = 0; b->xrs_vtriple && k < 3; ++k) grow_if_present(deal, b->xrs_vtriple[k], true);
   }
 }

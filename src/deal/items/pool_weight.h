@@ -10,3 +10,7 @@ struct pool;
 // FOR_REF_ONLY (and any other position code) 0, an ordinary line 1, times the swap rate of a
 // CURRENCY line.
 double cm_pool_base_weight(const cmo *deal, const pool *pip);
+// 1.0, unless the deal weighs pools by their participation; then the line's participation sign
+// (1 for code 0, -1 for a negative participation (code 2), 0 for any other code) times its
+// participation fraction when it has one.
+double cm_pool_participation_weight(const cmo *deal, const pool *pip);

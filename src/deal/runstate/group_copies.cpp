@@ -39,18 +39,32 @@ void copy_loanstats(cmop deal, group_run &r, const group_run &s, int32_t nxrs) {
   }
 }
 
-// The band table: each band record copied with fresh vectors; its formula, further vectors and
-// subset group stay the source's.
+// The band table: each band record copied with fresh vectors, its delinquency vector and its
+// by-month triple included (the copy's loans post into them, and a triple the copy makes is the
+// copy's own); its formula and subset group stay the source's.
 xrs_band **copy_bands(cmop deal, const group *src, int32_t n) {
   if (!src->gp_vxrs) return nullptr;
   auto **bands = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
   for (int32_t i = 0; i < cm_group_nbands(src); ++i) {
-    if (!src->gp_vxrs[i]) continue;
+    const xrs_band *from = src->gp_vxrs[i];
+    if (!from) continue;
     xrs_band *b = bands[i] = cmo_alloc_record<xrs_band>(deal);
-    *b = *src->gp_vxrs[i];
-    for (int32_t k = 0; k < CMO_XRS_NVECTS; ++k) b->xrs_v[k] = copy_vector(deal, src->gp_vxrs[i]->xrs_v[k], n, n);
+    *b = *from;
+    for (int32_t k = 0; k < CMO_XRS_NVECTS; ++k) b->xrs_v[k] = copy_vector(deal, from->xrs_v[k], n, n);
+    b->xrs_vextra = copy_vector(deal, from->xrs_vextra, n, n);
+    b->xrs_vtriple = copy_holder(deal, from->xrs_vtriple, 3, n);
   }
   return bands;
+}
+
+// Releases a copied band's own vectors and the record; its formula and subset group are the
+// source's.
+void free_band_copy(cmop deal, xrs_band *&b) {
+  for (double *&v : b->xrs_v) cmo_release(deal, v);
+  cmo_release(deal, b->xrs_vextra);
+  for (int32_t k = 0; b->xrs_vtriple && k < 3; ++k) cmo_release(deal, b->xrs_vtriple[k]);
+  cmo_release(deal, b->xrs_vtriple);
+  cmo_release(deal, b);
 }
 
 // One group copied: the whole record, then its own run parts made fresh.
@@ -65,7 +79,7 @@ group *copy_group(cmop deal, const group *src) {
   r.gp_mb.loss = block->loss ? &r.gp_mb : nullptr;
   cmo_release(deal, block); // its vectors now belong to the copy
   cm_group_each_vector(r, [&](double *&v) { v = copy_vector(deal, v, n, n); });
-  r.GP_vloanstat3 = copy_holder(deal, s.GP_vloanstat3, 3, n);
+  r.GP_vdelinqmon = copy_holder(deal, s.GP_vdelinqmon, 3, n);
   for (int32_t i = 0; i < CMO_GP_NSTL_PAIRS; ++i) r.GP_vstl_pairs[i] = copy_holder(deal, s.GP_vstl_pairs[i], 2, n);
   r.GP_vbvdefs = copy_holder(deal, s.GP_vbvdefs, s.gp_nbvdefs, n);
   for (int32_t k = 0; k < CMO_GP_NINTSHORT; ++k) r.gp_intshort[k] = cm_copy_intshort(deal, s.gp_intshort[k]);
@@ -153,9 +167,7 @@ void cmogroup_scen_free(cmop deal, group **table) {
     if (xrs_band **bands = g->gp_vxrs) {
       for (int32_t i = 0; i < CMO_GP_XRS_SLOTS; ++i) {
         xrs_band *&b = bands[i];
-        if (!b) continue;
-        for (double *&v : b->xrs_v) cmo_release(deal, v);
-        cmo_release(deal, b); // its expression, band vectors and subset group are the source's
+        if (b) free_band_copy(deal, b);
       }
       cmo_release(deal, g->gp_vxrs);
     }

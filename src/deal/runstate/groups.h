@@ -49,8 +49,8 @@ struct loanstat {
 struct xrs_band {
   double *xrs_v[CMO_XRS_NVECTS]; // band amounts by principal item code (owned)
   char *xrs_frac_expr;     // XRSFRAC fraction formula, or NULL (shared with the source in a copy)
-  double *xrs_vextra;      // optional further vector (shared in a copy)
-  double **xrs_vtriple;    // optional array of 3 optional vectors (shared in a copy)
+  double *xrs_vextra;      // the band's delinquent amounts (made by the group set-up)
+  double **xrs_vtriple;    // its 1-, 2- and 3-month amounts: 3 vectors made on first use, or NULL
   struct group *xb_subset; // shared
   double xrs_rate;         // the band's pass-through (strip) rate, percent
   int32_t xrs_groupno;     // the owning group; for a pseudo group's band, the real group
@@ -97,7 +97,7 @@ struct group_run {
   double *GP_vservcash;          // servicing fee cash (COLL SERVFEE)
   double *GP_vnegam;             // negative amortisation
   double *GP_vdraws;             // draws
-  double *GP_vloancb1;           // value written by the per-period loan callback
+  double *GP_vdelinq;            // delinquent amounts, written by the per-period loan callback
   double *GP_vreinv;             // reinvestment value
   double *GP_vcash_reduction;    // CASH_REDUCTION
   double *GP_vint_reduction;     // INT_REDUCTION
@@ -113,7 +113,7 @@ struct group_run {
   double *GP_vlossaccum_ovrd;    // override vectors of the loss, liquidation and default
   double *GP_vliqaccum_ovrd;     // accumulations, made by their setters
   double *GP_vdefaccum_ovrd;
-  double **GP_vloanstat3;        // 3 vectors written by the per-period loan callback, or NULL
+  double **GP_vdelinqmon;        // 1-, 2- and 3-month delinquent amounts (loan callback), or NULL
   double *GP_vpmt_delinq[CMO_GP_NPMT_DELINQ]; // PMT_DELINQ_BAL, _INT, _PRINC, _INT_REC, _PRINC_REC, callback
   // Second set: looked at on every call.
   double *GP_vnetlifecap_amt;    // rate kind 2 (COLL_NET_LIFECAP; coll_need_flags 1)
@@ -149,7 +149,7 @@ inline constexpr double *group_run::*cm_group_first_set[] = {
     &group_run::GP_vunmod_netrate_amt, &group_run::GP_vnetrate_mtgdue_amt,
     &group_run::GP_vnetrate_due_amt, &group_run::GP_vservcash,
     &group_run::GP_vnegam,          &group_run::GP_vdraws,
-    &group_run::GP_vloancb1,        &group_run::GP_vreinv,
+    &group_run::GP_vdelinq,         &group_run::GP_vreinv,
     &group_run::GP_vcash_reduction, &group_run::GP_vint_reduction,
     &group_run::GP_vsale_gains,     &group_run::GP_vdefeasedbal,
     &group_run::GP_vblnext_fee,
@@ -161,7 +161,7 @@ inline constexpr double *group_run::*cm_group_single_vectors[] = {
     &group_run::GP_vnetrate_amt,    &group_run::GP_vunmod_netrate_amt,
     &group_run::GP_vnetrate_mtgdue_amt, &group_run::GP_vnetrate_due_amt,
     &group_run::GP_vservcash,       &group_run::GP_vnegam,
-    &group_run::GP_vdraws,          &group_run::GP_vloancb1,
+    &group_run::GP_vdraws,          &group_run::GP_vdelinq,
     &group_run::GP_vreinv,          &group_run::GP_vcash_reduction,
     &group_run::GP_vint_reduction,  &group_run::GP_vsale_gains,
     &group_run::GP_vdefeasedbal,    &group_run::GP_vblnext_fee,
@@ -190,7 +190,7 @@ template <typename F> void cm_group_each_vector(group_run &r, F &&f) {
 // Calls f(double **&holder, count) for every vector array behind a holder: the loan-callback
 // triple, the student-loan pairs and the additional bond-value vectors.
 template <typename F> void cm_group_each_holder(group_run &r, F &&f) {
-  f(r.GP_vloanstat3, 3);
+  f(r.GP_vdelinqmon, 3);
   for (double **&pair : r.GP_vstl_pairs) f(pair, 2);
   f(r.GP_vbvdefs, r.gp_nbvdefs);
 }

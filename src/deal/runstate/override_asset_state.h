@@ -119,6 +119,9 @@ struct cmo_override_asset_state {
   // callback), and the pool block the handle's view was last wired to.
   std::unique_ptr<cmo_loancf_vects> loancf;
   const mb *loancf_shown = nullptr;
+  // The pool multiplier the view shows the host, by collateral period: made for a deal whose
+  // pools count with a participation sign or whose collateral is in several currencies.
+  std::vector<double> pool_mult;
   int32_t poolcf_stage = 0;     // the hand-over status word the hook copies for the host
   uint8_t in_pool_cf = 0;       // 1 while the host's pool callback runs for a pool of the deal
   // Set only in a payment-by-payment worker copy: called in place of ipool_cf_fcn.

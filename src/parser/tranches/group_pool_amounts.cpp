@@ -7,6 +7,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
 #include "deal/items/pool_subset_lists.h"
+#include "deal/items/pool_weight.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/derivation/subset_membership.h"
@@ -19,21 +20,12 @@ const char CMO_MSG_GROUP_NO_BALANCES[] =
 
 namespace {
 
-constexpr int8_t kNegativeParticipation = 2;
 constexpr int32_t kPseudoPool = 13; // pool category of a pseudo pool
 // Bits of the settings' alto_ignore_descriptive_info word read here.
 constexpr int32_t kRemoveFromUnusedSubsets = 8;
 constexpr int32_t kIgnoreUnusedStrips = 16;
 constexpr uint8_t kRemovingClusterMode = 3;
 constexpr int16_t kRefreshing = -1;
-
-// The pool's weight: 1, or with participation weighting its sign times its fraction.
-double scale_of(cmop deal, const pool *pip) {
-  if (!deal->grp.cmo_pool_participation) return 1.0;
-  const pi_participation &p = pip->pi_part;
-  const double sign = p.part_code == 0 ? 1.0 : p.part_code == kNegativeParticipation ? -1.0 : 0.0;
-  return sign * (p.part_has_fraction ? p.part_fraction : 1.0);
-}
 
 int32_t option_flags(cmop deal) {
   return deal->alteropt ? deal->alteropt->alto_ignore_descriptive_info : 0;
@@ -95,7 +87,7 @@ int add_to_subset(cmop deal, pool *pip, pi_subset_list &list, int32_t i, double 
 } // namespace
 
 void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second) {
-  const double s = scale_of(deal, pip);
+  const double s = cm_pool_participation_weight(deal, pip);
   const double x = s * (deal->rec_file_kind == CMO_PARSE_DEAL_FILE ? first : second);
   const double y = s * first;
   group *own = cm_resolve_groupno(deal, pip->pi_groupno);

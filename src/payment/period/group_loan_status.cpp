@@ -28,10 +28,10 @@ constexpr double kPeriod0PaymentShare = 0.1;
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 // The group's delinquent-balance vector and its record of 30/60/90-day vectors, and a band's.
-const double *delinq_balance(const group *g) { return g->run.GP_vloancb1; }
+const double *delinq_balance(const group *g) { return g->run.GP_vdelinq; }
 const double *band_delinq_balance(const xrs_band *b) { return b ? b->xrs_vextra : nullptr; }
 const double *delinq_state(const group *g, int32_t k) {
-  return g->run.GP_vloanstat3 ? g->run.GP_vloanstat3[k] : nullptr;
+  return g->run.GP_vdelinqmon ? g->run.GP_vdelinqmon[k] : nullptr;
 }
 const double *band_delinq_state(const xrs_band *b, int32_t k) {
   return b && b->xrs_vtriple ? b->xrs_vtriple[k] : nullptr;
@@ -87,7 +87,7 @@ void fill_state(cmop deal, loanstat *ls, int32_t row, int32_t months, double f,
 void fill_delinquent_states(cmop deal, loanstat *ls, const lstat_inputs &in, double d, double *F) {
   static constexpr int32_t kRows[3] = {CMO_LSTAT_30, CMO_LSTAT_60, CMO_LSTAT_90};
   double r = d;
-  if (d > 0.0 && in.g->run.GP_vloanstat3) {
+  if (d > 0.0 && in.g->run.GP_vdelinqmon) {
     for (int32_t k = 0; k < 3; ++k) {
       const double *v = delinq_state(in.g, k);
       if (!v) continue;

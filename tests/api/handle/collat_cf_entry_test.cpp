@@ -299,7 +299,7 @@ TEST(CollatCfEntry, TheHostReadsAWholeLoansDelinquentAmounts) {
   const SeenAdj &plain = seen[1];
   ASSERT_EQ(plain.pool, "P1");
   ASSERT_EQ(plain.delinquent.size(), plain.balance.size()) << "the view shows the vector";
-  const double *group = d.deal()->v_groups[0]->run.GP_vloancb1;
+  const double *group = d.deal()->v_groups[0]->run.GP_vdelinq;
   ASSERT_NE(group, nullptr);
   bool some = false;
   for (int32_t p = 1; p <= plain.nper; ++p) {

@@ -38,7 +38,7 @@ template <class Base> struct DelinqAt : Base {
   }
   // The group's delinquency vector, made again after a set-up of the group sized it anew.
   void own_total() {
-    total = this->group_vector(this->grp(0).run.GP_vloancb1);
+    total = this->group_vector(this->grp(0).run.GP_vdelinq);
     total[kPer] = kOtherLoans;
   }
   int end(int16_t per = kPer) { return this->call(USER_1PER_FCN_CURPER_END, per); }
@@ -165,8 +165,9 @@ TEST(LoanPeriodDelinquency, RateOfTheSurvivingLoan) {
   }
 }
 
-// Group 0 with two rate bands that keep delinquencies and the loan's band fractions (0.25,
-// 0.75), at a rate of 4 percent: amount 40.
+// Group 0 with two rate bands and the loan's band fractions (0.25, 0.75), at a rate of 4
+// percent: amount 40. The bands' delinquency vectors are the ones the group set-up made when
+// each band was added.
 struct BandDeal : DelinqDeal {
   double frac[CMO_PI_XRS_SLOTS] = {0.25, 0.75};
   xrs_band *band[2] = {cm_add_group_band(&deal, &grp(0), 5.0), cm_add_group_band(&deal, &grp(0), 6.0)};
@@ -174,7 +175,6 @@ struct BandDeal : DelinqDeal {
   BandDeal() {
     rates[kPer] = 4;
     own_total(); // adding a band sized the group's vectors again
-    for (xrs_band *b : band) group_vector(b->xrs_vextra);
     loan.pl.pi_xrs_frac = frac;
   }
   ~BandDeal() { loan.pl.pi_xrs_frac = nullptr; }
@@ -186,11 +186,12 @@ struct BandDeal : DelinqDeal {
 
 TEST(LoanPeriodDelinquency, BandsTakeTheirFractions) {
   BandDeal d;
+  for (xrs_band *b : d.band) ASSERT_NE(b->xrs_vextra, nullptr) << "made by the group set-up";
   ASSERT_EQ(d.end(), 0) << d.msg();
   EXPECT_DOUBLE_EQ(d.total[kPer], kOtherLoans + 40);
   EXPECT_DOUBLE_EQ(d.band[0]->xrs_vextra[kPer], 10);
   EXPECT_DOUBLE_EQ(d.band[1]->xrs_vextra[kPer], 30);
-  EXPECT_EQ(d.grp(0).run.GP_vloanstat3, nullptr) << "no by-month rates: nothing made";
+  EXPECT_EQ(d.grp(0).run.GP_vdelinqmon, nullptr) << "no by-month rates: nothing made";
   for (xrs_band *b : d.band) EXPECT_EQ(b->xrs_vtriple, nullptr);
 }
 
@@ -202,7 +203,7 @@ TEST(LoanPeriodDelinquency, ByMonthVectorsMadeOnlyWhereAmountsPost) {
   d.with_months({0, 1, 2});
   cmo_release(&d.deal, d.band[1]->xrs_vextra);
   ASSERT_EQ(d.end(), 0) << d.msg();
-  double **months = d.grp(0).run.GP_vloanstat3;
+  double **months = d.grp(0).run.GP_vdelinqmon;
   ASSERT_NE(months, nullptr);
   ASSERT_NE(months[0], nullptr);
   ASSERT_NE(months[2], nullptr);
@@ -225,14 +226,14 @@ TEST(LoanPeriodDelinquency, ByMonthSwitchOffPostsNoMonths) {
   d.with_months({0});
   d.deal.run.delinqmon_on = 0;
   ASSERT_EQ(d.end(), 0) << d.msg();
-  EXPECT_EQ(d.grp(0).run.GP_vloanstat3, nullptr);
+  EXPECT_EQ(d.grp(0).run.GP_vdelinqmon, nullptr);
 }
 
 // The loan of the subset layout, its delinquent amount 50.
 struct SubsetDeal : DelinqAt<SubsetLoanDeal> {
   double *in[7] = {};
   SubsetDeal() {
-    for (int32_t no = 2; no <= 6; ++no) in[no] = group_vector(grp(no).run.GP_vloancb1);
+    for (int32_t no = 2; no <= 6; ++no) in[no] = group_vector(grp(no).run.GP_vdelinq);
   }
 };
 

@@ -230,20 +230,26 @@ TEST_F(GroupSetup, GrowthReachesBothSets) {
   group_run &r = g->run;
   r.GP_vlossaccum_ovrd = cmo_alloc_vector<double>(deal, 31);
   r.GP_vpmt_delinq[4] = cmo_alloc_vector<double>(deal, 31);
-  r.GP_vloanstat3 = cmo_alloc_vector<double *>(deal, 3);
-  r.GP_vloanstat3[1] = cmo_alloc_vector<double>(deal, 31);
+  r.GP_vdelinqmon = cmo_alloc_vector<double *>(deal, 3);
+  r.GP_vdelinqmon[1] = cmo_alloc_vector<double>(deal, 31);
   r.GP_vcoupon = cmo_alloc_vector<double>(deal, 31);
   g->gp_vxrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
   g->gp_vxrs[0] = cmo_alloc_record<xrs_band>(deal);
   g->gp_nxrs = 1;
   ASSERT_NE(setup(2), nullptr) << "the second set makes the band's vectors";
-  double *band = g->gp_vxrs[0]->xrs_v[6];
+  xrs_band *b = g->gp_vxrs[0];
+  double *band = b->xrs_v[6];
   ASSERT_EQ(entries(band), 31);
   band[30] = 4.0;
+  ASSERT_EQ(entries(b->xrs_vextra), 31) << "the band keeps delinquent amounts like its group";
+  EXPECT_EQ(b->xrs_vtriple, nullptr) << "the by-month triple waits for a loan that posts";
+  b->xrs_vtriple = cmo_alloc_vector<double *>(deal, 3);
+  b->xrs_vtriple[2] = cmo_alloc_vector<double>(deal, 31);
   // Cell 2 (a period) and cell 30 (the last, a history cell) of each vector hold marks.
   double *const *history[] = {&r.GP_vexcessintcash, &r.GP_vsale_gains,  &r.GP_vwal_princ_b,
-                              &r.GP_vlossaccum_ovrd, &r.GP_vpmt_delinq[4], &r.GP_vloanstat3[1],
-                              &r.GP_vremterm_amt,   &r.GP_vstl[8],       &r.GP_vstl_pairs[6][1]};
+                              &r.GP_vlossaccum_ovrd, &r.GP_vpmt_delinq[4], &r.GP_vdelinqmon[1],
+                              &r.GP_vremterm_amt,   &r.GP_vstl[8],       &r.GP_vstl_pairs[6][1],
+                              &r.GP_vdelinq,        &b->xrs_vextra,      &b->xrs_vtriple[2]};
   for (double *const *v : history) {
     (*v)[2] = 1.0;
     (*v)[30] = 2.0;
@@ -258,7 +264,8 @@ TEST_F(GroupSetup, GrowthReachesBothSets) {
     EXPECT_EQ((*v)[30], 0.0);
   }
   EXPECT_EQ(entries(r.GP_vpmt_delinq[0]), 0) << "grown only when present";
-  EXPECT_EQ(r.GP_vloanstat3[0], nullptr);
+  EXPECT_EQ(r.GP_vdelinqmon[0], nullptr);
+  EXPECT_EQ(b->xrs_vtriple[0], nullptr);
   EXPECT_EQ(entries(r.GP_vcoupon), 31) << "outside the two sets";
   band = g->gp_vxrs[0]->xrs_v[6];
   ASSERT_EQ(entries(band), 41);

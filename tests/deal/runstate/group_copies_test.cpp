@@ -12,7 +12,6 @@ namespace {
 struct GroupCopies : RunFixture {
   group *table[3] = {};
   group g0, g2;
-  double shared_band[4] = {};
   void SetUp() override {
     RunFixture::SetUp();
     deal->vect_len = 10;
@@ -28,7 +27,8 @@ struct GroupCopies : RunFixture {
     g0.gp_vxrs = cmo_alloc_vector<xrs_band *>(deal, CMO_GP_XRS_SLOTS);
     g0.gp_vxrs[0] = cmo_alloc_record<xrs_band>(deal);
     g0.gp_vxrs[0]->xrs_v[16] = cmo_alloc_vector<double>(deal, 31);
-    g0.gp_vxrs[0]->xrs_vextra = shared_band;
+    g0.gp_vxrs[0]->xrs_vextra = cmo_alloc_vector<double>(deal, 31);
+    g0.gp_vxrs[0]->xrs_vextra[3] = 5.0;
     table[0] = &g0;
     table[2] = &g2;
     deal->v_groups = table;
@@ -42,6 +42,7 @@ struct GroupCopies : RunFixture {
     cmo_release(deal, r.gp_loanstat[4]->ls_vbands);
     cmo_release(deal, r.gp_loanstat[4]);
     cmo_release(deal, g0.gp_vxrs[0]->xrs_v[16]);
+    cmo_release(deal, g0.gp_vxrs[0]->xrs_vextra);
     cmo_release(deal, g0.gp_vxrs[0]);
     cmo_release(deal, g0.gp_vxrs);
     deal->v_groups = nullptr;
@@ -63,16 +64,26 @@ TEST_F(GroupCopies, CopiesOwnTheirPartsAndShareTheRest) {
   EXPECT_EQ(entries(r.gp_loanstat[4]->ls_vbands[1]), 5) << "XRS count + 2";
   EXPECT_EQ(r.gp_loanstat[4]->ls_vbands[1][2], 3.0);
   EXPECT_EQ(r.gp_loanstat[0], nullptr);
-  EXPECT_NE(copy[0]->gp_vxrs[0], g0.gp_vxrs[0]);
-  EXPECT_EQ(copy[0]->gp_vxrs[0]->xrs_vextra, shared_band);
+  xrs_band *band = copy[0]->gp_vxrs[0];
+  ASSERT_NE(band, g0.gp_vxrs[0]);
+  // The copy's loans post delinquent amounts into its bands: a shared band vector would take
+  // them into the source (from another thread, too).
+  ASSERT_NE(band->xrs_vextra, g0.gp_vxrs[0]->xrs_vextra);
+  EXPECT_EQ(band->xrs_vextra[3], 5.0);
+  EXPECT_EQ(band->xrs_vtriple, nullptr);
   r.gp_mb.mb_vbalance[3] = -1;
   r.GP_vnetrate_due_amt[30] = -1;
+  band->xrs_vextra[3] = -1;
   EXPECT_EQ(g0.run.gp_mb.mb_vbalance[3], 42.0) << "the source is untouched";
   EXPECT_EQ(g0.run.GP_vnetrate_due_amt[30], 7.0);
+  EXPECT_EQ(g0.gp_vxrs[0]->xrs_vextra[3], 5.0);
+  // A by-month triple that the copy's loans make is the copy's, released with it.
+  band->xrs_vtriple = cmo_alloc_vector<double *>(deal, 3);
+  band->xrs_vtriple[1] = cmo_alloc_vector<double>(deal, 31);
   cmogroup_scen_free(deal, copy);
   cmo_release(deal, copy);
   EXPECT_EQ(hook.live.size(), live) << "the copy releases what it made and nothing else";
-  EXPECT_EQ(g0.gp_vxrs[0]->xrs_vextra, shared_band);
+  EXPECT_EQ(g0.gp_vxrs[0]->xrs_vextra[3], 5.0);
 }
 
 // The run record's vector arrays, shortfall records and loan-status sets are copied fresh; a

@@ -37,14 +37,14 @@ struct DelinqGroup {
   // Fractions of B; a negative fraction leaves the vector out.
   void set(double d, const double (&states)[3]) {
     group_run &r = g->run;
-    if (!r.GP_vloancb1) r.GP_vloancb1 = cmo_alloc_vector<double>(deal, kCells);
-    r.GP_vloancb1[deal->clock.run_per] = d * B;
-    if (!r.GP_vloanstat3) r.GP_vloanstat3 = cmo_alloc_vector<double *>(deal, 3);
+    if (!r.GP_vdelinq) r.GP_vdelinq = cmo_alloc_vector<double>(deal, kCells);
+    r.GP_vdelinq[deal->clock.run_per] = d * B;
+    if (!r.GP_vdelinqmon) r.GP_vdelinqmon = cmo_alloc_vector<double *>(deal, 3);
     for (int32_t k = 0; k < 3; ++k) {
-      cmo_release(deal, r.GP_vloanstat3[k]);
+      cmo_release(deal, r.GP_vdelinqmon[k]);
       if (states[k] < 0) continue;
-      r.GP_vloanstat3[k] = cmo_alloc_vector<double>(deal, kCells);
-      r.GP_vloanstat3[k][deal->clock.run_per] = states[k] * B;
+      r.GP_vdelinqmon[k] = cmo_alloc_vector<double>(deal, kCells);
+      r.GP_vdelinqmon[k][deal->clock.run_per] = states[k] * B;
     }
   }
 };
