@@ -515,11 +515,8 @@ typedef struct OCMO {
      ocmo_poolcf_loss_view is the whole-loan flag they were last set for. The per-loan vectors
      of the loan being handed over follow: the extra, reverse-mortgage and student-loan vectors,
      the seven cash-flow adjustments (ocmo_poolcf_vcfadj, by OCMOCFADJ_ kind) and the further
-     loan vectors (ocmo_poolcf_vaddl; the first is the loan's delinquent amount).
-     ocmo_poolcf_vpool_mult, in a deal whose pools count with a participation sign or whose
-     collateral is in several currencies, holds the pool's multiplier by collateral period (its
-     sign times its participation fraction, times the exchange rate from the currency of the
-     pool's group to that of group 0); NULL in any other deal. */
+     loan vectors (ocmo_poolcf_vaddl; the first is the loan's delinquent amount), and the pool's
+     multiplier (ocmo_poolcf_vpool_mult, at the end of the record). */
   ocmo_callback_fcn ocmo_pool_cf_fcn;
   ocmo_callback_fcn ocmo_coll_cf_fcn;
   int32_t ocmo_poolcf_nper;
@@ -536,7 +533,6 @@ typedef struct OCMO {
   double *ocmo_poolcf_vstl[9];
   double *ocmo_poolcf_vcfadj[7];
   double *ocmo_poolcf_vaddl[6];
-  double *ocmo_poolcf_vpool_mult;
   OCMO_WATERFALL_REPORT *ocmo_waterfall_report;
   cfassum ocmo_cfassum; /* the scenario assumptions of the next run */
   void *ocmo_ppmdl_infop;
@@ -701,6 +697,11 @@ typedef struct OCMO {
   /* Whether the deal's latest update file was found, stored with ocmo_latest_cdu_date before the
    * override-asset parse callback runs. */
   int32_t ocmo_latest_cdu_found;
+  /* For the pool cash-flow callback, in a deal whose pools count with a participation sign or
+   * whose collateral is in several currencies: the pool's multiplier by collateral period (its
+   * sign times its participation fraction, times the exchange rate from the currency of the
+   * pool's group to that of group 0); NULL in any other deal. */
+  double *ocmo_poolcf_vpool_mult;
 } OCMO;
 
 /* The error information of the last error of a deal. */

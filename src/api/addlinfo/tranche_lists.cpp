@@ -105,7 +105,7 @@ int exchanges(const request &c) {
   if (c.no != -1 && !(t = cm_addlinfo_tranche(c.deal, c.info, c.no))) return 1;
   int32_t count = 0;
   cmo_exchange **list = nullptr;
-  cm_get_tr_exchanges(c.deal, t, &count, &list);
+  if (cm_get_tr_exchanges(c.deal, t, &count, &list) != 0) return 1;
   c.info->retval_int = count;
   void **out = count > 0 ? cm_addlinfo_vptr(c.deal, c.info, count) : nullptr;
   if (out)
@@ -210,7 +210,7 @@ int32_t cm_get_tr_exchanges(cmop deal, trp tranche, int32_t *count, cmo_exchange
   for (trp t = tranche ? tranche : deal->items.cmo_trp_list; t; t = tranche ? nullptr : t->t_next) {
     if (t->t_trno < 1 || !linked_to_loaded_child(*t)) continue;
     cm_not_supported(deal, "Exchange record", "of a child-deal credit-support link");
-    return 0;
+    return 1;
   }
   if (found.empty()) return 0;
   cmo_exchange **v = cmo_alloc_vector<cmo_exchange *>(deal, static_cast<int64_t>(found.size()));

@@ -23,7 +23,8 @@ struct cmo_exchange;
 // `*list` becomes a new vector of `*count` record pointers that the caller releases (NULL when
 // the count is 0). A tranche linked to a loaded child deal by CREDIT_SUPPORT_FROM_CHILD_DEAL
 // would add the synthetic record of that link, which is not built yet: it raises "Exchange
-// record of a child-deal credit-support link is not supported yet". Returns 0.
+// record of a child-deal credit-support link is not supported yet" and returns 1 (nothing
+// listed); else returns 0.
 int32_t cm_get_tr_exchanges(cmop deal, trp tranche, int32_t *count, cmo_exchange ***list);
 
 // The family's handler (CM_ADDLINFO_TRANCHE_LISTS).

@@ -41,6 +41,10 @@ const char *unbuilt_feature(const loan_call &c) {
     if (s->cmpiserv_phasep) return "PHASE loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
   }
+  // A swap leg's set-up moves its swap record's amounts and, unless it is its own anchor, clears
+  // its own prepayments and defaults: the work record has no swap flags and the swap record is not
+  // kept yet, so the leg would otherwise run on the run's speeds.
+  if (pip && pip->pi_category == CMO_POOL_CAT_SWAP) return "Swap-leg set-up";
   return nullptr;
 }
 

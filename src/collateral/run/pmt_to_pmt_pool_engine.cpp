@@ -332,7 +332,6 @@ bool cm_pmt_to_pmt_pip_cf_pool(cmop deal, int32_t pool_no, pool *pip, mb *mbp, m
   in_pool_period flag(deal);
   engine_call c = call_of(deal, pool_no, pip, mbp, smbp, period);
   c.use_saved = use_saved != 0;
-  if (c.use_saved && !cm_saved_sched_run_supported(deal, pip)) return true;
   if (!features_supported(c)) return true;
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   if (period == 1) start(c, e);

@@ -23,7 +23,6 @@ namespace {
 constexpr double kTinyBalance = 0.0005; // a balance below it is the child's rounding
 constexpr double kCent = 0.01;          // an entry above it counts as paid
 constexpr double kZeroBase = 0.0005;    // a factor below it gives no base
-constexpr double kUnsetReference = -1e-20; // the asset information's reference value, not given
 
 int32_t payments_per_year(const pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->cmpiserv_pmts_per_year : 12;
@@ -74,11 +73,9 @@ double cm_reremic_reference_factor(const pool *pip, cmop child) {
   if (!child || child != cm_pi_parsed_child(pip)) return pip->pi_factor;
   const pi_internal *own = pip->pi_internalp;
   const pi_asset_info *info = own ? own->pint_asset_info : nullptr;
-  if (!info || info->ai_ref_value == kUnsetReference) return pip->pi_factor;
+  if (!info || info->ai_ref_value == CMO_AI_REF_VALUE_UNSET) return pip->pi_factor;
   return info->ai_ref_value;
 }
-
-bool cm_saved_sched_run_supported(cmop, const pool *) { return true; }
 
 bool cm_saves_child_sched(cmop deal, const pool *pip) {
   return (cm_reremic_cfs_special(deal) & CMO_RCFS_SAVE_SCHEDULED) && !deal->parent &&

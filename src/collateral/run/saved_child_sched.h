@@ -23,10 +23,6 @@ struct mb;
 // is parsed and the record holds one (not the unset -1e-20), else the pool's own factor.
 double cm_reremic_reference_factor(const pool *pip, cmop child);
 
-// Whether the pool can run from its saved schedule: every pool can, also one paid less often
-// than monthly, whose block pays the saved amounts in the payment months they sit in.
-bool cm_saved_sched_run_supported(cmop deal, const pool *pip);
-
 // The schedule is saved in this run: the assumptions ask for it, the deal is the top deal and
 // the pool is not pseudo.
 bool cm_saves_child_sched(cmop deal, const pool *pip);

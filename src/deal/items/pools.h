@@ -413,11 +413,14 @@ struct pi_subset_list {
 // CMO_PI_INTERNAL_DUMMY_NOT_SETUP (subset state 0xFFFF: subset groups not set up) and
 // CMO_PI_INTERNAL_DUMMY_SUBSET_GROUPS_SETUP (all zero). A writer first gives the pool a private
 // copy (cm_pi_private_internal, deal/items/pool_record.h); the private block belongs to the pool.
+// The reference value of an asset-information record that no line or callback has given.
+constexpr double CMO_AI_REF_VALUE_UNSET = -1e-20;
+
 struct pi_asset_info {
   char *ai_saved_pnum;      // the saved pool name of a re-REMIC representative line (owned)
   char *ai_saved_tranche;   // the saved tranche name (owned)
   uint8_t ai_reinv;         // the line is reinvestment collateral
-  double ai_ref_value;      // -1e-20 at creation
+  double ai_ref_value;      // CMO_AI_REF_VALUE_UNSET at creation
   // What the override-asset parse callback made of the pool: it took the asset over (the child
   // deal is not parsed for it); 2 when it gave every attribute asked of it, 1 when not all, 0
   // not asked; the asset's notional flag (0, 1 or 2); and its balances A and B.

@@ -33,7 +33,6 @@ const char CMO_MSG_OVRDPS_RETURN[] =
 
 namespace {
 
-constexpr double kUnsetRefValue = -1e-20; // the altered original balance of a new asset record
 constexpr double kMinBasisFace = 0.01;
 // Bit 2 of the servicing record's second word: the backing pays principal-shortfall paybacks
 // as interest (the mark a child tranche that does so gives its pool).
@@ -57,7 +56,7 @@ pi_asset_info *own_asset_info(cmop deal, pool *pip) {
   if (!b) return nullptr;
   if (!b->pint_asset_info) {
     b->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
-    if (b->pint_asset_info) b->pint_asset_info->ai_ref_value = kUnsetRefValue;
+    if (b->pint_asset_info) b->pint_asset_info->ai_ref_value = CMO_AI_REF_VALUE_UNSET;
   }
   return b->pint_asset_info;
 }

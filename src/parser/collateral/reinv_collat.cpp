@@ -20,7 +20,6 @@ const char CMO_MSG_REINV_NOT_FOLLOWED[] =
 namespace {
 
 constexpr char kSectionEndChar = 11;
-constexpr double kAssetInfoRefValue = -1e-20;
 
 // The line is reinvestment collateral: its private internal block's asset information says so.
 void mark_reinvestment(cmop deal, pool *pip) {
@@ -29,7 +28,7 @@ void mark_reinvestment(cmop deal, pool *pip) {
   if (!own->pint_asset_info) {
     own->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
     if (!own->pint_asset_info) return;
-    own->pint_asset_info->ai_ref_value = kAssetInfoRefValue;
+    own->pint_asset_info->ai_ref_value = CMO_AI_REF_VALUE_UNSET;
   }
   own->pint_asset_info->ai_reinv = 1;
 }

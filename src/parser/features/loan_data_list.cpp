@@ -52,7 +52,6 @@ constexpr int32_t kNameMax = 400;
 constexpr int32_t kRepLines = 2;
 constexpr size_t kRepNameMax = 20;       // rep-line names are kept when shorter than 21
 constexpr int32_t kExplicitIdMax = 20;
-constexpr double kAssetInfoRefValue = -1e-20;
 constexpr uint8_t kRequiredOnlyBit = 2;  // of alto_ignore_descriptive_info
 
 const char *deal_name(cmop deal) { return deal->deal_name.c_str(); }
@@ -383,7 +382,7 @@ struct list_reader {
     if (!b->pint_asset_info) {
       b->pint_asset_info = cmo_alloc_record<pi_asset_info>(deal);
       if (!b->pint_asset_info) return;
-      b->pint_asset_info->ai_ref_value = kAssetInfoRefValue;
+      b->pint_asset_info->ai_ref_value = CMO_AI_REF_VALUE_UNSET;
     }
     deal->coll.replines = 1;
     pi_asset_info *ai = b->pint_asset_info;

@@ -312,9 +312,17 @@ TEST(TrancheLists, ExchangeOfAChildDealLink) {
   t.tr(kB).t_cs_childref = &link;
   EXPECT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, kB), 1);
   const std::string message = t.msg();
-  t.tr(kB).t_cs_childref = nullptr;
   EXPECT_EQ(message,
             "Exchange record of a child-deal credit-support link is not supported yet");
+  // An error trap that takes the refusal still gets a failed request, not an empty list.
+  struct Taker {
+    static int take(cmop, void *, int32_t, const char *, int32_t, int32_t) { return 1; }
+  };
+  cmop deal = t.d.deal();
+  deal->errtrap = &Taker::take;
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, kB), 1);
+  deal->errtrap = nullptr;
+  t.tr(kB).t_cs_childref = nullptr;
 }
 
 TEST(TrancheLists, OtherListsAreNotSupportedYet) {
