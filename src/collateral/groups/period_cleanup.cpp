@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "collateral/groups/run_reinv_state.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
@@ -70,7 +71,7 @@ void clear_run_values(cmop deal, group_run &r, int32_t p) {
   clear(deal, r.GP_vdelinq, p);
   if (r.GP_vdelinqmon)
     for (int32_t k = 0; k < 3; ++k) clear(deal, r.GP_vdelinqmon[k], p);
-  if (deal->reinv_state >= 6) clear(deal, r.GP_vreinv, p);
+  if (cm_run_reinvests_by_pool_days(deal)) clear(deal, r.GP_vreinv, p);
   if (flags & CMO_COLL_SYM_NET_LIFECAP) clear(deal, r.GP_vnetlifecap_amt, p);
   if (flags & CMO_COLL_SYM_REMTERM) clear(deal, r.GP_vremterm_amt, p);
 }

@@ -3,6 +3,7 @@
 #include "collateral/groups/pool_post_record.h"
 
 #include "collateral/groups/pool_terms.h"
+#include "collateral/groups/run_reinv_state.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
@@ -23,7 +24,7 @@ bool deal_recordable(const cmo *deal) {
   if (need & (CMO_COLL_SYM_END_NETRATE | CMO_COLL_SYM_END_XRS_IO_RATE | CMO_COLL_SYM_UNMODIFIED)) return false;
   if (deal->cmo_coll_value_flags & CMO_COLL_VALUE_EXCESS) return false;
   if (deal->items.cmo_whole_loan || deal->uses_group_negam) return false;
-  if (deal->reinv_state >= 6 && deal->run.pool_to_coll_shift) return false;
+  if (cm_run_reinvests_by_pool_days(deal) && deal->run.pool_to_coll_shift) return false;
   return !deal->run.makecdu_mode && !deal->blocks.cmo_roll_from_assets;
 }
 

@@ -9,6 +9,7 @@
 #include "collateral/conversion/arm_conversion.h"
 #include "collateral/groups/pool_post_state.h"
 #include "collateral/groups/pool_terms.h"
+#include "collateral/groups/run_reinv_state.h"
 #include "collateral/groups/xrs_participation.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/errors/errdie.h"
@@ -103,7 +104,7 @@ int8_t membership(cmo_pool_post &st, pi_subset_list &list, int32_t i, group *g) 
 // One reinvestment type across the groups a pool reaches.
 bool reinv_type(cmo_pool_post &st, const group *g) {
   cmop deal = st.deal;
-  if (!deal->items.cf_reinv_type_set || deal->reinv_state < 6 || g->gp_cf_reinv_type == 0) return true;
+  if (!deal->items.cf_reinv_type_set || !cm_run_reinvests_by_pool_days(deal) || g->gp_cf_reinv_type == 0) return true;
   if (st.reinv_type != 0 && st.reinv_type != g->gp_cf_reinv_type) {
     cm_errdief(deal, 0, CMO_MSG_MIXED_CF_REINV_TYPE, deal->deal_name.c_str(), st.pip->pi_pnum);
     return false;

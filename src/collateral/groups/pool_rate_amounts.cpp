@@ -7,6 +7,7 @@
 #include "collateral/groups/excess_interest.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_post_state.h"
+#include "collateral/groups/run_reinv_state.h"
 #include "collateral/run/start_sched_wals.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
@@ -164,7 +165,7 @@ void cm_post_rate_amounts(cmo_pool_post &st) {
 }
 
 double cm_post_reinv_amount(const cmo_pool_post &st, int32_t type) {
-  if (st.deal->reinv_state < 6) return 0.0;
+  if (!cm_run_reinvests_by_pool_days(st.deal)) return 0.0;
   const mb *b = st.block;
   const double redeemed = st.p == st.deal->clock.terminate_per ? b->mb_redemption_value : 0.0;
   switch (type) {
@@ -189,7 +190,8 @@ void cm_post_accumulate(cmo_pool_post &st, const cmo_post_target &t, double w) {
   if (t.member != 2 && deal->has_arm_loans && st.arm_indexed)
     cm_post_add(st, r.GP_vservcash_due, p, st.serv_amt * w);
   if (t.member != 3) {
-    if (deal->reinv_state >= 6) cm_post_add(st, r.GP_vreinv, p, st.reinv_amt * reinv_days(st) * w);
+    if (cm_run_reinvests_by_pool_days(deal))
+      cm_post_add(st, r.GP_vreinv, p, st.reinv_amt * reinv_days(st) * w);
     cm_post_add(st, r.GP_vnetrate_due_amt, p, st.margin_amt * w);
     cm_post_add(st, r.GP_vservcash, p, st.serv_amt * w);
     cm_post_add(st, r.GP_vnetrate_amt, p, st.int_amt * w);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "collateral/groups/period_cleanup.h"
+#include "collateral/groups/run_reinv_state.h"
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/items/pools.h"
@@ -139,7 +140,7 @@ void collect_group_vectors(cmop deal, group *parent, const group *sub, int32_t q
     add(deal, p.GP_vbvdefs[i], s.GP_vbvdefs[i], q, f);
   if (deal->uses_group_negam) add(deal, p.GP_vnegam, s.GP_vnegam, q, f);
   add(deal, p.GP_vdraws, s.GP_vdraws, q, f);
-  if (deal->reinv_state >= 6) add(deal, p.GP_vreinv, s.GP_vreinv, q, f);
+  if (cm_run_reinvests_by_pool_days(deal)) add(deal, p.GP_vreinv, s.GP_vreinv, q, f);
   if (flags & CMO_COLL_SYM_NET_LIFECAP) add(deal, p.GP_vnetlifecap_amt, s.GP_vnetlifecap_amt, q, f);
   if (flags & CMO_COLL_SYM_REMTERM) add(deal, p.GP_vremterm_amt, s.GP_vremterm_amt, q, f);
   if (flags & CMO_COLL_SYM_WAL_PRINC) {

@@ -162,6 +162,15 @@ bool same_delays(cmop deal) {
   return true;
 }
 
+// The deal's own reinvestment inputs, as its parse left them: its CASHFLOW REINVESTMENT record
+// (and that record's MODE) and its issuer family, which delays its cash a month.
+void reinvestment_inputs(cmop deal, cmo_collat_run &run) {
+  const cmo_deal_header &h = deal->hdr;
+  run.has_own_reinv = h.cf_reinv.defined;
+  run.reinv_setting = h.cf_reinv.setting;
+  run.issuer_family = h.agency_series;
+}
+
 // The run's reinvestment state.
 uint8_t reinvestment_state(cmop deal, const cmo_collat_run &run) {
   const OCMO *h = deal->ocmop;
@@ -200,6 +209,7 @@ int32_t cmo_setup_collat_cf(cmop deal, int32_t reset) {
   cmo_reset_definevar_flags(deal, CMO_STICKY_CLEAR);
   override_or_parsed_terms(deal, run);
   reinvestment_end(deal, run);
+  reinvestment_inputs(deal, run);
   raise_buy_max_remterm(deal);
   int32_t result = setup_last_period(deal, run);
   run.last_collper = result;

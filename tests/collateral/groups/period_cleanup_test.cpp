@@ -15,6 +15,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/group_setup.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/memory_blocks.h"
 #include "support/taking_trap.h"
 
@@ -57,7 +58,7 @@ TEST_F(PeriodCleanup, UsageFlagsChooseTheVectors) {
        "WAL_PRINC"},
       {&group_run::GP_vbal_due, [](cmop x) { x->has_arm_loans = 1; }, "ARM loans"},
       {&group_run::GP_vnegam, [](cmop x) { x->uses_group_negam = 1; }, "group negative amortisation"},
-      {&group_run::GP_vreinv, [](cmop x) { x->reinv_state = 6; }, "reinvestment state 6"},
+      {&group_run::GP_vreinv, [](cmop x) { cm_collat_run(x).reinv_state = 6; }, "reinvestment state 6"},
       {&group_run::GP_vnetlifecap_amt,
        [](cmop x) { x->items.coll_need_flags |= CMO_COLL_SYM_NET_LIFECAP; }, "COLL_NET_LIFECAP"},
       {&group_run::GP_vremterm_amt, [](cmop x) { x->items.coll_need_flags |= CMO_COLL_SYM_REMTERM; },
@@ -72,7 +73,7 @@ TEST_F(PeriodCleanup, UsageFlagsChooseTheVectors) {
     deal->front.uses_coll_netrate_mtgdue = 0;
     deal->items.coll_need_flags = 0;
     deal->has_arm_loans = deal->uses_group_negam = deal->uses_forb_new_def_amt = 0;
-    deal->reinv_state = 5;
+    cm_collat_run(deal).reinv_state = 5;
     fill(r.*c.v);
     cm_cleanup_grp_1per(deal, g, 4, 0);
     EXPECT_EQ((r.*c.v)[4], kFill) << "without the flag";

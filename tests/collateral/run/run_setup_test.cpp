@@ -209,8 +209,8 @@ TEST_F(RunSetup, ReinvestmentState) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
     run().reinv_state = c.state;
-    run().has_own_reinv = c.own_reinv;
-    run().reinv_setting = c.setting;
+    deal->hdr.cf_reinv.defined = c.own_reinv;
+    deal->hdr.cf_reinv.setting = c.setting;
     d.handle.ocmo_n_cashflow_reinv_rates = c.n_rates;
     d.handle.ocmo_vcashflow_reinv_rates = c.n_rates ? rates : nullptr;
     deal->clock.terminate_date = c.terminate;
@@ -218,10 +218,24 @@ TEST_F(RunSetup, ReinvestmentState) {
     b.pi_delay_days = static_cast<uint8_t>(c.b_delay);
     setup();
     EXPECT_EQ(run().reinv_state, c.want);
+    EXPECT_EQ(run().has_own_reinv, c.own_reinv) << "the run reads the deal's own definition";
+    EXPECT_EQ(run().reinv_setting, c.setting);
   }
+  deal->hdr.cf_reinv = {};
   d.handle.ocmo_vcashflow_reinv_rates = nullptr;
   deal->clock.terminate_date = 0;
   deal->run.pools = nullptr;
+}
+
+// The issuer family of the deal's first line (FHLMC deals delay their cash a month) reaches the
+// run, whose reinvestment days read it, at every set-up.
+TEST_F(RunSetup, IssuerFamilyReachesTheRun) {
+  for (const uint8_t family : {1, 3, 0}) {
+    SCOPED_TRACE(family);
+    deal->hdr.agency_series = family;
+    setup();
+    EXPECT_EQ(run().issuer_family, family);
+  }
 }
 
 // The pay-rule search stops at the deal clock's limit: a clock whose last pay-rule period is 3

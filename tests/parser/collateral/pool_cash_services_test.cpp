@@ -88,6 +88,49 @@ TEST(PoolCashServices, ReinvestmentDays) {
   }
 }
 
+// A pool without a child deal and without a setting that fixes its days counts them from its pay
+// dates at issue. The deal pays on the 25th; the collateral pays on the 18th of the month before
+// (its month offset 1), so at the issue update file of 2024-01 the deal pays on 2024-01-25 and
+// the collateral on 2023-12-18: b = 37 days of 30/360. With the loan's pay day pd, a = 18 - pd
+// (plus 30 when negative) and c = cash day - pd, plus 30 for issuer family 1 (FHLMC), plus 30
+// more when still negative; the days are a + b - c, never negative.
+TEST(PoolCashServices, ReinvestmentDaysFromThePayDates) {
+  struct Case {
+    int32_t pay_day;   // the loan's pay day; 0 none (day 1)
+    int32_t cash_day;
+    int32_t family;    // the deal's issuer family
+    int32_t expected;
+    const char *why;
+  } cases[] = {
+      {0, 20, 0, 35, "a = 17, c = 19"},
+      {0, 20, 1, 5, "FHLMC family: c = 49"},
+      {20, 15, 0, 40, "a = -2 + 30 = 28, c = -5 + 30 = 25"},
+      {20, 15, 1, 40, "the family's month makes c = 25, no second month"},
+      {20, 10, 1, 45, "c = -10 + 30 = 20 is not negative"},
+      {0, 30, 1, 0, "17 + 37 - 59 = -5 counts as none"},
+  };
+  cm_install_collateral_services();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    KeywordLine l("");
+    cmop deal = &l.deal;
+    cm_set_cf_reinv_mode(deal, 5);
+    cmo_collat_run &run = cm_collat_run(deal);
+    run.cf_reinv_ndays = 0;
+    run.issuer_family = c.family;
+    deal->bv.reinv_days = -1;
+    deal->deal_payday = 25;
+    deal->clock.curper_anchor_date = 0;
+    deal->clock.dci.dci_cdu_deal_offset = 0;
+    deal->clock.coll_payday = 18;
+    deal->clock.coll_month_offset = 1;
+    deal->clock.issue_cdu_date = 20240101;
+    l.pip->pi_cmop = nullptr;
+    if (c.pay_day) cm_pars_make_loanattrp(deal, l.pip)->la_payday = c.pay_day;
+    EXPECT_EQ(cm_pool_ndays_reinv_from_day(deal, l.pip, c.cash_day, 0), c.expected);
+  }
+}
+
 // An opened deal's pool lines without REINV_DAYS take the days the collateral runs count from
 // the deal's settings; a line's own REINV_DAYS stays.
 TEST(PoolCashServices, OpenedPoolsTakeTheirReinvestmentDays) {
