@@ -51,6 +51,7 @@ void cm_setup_class_inttopays(cmop deal) {
     double due = 0.0;
     for (int32_t i = 0; i < c->class_nblocks; ++i) due += c->class_vblocks[i]->blk_int_due;
     c->class_alloc_int = due;
+    c->class_pay.class_alloc_princ_sum = 0.0;
     cm_setup_class_wdbal_int_topay(deal, c);
   }
 }

@@ -9,7 +9,10 @@
 #include "expr/parseval.h"
 
 // For every class of the deal's list in order: its interest to pay is the sum of its blocks'
-// interest due, then its written-down-balance interest is set up.
+// interest due, then its written-down-balance interest is set up. Its principal entitlement
+// (`class_alloc_princ_sum`) starts again at 0, so that the period's allocations, paybacks and
+// waterfall moves give the period's figure (posted as OPTIMALPRINCIPAL, read by
+// OPTIMAL_PRINCPMT and by the principal-loss split), not the run's total.
 void cm_setup_class_inttopays(cmop deal);
 
 // The class's interest due on the written-down balance: 0 and no carried WDBALINT shortfall for

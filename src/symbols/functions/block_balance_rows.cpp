@@ -193,16 +193,13 @@ double pda(blk_call &call, int32_t a) {
   return c ? std::min(c->class_alloc_princ, c->class_account) : 0.0;
 }
 
-// OPTIMAL_PRINCPMT: the class's optimal principal payment, a figure of its own beside the
-// principal distribution amount. The class record's entitlement (`class_alloc_princ_sum`, which
-// the bond records post as OPTIMALPRINCIPAL) is the one the allocations keep, but nothing starts
-// it afresh each period, so it would give the run's total: the row stops until it does.
+// OPTIMAL_PRINCPMT: the class's optimal principal payment of the period, its entitlement
+// (`class_alloc_princ_sum`, the figure the bond records post as OPTIMALPRINCIPAL): what the
+// period's allocations, paybacks and waterfall moves gave it, before any cash account caps it
+// (unlike PDA).
 double optimal_princpmt(blk_call &call, int32_t a) {
   classp c = cmsymbl_class_chk(call.deal, call.row, a);
-  if (c)
-    cm_not_supported(call.deal, "OPTIMAL_PRINCPMT: the optimal principal payment of class",
-                     cm_longname(&c->class_name));
-  return 0.0;
+  return c ? c->class_pay.class_alloc_princ_sum : 0.0;
 }
 
 double cash_account(blk_call &call, int32_t a) {

@@ -41,8 +41,13 @@ TEST(ClassInterest, EveryClassGetsItsBlocksInterestDue) {
   d.add_member(two).blk_int_due = 25.5;
   cmo_class &none = d.add_class("NONE");
   d.link();
+  // Last period's entitlements: the period's allocations start again from 0.
+  two.class_pay.class_alloc_princ_sum = 120;
+  none.class_pay.class_alloc_princ_sum = -4;
   cm_setup_class_inttopays(&d.deal);
   EXPECT_NEAR(two.class_alloc_int, 75.5, 1e-9);
+  EXPECT_EQ(two.class_pay.class_alloc_princ_sum, 0);
+  EXPECT_EQ(none.class_pay.class_alloc_princ_sum, 0);
   EXPECT_EQ(none.class_alloc_int, 0) << "40 before: a class without blocks is owed nothing";
   // Neither computes interest on a written-down balance: nothing due, no carried shortfall.
   for (const cmo_class *c : {&two, &none}) {

@@ -4,6 +4,12 @@
 // and the credit and hedge-leg tranches' records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "deal/items/classes.h"
 #include "deal/items/credits.h"
 #include "deal/items/expenses.h"
@@ -15,6 +21,10 @@
 #include "payment/interest/block_flags.h"
 #include "payment/interest/tranche_record.h"
 #include "payment/posting/posting_fixture.h"
+#include "payment/classes/class_interest.h"
+#include "payment/classes/class_waterfall.h"
+#include "symbols/functions/block_family.h"
+#include "symbols/functions/deal_callbacks.h"
 
 namespace {
 
@@ -162,6 +172,89 @@ struct CreditDeal : AllWantedDeal {
 // or plus what another kind earned; the balance is a reserve fund's balance, a guaranty's payout
 // to date. A balance keeps the tranche open past the period; without one a period that moved
 // money makes it active now.
+// A credit deal of two classes, A (balance 150, the one block of tranche 1) and B (balance 50,
+// the one block of tranche 2), over periods 3 to 5. Each period starts with the classes' period
+// setup of the main rule section, then the waterfall moves allocate principal; the period's end
+// clears the allocations as the shortfall step does. Each period the posted OPTIMALPRINCIPAL and
+// the OPTIMAL_PRINCPMT row show that period's entitlement, not the run's total:
+//   period 3: A is given 40, B is offered 80 and takes its room of 50       -> A 40, B 50
+//   period 4: A is given 30 and 10 of it is collected back; B nothing       -> A 20, B 0
+//   period 5: A nothing; B is given 20                                      -> A 0,  B 20
+// LOSSPRINCIPAL is the entitlement less the tranche's principal paid (5 a period).
+struct TwoClassDeal : PostingDeal {
+  cmo_class a, b;
+  blkp members[2] = {};  // the one member block of each class
+  classp vclasses[3] = {nullptr, &a, &b};
+  TwoClassDeal() {
+    for (int32_t code = 0; ocmotv_name_list[code]; ++code) {
+      const std::string name = ocmotv_name_list[code];
+      if (name == "OPTIMALPRINCIPAL" || name == "LOSSPRINCIPAL") deal.store.vect_level[code] = 2;
+    }
+    build(3, kLastPer);
+    deal.run.cmo_credit_deal = 1;
+    join(a, "A", 150.0, tranches[1], members[0]);
+    join(b, "B", 50.0, tranches[2], members[1]);
+    a.class_next = &b;
+    deal.items.cmo_classp_list = &a;
+    deal.items.cmo_nclasses = 2;
+    deal.items.cmo_vclasses = vclasses;
+    deal.items.cmo_nvclasses = 2;
+  }
+  ~TwoClassDeal() {
+    for (block &k : blocks) k.blk_classp = nullptr;
+    deal.items.cmo_classp_list = nullptr;
+    deal.items.cmo_vclasses = nullptr;
+  }
+  // The class of the given balance over one new block of the tranche, paid 5 of principal.
+  void join(cmo_class &c, const char *name, double balance, tranche &t, blkp &member) {
+    std::snprintf(c.class_name.text, sizeof c.class_name.text, "%s", name);
+    c.class_balance = balance;
+    block &k = paid_block(t, 5.0, 0.0, balance);
+    k.blk_classp = &c;
+    member = &k;
+    c.class_vblocks = &member;
+    c.class_nblocks = 1;
+  }
+  double row(int32_t classno) {
+    const cmo_deal_names &n = cm_deal_names(&deal);
+    int32_t fcn = -1;
+    for (int32_t i = n.fcn_start_blk; i < n.fcn_start_grp; ++i)
+      if (std::strcmp(n.fcn_names[i], "OPTIMAL_PRINCPMT") == 0) fcn = i;
+    const double arg = -classno;
+    return cm_eval_fcn_blk(&deal, fcn, &arg, 1);
+  }
+};
+
+TEST(BondTrancheRecords, TheClassEntitlementIsThePeriods) {
+  struct Period {
+    int32_t per;
+    double give_a, take_back_a, offer_b;
+    double a, b;
+  } periods[] = {
+      {3, 40, 0, 80, 40, 50},
+      {4, 30, 10, 0, 20, 0},
+      {5, 0, 0, 20, 0, 20},
+  };
+  TwoClassDeal d;
+  for (const Period &p : periods) {
+    d.deal.curper = d.deal.clock.collatper = p.per;
+    cm_setup_class_inttopays(&d.deal);
+    for (auto [c, amount] : {std::pair{&d.a, p.give_a}, std::pair{&d.b, p.offer_b}}) {
+      if (amount > 0.0) distr_waterfall_tree(&d.deal, c, amount);
+    }
+    if (p.take_back_a > 0.0) collect_waterfall(&d.deal, &d.a, p.take_back_a);
+    EXPECT_DOUBLE_EQ(d.row(1), p.a) << "period " << p.per;
+    EXPECT_DOUBLE_EQ(d.row(2), p.b) << "period " << p.per;
+    EXPECT_EQ(d.post(), std::vector<std::string>{}) << "period " << p.per;
+    const std::vector<double> ra = d.stored(1, p.per), rb = d.stored(2, p.per);
+    EXPECT_DOUBLE_EQ(ra[DSKIOFLD_OPTIMALPRINCIPAL], p.a) << "period " << p.per;
+    EXPECT_DOUBLE_EQ(rb[DSKIOFLD_OPTIMALPRINCIPAL], p.b) << "period " << p.per;
+    EXPECT_DOUBLE_EQ(ra[DSKIOFLD_LOSSPRINCIPAL], p.a - 5.0) << "period " << p.per;
+    EXPECT_DOUBLE_EQ(rb[DSKIOFLD_LOSSPRINCIPAL], p.b - 5.0) << "period " << p.per;
+    d.a.class_alloc_princ = d.b.class_alloc_princ = 0.0;
+  }
+}
+
 TEST(BondTrancheRecords, ACreditTrancheShowsItsNetClaimAndValue) {
   struct Case {
     uint8_t kind;

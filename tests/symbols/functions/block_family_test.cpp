@@ -142,8 +142,6 @@ TEST(BlockFamily, ErrorsOfArgumentsAndFunctions) {
       {"INDEXVAL", {-1, 3}, "Bad block# -1"},
       {"INDEXVAL", {1}, "INDEXVAL() expects at least 2 args, but only 1 passed"},
       {"HAS_EXPLICIT_MORE_INT_PAYRULE", {-1}, "Bad block# -1"},
-      {"OPTIMAL_PRINCPMT", {3},
-       "OPTIMAL_PRINCPMT: the optimal principal payment of class D is not supported yet"},
       {"OPTIMAL_PRINCPMT", {0}, "OPTIMAL_PRINCPMT() expects class# (or class's block#) but arg was 0"},
   };
   for (const Case &c : cases) {
@@ -311,6 +309,18 @@ TEST(BlockFamily, ClassMeasuresAndOtherBalances) {
          m.d->class_alloc_princ = 0.00004;
          m.d->class_account = 1;
        }, 0, "below 5e-05"},
+      {"OPTIMAL_PRINCPMT", {-1}, [](BlockModel &m) {
+         m.c1->class_pay.class_alloc_princ_sum = 80;
+         m.c1->class_alloc_princ = 30;
+         m.c1->class_account = 10;
+       }, 80, "the entitlement, neither the allocation left nor capped by the cash"},
+      {"OPTIMAL_PRINCPMT", {1, -3}, [](BlockModel &m) {
+         m.c1->class_pay.class_alloc_princ_sum = 25;
+         m.d->class_pay.class_alloc_princ_sum = 12;
+       }, 37, "block 1 stands for C1, summed with D"},
+      {"OPTIMAL_PRINCPMT", {-3}, [](BlockModel &m) {
+         m.d->class_pay.class_alloc_princ_sum = -6;
+       }, -6, "a waterfall that took back more than was given"},
       {"HAS_EXPLICIT_MORE_INT_PAYRULE", {1, 2, 3}, [](BlockModel &m) {
          m.blk(2)->blk_explicit_int_rules = 2;
        }, 1, "block 2 is named by two interest rules"},
