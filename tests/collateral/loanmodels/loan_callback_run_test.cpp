@@ -22,6 +22,13 @@
 
 namespace {
 
+// The deal's pool of that name, or NULL.
+pool *pool_named(cmop deal, const std::string &name) {
+  pool *p = deal->run.pools;
+  while (p && name != p->pi_pnum) p = p->pi_next;
+  return p;
+}
+
 const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/loanmodels";
 
 // Per period 1 to 3 (February to April 2024, accruing over January, February and March):
@@ -261,8 +268,7 @@ namespace {
 TEST(LoanCallbackRun, InterestRateSwapReplacesTheCouponsInterest) {
   OpenedDeal d("LOANCB", kDir + " " + kDir);
   ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-  pool *l1 = d.deal()->run.pools;
-  while (l1 && std::string(l1->pi_pnum) != "L1") l1 = l1->pi_next;
+  pool *l1 = pool_named(d.deal(), "L1");
   ASSERT_NE(l1, nullptr);
   ASSERT_NE(l1->pi_cmpiservp, nullptr);
   // The servicing record owns the formula and frees it with the deal.
@@ -297,8 +303,7 @@ TEST(LoanCallbackRun, NonPerformingMarkOfTheLoanLine) {
     SCOPED_TRACE(cure);
     OpenedDeal d("LOANCB", kDir + " " + kDir);
     ASSERT_NE(d.h, nullptr) << (d.settings.ocmomisc_err_msg1 ? d.settings.ocmomisc_err_msg1 : "");
-    pool *l1 = d.deal()->run.pools;
-    while (l1 && std::string(l1->pi_pnum) != "L1") l1 = l1->pi_next;
+    pool *l1 = pool_named(d.deal(), "L1");
     ASSERT_NE(l1, nullptr);
     ASSERT_NE(l1->pi_cmpiservp, nullptr);
     l1->pi_cmpiservp->cmpiserv_non_performing = 1;
