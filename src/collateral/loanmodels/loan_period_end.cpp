@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int32_t kSwapCategory = 8; // "SWAP" of pool_category_namelist
 constexpr double kLiveBalance = 0.0005; // a balance below it has no units left
 constexpr double kArrearsBalance = 1e-10; // keeps a loan with arrears from ending
 constexpr double kPendingZero = 1e-20;    // a held value at or below it sets 0
@@ -192,10 +191,10 @@ int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (s && s->cmpiserv_expr_intrateswap) cm_loan_cb_intrateswap(c);
   interest_before_next_payment(c);
   if (s && s->cmpiserv_firstpay_mos > 0) cm_odd_1st_curper_end(c.deal, c.pip, c.block, c.w);
-  if (c.pip->pi_category == kSwapCategory || (s && s->serv_ref_pip == c.pip))
+  if (c.pip->pi_category == CMO_POOL_CAT_SWAP || (s && s->serv_ref_pip == c.pip))
     cm_swap_asset_curper_end(c.deal, c.pip, c.block, c.w);
   cm_loan_cb_nonperf_end(c);
-  if (c.pip->pi_category != kSwapCategory) cm_loan_cb_period_reductions(c);
+  if (c.pip->pi_category != CMO_POOL_CAT_SWAP) cm_loan_cb_period_reductions(c);
   cm_loan_cb_period_adjustments(c);
   pending_values(c);
   cm_loan_cb_post_pik(c, c.per);
