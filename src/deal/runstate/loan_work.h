@@ -124,8 +124,8 @@ struct wad {
   double wad_cfadj[CMO_WAD_NCFADJ];
   double wad_adj_base;
   double wad_addl_pmt_parts[2];
-  // 1.0 from allocation; the re-collateralisation by factor multiplies it.
-  double wad_scale = 1.0;
+  // 1.0 from allocation (cm_alloc_wadp); the re-collateralisation by factor multiplies it.
+  double wad_scale;
   // A reference asset's snapshots of its last periods, which the swaps following it read
   // (owned; made at the reference's first recorded period, copied with the work record).
   swap_ref_ring *wad_swap_ptr;
