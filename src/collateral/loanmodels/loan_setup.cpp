@@ -169,7 +169,11 @@ void arm_draws(loan_call &c) {
 
 } // namespace
 
-wad *cm_alloc_wadp(cmop deal) { return cmo_alloc_record<wad>(deal); }
+wad *cm_alloc_wadp(cmop deal) {
+  wad *m = cmo_alloc_record<wad>(deal);
+  if (m) m->wad_scale = 1.0;
+  return m;
+}
 
 wad &cm_loan_cb_work_area(loan_call &c) {
   if (!c.w->w_wadp) c.w->w_wadp = cm_alloc_wadp(c.deal);

@@ -1,10 +1,12 @@
-// Swap assets in the loan callback. The snapshots of a reference asset are kept with the
-// reference's loan work area, which has no place for them yet: the callback steps stop there
-// with a message, and the steps themselves take the ring from their caller.
+// Swap assets in the loan callback. A reference asset keeps the snapshots of its last periods
+// on its own loan work area; a swap reads them through the work record of its reference's pool
+// line, which the payment-to-payment run keeps there.
 #include "collateral/loanmodels/swap_period.h"
 
 #include "collateral/loanmodels/swap_reference_ring.h"
 #include "collateral/loanmodels/swap_follow.h"
+#include "collateral/loanmodels/loan_steps.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
@@ -20,9 +22,25 @@ pool *reference_of(pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->serv_ref_pip : nullptr;
 }
 
-swap_ref_ring *reference_ring(cmop deal, const pool &ref) {
-  cm_not_supported(deal, "Reference snapshots of the swap asset reference", ref.pi_pnum);
-  return nullptr;
+// The reference's own ring on its work area, made at its first recorded period.
+swap_ref_ring &own_ring(cmop deal, mb_work *workp) {
+  if (!workp->w_wadp) workp->w_wadp = cm_alloc_wadp(deal);
+  wad &m = *workp->w_wadp;
+  if (!m.wad_swap_ptr) m.wad_swap_ptr = cmo_alloc_record<swap_ref_ring>(deal);
+  return *m.wad_swap_ptr;
+}
+
+// The ring of the reference `ref` that a swap reads, or NULL (reported) where the reference's
+// work record is not on its pool line. A reference that has recorded nothing yet has no ring:
+// `empty` stands for it.
+const swap_ref_ring *reference_ring(cmop deal, const pool &ref, const swap_ref_ring &empty) {
+  const mb_work *w = ref.run.pi_workp;
+  if (!w) {
+    cm_not_supported(deal, "Reference snapshots without a work record on the pool line of the "
+                     "swap asset reference", ref.pi_pnum);
+    return nullptr;
+  }
+  return w->w_wadp && w->w_wadp->wad_swap_ptr ? w->w_wadp->wad_swap_ptr : &empty;
 }
 
 // A child-deal reference passes interest shortfall and write-downs on from its tranche.
@@ -78,7 +96,8 @@ void cm_swap_asset_end_with_ring(cmop deal, pool *pip, mb *mbp, mb_work *workp,
 void cm_swap_asset_curper_start(cmop deal, pool *pip, mb_work *workp) {
   const pool *ref = reference_of(pip);
   if (!ref || ref == pip) return;
-  if (const swap_ref_ring *ring = reference_ring(deal, *ref))
+  const swap_ref_ring empty{};
+  if (const swap_ref_ring *ring = reference_ring(deal, *ref, empty))
     cm_swap_asset_start_with_ring(pip, workp, *ring);
 }
 
@@ -88,6 +107,14 @@ void cm_swap_asset_curper_end(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
     cm_not_supported(deal, "Swap asset without a reference asset", pip->pi_pnum);
     return;
   }
-  if (swap_ref_ring *ring = reference_ring(deal, *ref))
-    cm_swap_asset_end_with_ring(deal, pip, mbp, workp, *ring);
+  if (ref == pip) {
+    cm_swap_asset_end_with_ring(deal, pip, mbp, workp, own_ring(deal, workp));
+    return;
+  }
+  // A following swap only reads the reference's ring: it works on a copy.
+  const swap_ref_ring empty{};
+  if (const swap_ref_ring *ring = reference_ring(deal, *ref, empty)) {
+    swap_ref_ring read = *ring;
+    cm_swap_asset_end_with_ring(deal, pip, mbp, workp, read);
+  }
 }

@@ -14,6 +14,7 @@
 #include "collateral/calculator/conversions.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
+#include "deal/items/swap_asset.h"
 #include "deal/threads/thread_access.h"
 
 const uint8_t cmobd_vect_is_int[CMO_BD_NVECTS] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 1,
@@ -136,6 +137,8 @@ void copy_wad(cmop deal, mb_work *dst, const mb_work *src, bool fresh) {
   *dst->w_wadp = *src->w_wadp;
   dst->w_wadp->wad_ratemod_list = nullptr;
   dst->w_wadp->wad_ventries = nullptr;
+  dst->w_wadp->wad_swap_ptr = nullptr;
+  copy_owned(deal, dst->w_wadp->wad_swap_ptr, src->w_wadp->wad_swap_ptr);
   if (src->w_wadp->wad_ratemod_list)
     cm_cpymalloc_wad_ratemod_list(deal, &src->w_wadp->wad_ratemod_list, &dst->w_wadp->wad_ratemod_list);
 }
@@ -329,6 +332,7 @@ void cm_free_wadp(cmop deal, wad **slot, int keep) {
     cmo_release(deal, node);
   }
   cmo_release(deal, r->wad_ventries);
+  cmo_release(deal, r->wad_swap_ptr);
   if (!keep) cmo_release(deal, *slot);
 }
 

@@ -14,6 +14,7 @@
 struct cfassum;
 struct mb;
 struct pool;
+struct swap_ref_ring;
 
 // Prepayment unit codes of a work record (w_prp_type) that the loan calculator's reload knows.
 enum : uint8_t {
@@ -123,6 +124,11 @@ struct wad {
   double wad_cfadj[CMO_WAD_NCFADJ];
   double wad_adj_base;
   double wad_addl_pmt_parts[2];
+  // 1.0 from allocation (cm_alloc_wadp); the re-collateralisation by factor multiplies it.
+  double wad_scale;
+  // A reference asset's snapshots of its last periods, which the swaps following it read
+  // (owned; made at the reference's first recorded period, copied with the work record).
+  swap_ref_ring *wad_swap_ptr;
 };
 // Bits of wad_ratemod_flags.
 enum : uint8_t {

@@ -1,7 +1,8 @@
 // Swap assets following a reference asset: the reference's snapshot of a period, a CDS, a TRS
 // and a CPS following it at REF_PCT 50 (funded and unfunded, HEDGE, at the swap's term), a
 // reference that ended or has not run the period yet, the keep-alive balance of a paid-down
-// swap, and the callback steps that stop where the loan work area keeps no reference ring.
+// swap, and a CDS run through the callback behind a reference that keeps its ring on its work
+// area.
 #include "collateral/loanmodels/swap_period.h"
 
 #include <gmock/gmock.h>
@@ -235,13 +236,79 @@ TEST(SwapStart, KeepAliveBalance) {
   }
 }
 
-// The callback's swap steps stop where the loan work area keeps no reference ring, and a
-// child-deal reference is not followed yet.
-TEST(SwapCallback, StepsNotSupportedYet) {
+// The reference's period end records into the ring on its own work area, which the work
+// record's copy takes with it and its release frees.
+struct RunningReference {
+  LoanDeal &d;
+  Reference &ref;
+  RunningReference(LoanDeal &deal, Reference &r) : d(deal), ref(r) {
+    ref.loan.pl.run.pi_workp = &ref.loan.w;
+  }
+  ~RunningReference() {
+    ref.loan.pl.run.pi_workp = nullptr;
+    cm_free_wadp(&d.deal, &ref.loan.w.w_wadp, 0);
+  }
+  // Period p: balance 1000 - 100p, default 10p, recovered 4p.
+  int record(int16_t p) {
+    mb_work_fixed &f = ref.loan.w.fx;
+    f.w_per = p;
+    f.w_balance = 1000 - 100 * p;
+    f.w_def_amt = 10.0 * p;
+    ref.recovered[p] = 4.0 * p;
+    return d.land([&] { cm_swap_asset_curper_end(&d.deal, &ref.loan.pl, &ref.loan.block,
+                                                 &ref.loan.w); });
+  }
+};
+
+// An unfunded CDS at 50% of REF1 through the callback, the reference three periods ahead (the
+// ring's reach): each period pays half the default less half the recovery, -(5p - 2p), and
+// follows half the balance, 500 - 50p.
+TEST(SwapCallback, CreditDefaultSwapBehindItsReference) {
   Swap d(CMO_AGENCY_CDS, false);
-  EXPECT_NE(d.call(USER_1PER_FCN_CURPER_END, kPer), 0);
-  EXPECT_THAT(d.msg(), StartsWith("Reference snapshots of the swap asset reference REF1 is not "
-                                  "supported yet"));
+  RunningReference running(d, d.ref);
+  for (int16_t p = 1; p <= 3; ++p) ASSERT_EQ(running.record(p), 0) << d.msg();
+  const wad *m = d.ref.loan.w.w_wadp;
+  ASSERT_TRUE(m && m->wad_swap_ptr);
+  EXPECT_EQ(m->wad_scale, 1.0);
+  for (int16_t p = 1; p <= 3; ++p) {
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_START, p), 0) << d.msg();
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_END, p), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(d.principal[p], -(5.0 * p - 2.0 * p)) << "period " << p;
+    EXPECT_DOUBLE_EQ(d.loss[p], 5.0 * p) << "period " << p;
+    EXPECT_DOUBLE_EQ(d.balance[p], 500 - 50 * p) << "period " << p;
+  }
+  EXPECT_EQ(m->wad_swap_ptr->slot[2].per, 2) << "the swap only reads the reference's ring";
+
+  mb_work *copy = cmo_cpymalloc_mbworkp(&d.deal, nullptr, &d.ref.loan.w, 0);
+  ASSERT_TRUE(copy && copy->w_wadp && copy->w_wadp->wad_swap_ptr);
+  EXPECT_NE(copy->w_wadp->wad_swap_ptr, m->wad_swap_ptr) << "the copy owns its ring";
+  EXPECT_EQ(copy->w_wadp->wad_swap_ptr->slot[3].per, 3);
+  EXPECT_DOUBLE_EQ(copy->w_wadp->wad_swap_ptr->slot[3].balance, 700);
+  cmo_cpymalloc_mbworkp(&d.deal, copy, &d.ref.loan.w, 0); // over its own ring
+  EXPECT_EQ(copy->w_wadp->wad_swap_ptr->slot[1].per, 1);
+  cmombwork_free(&d.deal, &copy);
+}
+
+// A swap ahead of its reference is reported at a positive checking level; a reference whose
+// work record is not on its pool line stops the run; a child-deal reference is not followed.
+TEST(SwapCallback, ReferenceNotReadable) {
+  Swap ahead(CMO_AGENCY_CDS, false, false, 1);
+  RunningReference running(ahead, ahead.ref);
+  ASSERT_EQ(running.record(1), 0) << ahead.msg();
+  EXPECT_NE(ahead.call(USER_1PER_FCN_CURPER_END, 2), 0);
+  EXPECT_THAT(ahead.msg(), StartsWith("SWAP asset SW1 pays before reference asset REF1"));
+
+  Swap unrecorded(CMO_AGENCY_CDS, false, false, 1);
+  unrecorded.ref.loan.pl.run.pi_workp = &unrecorded.ref.loan.w;
+  EXPECT_NE(unrecorded.call(USER_1PER_FCN_CURPER_END, 1), 0) << "no ring yet";
+  EXPECT_THAT(unrecorded.msg(), StartsWith("SWAP asset SW1 pays before reference asset REF1"));
+  unrecorded.ref.loan.pl.run.pi_workp = nullptr;
+
+  Swap detached(CMO_AGENCY_CDS, false);
+  EXPECT_NE(detached.call(USER_1PER_FCN_CURPER_END, kPer), 0);
+  EXPECT_THAT(detached.msg(), StartsWith("Reference snapshots without a work record on the pool "
+                                         "line of the swap asset reference REF1 is not "
+                                         "supported yet"));
   Swap child(CMO_AGENCY_CDS, false);
   child.ref.loan.pl.pi_category = 13;
   EXPECT_NE(child.end(child.ref.ring(kPer)), 0);
