@@ -78,19 +78,12 @@ bool has_pool_mult(const cmo *deal) {
 }
 
 // The exchange data from the currency of the pool's group to that of group 0, in a deal in
-// several currencies; NULL when both are in the same currency. The look-up makes no new record
-// of the pair; it asks the caller's foreign-exchange callback for rates not yet known and stops,
-// as every exchange does, when there is none. A deal that names currencies without a
+// several currencies; NULL when both are in the same currency. The look-up stops, as every
+// exchange does, when the caller's callback has no rate; a deal that names currencies without a
 // DEAL_CURRENCY stops here too.
 forex_data *pool_exchange(cmop deal, const pool *pip) {
   if (deal->run.cmo_single_currency != kSeveralCurrencies) return nullptr;
-  group *own = cm_resolve_groupno(deal, pip->pi_groupno);
-  group *base = cm_resolve_groupno(deal, 0);
-  if (!own || !base) return nullptr;
-  currency_rec *from = cm_group_currency(deal, own);
-  currency_rec *to = cm_group_currency(deal, base);
-  if (!from || !to || from == to) return nullptr;
-  return cmo_forex_get_data(deal, nullptr, from, to, 0);
+  return cm_group_pair_forex(deal, pip->pi_groupno, 0);
 }
 
 // Points the view at `deal`'s pool multiplier and fills it for pool `pip`: every period 0 to
@@ -102,8 +95,11 @@ void show_pool_mult(OCMO *handle, cmop deal, const pool *pip, int32_t period) {
   if (!handle->ocmo_pool_cf_fcn || !has_pool_mult(deal)) return;
   const int32_t nper = std::max<int32_t>(handle->ocmo_poolcf_nper, 0);
   const int32_t last = std::max(nper, period);
+  // Made once at the loan cash-flow vectors' length, so that the pointer the host was shown at
+  // an earlier call stays valid; only a period past that length grows it.
   std::vector<double> &mult = cm_collat_run(deal).ovrd.pool_mult;
-  if (mult.size() < static_cast<size_t>(last) + 1) mult.resize(static_cast<size_t>(last) + 1);
+  const size_t need = std::max<size_t>(CMO_LOANCF_VECTSIZE, static_cast<size_t>(last) + 1);
+  if (mult.size() < need) mult.resize(need);
   const double weight = cm_pool_participation_weight(deal, pip);
   forex_data *fd = pool_exchange(deal, pip);
   const int32_t to = period <= 0 ? nper : period;

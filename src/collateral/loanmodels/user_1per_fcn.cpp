@@ -14,14 +14,12 @@
 
 namespace {
 
-constexpr int32_t kTermloanCategory = 11; // "TERMLOAN" of pool_category_namelist
-
 // The final-period accrual days of a TERMLOAN whose maturity day is not its pay day: the
 // conditions under which the prologue would count that period's days itself.
 bool termloan_final_period(const loan_call &c) {
   const mb_work_fixed &f = c.w->fx;
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
-  return c.pip && c.pip->pi_category == kTermloanCategory && c.per > 0 &&
+  return c.pip && c.pip->pi_category == CMO_POOL_CAT_TERMLOAN && c.per > 0 &&
          (c.per == f.w_balloon_per || c.per == f.w_remterm) && s && c.adays == 0 &&
          s->serv_maturity_date > 0 && s->serv_maturity_date % 100 != c.payday;
 }

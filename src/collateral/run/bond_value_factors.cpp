@@ -49,7 +49,6 @@ bool bv_days_apply(const cmo_bond_value_fields &bv, const pool *pip) {
 
 // Rule 4: a pool without a child deal, from the deal's and the collateral's pay days at issue.
 int32_t own_pool_days(cmop deal, const pool *pip, int32_t cash_day) {
-  const cmo_collat_run &run = cm_collat_run(deal);
   const int32_t pd = loan_pay_day(pip);
   int32_t a = deal->clock.coll_payday - pd;
   if (a < 0) a += 30;
@@ -57,7 +56,7 @@ int32_t own_pool_days(cmop deal, const pool *pip, int32_t cash_day) {
   const int32_t b = diff_yyyymmdd(cm_cdu_date_to_deal_paydate(deal, issue),
                                   cm_cdu_date_to_coll_paydate(deal, issue));
   int32_t c = cash_day - pd;
-  if (run.issuer_family == kLateIssuerFamily) c += 30;
+  if (deal->hdr.agency_series == kLateIssuerFamily) c += 30;
   if (c < 0) c += 30;
   return a + b - c;
 }

@@ -163,12 +163,11 @@ bool same_delays(cmop deal) {
 }
 
 // The deal's own reinvestment inputs, as its parse left them: its CASHFLOW REINVESTMENT record
-// (and that record's MODE) and its issuer family, which delays its cash a month.
+// (and that record's MODE).
 void reinvestment_inputs(cmop deal, cmo_collat_run &run) {
   const cmo_deal_header &h = deal->hdr;
   run.has_own_reinv = h.cf_reinv.defined;
   run.reinv_setting = h.cf_reinv.setting;
-  run.issuer_family = h.agency_series;
 }
 
 // The run's reinvestment state.

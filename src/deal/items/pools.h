@@ -533,6 +533,7 @@ constexpr int8_t CMO_POOL_CAT_POOL = 0;
 constexpr int8_t CMO_POOL_CAT_REMIC = 2;
 constexpr int8_t CMO_POOL_CAT_SWAP = 8;
 constexpr int8_t CMO_POOL_CAT_CASH = 9;
+constexpr int8_t CMO_POOL_CAT_TERMLOAN = 11;
 constexpr int8_t CMO_POOL_CAT_PSEUDO = 13;
 constexpr int8_t CMO_POOL_CAT_REVENUE = 14;
 

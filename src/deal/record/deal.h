@@ -484,10 +484,9 @@ struct cmo : cmo_reader, cmo_lasting {
   double coll_cash_total = 0.0;
   double reinv_income = 0.0;
   double reinv_rates[2] = {};
-  // What the period clean-up and the per-group pool updates read: the reinvestment state, the
-  // deal's rate bands, the interest-shortfall mode (1 every period, 2 the collateral periods
-  // intshort_first_per .. intshort_last_per) and the payment-to-payment mode.
-  int32_t reinv_state = 0;
+  // What the period clean-up and the per-group pool updates read: the deal's rate bands, the
+  // interest-shortfall mode (1 every period, 2 the collateral periods intshort_first_per ..
+  // intshort_last_per) and the payment-to-payment mode.
   uint8_t has_xrs_bands = 0;
   int8_t intshort_mode = 0;
   int32_t intshort_first_per = 0;

@@ -63,7 +63,6 @@ struct cmo_collat_run {
   uint8_t reinv_state = 1;
   uint8_t has_own_reinv = 0;         // the deal defines its own reinvestment
   int32_t cf_reinv_ndays = 0;        // CF_REINV_NDAYS n stored as n + 1; 0 unset
-  int32_t issuer_family = 0;         // the deal's issuer family; 1: cash arrives a month later
   double expense_rate_per = 0.0;     // the deal's expense rate per period
   // DEFINE FIRST_COLLAT_ACCRUAL: 0 DEFAULT, 1 FULL, 2 FROM_CUTOFF (or FROM_CUTOFF_PLUS_1, which
   // also sets the first accrual date, the cutoff date plus one day).

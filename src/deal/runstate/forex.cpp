@@ -246,16 +246,19 @@ currency_rec *cm_group_currency(cmop deal, const group *g) {
   return nullptr;
 }
 
-double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
-                                                int32_t collatper) {
+forex_data *cm_group_pair_forex(cmop deal, int32_t group_a, int32_t group_b) {
   group *a = cm_resolve_groupno(deal, group_a);
   group *b = cm_resolve_groupno(deal, group_b);
-  if (!a || !b) return 1.0;
+  if (!a || !b) return nullptr;
   currency_rec *ca = cm_group_currency(deal, a);
   currency_rec *cb = cm_group_currency(deal, b);
-  if (ca == cb) return 1.0;
-  if (!ca || !cb) return 1.0;
-  forex_data *fd = cmo_forex_get_data(deal, nullptr, ca, cb, 0);
+  if (ca == cb || !ca || !cb) return nullptr;
+  return cmo_forex_get_data(deal, nullptr, ca, cb, 0);
+}
+
+double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
+                                                int32_t collatper) {
+  forex_data *fd = cm_group_pair_forex(deal, group_a, group_b);
   if (!fd) return 1.0;
   return collatper >= 0 ? cm_forex_exchange_rate_collatper(deal, fd, collatper)
                         : cm_forex_exchange_rate_known(deal, fd, 1);

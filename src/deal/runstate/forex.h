@@ -55,6 +55,10 @@ double cm_forex_exchange(cmop deal, double amount, currency_rec *from, currency_
 // subset group whose CURRENCY is information only; a deal that named a currency without a
 // DEAL_CURRENCY stops. NULL for a deal without currencies.
 currency_rec *cm_group_currency(cmop deal, const group *g);
+// The exchange data from group a's currency to group b's; NULL when either group is missing or
+// both are in one currency (or the deal has none). Asks the caller's foreign-exchange callback for
+// rates not yet known; makes no new record of the pair.
+forex_data *cm_group_pair_forex(cmop deal, int32_t group_a, int32_t group_b);
 double cm_group_currency_convert_frac_collatper(cmop deal, int32_t group_a, int32_t group_b,
                                                 int32_t collatper);
 

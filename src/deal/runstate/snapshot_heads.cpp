@@ -168,7 +168,7 @@ template <class F> void deal_head(cmop deal, F &f) {
   f(deal->curper), f(deal->curdate), f(deal->run.index_date);
   f(deal->pmt2pmt_month), f(deal->pmt2pmt_cal_month), f(deal->pmt2pmt_run_flags);
   f(deal->keep_paying_mark);
-  f(deal->coll_cash_total), f(deal->reinv_income), f(deal->reinv_rates), f(deal->reinv_state);
+  f(deal->coll_cash_total), f(deal->reinv_income), f(deal->reinv_rates);
   cmo_clock &c = deal->clock;
   f(c.startper), f(c.endper), f(c.settle_per), f(c.collatper), f(c.run_per), f(c.indexper);
   f(c.cur_cdu_date), f(c.terminate_date), f(c.terminate_per), f(c.terminate_bal_flag);

@@ -6,8 +6,8 @@
 // periods, the minimum original term, and an update line that drops the deal file's ARM.
 #pragma once
 
+#include "deal/items/pools.h" // CMO_POOL_CAT_TERMLOAN
 #include "deal/record/deal.h"
-#include "parser/features/loan_dates.h" // CMO_POOL_CAT_TERMLOAN
 #include "parser/collateral/pool_completion.h"
 
 extern const char CMO_MSG_REMTERM_ABOVE_ORIGTERM[];

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "deal/items/pools.h" // CMO_POOL_CAT_TERMLOAN
 #include "parser/collateral/pool_keyword_line.h"
-#include "parser/features/loan_dates.h" // CMO_POOL_CAT_TERMLOAN
 
 // Asset categories by code (index = pi_category), NULL-terminated.
 extern const char *const pool_category_namelist[];

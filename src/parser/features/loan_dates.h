@@ -33,9 +33,6 @@ constexpr int32_t CMO_LOAN_DATE_NO_DAY_FIX = 99; // a parse that keeps the date'
 constexpr uint8_t CMO_LOAN_DATE_CONVERTED = 0x1; // a loan date was converted while parsing
 constexpr uint8_t CMO_LOAN_DATE_HAS_INTRESET = 0x2; // an interest-reset date was given
 
-// The pool category of term loans (pool_category_namelist "TERMLOAN").
-constexpr int8_t CMO_POOL_CAT_TERMLOAN = 11;
-
 // Message texts.
 extern const char CMO_MSG_NO_LOAN_PARSED[];     // "For deal %.200s PARS_INT_OR_LOAN_DATE: ..."
 extern const char CMO_MSG_INCORRECT_DATE[];     // "Incorrect date %d for loan %s"

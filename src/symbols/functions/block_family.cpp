@@ -49,7 +49,9 @@ double near_zero(cmop deal, double sum, double threshold) {
   return std::fabs(sum) < tol ? 0.0 : sum;
 }
 
-// The value of the row for argument `a`, answered by the parent deal in a worker copy.
+// The value of the row for argument `a`, answered by the parent deal in a worker copy. The
+// parent sees the caller's whole argument list, not `a` alone: rows that read a second argument
+// (EXCEED_ORIG_PCT's limit, INDEXVAL's index) must answer in a copy as they do in the deal.
 double argument_value(blk_call &call, const blk_row &r, int32_t a) {
   const cm_parent_borrow borrow(call.deal);
   cmop own = call.deal;

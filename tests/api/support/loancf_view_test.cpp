@@ -93,6 +93,17 @@ TEST_F(PoolMultiplier, OnePeriodFillsThatPeriodOnly) {
   EXPECT_EQ(m[4], 0.5);
 }
 
+// The host may keep the multiplier it was shown: a later call for a period past the block's
+// count fills the same vector instead of moving it.
+TEST_F(PoolMultiplier, ALaterPeriodKeepsTheVectorInPlace) {
+  participates(0, 0.5);
+  const double *first = prepare();
+  ASSERT_NE(first, nullptr);
+  const double *later = prepare(kNper + 300);
+  EXPECT_EQ(later, first);
+  EXPECT_EQ(later[kNper + 300], 0.5);
+}
+
 // A deal without participation signs or several currencies has no multiplier, and neither has
 // a view without a pool callback.
 TEST_F(PoolMultiplier, NoneWhereTheDealHasNone) {

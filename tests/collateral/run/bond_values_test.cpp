@@ -140,7 +140,7 @@ TEST_F(BondValues, ReinvestmentDaysOfAPool) {
   for (const Case &c : cases) {
     run().reinv_state = c.state;
     run().cf_reinv_ndays = c.ndays_plus1;
-    run().issuer_family = c.family;
+    deal->hdr.agency_series = static_cast<uint8_t>(c.family);
     deal->bv.reinv_days = c.bv_days;
     deal->bv.reinv_agency = c.bv_agency;
     int32_t n = -1;

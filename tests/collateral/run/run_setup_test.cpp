@@ -227,17 +227,6 @@ TEST_F(RunSetup, ReinvestmentState) {
   deal->run.pools = nullptr;
 }
 
-// The issuer family of the deal's first line (FHLMC deals delay their cash a month) reaches the
-// run, whose reinvestment days read it, at every set-up.
-TEST_F(RunSetup, IssuerFamilyReachesTheRun) {
-  for (const uint8_t family : {1, 3, 0}) {
-    SCOPED_TRACE(family);
-    deal->hdr.agency_series = family;
-    setup();
-    EXPECT_EQ(run().issuer_family, family);
-  }
-}
-
 // The pay-rule search stops at the deal clock's limit: a clock whose last pay-rule period is 3
 // never pays again after it.
 TEST_F(RunSetup, PayRuleSearchIsBounded) {

@@ -117,7 +117,7 @@ TEST(PoolCashServices, ReinvestmentDaysFromThePayDates) {
     cm_set_cf_reinv_mode(deal, 5);
     cmo_collat_run &run = cm_collat_run(deal);
     run.cf_reinv_ndays = 0;
-    run.issuer_family = c.family;
+    deal->hdr.agency_series = static_cast<uint8_t>(c.family);
     deal->bv.reinv_days = -1;
     deal->deal_payday = 25;
     deal->clock.curper_anchor_date = 0;

@@ -168,10 +168,6 @@ struct CreditDeal : AllWantedDeal {
   }
 };
 
-// The net claim is what was withdrawn less what was deposited, less what a reserve fund earned
-// or plus what another kind earned; the balance is a reserve fund's balance, a guaranty's payout
-// to date. A balance keeps the tranche open past the period; without one a period that moved
-// money makes it active now.
 // A credit deal of two classes, A (balance 150, the one block of tranche 1) and B (balance 50,
 // the one block of tranche 2), over periods 3 to 5. Each period starts with the classes' period
 // setup of the main rule section, then the waterfall moves allocate principal; the period's end
@@ -255,6 +251,10 @@ TEST(BondTrancheRecords, TheClassEntitlementIsThePeriods) {
   }
 }
 
+// The net claim is what was withdrawn less what was deposited, less what a reserve fund earned
+// or plus what another kind earned; the balance is a reserve fund's balance, a guaranty's payout
+// to date. A balance keeps the tranche open past the period; without one a period that moved
+// money makes it active now.
 TEST(BondTrancheRecords, ACreditTrancheShowsItsNetClaimAndValue) {
   struct Case {
     uint8_t kind;
