@@ -84,8 +84,9 @@ INSTRUCT_POOL_INFO *level_pool(const char *name, double wac, double balance, int
   return p;
 }
 
-// When set, L1 is an ARM loan of two records: LIBOR_6MO (index 2) + 2.75, and from month 60 on
-// 0.5 x LIBOR_6MO + 2.5; neither names a sub-series.
+// When set, L1 is an ARM loan of two records: LIBOR_6MO (index 2) + 2.75 with ROUNDRATE 2, a
+// first reset in month 9 and two index values behind the record's pointer, and from month 60
+// on 0.5 x LIBOR_6MO + 2.5 recast every 12 months; neither names a sub-series.
 bool g_arm_pool = false;
 
 INSTRUCT_ARM_INFO *arm_record(int32_t start, double mult, double margin, double life_cap) {
@@ -107,8 +108,15 @@ int32_t collat_fcn(OCMO *, INSTRUCT_POOL_INFO **out, int32_t, int32_t, int32_t, 
   *out = level_pool("L1", 6.5, 6000000.0, 360);
   (*out)->ipi_next = level_pool("L2", 6.0, 4000000.0, 300);
   if (g_arm_pool) {
-    (*out)->ipi_armp = arm_record(0, 0.0, 2.75, 12.0);
-    (*out)->ipi_armp->iarm_next = arm_record(60, 0.5, 2.5, 11.0);
+    INSTRUCT_ARM_INFO *first = arm_record(0, 0.0, 2.75, 12.0);
+    first->iarm_round_rate = 2;
+    first->iarm_init_resetper = 9;
+    first->iarm_indexval = instruct_new<INSTRUCT_ARM_INDEXVAL>();
+    first->iarm_indexval->iav_first = 5.25;
+    first->iarm_indexval->iav_second = 5.5;
+    first->iarm_next = arm_record(60, 0.5, 2.5, 11.0);
+    first->iarm_next->iarm_recast = 12;
+    (*out)->ipi_armp = first;
   }
   return 0;
 }
@@ -220,6 +228,12 @@ TEST(InstructRoundTrip, ArmRecordsBecomeThePoolsArmChain) {
   EXPECT_DOUBLE_EQ(first->piarm_pmt_cap, 7.5);
   EXPECT_EQ(second->piarm_stage_start, 60);
   EXPECT_DOUBLE_EQ(second->piarm_index_mult, 0.5);
+  EXPECT_EQ(first->piarm_round_rate, 2) << "a word after the rate words";
+  EXPECT_EQ(first->piarm_init_resetper, 9);
+  EXPECT_DOUBLE_EQ(first->piarm_index_val1, 5.25) << "the block behind the pointer";
+  EXPECT_DOUBLE_EQ(first->piarm_index_val2, 5.5);
+  EXPECT_EQ(second->piarm_recast, 12);
+  EXPECT_DOUBLE_EQ(second->piarm_index_val1, 0.0) << "a record without the block";
   EXPECT_EQ(l1->pi_next->pi_armp, nullptr);
 }
 
