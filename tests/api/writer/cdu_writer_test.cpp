@@ -781,6 +781,7 @@ TEST(CduWriter, LookedBackHistoryComesBackIntoTheHistorySlots) {
   cmop reopened = again.deal();
   EXPECT_EQ(reopened->sect.cmo_max_lookback, 3);
   EXPECT_EQ(reopened->sect.cmo_has_collat_cf_miscvars, 1);
+  EXPECT_EQ(reopened->run.cmo_collat_cf_restored, 1) << "the collateral queries read the history";
   const double *back = cm_group_at(reopened, 0)->run.gp_mb.mb_vprincipal;
   ASSERT_NE(back, nullptr);
   const int32_t slots = reopened->vect_len + CMO_MISCVAR_HIST_OFFSET;
