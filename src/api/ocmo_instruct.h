@@ -160,16 +160,27 @@ typedef struct INSTRUCT_SCHED_INFO {
   double *isa_values;          /* isa_n values */
 } INSTRUCT_SCHED_INFO;
 
-/* An adjustable-rate record of a pool, chained: the first gives the loan's ARM terms, each later
- * one a NEXTARM stage from its start month on. The fields are those of the collateral line's
- * ARM statement and keywords; a field the caller leaves at 0 takes the line's default where
- * the comment says so. */
+/* The two index values a loan's rate starts from (INDEXVAL); the second is 0 when only one is
+ * given. */
+typedef struct INSTRUCT_ARM_INDEXVAL {
+  double iav_first;
+  double iav_second;
+} INSTRUCT_ARM_INDEXVAL;
+
+/* An adjustable-rate record of a pool, chained by its first word: the first gives the loan's ARM
+ * terms, each later one a NEXTARM stage from its start month on. It has the layout of the pool's
+ * own ARM record: the chain word, the start and the index, the sub-series name, ten 32-bit
+ * words, thirteen doubles of the rate terms, three integers, three doubles of the sub-pool
+ * split, and the pointer to the optional index values. A field the caller leaves at 0 takes the
+ * collateral line's default where the comment says so. */
 #define INSTRUCT_ARM_INDEX_NAME_SIZE 30
 typedef struct INSTRUCT_ARM_INFO {
   struct INSTRUCT_ARM_INFO *iarm_next;
   int32_t iarm_stage_start;      /* later records: first month of the stage, from the issue */
   int32_t iarm_index;            /* index number */
   char iarm_index_name[INSTRUCT_ARM_INDEX_NAME_SIZE]; /* index sub-series, terminated; "" none */
+  char iarm_unused[2];           /* not used */
+  /* The ten 32-bit words. */
   int32_t iarm_ntill_intreset;   /* months to the next rate reset */
   int32_t iarm_intreset_freq;    /* rate reset frequency, months */
   int32_t iarm_ntill_pmtreset;   /* months to the next payment reset */
@@ -179,8 +190,8 @@ typedef struct INSTRUCT_ARM_INFO {
   int32_t iarm_round_rate;       /* ROUNDRATE; 0 none */
   int32_t iarm_recast;           /* RECAST period; 0 none */
   int32_t iarm_init_recast;      /* INIT_RECAST month; 0 none */
-  int32_t iarm_teaser;           /* non-zero: TEASER */
-  int32_t iarm_convertible;      /* non-zero: CONV */
+  int32_t iarm_negam_limit_action; /* NEGAM_LIMIT_ACTION: 0 RECAST (none written), 1 IO */
+  /* The rate terms: four doubles, then nine. */
   double iarm_index_mult;        /* index multiplier; 0 means 1 */
   double iarm_margin;
   double iarm_life_cap;
@@ -194,8 +205,15 @@ typedef struct INSTRUCT_ARM_INFO {
   double iarm_orig_rate;         /* ORIGRATE; 0 none */
   double iarm_pmt_cap;           /* PMTCAP; 0 none */
   double iarm_pmt_floor;         /* PMTFLOOR; 0 none */
-  double iarm_index_val1;        /* INDEXVAL; 0 none */
-  double iarm_index_val2;
+  /* The three integers. */
+  int32_t iarm_convertible;      /* non-zero: CONV */
+  int32_t iarm_teaser;           /* non-zero: TEASER */
+  int32_t iarm_next_amort;       /* later records: NEXT_AMORT amortisation code 1-8; 0 none */
+  /* The sub-pool split (SUBPOOL) of the first record; a fraction of 0 means none. */
+  double iarm_subpool_frac;      /* fraction of the line's balances, above 0 */
+  double iarm_subpool_wac;       /* the sub-pool's coupon */
+  double iarm_subpool_servfee;   /* the sub-pool's servicing fee */
+  INSTRUCT_ARM_INDEXVAL *iarm_indexval; /* INDEXVAL, or NULL; released with the record */
 } INSTRUCT_ARM_INFO;
 
 #define INSTRUCT_N_SERV_TEXTS 13

@@ -21,9 +21,8 @@ void name_too_long(cmop deal, const INSTRUCT_POOL_INFO &r) {
   cm_errdie(deal, CMO_ERRCHK_FATAL, nullptr, msg, "", "");
 }
 
-void copy_terms(const INSTRUCT_ARM_INFO &from, pi_arm &to) {
-  to.piarm_stage_start = from.iarm_stage_start;
-  to.piarm_index_code = from.iarm_index;
+// The ten words after the name, in the record's order.
+void copy_words(const INSTRUCT_ARM_INFO &from, pi_arm &to) {
   to.piarm_ntill_intreset = from.iarm_ntill_intreset;
   to.piarm_intreset_freq = from.iarm_intreset_freq;
   to.piarm_ntill_pmtreset = from.iarm_ntill_pmtreset;
@@ -33,8 +32,11 @@ void copy_terms(const INSTRUCT_ARM_INFO &from, pi_arm &to) {
   to.piarm_round_rate = from.iarm_round_rate;
   to.piarm_recast = from.iarm_recast;
   to.piarm_init_recast = from.iarm_init_recast;
-  to.piarm_teaser = from.iarm_teaser ? 1 : 0;
-  to.piarm_convertible = from.iarm_convertible ? 1 : 0;
+  to.piarm_negam_limit_action = static_cast<uint8_t>(from.iarm_negam_limit_action);
+}
+
+// The thirteen doubles of the rate terms.
+void copy_rate_terms(const INSTRUCT_ARM_INFO &from, pi_arm &to) {
   to.piarm_index_mult = from.iarm_index_mult;
   to.piarm_margin = from.iarm_margin;
   to.piarm_life_cap = from.iarm_life_cap;
@@ -48,8 +50,21 @@ void copy_terms(const INSTRUCT_ARM_INFO &from, pi_arm &to) {
   to.piarm_orig_rate = from.iarm_orig_rate;
   to.piarm_pmt_cap = from.iarm_pmt_cap;
   to.piarm_pmt_floor = from.iarm_pmt_floor;
-  to.piarm_index_val1 = from.iarm_index_val1;
-  to.piarm_index_val2 = from.iarm_index_val2;
+}
+
+// The three integers, the sub-pool split and the index values behind the block pointer. The
+// pool's ARM record keeps the index values in its own fields, so the block is copied into them.
+void copy_tail(const INSTRUCT_ARM_INFO &from, pi_arm &to) {
+  to.piarm_convertible = from.iarm_convertible ? 1 : 0;
+  to.piarm_teaser = from.iarm_teaser ? 1 : 0;
+  to.piarm_stage_amort = static_cast<uint8_t>(from.iarm_next_amort);
+  to.piarm_subpool_frac = from.iarm_subpool_frac;
+  to.piarm_subpool_wac = from.iarm_subpool_wac;
+  to.piarm_subpool_servfee = from.iarm_subpool_servfee;
+  if (const INSTRUCT_ARM_INDEXVAL *v = from.iarm_indexval) {
+    to.piarm_index_val1 = v->iav_first;
+    to.piarm_index_val2 = v->iav_second;
+  }
 }
 
 } // namespace
@@ -59,7 +74,11 @@ bool cm_copy_arminfo_struct(cmop, const INSTRUCT_ARM_INFO &from, pi_arm &to) {
   if (n >= sizeof to.piarm_index_name) return false;
   if (n == 0) std::snprintf(to.piarm_index_name, sizeof to.piarm_index_name, "LOOKBK");
   else std::memcpy(to.piarm_index_name, from.iarm_index_name, n + 1);
-  copy_terms(from, to);
+  to.piarm_stage_start = from.iarm_stage_start;
+  to.piarm_index_code = from.iarm_index;
+  copy_words(from, to);
+  copy_rate_terms(from, to);
+  copy_tail(from, to);
   return true;
 }
 

@@ -74,6 +74,7 @@ void cm_free_ipip(INSTRUCT_POOL_INFO *p) {
     INSTRUCT_POOL_INFO *next = p->ipi_next;
     std::free(p->ipi_text);
     std::free(p->ipi_extra);
+    for (INSTRUCT_ARM_INFO *a = p->ipi_armp; a; a = a->iarm_next) std::free(a->iarm_indexval);
     free_list(p->ipi_armp, &INSTRUCT_ARM_INFO::iarm_next);
     if (p->ipi_servp)
       for (char *text : p->ipi_servp->iserv_texts) std::free(text);

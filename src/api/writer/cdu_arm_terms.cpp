@@ -29,6 +29,7 @@ const char CMO_MSG_WCDU_BAD_ROUNDING[] =
 namespace {
 
 constexpr int32_t kAssetTypeCdo = 20;
+constexpr int32_t kRoundingRules = 4; // the rounding kind of a record with ROUNDING rules
 
 // The word of a rounding rule's target or method, which the rule stores as its position in the
 // list plus 1; NULL for a code outside the list.
@@ -157,12 +158,18 @@ double written_orig_rate(OCMO *handle, const pool &p, const pi_arm &a) {
   return a.piarm_orig_rate - p.pi_servfee - cm_addl_serv_fee(handle->ocmo_cmop, &p);
 }
 
+// The record's rounding kind as ROUNDRATE gives it: 4 with ROUNDING rules, else the ROUNDRATE
+// code the line gave, which the record keeps apart from the rules' mark.
+int32_t rounding_kind(const pi_arm &a) {
+  return a.piarm_rounding_kind == kRoundingRules ? kRoundingRules : a.piarm_round_rate;
+}
+
 // The keywords after the first record's word, each written on its own.
 void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a) {
   const double servfee = c.p.pi_servfee;
   const bool wide = cm_wcdu_wide_category(c.handle->ocmo_deal_category);
   out.put(payment_cap_floor(a));
-  if (a.piarm_rounding_kind == 4 && !out.deal->hdr.real_collat)
+  if (a.piarm_rounding_kind == kRoundingRules && !out.deal->hdr.real_collat)
     for (const pi_arm_rounding *r = a.piarm_rounding; r; r = r->rnd_next) {
       const char *target = rounding_word(arm_rounding_target_list, r->rnd_target);
       const char *method = rounding_word(arm_rounding_method_list, r->rnd_method);
@@ -173,7 +180,7 @@ void first_record_keywords(cdu_sink &out, const arm_context &c, const pi_arm &a)
       }
       out.putf(" ROUNDING ( %s, %s, %.9f )", target, method, r->rnd_precision);
     }
-  if (a.piarm_rounding_kind > 0) out.putf(" ROUNDRATE %d", a.piarm_rounding_kind);
+  if (rounding_kind(a) > 0) out.putf(" ROUNDRATE %d", rounding_kind(a));
   if (a.piarm_orig_rate > servfee || (a.piarm_orig_rate > 0.0 && wide))
     out.put(" ORIGRATE" + trimmed("%.9f", written_orig_rate(c.handle, c.p, a)));
   if (a.piarm_next_rate > servfee)

@@ -1,7 +1,6 @@
 // The collateral cash-flow history of an update file (see api/writer/cdu_collat_history.h).
 #include "api/writer/cdu_collat_history.h"
 
-#include <algorithm>
 #include <string>
 
 #include "deal/errors/entity_errors.h"
@@ -109,15 +108,8 @@ void lagged_variables(cdu_write_state &w, int32_t n) {
 
 } // namespace
 
-int32_t cm_wcdu_collat_history_len(const cmo *deal) {
-  const int32_t freq = deal->clock.clock_payrule_freq;
-  const int32_t lookback = deal->sect.cmo_max_lookback;
-  if (lookback > 0 && lookback + 2 > freq) return std::min(lookback + 2, CMO_MISCVAR_MAX_HIST);
-  return freq;
-}
-
 void ocmo_write_miscvars_collatcf(cdu_write_state &w, const OCMO_WCDUMISC &m) {
-  const int32_t n = cm_wcdu_collat_history_len(w.deal);
+  const int32_t n = cm_collat_cf_history_len(w.deal);
   if (n <= 1) return;
   for (int32_t g = 0; g <= w.deal->top_groupno; ++g) {
     const group *gp = cm_group_at(w.deal, g);

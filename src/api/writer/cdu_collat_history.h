@@ -7,11 +7,8 @@
 #include "api/ocmo_write_cdu.h"
 #include "api/writer/cdu_write_state.h"
 
-// How many periods a record carries: the deal's pay-rule frequency in months, or its deepest
-// formula look-back plus two when that is more, at most 16. The reader keeps as many.
-int32_t cm_wcdu_collat_history_len(const cmo *deal);
-
-// Writes the records; nothing when a record would carry a single period. The record's two
+// Writes the records, each with as many periods as the reader keeps (cm_collat_cf_history_len);
+// nothing when a record would carry a single period. The record's two
 // output flags leave out group 0's interest and cash-flow vectors when the section's account
 // lines already carried them.
 void ocmo_write_miscvars_collatcf(cdu_write_state &w, const OCMO_WCDUMISC &m);

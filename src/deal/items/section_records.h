@@ -152,8 +152,8 @@ struct cmo_section_fields {
   uint8_t cmo_has_collat_cf_miscvars = 0;
   uint8_t cmo_dist_section_seen = 0; // some distribution section was read
   uint8_t cmo_forecasted_cdu = 0;    // FORECASTED_CDU: the update file is a forecast
-  // The largest number of past periods the deal's formulas look back; the argument parser is
-  // to keep it, and nothing sets it yet (0: no look-back).
+  // The largest number of past periods the deal's formulas look back, kept by the argument
+  // parser (0: no look-back).
   int32_t cmo_max_lookback = 0;
   // COLLARS.
   int32_t cmo_collars_as_of = 0;

@@ -3,8 +3,11 @@
 // references and the index record of coupon formulas (see parser/front/function_args.h).
 #include "parser/front/function_args.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "deal/errors/errdie.h"
@@ -68,6 +71,34 @@ void replace_in(char *start, char *end, const char *text, int32_t len) {
   }
 }
 
+constexpr int32_t kLagmonType = 56; // a LAGMON_n argument of a collateral item
+constexpr int32_t kLagvarType = 55; // LAGVAR (variable, lag) and LAGVAR_ACCUM (variable, n)
+
+// The periods a LAGVAR or LAGVAR_ACCUM call at `args` looks back when its second argument is
+// written as a whole number: the lag itself, or n - 1 for LAGVAR_ACCUM, which sums the current
+// period and the n - 1 before it. -1 when the argument is an expression, whose value only the
+// run knows. Read before the arguments are replaced by their numbers.
+int32_t written_lag(cmop deal, const char *args) {
+  const char *comma = std::strpbrk(args, ",)");
+  if (!comma || *comma != ',') return -1;
+  char *end = nullptr;
+  const long n = std::strtol(comma + 1, &end, 10);
+  if (end == comma + 1) return -1;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != ')' || n < 0 || n > INT32_MAX) return -1;
+  const bool accum = std::strcmp(cm_arg_fcn(deal), "LAGVAR_ACCUM") == 0;
+  return static_cast<int32_t>(accum ? n - 1 : n);
+}
+
+// Keeps the deal's look-back, the largest number of past periods its formulas refer to: the
+// LAGMON lags of collateral items and the written lags of LAGVAR and LAGVAR_ACCUM. The update
+// writer and reader size the collateral history they carry by it.
+void keep_lookback(cmop deal, int32_t argtype, int32_t lag) {
+  int32_t &lookback = deal->sect.cmo_max_lookback;
+  if (argtype == kLagmonType) lookback = std::max(lookback, deal->items.max_lagmon);
+  if (argtype == kLagvarType) lookback = std::max(lookback, lag);
+}
+
 } // namespace
 
 int32_t cm_pars_args(cmop deal, int32_t argtype, int must) {
@@ -79,8 +110,10 @@ int32_t cm_pars_args(cmop deal, int32_t argtype, int must) {
     cm_errdieno(deal, kBadFamilyMsg, argtype);
     return CMO_ARG_FAIL;
   }
+  const int32_t lag = argtype == kLagvarType ? written_lag(deal, start) : -1;
   const int32_t result = handle(deal, argtype, must, start);
   if (result == CMO_ARG_FAIL) deal->rec_cursor = start;
+  else keep_lookback(deal, argtype, lag);
   return result;
 }
 

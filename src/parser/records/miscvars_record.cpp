@@ -259,17 +259,14 @@ double *collat_cf_target(cmop deal, group *gp, int32_t code, std::string &label)
   return mb_vects[code - CF_MB_FIRST];
 }
 
-// How many history values a COLLAT_CF vector keeps: the pay-rule frequency
-// (cmo_clock_payrule_freq), or the look-back plus two when that is more, at most 16. The history
-// area begins past the vector's periods (cmo_max_cf_vectsize, the deal's vect_len).
-int32_t collat_cf_kept(cmop deal) {
+} // namespace
+
+int32_t cm_collat_cf_history_len(const cmo *deal) {
   const int32_t freq = deal->clock.clock_payrule_freq;
   const int32_t lookback = deal->sect.cmo_max_lookback;
   if (lookback > 0 && lookback + 2 > freq) return std::min(lookback + 2, CMO_MISCVAR_MAX_HIST);
   return freq;
 }
-
-} // namespace
 
 double cm_pars_cdi_cdu_dbl(cmop deal, double *cdi, double *cdu) {
   const double v = pars_dbl(deal);
@@ -317,7 +314,11 @@ void cm_pars_miscvar_collat_cf(cmop deal) {
     return;
   }
   deal->sect.cmo_has_collat_cf_miscvars = 1;
-  const int32_t keep = collat_cf_kept(deal);
+  // The history area sits at the end of each vector: with the mark set, the vectors that grow
+  // once the deal's length is known carry it to their new end, where the collateral queries read
+  // it, instead of leaving it where the shorter vector ended.
+  deal->run.cmo_collat_cf_restored = 1;
+  const int32_t keep = cm_collat_cf_history_len(deal);
   while (pars_data_remains(deal)) {
     pars_skip_blanks(deal);
     const int32_t code = pars_ith_name_from_list2(deal, kCollatCfNames, 0, 1, kWholeWord, -1);

@@ -26,6 +26,11 @@ constexpr int32_t CMO_VECT_EXTRA = 21;
 // The most COLLAT_CF history values a look-back can ask for.
 constexpr int32_t CMO_MISCVAR_MAX_HIST = 16;
 
+// How many history values a COLLAT_CF record carries and its reader keeps: the pay-rule
+// frequency in months, or the deal's look-back plus two when that is more, at most
+// CMO_MISCVAR_MAX_HIST. The update writer writes as many as the reader of the next month keeps.
+int32_t cm_collat_cf_history_len(const cmo *deal);
+
 // The dispatcher's handler of MISCVARS (cursor past the keyword); returns 0.
 int cm_pars_miscvars(cmop deal, int32_t rectype);
 

@@ -3,6 +3,7 @@
 // back are written and released, and every check of a chain stops with its message.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -761,4 +762,31 @@ TEST(InstructCallbacks, TrancheUpdatesReadBackAsTheMonthsUpdate) {
   ASSERT_EQ(d.deal()->items.n_credits, 1);
   EXPECT_EQ(d.deal()->items.credits[0]->cr_cdu_starting_balance, 80000.0);
   EXPECT_EQ(d.deal()->items.credits[0]->cr_total_payout_accum, 20000.0);
+}
+
+// A host fills INSTRUCT_ARM_INFO by the layout of the pool's ARM record, so its field positions
+// are frozen here on the 64-bit platform: the chain word, the start and the index, the 30-byte
+// name padded to a word, ten 32-bit words, thirteen doubles, three integers (padded), three
+// doubles and the block pointer.
+TEST(InstructRecords, ArmRecordKeepsTheArmRecordLayout) {
+  struct Case {
+    size_t offset, expected;
+    const char *field;
+  } cases[] = {
+      {offsetof(INSTRUCT_ARM_INFO, iarm_next), 0, "the chain word"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_stage_start), 8, "stage start"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_index), 12, "index number"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_index_name), 16, "sub-series name"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_ntill_intreset), 48, "first of the ten words"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_negam_limit_action), 84, "last of the ten words"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_index_mult), 88, "first of the four doubles"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_life_floor), 120, "first of the nine doubles"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_pmt_floor), 184, "last of the nine doubles"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_convertible), 192, "first of the three integers"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_subpool_frac), 208, "first of the last three doubles"},
+      {offsetof(INSTRUCT_ARM_INFO, iarm_indexval), 232, "the block pointer"},
+      {sizeof(INSTRUCT_ARM_INFO), 240, "the whole record"},
+      {sizeof(INSTRUCT_ARM_INDEXVAL), 16, "the block"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.offset, c.expected) << c.field;
 }

@@ -84,9 +84,13 @@ INSTRUCT_POOL_INFO *level_pool(const char *name, double wac, double balance, int
   return p;
 }
 
-// When set, L1 is an ARM loan of two records: LIBOR_6MO (index 2) + 2.75, and from month 60 on
-// 0.5 x LIBOR_6MO + 2.5; neither names a sub-series.
+// When set, L1 is an ARM loan of two records: LIBOR_6MO (index 2) + 2.75 with ROUNDRATE 2, a
+// first reset in month 9 and two index values behind the record's pointer, and from month 60
+// on 0.5 x LIBOR_6MO + 2.5 recast every 12 months; neither names a sub-series.
 bool g_arm_pool = false;
+// When set, L1 is instead a one-record ARM loan split as a sub-pool: 40% of the line at a 7.0
+// coupon and a 0.5 servicing fee.
+bool g_subpool = false;
 
 INSTRUCT_ARM_INFO *arm_record(int32_t start, double mult, double margin, double life_cap) {
   auto *a = instruct_new<INSTRUCT_ARM_INFO>();
@@ -107,8 +111,22 @@ int32_t collat_fcn(OCMO *, INSTRUCT_POOL_INFO **out, int32_t, int32_t, int32_t, 
   *out = level_pool("L1", 6.5, 6000000.0, 360);
   (*out)->ipi_next = level_pool("L2", 6.0, 4000000.0, 300);
   if (g_arm_pool) {
-    (*out)->ipi_armp = arm_record(0, 0.0, 2.75, 12.0);
-    (*out)->ipi_armp->iarm_next = arm_record(60, 0.5, 2.5, 11.0);
+    INSTRUCT_ARM_INFO *first = arm_record(0, 0.0, 2.75, 12.0);
+    first->iarm_round_rate = 2;
+    first->iarm_init_resetper = 9;
+    first->iarm_indexval = instruct_new<INSTRUCT_ARM_INDEXVAL>();
+    first->iarm_indexval->iav_first = 5.25;
+    first->iarm_indexval->iav_second = 5.5;
+    first->iarm_next = arm_record(60, 0.5, 2.5, 11.0);
+    first->iarm_next->iarm_recast = 12;
+    (*out)->ipi_armp = first;
+  }
+  if (g_subpool) {
+    INSTRUCT_ARM_INFO *split = arm_record(0, 0.0, 2.75, 12.0);
+    split->iarm_subpool_frac = 0.4;
+    split->iarm_subpool_wac = 7.0;
+    split->iarm_subpool_servfee = 0.5;
+    (*out)->ipi_armp = split;
   }
   return 0;
 }
@@ -220,7 +238,29 @@ TEST(InstructRoundTrip, ArmRecordsBecomeThePoolsArmChain) {
   EXPECT_DOUBLE_EQ(first->piarm_pmt_cap, 7.5);
   EXPECT_EQ(second->piarm_stage_start, 60);
   EXPECT_DOUBLE_EQ(second->piarm_index_mult, 0.5);
+  EXPECT_EQ(first->piarm_round_rate, 2) << "a word after the rate words";
+  EXPECT_EQ(first->piarm_init_resetper, 9);
+  EXPECT_DOUBLE_EQ(first->piarm_index_val1, 5.25) << "the block behind the pointer";
+  EXPECT_DOUBLE_EQ(first->piarm_index_val2, 5.5);
+  EXPECT_EQ(second->piarm_recast, 12);
+  EXPECT_DOUBLE_EQ(second->piarm_index_val1, 0.0) << "a record without the block";
   EXPECT_EQ(l1->pi_next->pi_armp, nullptr);
+}
+
+// The sub-pool split of the record's last three doubles reaches the pool: the line stands for
+// 40% of its balance at the split's coupon and fee.
+TEST(InstructRoundTrip, ArmRecordsSubPoolSplitReachesThePool) {
+  g_subpool = g_index_fcn = true;
+  InstructDeal d;
+  g_subpool = g_index_fcn = false;
+  ASSERT_NE(d.h, nullptr) << d.error();
+  const pool *l1 = d.h->ocmo_cmop->run.pools;
+  ASSERT_NE(l1, nullptr);
+  ASSERT_NE(l1->pi_armp, nullptr);
+  EXPECT_DOUBLE_EQ(l1->pi_armp->piarm_subpool_frac, 0.4);
+  EXPECT_DOUBLE_EQ(l1->pi_armp->piarm_subpool_servfee, 0.5);
+  EXPECT_DOUBLE_EQ(l1->pi_servfee, 0.5);
+  EXPECT_DOUBLE_EQ(l1->pi_origbal, 0.4 * 6000000.0);
 }
 
 // A schedule callback with nothing to hand back: the placeholder schedule is passed over and the

@@ -439,6 +439,14 @@ TEST(CduRecords, AdjustableRateTerms) {
               "INIT_RECAST 12 RECAST 60 NEGAM_LIMIT_ACTION IO");
   }
   {
+    ArmChain c; // a ROUNDRATE code without rules is the record's rounding kind; it was lost
+    c.first.piarm_round_rate = 2;
+    c.first.piarm_next = nullptr;
+    EXPECT_EQ(arm_text(d, &c.first),
+              " ARM LIBOR_6MO 2.75 3 6 3 6 12 1 : 0.5 0 0 0 PMTCAP 7.5 ROUNDRATE 2 INIT_PERCAP 2"
+              " TEASER");
+  }
+  {
     ArmChain c; // a rounding rule without a target is refused, not written half
     pi_arm_rounding rule{0.125, 0, 3, nullptr};
     c.first.piarm_rounding = &rule;

@@ -35,6 +35,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/section_records.h"
 #include "deal/record/deal.h"
+#include "parser/records/miscvars_record.h"
 
 namespace fs = std::filesystem;
 
@@ -747,6 +748,44 @@ TEST(CduWriter, CollateralHistoryComesBack) {
   Deal again("MISCACCT", dir.path.string());
   ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
   EXPECT_EQ(again.deal()->sect.cmo_has_collat_cf_miscvars, 1) << text;
+}
+
+// LOOKBACK's rule reads the collateral principal three periods back, so the monthly deal keeps
+// the look-back plus two periods of its history: the written update carries them newest first
+// (the current collateral period 1, then history periods 0 to -3), and the deal opened from it
+// has them in its history slots in the same order.
+TEST(CduWriter, LookedBackHistoryComesBackIntoTheHistorySlots) {
+  Deal first("LOOKBACK", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  cmop deal = first.deal();
+  ASSERT_EQ(deal->sect.cmo_max_lookback, 3) << "set while the rule's arguments were parsed";
+  ASSERT_EQ(deal->clock.clock_payrule_freq, 1);
+  ASSERT_EQ(deal->clock.collatper, 1);
+  double *principal = cm_group_at(deal, 0)->run.gp_mb.mb_vprincipal;
+  ASSERT_NE(principal, nullptr);
+  const int32_t history = deal->vect_len + CMO_MISCVAR_HIST_OFFSET; // period 0 of a flow vector
+  const double periods[] = {150.0, 140.0, 130.0, 120.0, 110.0, 100.0}; // period 1 down to -4
+  principal[1] = periods[0];
+  for (int32_t i = 1; i < 6; ++i) principal[history + i - 1] = periods[i];
+  TempDir dir("lookback.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "lookback.cdu");
+  EXPECT_NE(text.find(" MISCVARS COLLAT_CF GROUP 0 MB_vprincipal [5] 150.00 140.00 130.00 "
+                      "120.00 110.00\n"),
+            std::string::npos)
+      << "three periods back plus two; period -4 is beyond them\n"
+      << text;
+  Deal again("LOOKBACK", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  cmop reopened = again.deal();
+  EXPECT_EQ(reopened->sect.cmo_max_lookback, 3);
+  EXPECT_EQ(reopened->sect.cmo_has_collat_cf_miscvars, 1);
+  EXPECT_EQ(reopened->run.cmo_collat_cf_restored, 1) << "the collateral queries read the history";
+  const double *back = cm_group_at(reopened, 0)->run.gp_mb.mb_vprincipal;
+  ASSERT_NE(back, nullptr);
+  const int32_t slots = reopened->vect_len + CMO_MISCVAR_HIST_OFFSET;
+  for (int32_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(back[slots + i], periods[i]) << "value " << i;
 }
 
 // A monthly deal without look-back carries no history: a record would hold one period only.

@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "deal/items/definevar.h"
 #include "deal/items/item_model.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/record/teardown.h"
 #include "expr/parseval.h"
 #include "parser/front/arg_runner.h"
+#include "parser/front/arg_types.h"
+#include "parser/front/front_fixture.h"
+#include "parser/sections/symvar_names.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -345,6 +351,65 @@ TEST(FunctionArgs, ExpressionTableGrowsAndIsFreedWithTheDeal) {
   EXPECT_EQ(d.deal.items.arg_expr_n, 1003);
   EXPECT_EQ(d.deal.items.arg_expr_cap, 3000) << "doubling plus 1000";
   EXPECT_STREQ(d.deal.rec_buf, "1003)");
+}
+
+// A formula deal with a COLLAT variable #COLL, which LAGVAR and LAGVAR_ACCUM may look back on,
+// and a plain variable #PLAIN, which they may not.
+struct LookbackDeal : FrontDeal {
+  LookbackDeal() {
+    cm_addnew_symvar(&deal, "#PLAIN", 0.0);
+    auto *dv = cmo_alloc_record<definevar>(&deal);
+    dv->kind = CMO_DEFVAR_COLLAT;
+    dv->subkind = CMO_COLLAT_SUM;
+    deal.definevars = dv;
+    cm_symvar_entry(&deal, cm_addnew_symvar(&deal, "#COLL", 0.0))->sv_definevar = dv;
+  }
+  ~LookbackDeal() { cmo_definevars_free(&deal); }
+  // Reads one argument list of the function `fcn` from `type` on; false when it failed.
+  bool read(const char *record, int32_t type, const char *fcn) {
+    set(record);
+    deal.items.cur_fcn_name = fcn;
+    return land([&] { run_arg_types(&deal, type); }) == 0;
+  }
+};
+
+// The deal's look-back is the largest number of past periods its formulas name: a LAGMON lag of
+// a collateral item, a LAGVAR lag and one less than a LAGVAR_ACCUM count (which sums the current
+// period with those before it), each when written as a number. A lag given as an expression is
+// known only in the run, and a smaller look-back never lowers a larger one.
+TEST(FunctionArgs, LookbackIsTheLargestLagNamed) {
+  struct Step {
+    const char *record;
+    int32_t type;
+    const char *fcn;
+  };
+  struct Case {
+    std::vector<Step> steps;
+    int32_t lookback;
+    const char *reason;
+  } cases[] = {
+      {{{"\"LAGMON_3\")", 56, "COLL"}}, 3, "a LAGMON lag"},
+      {{{"\"LAGMON_0\")", 56, "COLL"}}, 0, "LAGMON_0 is the current period"},
+      {{{"#COLL, 4)", 55, "LAGVAR"}}, 4, "a written LAGVAR lag"},
+      {{{"#COLL,7 )", 55, "LAGVAR"}}, 7, "blanks around the lag"},
+      {{{"#COLL, 4)", 55, "LAGVAR_ACCUM"}}, 3, "LAGVAR_ACCUM of four periods looks three back"},
+      {{{"#COLL, 2 + 1)", 55, "LAGVAR"}}, 0, "a lag expression is the run's"},
+      {{{"#COLL, V1)", 55, "LAGVAR"}}, 0, "a lag variable is the run's"},
+      {{{"#COLL, 6)", 55, "LAGVAR"}, {"\"LAGMON_2\")", 56, "COLL"}}, 6, "the larger stays"},
+      {{{"\"LAGMON_2\")", 56, "COLL"}, {"#COLL, 9)", 55, "LAGVAR"}}, 9, "a larger one raises it"},
+  };
+  for (const Case &c : cases) {
+    LookbackDeal d;
+    for (const Step &s : c.steps)
+      ASSERT_TRUE(d.read(s.record, s.type, s.fcn)) << c.reason << ": " << d.msg();
+    EXPECT_EQ(d.deal.sect.cmo_max_lookback, c.lookback) << c.reason;
+  }
+
+  LookbackDeal refused;
+  refused.set("#PLAIN, 9)");
+  refused.deal.items.cur_fcn_name = "LAGVAR";
+  EXPECT_EQ(cm_pars_args(&refused.deal, 55, 0), CMO_ARG_FAIL);
+  EXPECT_EQ(refused.deal.sect.cmo_max_lookback, 0) << "a refused argument names no lag";
 }
 
 } // namespace
