@@ -85,7 +85,8 @@ bool group_takes_child_data(cmop deal, const pool *pip) {
 // Only a pool that names a child deal (parsed, or taken over by the parse-time override) may
 // take the host's flows, and only where nothing else of the deal needs the child's own flows:
 // another road to the child, a merged text, credit support worked out from pools or child deals,
-// the deal's NO_OVERRIDE_ASSET setting, a whole-tranche holding, or groups that take their data
+// the deal's NO_OVERRIDE_ASSET setting, a whole-tranche holding, formulas that read the pool's
+// index name or net margin (the host's flows carry neither), or groups that take their data
 // from the child.
 int32_t cm_is_override_asset_cf_allowed(cmop deal, const pool *pip) {
   if (!pip->pi_cmop && !pip->pi_cmop_override) return 0;
@@ -95,6 +96,7 @@ int32_t cm_is_override_asset_cf_allowed(cmop deal, const pool *pip) {
       pip->pi_origbal < 0.0)
     return 0;
   if (!cm_resolve_groupno(deal, pip->pi_groupno)) return 0;
+  if (deal->items.uses_loan_index) return 0;
   return group_takes_child_data(deal, pip) ? 0 : 1;
 }
 

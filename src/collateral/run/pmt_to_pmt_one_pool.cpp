@@ -192,9 +192,11 @@ source_result child_period(pool_period &s) {
                                                    s.p, &s.lo, &s.hi);
   if (got == CM_REREMIC_FAILED) return source_result::failed;
   if (got != CM_REREMIC_CELLS) return source_result::nothing;
-  // Without a child deal the first period fills the flows, which set where the pool stands
-  // (after the payments made before the cutoff): its period 0 opens there.
-  if (s.p == 1 && !s.pip->pi_cmop) s.start = s.target->mb_vbalance[0];
+  // The first period sets where the pool stands after the payments made before the cutoff
+  // (the whole-run flows without a child deal; the child's balance after the last of them with
+  // one): its period 0 opens there, so the payments made to the holder before the deal never
+  // reach the deal as principal.
+  if (s.p == 1) s.start = s.target->mb_vbalance[0];
   s.coupon = s.serv = s.margin = 0.0;
   const double *bal = whole_run_form(s) && s.target->mb_vnotional ? s.target->mb_vnotional
                                                                   : s.target->mb_vbalance;

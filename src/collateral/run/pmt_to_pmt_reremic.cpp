@@ -100,6 +100,8 @@ struct reremic_period {
   int32_t c = 0;               // the child period of collateral period p
   double ps = 1.0, is = 1.0;   // the pool's principal and interest shares
   bool io = false;
+  double after_drops = -1.0;   // a child read month by month: the balance after the payments
+                               // before the cutoff, from the first collateral period (-1 none)
 };
 
 const tranche *tranche_no(const cmo *deal, int32_t trno) {
@@ -406,31 +408,42 @@ const double *write_balance(const reremic_period &s) {
   return s.notional && s.b->mb_vnotional ? s.b->mb_vnotional : s.b->mb_vbalance;
 }
 
+// The pool's payments made before the cutoff: the count on its servicing record (0 without one).
+// The pool periods below the count were paid to the holder before the deal.
+int32_t pays_before_cutoff(const reremic_period &s) {
+  const cmpiserv *sv = s.pip->pi_cmpiservp;
+  return sv ? sv->cmpiserv_pays_before_cutoff : 0;
+}
+
 // Whether pool period q is dropped. Only a pool with payments before the cutoff (a positive
 // count on its servicing record) drops any: a period below the count, and, shifting in whole-run
 // form, a period whose pay date is on or before the deal's cutoff, a payment made to the holder
-// before the deal. Period 0 keeps its flows in
-// every form. The whole-run flows come with the periods below the count already dropped, as the
-// whole run drops them (dropping them again changes nothing). A child read month by month would
-// drop its periods below the count one by one, each month standing at the child's balance after
-// it, where the whole run stands at the balance after the last of them from the start: that is
-// refused by name (false with the error raised).
-bool dropped(const reremic_period &s, int32_t q, bool &drop) {
-  const cmpiserv *sv = s.pip->pi_cmpiservp;
-  const int32_t limit = sv ? sv->cmpiserv_pays_before_cutoff : 0;
-  drop = false;
-  if (q < 1) return true;
-  if (q < limit) {
-    if (!s.full)
-      return cm_not_supported(s.deal, "Dropping the child deal's payments before the cutoff month by month, pool",
-                              s.pip->pi_pnum) != 0;
-    drop = true;
-    return true;
-  }
+// before the deal. Period 0 keeps its flows in every form. The whole-run flows come with the
+// periods below the count already dropped, as the whole run drops them (dropping them again
+// changes nothing).
+bool dropped(const reremic_period &s, int32_t q) {
+  const int32_t limit = pays_before_cutoff(s);
+  if (q < 1) return false;
+  if (q < limit) return true;
   const int32_t cutoff = s.deal->hdr.cutoff_date;
-  drop = limit > 0 && s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 &&
+  return limit > 0 && s.full && s.shifting && cutoff > 0 && s.dates && s.dates[q] != 0 &&
          s.dates[q] <= cutoff;
-  return true;
+}
+
+// The child period a dropped pool period q (read month by month at child period cq) stands at:
+// the last one paid before the cutoff. The whole run stands every dropped period, and period 0,
+// at the balance after the last of them; a month read at its own child period would stand at
+// the balance after its own payment, and the next month's fall to the balance after the next
+// payment would come to the deal as principal it never received.
+int32_t last_dropped_child_period(const reremic_period &s, int32_t q, int32_t cq) {
+  return cq + (pays_before_cutoff(s) - 1 - q);
+}
+
+// How far the child runs for collateral period p, whose pool periods end at `last`: through
+// the last payment before the cutoff when p is one of them.
+int32_t child_reach(const reremic_period &s, int32_t last) {
+  const int32_t through = std::max(last, pays_before_cutoff(s) - 1);
+  return s.c + (std::max(through, s.p) - s.p);
 }
 
 // A dropped period leaves the pool standing at its balance after it, with no flows up to it.
@@ -463,6 +476,7 @@ void full_run_period(reremic_period &s, int32_t q, int32_t lo, double &b, bool d
 // Pool period q of the window, from the child's period cq; false when a read failed.
 bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b, bool drop) {
   s.d = kUnsetDeferred;
+  if (drop) cq = last_dropped_child_period(s, q, cq);
   if (!read_opening(s, cq)) return false;
   if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, cq, s.frac)) return false;
   const double *r = s.child->store.dskio_rec;
@@ -471,6 +485,12 @@ bool pool_period(reremic_period &s, int32_t q, int32_t cq, double &b, bool drop)
   copy_losses(s, r, q);
   copy_features(s, r, q);
   if (drop) drop_period(s, q, b);
+  // Pool period 0 keeps its flows and stands, as every dropped period, after the payments
+  // before the cutoff.
+  if (q < 1 && s.after_drops >= 0.0) {
+    s.b->mb_vbalance[q] = s.after_drops;
+    if (s.b->mb_vperforming_bal) s.b->mb_vperforming_bal[q] = s.after_drops;
+  }
   apply_shares(s, q);
   b = s.b->mb_vbalance[q];
   return true;
@@ -515,6 +535,19 @@ void close_saved_schedule(const reremic_period &s, int32_t last) {
       write_balance(s)[at], s.b->mb_vprincipal[at]);
 }
 
+// A child read month by month opens its first collateral period where the payments before the
+// cutoff leave it: at the child's balance after the last of them (a pool period that shifting
+// moves into a later collateral period would else open that period at the balance before them,
+// and the fall would come to the deal as principal). False when the read was refused.
+bool open_after_drops(reremic_period &s, double &start) {
+  const int32_t count = pays_before_cutoff(s);
+  if (s.full || s.p != 1 || count < 2) return true;
+  if (!cm_read_collat_child_tr(s.deal, s.child, s.ct, s.c + count - 2, s.frac)) return false;
+  start = s.child->store.dskio_rec[R_BALANCE];
+  s.pip->pi_curbal = s.after_drops = start;
+  return true;
+}
+
 // The pool periods lo .. hi of the window, each shifted onto its collateral period when
 // shifting. The child's last period, or the period its tranche paid down in, ends the pool; a
 // window that starts past the child's data has nothing.
@@ -540,11 +573,7 @@ window_run run_window(reremic_period &s, int32_t lo, int32_t &hi, double b) {
       return w;
     }
     w.last = cq == end || (paid > 0 && paid != CMO_NOT_PAID_DOWN_PER && paid <= cq);
-    bool drop = false;
-    if (!dropped(s, q, drop)) {
-      w.result = CM_REREMIC_FAILED;
-      return w;
-    }
+    const bool drop = dropped(s, q);
     if (s.full) {
       full_run_period(s, q, lo, b, drop);
     } else if (!pool_period(s, q, cq, b, drop)) {
@@ -620,10 +649,11 @@ int32_t cm_pmt_to_pmt_pip_cf_reremic(cmop deal, pool *pip, cmop child, mb *own, 
   window(s, first, last);
   // The child runs as far as the window reaches before its records are read; a child whose run
   // failed has no record of the period to give.
-  if (!s.full && !cm_run_pmt_to_pmt_child_cf(child, last > p ? s.c + (last - p) : s.c))
+  if (!s.full && !cm_run_pmt_to_pmt_child_cf(child, child_reach(s, last)))
     return CM_REREMIC_FAILED;
   // An override asset without a child deal stands where its flows put it.
-  const double start = p == 1 && child ? cm_pool_first_balance(pip) : pip->pi_curbal;
+  double start = p == 1 && child ? cm_pool_first_balance(pip) : pip->pi_curbal;
+  if (!open_after_drops(s, start)) return CM_REREMIC_FAILED;
   // The pool's work record rides on the write block for the period (see fill_work_record).
   cm_pool_work_handover carried(s.b, pip);
   seed(s, target, p, start);

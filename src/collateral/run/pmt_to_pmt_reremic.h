@@ -20,10 +20,10 @@
 // In whole-run form a pool period below the servicing record's count of payments before the
 // cutoff is dropped, as the whole run drops it, and with shifted periods so is one whose pay
 // date is on or before the deal's cutoff: the pool stands at its balance after it, with no
-// flows. A child read month by month with payments counted before the cutoff raises "Dropping
-// the child deal's payments before the cutoff month by month, pool <pool> is not supported yet"
-// (each month would stand at the child's balance after its own period, where the whole run
-// stands at the balance after the last counted one from the start). A run
+// flows. A child read month by month drops its periods below the count too, each one standing
+// at the child's balance after the last payment before the cutoff (the child runs that far in
+// the first of them), as the whole run stands from period 0 on: the months give the whole run's
+// records. A run
 // that saves the child schedules adds each pool period to the pool's saved schedule and closes
 // it where the child's data end (collateral/run/saved_child_sched.h).
 #pragma once

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/errors/user_callback.h"
@@ -26,6 +27,8 @@ const char CMO_MSG_OVRDPS_BAD_NOTIONAL[] =
     " altu_override_asset_parse_fcn: Incorrect value %.2f for OCMOOVRDPS_ASSET_NOTIONAL_FLAG";
 const char CMO_MSG_OVRDPS_BAD_PAY_DAY[] =
     " altu_override_asset_parse_fcn: Incorrect value %.f for OCMOOVRDPS_ASSET_PAY_DAY";
+const char CMO_MSG_OVRDPS_BAD_FREQ[] =
+    " altu_override_asset_parse_fcn: Incorrect value %.f for OCMOOVRDPS_ASSET_FREQ";
 const char CMO_MSG_OVRDPS_ZERO_MAX_CF_LENGTH[] =
     " altu_override_asset_parse_fcn: Incorrect value 0 for OCMOOVRDPS_ASSET_MAX_CF_LENGTH";
 const char CMO_MSG_OVRDPS_RETURN[] =
@@ -37,6 +40,10 @@ constexpr double kMinBasisFace = 0.01;
 // Bit 2 of the servicing record's second word: the backing pays principal-shortfall paybacks
 // as interest (the mark a child tranche that does so gives its pool).
 constexpr uint32_t kServ2PrincshortPaybackAsInt = 0x4;
+// Bit 9 of the servicing record's first word: the asset takes no writedowns (the mark a child
+// tranche with NO_WRITEDOWN gives its pool).
+constexpr uint32_t kServNoWritedown = 0x200;
+constexpr int32_t kMonthsPerYear = 12;
 
 const OCMOMISC_ALTERUSE *top_settings(const cmo *deal) {
   const cmo *top = cm_thread_get_matriarch_cmop(const_cast<cmop>(deal));
@@ -135,23 +142,28 @@ bool own_collat_tranche(cmop deal) {
 }
 
 // The attributes the deal needs of a taken-over asset, in request order: its term, notional
-// flag and coupon always; its pay day when the deal reinvests cash by pay days; the balances
-// and the shortfall mark when the deal declares asset types; the current balance with its basis
-// when asset types are declared or the pools shift onto the collateral periods of an own
-// COLLAT tranche. The frequency, the final date and the no-writedown mark are asked for only by
-// deals whose formulas name the pool attributes that need them, and the deal does not record
-// those names: they are not asked for.
+// flag and coupon always; its pay day when the deal reinvests cash by pay days or its formulas
+// name the pool's PAYDATE; its payments per year when they name FREQ; its final date when they
+// name REMTERM, BALLOON, MATURTERM or ORIGTERM; its no-writedown mark when they name
+// NO_WRITEDOWN; the balances and the shortfall mark when the deal declares asset types; the
+// current balance with its basis when asset types are declared, the formulas name the pool's
+// balances, or the pools shift onto the collateral periods of an own COLLAT tranche.
 void request_attributes(cmop deal, OCMOOVRDPS_CTRL &c) {
+  const cmo_items &uses = deal->items;
   for (int32_t code : {OCMOOVRDPS_ASSET_MAX_CF_LENGTH, OCMOOVRDPS_ASSET_NOTIONAL_FLAG,
                        OCMOOVRDPS_ASSET_COUPON})
     request(c, code);
-  if (deal->hdr.cmo_cf_reinv_mode > 1) request(c, OCMOOVRDPS_ASSET_PAY_DAY);
+  if (deal->hdr.cmo_cf_reinv_mode > 1 || uses.uses_loan_paydate) request(c, OCMOOVRDPS_ASSET_PAY_DAY);
+  if (uses.uses_loan_freq) request(c, OCMOOVRDPS_ASSET_FREQ);
+  if (uses.uses_loan_terms) request(c, OCMOOVRDPS_ASSET_FINAL_DATE);
+  if (uses.uses_loan_no_writedown) request(c, OCMOOVRDPS_ASSET_NO_WRITEDOWN);
   const bool declared = deal->hdr.asset_types_declared != 0;
   if (declared)
     for (int32_t code : {OCMOOVRDPS_ASSET_BALANCE_A, OCMOOVRDPS_ASSET_BALANCE_B,
                          OCMOOVRDPS_ASSET_PRINCSHORT_PAYBACK_AS_INT})
       request(c, code);
-  if (declared || (deal->run.pool_to_coll_shift && own_collat_tranche(deal))) {
+  if (declared || uses.uses_loan_balances ||
+      (deal->run.pool_to_coll_shift && own_collat_tranche(deal))) {
     request(c, OCMOOVRDPS_ASSET_CURBAL);
     request(c, OCMOOVRDPS_ASSET_BASIS_FACE);
   }
@@ -201,6 +213,39 @@ void apply_princshort_mark(cmop deal, pool *pip, double v) {
   if (cmpiserv *s = cm_get_piserv(deal, pip)) s->cmpiserv_flags2 |= kServ2PrincshortPaybackAsInt;
 }
 
+// Payments per year, 1 to 24: a pool paid other than monthly gets a servicing record set by the
+// engine with that count; the record, when the pool has one, pays every 12 / count months
+// (whole months).
+void apply_freq(cmop deal, pool *pip, double v) {
+  if (!(v >= 1.0 && v <= 24.0)) {
+    cm_errdief(deal, 0, CMO_MSG_OVRDPS_BAD_FREQ, v);
+    return;
+  }
+  const int32_t per_year = whole(v);
+  if (per_year != kMonthsPerYear)
+    if (cmpiserv *s = cm_get_piserv(deal, pip)) s->cmpiserv_pmts_per_year = per_year;
+  if (cmpiserv *s = pip->pi_cmpiservp) s->cmpiserv_freqmos = static_cast<uint8_t>(kMonthsPerYear / per_year);
+}
+
+// Whole calendar months from one date (yyyymmdd) to a later one; the days do not count.
+int32_t months_between(int32_t from, int32_t to) {
+  return (to / 10000 - from / 10000) * 12 + (to / 100 % 100 - from / 100 % 100);
+}
+
+// The asset's final payment date: its life runs from the determination date of the deal's
+// collateral pay date to it, never below 0 months.
+void apply_final_date(cmop deal, pool *pip, double v) {
+  if (!(v > 0.0)) return;
+  const int32_t determ = cm_coll_paydate_to_determdate(deal, deal->clock.coll_base_paydate);
+  pip->pi_lifeterm = std::max(0, months_between(determ, whole(v)));
+}
+
+// A positive mark: the asset takes no writedowns.
+void apply_no_writedown(cmop deal, pool *pip, double v) {
+  if (v <= 0.0) return;
+  if (cmpiserv *s = cm_get_piserv(deal, pip)) s->cmpiserv_flags |= kServNoWritedown;
+}
+
 // One provided value into the pool; the balances wait for the balance rule. Only the codes
 // that request_attributes asks for reach here.
 void apply_value(cmop deal, pool *pip, pi_asset_info *ai, int32_t code, const double &v,
@@ -209,6 +254,9 @@ void apply_value(cmop deal, pool *pip, pi_asset_info *ai, int32_t code, const do
   case OCMOOVRDPS_ASSET_MAX_CF_LENGTH: apply_term(deal, pip, v); return;
   case OCMOOVRDPS_ASSET_NOTIONAL_FLAG: apply_notional(deal, pip, ai, v); return;
   case OCMOOVRDPS_ASSET_PAY_DAY: apply_pay_day(deal, pip, v); return;
+  case OCMOOVRDPS_ASSET_FREQ: apply_freq(deal, pip, v); return;
+  case OCMOOVRDPS_ASSET_FINAL_DATE: apply_final_date(deal, pip, v); return;
+  case OCMOOVRDPS_ASSET_NO_WRITEDOWN: apply_no_writedown(deal, pip, v); return;
   case OCMOOVRDPS_ASSET_CURBAL: bal.curbal = &v; return;
   case OCMOOVRDPS_ASSET_BASIS_FACE: bal.basis = &v; return;
   case OCMOOVRDPS_ASSET_PRINCSHORT_PAYBACK_AS_INT: apply_princshort_mark(deal, pip, v); return;

@@ -19,6 +19,7 @@ using cm_override_asset_parse_fcn = int (*)(OCMO *handle, void *pool);
 extern const char CMO_MSG_OVRDPS_UNKNOWN_CODE[];     // "... internal error - unknown mode "
 extern const char CMO_MSG_OVRDPS_BAD_NOTIONAL[];     // "... Incorrect value %.2f for ..._NOTIONAL_FLAG"
 extern const char CMO_MSG_OVRDPS_BAD_PAY_DAY[];      // "... Incorrect value %.f for ..._PAY_DAY"
+extern const char CMO_MSG_OVRDPS_BAD_FREQ[];         // "... Incorrect value %.f for ..._FREQ"
 extern const char CMO_MSG_OVRDPS_ZERO_MAX_CF_LENGTH[]; // "... Incorrect value 0 for ..._MAX_CF_LENGTH"
 extern const char CMO_MSG_OVRDPS_RETURN[];           // "For altu_override_asset_parse_fcn() only ..."
 

@@ -87,7 +87,8 @@ TEST_F(DealRun, ControlRecordListsTheRequiredCodes) {
 // A pool backed by a child deal may take the host's flows unless something else of the deal
 // needs the child's own: another road to the child, a text merged into its deal file (the CDO
 // collateral plug excepted), credit support from pools or child deals, NO_OVERRIDE_ASSET, a
-// whole-tranche holding, or a group that takes its data from the child.
+// whole-tranche holding, formulas that read the pool's index name or net margin (which the
+// host's flows do not carry), or a group that takes its data from the child.
 TEST_F(DealRun, ChildBackedPoolPermission) {
   pool *p = pools[0];
   p->pi_cmop = deal; // any deal record stands for the child
@@ -117,6 +118,8 @@ TEST_F(DealRun, ChildBackedPoolPermission) {
        [&] { deal->credit_model.cmo_credit_support_basis = 0; }, 1},
       {"the whole tranche held (USE_ALL)", [&] { p->pi_origbal = -1.0; },
        [&, face = p->pi_origbal] { p->pi_origbal = face; }, 1},
+      {"formulas name the pool's INDEXNAME or NETMARGIN", [&] { deal->items.uses_loan_index = 1; },
+       [&] { deal->items.uses_loan_index = 0; }, 1},
   };
   std::unique_ptr<ocmo_ovrd_asset_cf_ctrl> ctrl;
   for (const Case &c : cases) {

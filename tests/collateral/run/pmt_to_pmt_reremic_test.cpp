@@ -956,60 +956,102 @@ TEST(PmtToPmtReremic, TwoPoolPeriodsInOneCollateralPeriodCountOnce) {
   cmo_mb_free_record(deal, &src);
 }
 
-// The month-by-month drops of a child-backed pool's periods: a child read month by month with
-// payments counted before the cutoff is refused by name (each month would stand at the child's
-// balance after its own period, where the whole run stands at the balance after the last counted
-// one), a count of one drops nothing; in whole-run form with shifted periods a pool that has
-// payments before the cutoff (a positive count) drops a pool period paid on or before the
-// cutoff, and a pool without any (count 0) drops none. AssetHost's four payments of 500,000 fall
-// on pool periods 0 to 3, paid on the 25th of February to May 2024; period 0 keeps its flows in
-// every form, so a cutoff of 25 March drops period 1 and one of 25 April periods 1 and 2.
+namespace {
+
+// Gives REREMD's pool the count of payments before the cutoff on its servicing record (none
+// without a count) and the deal its cutoff date.
+void count_payments_before_cutoff(ReremicParent &p, int32_t count, int32_t cutoff) {
+  cmop deal = p.deal();
+  pool *pip = child_pool(deal);
+  if (count > 0) {
+    ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] { cm_malloc_piservp(deal, pip); }), 0);
+    pip->pi_cmpiservp->cmpiserv_pays_before_cutoff = count;
+  }
+  deal->hdr.cutoff_date = cutoff;
+}
+
+} // namespace
+
+// A child read month by month drops the pool periods paid before the cutoff as the whole run
+// does: each stands at the child's balance after the last payment before the cutoff, from
+// period 0 on, so the deal never sees that principal. Every month's records are then the whole
+// run's, to the end (the child's tranches take the paid-down test by balance, so that the pool
+// ends in the period its child tranche pays down; the parent's tranches, 300,000 over a holding
+// of 300,000, are left with the dropped principal). The first count − 1 months pay R no
+// principal and its balance stays at 200,000; the next month pays it. Before, each month stood
+// at the child's balance after its own payment and the next month's fall came to the deal as
+// principal (5,695.15 in month 2 at a count of 3), and period 0 opened before the drops (the
+// whole 11,451.80 dropped in month 1, in month 2 with shifted periods, whose pool period 0
+// now stands after the drops as well).
+TEST(PmtToPmtReremic, AChildReadMonthByMonthDropsThePaymentsBeforeTheCutoff) {
+  struct Case {
+    int32_t count; // the servicing record's payments before the cutoff
+    double smm;
+    const char *why;
+    bool shift = false; // the child's periods move into the parent's next collateral periods
+  } cases[] = {
+      {0, 1.0, "no count: nothing dropped"},
+      {1, 1.0, "a count of one: only period 0, which keeps its flows"},
+      {3, 1.0, "two payments before the cutoff"},
+      {3, 0.0, "two payments before the cutoff, no prepayment"},
+      {6, 2.0, "five payments before the cutoff"},
+      {3, 1.0, "two payments before the cutoff, periods moved onto the next collateral period", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ReremicParent months("C KIDDEAL FNMA A 300000"), full("C KIDDEAL FNMA A 300000");
+    ASSERT_NE(months.h, nullptr) << months.error();
+    ASSERT_NE(full.h, nullptr) << full.error();
+    for (ReremicParent *p : {&months, &full}) {
+      count_payments_before_cutoff(*p, c.count, 0);
+      if (c.shift) {
+        p->deal()->run.pool_to_coll_shift = 1;
+        p->deal()->clock.dci.dci_collat_determination_day = 20; // before the child's pay day
+        p->deal()->clock.dci.dci_determ_months = 1;
+      }
+      for (tranche *t = p->kid()->items.cmo_trp_list; t; t = t->t_next) t->t_pd_mode = 2;
+    }
+    ordinary_run(full.h, c.smm);
+    ASSERT_EQ(handle_last_error(full.h), "");
+    pmt_run(months.h, c.smm);
+    ASSERT_EQ(handle_last_error(months.h), "");
+    const auto got = records(months.deal());
+    expect_same_records(got, records(full.deal()), 1);
+    // Rows of R: two tranche rows (R, S) a period. Shifting moves the first paying month on.
+    const int32_t first = std::max(c.count, 1) + (c.shift ? 1 : 0);
+    for (int32_t per = 1; per < first; ++per) {
+      EXPECT_EQ(got[2 * (per - 1)][0], 0.0) << "month " << per << " pays R no principal";
+      EXPECT_EQ(got[2 * (per - 1)][3], 200000.0) << "month " << per;
+    }
+    EXPECT_GT(got[2 * (first - 1)][0], 100.0) << "month " << first << " pays R principal";
+  }
+}
+
+// Whole-run forms of a child-backed pool's drops: with shifted periods a pool that has payments
+// before the cutoff (a positive count) drops a pool period paid on or before the cutoff, and a
+// pool without any (count 0) drops none. AssetHost's four payments of 500,000 fall on pool
+// periods 0 to 3, paid on the 25th of February to May 2024; period 0 keeps its flows in every
+// form, so a cutoff of 25 March drops period 1 and one of 25 April periods 1 and 2.
 TEST(PmtToPmtReremic, PeriodsPaidBeforeTheCutoffAreDropped) {
   struct Case {
     const char *why;
-    bool converted;     // a converted run with the host's flows and pay dates, shifted
-    int32_t limit;      // the servicing record's payments before the cutoff
-    int32_t cutoff;     // the deal's cutoff date
-    double principal;   // the converted run's principal over all periods
-    const char *error;  // "" when the run pays through
+    int32_t count;    // the servicing record's payments before the cutoff
+    int32_t cutoff;   // the deal's cutoff date
+    double principal; // the converted run's principal over all periods
   } cases[] = {
-      {"a child read month by month with two payments before the cutoff", false, 3, 0, 0.0,
-       "Dropping the child deal's payments before the cutoff month by month, pool KIDDEAL is not "
-       "supported yet"},
-      {"a count of one drops nothing", false, 1, 0, 0.0, ""},
-      {"the host's pay dates, no cutoff", true, 1, 0, 2000000.0, ""},
-      {"the host's pay dates, cutoff on the second", true, 1, 20240325, 1500000.0, ""},
-      {"the host's pay dates, cutoff on the third", true, 1, 20240425, 1000000.0, ""},
-      {"the host's pay dates, cutoff before the first", true, 1, 20240201, 2000000.0, ""},
-      {"no payments before the cutoff, cutoff on the second", true, 0, 20240325, 2000000.0, ""},
-      {"no payments before the cutoff, cutoff on the third", true, 0, 20240425, 2000000.0, ""},
-  };
-  const auto open = [](ReremicParent &p, const Case &c) {
-    cmop deal = p.deal();
-    pool *pip = child_pool(deal);
-    if (c.limit > 0) {
-      ASSERT_EQ(ocmo_entry(p.h, "OCMO_TEST", [&] { cm_malloc_piservp(deal, pip); }), 0);
-      pip->pi_cmpiservp->cmpiserv_pays_before_cutoff = c.limit;
-    }
-    deal->hdr.cutoff_date = c.cutoff;
+      {"the host's pay dates, no cutoff", 1, 0, 2000000.0},
+      {"the host's pay dates, cutoff on the second", 1, 20240325, 1500000.0},
+      {"the host's pay dates, cutoff on the third", 1, 20240425, 1000000.0},
+      {"the host's pay dates, cutoff before the first", 1, 20240201, 2000000.0},
+      {"no payments before the cutoff, cutoff on the second", 0, 20240325, 2000000.0},
+      {"no payments before the cutoff, cutoff on the third", 0, 20240425, 2000000.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.why);
     ReremicParent p("C KIDDEAL FNMA A 300000");
     ASSERT_NE(p.h, nullptr) << p.error();
-    open(p, c);
+    count_payments_before_cutoff(p, c.count, c.cutoff);
     cmop deal = p.deal();
-    if (!c.converted) {
-      ReremicParent full("C KIDDEAL FNMA A 300000");
-      ASSERT_NE(full.h, nullptr) << full.error();
-      open(full, c);
-      ordinary_run(full.h, 1.0);
-      ASSERT_EQ(handle_last_error(full.h), "");
-      pmt_run(p.h, 1.0);
-      ASSERT_EQ(handle_last_error(p.h), c.error);
-      if (!*c.error) expect_same_records(records(deal), records(full.deal()), 2);
-      continue;
-    }
     deal->run.pool_to_coll_shift = 1;
     p.h->ocmo_override_asset_cf_fcn = reinterpret_cast<ocmo_callback_fcn>(&AssetHost::supply);
     p.h->ocmo_cashflows_force_conv2pmt = 1;

@@ -17,6 +17,7 @@
 #include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "deal/items/tranche_index_deps.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/record/index_registry.h"
 #include "deal/runstate/arm_coupons.h"
 #include "deal/runstate/index_subnames.h"
@@ -145,6 +146,74 @@ TEST(ChildPoolLink, PaymentsBeforeTheCutoffAreCounted) {
     }
     EXPECT_DOUBLE_EQ(f1->pi_factor, 1.0);
     EXPECT_DOUBLE_EQ(f1->pi_curbal, 300000.0);
+  }
+}
+
+// When the child's update data reach past its settlement, the count of payments before the
+// cutoff also moves the holding to the tranche's balance in the child's history that many
+// periods on (the update date the parent's cutoff needs, never past the child's latest one):
+// its factor is that balance over A's original 600,000 (the balance itself for a tranche
+// without an original balance), its balance the face times the factor, or the factor alone for
+// a line without a face. A's history here: 600,000 at the settlement, then 570,000, 540,000 and
+// 510,000. A cutoff of 30 April counts three coupon dates (the 25th of February to April),
+// which need April's update, one child period past the settlement's (March's); one of 31 May
+// counts four and needs May's, two periods on. A child whose data end earlier stands at its
+// latest update; one whose data go further stands at the update the cutoff needs.
+TEST(ChildPoolLink, PaymentsBeforeTheCutoffMoveTheHoldingThroughTheChildsHistory) {
+  struct Case {
+    const char *why;
+    int32_t cutoff;
+    int32_t child_latest; // the child's latest update date (0: none past its settlement)
+    double face;          // the line's face (0: the whole tranche)
+    bool no_origbal;      // A states no original balance
+    int32_t shift;        // the child periods moved
+    double factor, curbal;
+  } cases[] = {
+      {"no update past the settlement", 20240430, 0, 300000.0, false, 0, 1.0, 300000.0},
+      {"the settlement's own update", 20240430, 20240301, 300000.0, false, 0, 1.0, 300000.0},
+      {"one payment counts nothing", 20240301, 20240701, 300000.0, false, 0, 1.0, 300000.0},
+      {"three payments, April's update", 20240430, 20240401, 300000.0, false, 1, 0.95, 285000.0},
+      {"three payments, history past April", 20240430, 20240701, 300000.0, false, 1, 0.95, 285000.0},
+      {"four payments, May's update", 20240531, 20240501, 300000.0, false, 2, 0.9, 270000.0},
+      {"four payments, history ends in April", 20240531, 20240401, 300000.0, false, 1, 0.95, 285000.0},
+      {"the whole tranche", 20240531, 20240601, 0.0, false, 2, 0.9, 0.9},
+      {"a tranche without an original balance stands at the balance", 20240531, 20240601, 0.0,
+       true, 2, 540000.0, 540000.0},
+  };
+
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Parent p;
+    ASSERT_NE(p.h, nullptr) << p.error();
+    cmop deal = p.deal();
+    pool *f1 = p.pool_at(0);
+    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
+    cm_pars_all_dealref(deal, 0);
+    cmop child = ref->dr_child;
+    ASSERT_NE(child, nullptr);
+    const trp a = get_tranche_trp_choice(child, "A");
+    ASSERT_NE(a, nullptr);
+    // The child's update history, as its history stage leaves it.
+    cmo_release(child, a->t_hist_bals);
+    a->t_hist_bals = cmo_alloc_vector<double>(child, 12);
+    ASSERT_NE(a->t_hist_bals, nullptr);
+    a->t_nhist_entries = 4;
+    for (int32_t e = 0; e < 4; ++e) a->t_hist_bals[3 * e] = kTrancheA - 30000.0 * e;
+    child->clock.latest_cdu_date = c.child_latest;
+    deal->hdr.cutoff_date = c.cutoff;
+    f1->pi_origbal = c.face;
+    f1->pi_factor = 1.0;
+    f1->pi_curbal = c.face;
+    const double origbal = a->t_origbal;
+    if (c.no_origbal) a->t_origbal = 0.0;
+    int32_t pays = 0, shift = -1;
+    cm_child_nextpay_shift(deal, child, a, 0, &pays, &shift);
+    EXPECT_EQ(shift, c.shift);
+    cm_take_child_pays_before_cutoff(deal, f1, child, a);
+    a->t_origbal = origbal;
+    EXPECT_NEAR(f1->pi_factor, c.factor, 1e-12);
+    EXPECT_NEAR(f1->pi_curbal, c.curbal, 1e-6);
   }
 }
 

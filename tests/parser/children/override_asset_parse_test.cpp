@@ -14,6 +14,7 @@
 #include "deal/input/reader_fixture.h"
 #include "deal/items/blocks.h"
 #include "deal/items/pool_record.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/children/override_asset_fixture.h"
 
@@ -233,6 +234,93 @@ TEST(OverrideAssetParse, CurrentBalanceAskedForAShiftedOwnCollatTranche) {
   }
 }
 
+// The pool attributes the deal's formulas name decide what else is asked for, in the request
+// order: the pay day for PAYDATE (also when cash is reinvested by pay days), the payments per
+// year for FREQ, the final date for any of the terms, the no-writedown mark for NO_WRITEDOWN,
+// and the current balance with its basis for any of the pool's balances.
+TEST(OverrideAssetParse, AttributesTheFormulasNameAreAskedFor) {
+  struct Case {
+    const char *why;
+    uint8_t cmo_items::*uses; // the mark the formulas' parse left (none: nullptr)
+    std::vector<int32_t> asked;
+  };
+  const Case cases[] = {
+      {"no pool attribute named", nullptr, {0, 1, 11}},
+      {"PAYDATE", &cmo_items::uses_loan_paydate, {0, 1, 11, 2}},
+      {"FREQ", &cmo_items::uses_loan_freq, {0, 1, 11, 3}},
+      {"REMTERM, BALLOON, MATURTERM or ORIGTERM", &cmo_items::uses_loan_terms, {0, 1, 11, 4}},
+      {"NO_WRITEDOWN", &cmo_items::uses_loan_no_writedown, {0, 1, 11, 7}},
+      {"a balance such as PREV_DEFBAL", &cmo_items::uses_loan_balances, {0, 1, 11, 5, 6}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Asset a;
+    if (c.uses) a.deal.items.*c.uses = 1;
+    a.land([&] { cm_call_override_asset_parse_fcn(&a.deal, a.pip, 0); });
+    EXPECT_EQ(a.script.seen.at(0).requested, c.asked);
+  }
+  // All of them, with the declared asset types: the Part's full order.
+  Asset all;
+  for (auto m : {&cmo_items::uses_loan_paydate, &cmo_items::uses_loan_freq,
+                 &cmo_items::uses_loan_terms, &cmo_items::uses_loan_no_writedown,
+                 &cmo_items::uses_loan_balances})
+    all.deal.items.*m = 1;
+  all.land([&] { cm_call_override_asset_parse_fcn(&all.deal, all.pip, 0); });
+  EXPECT_EQ(all.script.seen.at(0).requested, (std::vector<int32_t>{0, 1, 11, 2, 3, 4, 7, 5, 6}));
+}
+
+// The payments per year, the final date and the no-writedown mark, applied to the pool. A pool
+// paid other than monthly gets a servicing record with the count and pays every 12 / count
+// months (quarterly: 3; 5 a year: every 2 whole months); a monthly one gets no record, and a
+// record it already has pays monthly. The final date gives the life from the determination date
+// of the deal's collateral pay date (25 March 2024, no determination day: that date itself), in
+// whole months, never below 0. A positive mark sets the servicing record's no-writedown bit.
+TEST(OverrideAssetParse, FrequencyFinalDateAndNoWritedownApplied) {
+  struct Case {
+    const char *why;
+    double freq, final_date, no_writedown;
+    bool had_record;
+    int32_t per_year, freqmos; // the record's counts (-1: no record)
+    int32_t lifeterm;
+    bool exempt;
+  };
+  const Case cases[] = {
+      {"quarterly", 4.0, 20340325.0, 1.0, false, 4, 3, 120, true},
+      {"five a year", 5.0, 20240625.0, 0.0, false, 5, 2, 3, false},
+      {"monthly, no record", 12.0, 20240325.0, 0.0, false, -1, -1, 0, false},
+      {"monthly, with a record", 12.0, 20240101.0, 0.0, true, 12, 1, 0, false},
+      {"a final date before the determination date", 2.0, 20231225.0, -1.0, false, 2, 6, 0,
+       false},
+      {"no final date leaves the life", 1.0, 0.0, 0.0, false, 1, 12, 77, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    Asset a;
+    a.deal.clock.coll_base_paydate = 20240325;
+    for (auto m : {&cmo_items::uses_loan_freq, &cmo_items::uses_loan_terms,
+                   &cmo_items::uses_loan_no_writedown})
+      a.deal.items.*m = 1;
+    a.pip->pi_lifeterm = 77;
+    if (c.had_record) ASSERT_EQ(a.land([&] { cm_malloc_piservp(&a.deal, a.pip); }), 0);
+    a.script.values = kAllThree;
+    a.script.values[OCMOOVRDPS_ASSET_FREQ] = c.freq;
+    a.script.values[OCMOOVRDPS_ASSET_FINAL_DATE] = c.final_date;
+    a.script.values[OCMOOVRDPS_ASSET_NO_WRITEDOWN] = c.no_writedown;
+    ASSERT_EQ(a.land([&] { cm_call_override_asset_parse_fcn(&a.deal, a.pip, 0); }), 0) << a.msg();
+    const cmpiserv *s = a.pip->pi_cmpiservp;
+    if (c.per_year < 0) {
+      EXPECT_EQ(s, nullptr);
+    } else {
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->cmpiserv_pmts_per_year, c.per_year);
+      EXPECT_EQ(s->cmpiserv_freqmos, c.freqmos);
+      EXPECT_EQ((s->cmpiserv_flags & 0x200u) != 0, c.exempt);
+    }
+    EXPECT_EQ(a.pip->pi_lifeterm, c.lifeterm);
+    EXPECT_EQ(a.info()->attribs_complete, 2);
+  }
+}
+
 struct ErrorCase {
   const char *why;
   std::map<int32_t, double> values;
@@ -249,6 +337,10 @@ const ErrorCase kErrors[] = {
      " altu_override_asset_parse_fcn: Incorrect value 32 for OCMOOVRDPS_ASSET_PAY_DAY"},
     {"a pay day that is not a number", {{2, std::nan("")}}, 0, 0, 5,
      " altu_override_asset_parse_fcn: Incorrect value nan for OCMOOVRDPS_ASSET_PAY_DAY"},
+    {"a frequency outside 1 to 24", {{3, 25.0}}, 0, 0, 0,
+     " altu_override_asset_parse_fcn: Incorrect value 25 for OCMOOVRDPS_ASSET_FREQ"},
+    {"no frequency at all", {{3, 0.0}}, 0, 0, 0,
+     " altu_override_asset_parse_fcn: Incorrect value 0 for OCMOOVRDPS_ASSET_FREQ"},
     {"a zero term with the take-over", {{0, 0.0}, {1, 0.0}, {11, 5.0}}, 1, 0, 0,
      " altu_override_asset_parse_fcn: Incorrect value 0 for OCMOOVRDPS_ASSET_MAX_CF_LENGTH"},
     {"a term beyond any count of months counts as 0", {{0, 1e300}, {1, 0.0}, {11, 5.0}}, 1, 0, 0,
@@ -262,6 +354,7 @@ TEST(OverrideAssetParse, ErrorsStopTheParse) {
     SCOPED_TRACE(c.why);
     Asset a;
     a.deal.hdr.cmo_cf_reinv_mode = c.reinv_mode;
+    a.deal.items.uses_loan_freq = 1;
     a.script.values = c.values;
     a.script.flag = c.flag;
     a.script.result = c.result;
