@@ -13,6 +13,7 @@
 #include "collateral/conversion/prepay_penalties.h"
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/run/pmt_to_pmt_work_handover.h"
+#include "collateral/run/run_speeds.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/definevar.h"
 #include "deal/items/phases.h"
@@ -53,31 +54,16 @@ bool off_balance(cmop deal, int32_t phaseno) {
          t->phases[static_cast<size_t>(phaseno)]->balance_as_interest != 0;
 }
 
-// The scratch block takes the deal's pool block's prepayment speeds: shared while it keeps no
-// vector of its own, else copied into its own.
-void follow_speeds(cmop deal, mb &b, const mb &pool_block) {
-  b.hd.mb_n_vprepay = pool_block.hd.mb_n_vprepay;
-  if (!b.mb_owns_assumvects) {
-    b.mb_vprepay = pool_block.mb_vprepay;
-    return;
-  }
-  if (!pool_block.mb_vprepay) {
-    cmo_release(deal, b.mb_vprepay);
-    return;
-  }
-  const int32_t room = b.hd.mb_vectsize + CMO_VECT_TAIL;
-  if (!b.mb_vprepay) b.mb_vprepay = cmo_alloc_vector<double>(deal, room);
-  const int32_t n = std::min(room, pool_block.hd.mb_vectsize + 1);
-  std::memcpy(b.mb_vprepay, pool_block.mb_vprepay, static_cast<size_t>(n) * sizeof(double));
-}
-
 // A new scratch block shaped after the deal's pool block of this run, so that the phases run
 // with the same vectors (the loss set among them) as the loan.
 mb *fresh_block(cmop deal, cm_phase_list &list) {
   cmo_mb_free_record(deal, &list.block);
   mb *pool_block = cm_thread_get_pool_mbp(deal);
   list.block = cmomb_alloc_realloc(deal, pool_block, CMO_MB_POOL, pool_block ? 1 : 0);
-  if (list.block && pool_block) follow_speeds(deal, *list.block, *pool_block);
+  // The phases prepay at the run's speeds, as the pool block does: shared with it, or copied
+  // into a block that keeps its own vectors.
+  if (list.block && pool_block)
+    cm_load_block_speeds(deal, *list.block, pool_block->hd.mb_prp_vlen, pool_block->hd.mb_vprprate);
   return list.block;
 }
 

@@ -58,9 +58,9 @@ struct PhaseDeal {
     hang_phase(d.deal(), loan, "L1", 0);
     if (l2_phase >= 0) hang_phase(d.deal(), loan, "L2", l2_phase);
   }
-  void run() {
-    double speeds[2] = {0.0, 0.0};
-    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  void run(int32_t speed_type = OCMOSPDT_CPR, double speed = 0.0) {
+    double speeds[2] = {0.0, speed};
+    ocmo_cashflows(d.h, 0, speed_type, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   }
   const mb &collateral() const { return d.deal()->v_groups[0]->run.gp_mb; }
   // The current value of the deal's PHASEVAL variable (the only one of the deal).
@@ -180,6 +180,19 @@ TEST(PhaseLoanRun, LoanLivesOnInItsOffBalancePhase) {
     EXPECT_NEAR(g.mb_vbalance[p], 0.0, 1e-6);
     EXPECT_GT(g.mb_vcashflow[p], 2000.0) << "X pays on";
   }
+}
+
+// Each phase prepays at the run's speed: at 6 % CPR (SMM 1 - 0.94^(1/12) = 0.00514301) on its
+// balance after its scheduled principal, L1 (1,000,000 - 828.838585) x SMM = 5,138.750104 and L2
+// (500,000 - 600.774782) x SMM = 2,568.416623 in period 1.
+TEST(PhaseLoanRun, EveryPhasePrepaysAtTheRunsSpeed) {
+  PhaseDeal r("PHASECB");
+  ASSERT_NE(r.d.h, nullptr);
+  r.run(OCMOSPDT_CPR, 6.0);
+  ASSERT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
+  const mb &g = r.collateral();
+  EXPECT_NEAR(g.mb_vschedprincipal[1], 828.838585 + 600.774782, 1e-4);
+  EXPECT_NEAR(g.mb_vprincipal[1], 828.838585 + 600.774782 + 5138.750104 + 2568.416623, 1e-4);
 }
 
 // A transfer into a phase the loan does not have stops the run.
