@@ -1,9 +1,7 @@
 // The run of a phase loan (see collateral/loanmodels/phase_loan_run.h).
 #include "collateral/loanmodels/phase_loan_run.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "collateral/calculator/loan_callback.h"
 #include "collateral/calculator/period_flow.h"
@@ -18,7 +16,6 @@
 #include "deal/items/definevar.h"
 #include "deal/items/phases.h"
 #include "deal/items/symvar_table.h"
-#include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
