@@ -14,6 +14,7 @@
 #include "collateral/loanmodels/loan_first_periods.h"
 #include "collateral/groups/pool_periods.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/loanmodels/phase_loan_run.h"
 #include "collateral/run/collat_definevars.h"
 #include "collateral/loanmodels/reverse_mortgage_end.h"
 #include "collateral/studentloans/period_end.h"
@@ -170,8 +171,11 @@ void cm_loan_cb_post_pik(const loan_call &c, int32_t cell) {
 int32_t cm_loan_cb_period_end(loan_call &c, int32_t code) {
   if (code == USER_1PER_FCN_CURPER_ARREARAGE) return period_end_tail(c);
   const cmpiserv *s = c.pip ? c.pip->pi_cmpiservp : nullptr;
-  // A phase of a phase loan closes through its PHASEVAL variables first.
-  if (s && s->serv_phase_loan) return cm_loan_cb_unbuilt(c.deal, "Phase values of a phase loan");
+  // A phase of a phase loan closes through its PHASEVAL variables; the rest of the period end
+  // is the loan's unless the collateral variables run over the phases.
+  if (c.deal->coll.has_phase_loans && s && s->serv_phase_loan &&
+      cm_phase_values_curper_end(c.deal, c.pip, c.block))
+    return 0;
   if (c.deal->pps.primary_prepay_script) cm_debug_prepayscript(c.deal, c.pip, c.block);
   // A side run (bond values, scheduled WALs, redemption values) leaves no trace of its periods:
   // no group items, no loan-model close, no shift, no define-variables. The calculator's code

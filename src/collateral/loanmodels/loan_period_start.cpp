@@ -14,6 +14,7 @@
 #include "collateral/loanmodels/loan_forecast_reader.h"
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/loan_work_area.h"
+#include "collateral/loanmodels/phase_loan_run.h"
 #include "collateral/run/accrual_fractions.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/definevar.h"
@@ -38,9 +39,12 @@ double eval(loan_call &c, exprp e) { return cm_eval_pool_expr_collatper(c.deal, 
 
 double level_payment(mb_work *w) { return cmbs__calc_pi_more(w, CMBS_CALC_INTEREST, 0.0, 0, 0.0); }
 
-// PHASEVAL variables start each loan period from 0 when the deal gives initial values.
+// PHASEVAL variables start each loan period from 0 when the deal gives initial values. A phase
+// of a phase loan leaves them: the phases of one period run one after the other, and each keeps
+// the values its period end gives.
 void reset_phase_values(loan_call &c) {
   if (!c.deal->define.symvar_init_flag) return;
+  if (c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->serv_phase_loan) return;
   for (definevar *d = c.deal->definevars; d; d = d->next)
     if (d->kind == CMO_DEFVAR_PHASEVAL && d->symvar_slot > 0)
       cm_symvar_entry(c.deal, d->symvar_slot)->sv_value = 0.0;
@@ -203,11 +207,10 @@ void host_governed_period(loan_call &c) {
   }
 }
 
-// What the period start cannot do yet for this loan, or NULL.
-const char *unbuilt_feature(const loan_call &c) {
+// A phase loan's period is its phases' (collateral/loanmodels/phase_loan_run.h).
+bool runs_phases(const loan_call &c) {
   const cmpiserv *s = c.pip->pi_cmpiservp;
-  if (c.deal->coll.has_phase_loans && s && s->cmpiserv_phasep) return "PHASE loans";
-  return nullptr;
+  return c.deal->coll.has_phase_loans && s && s->cmpiserv_phasep;
 }
 
 // The loan's NOI forecast of the period, when the deal asks for NOI data or the host governs
@@ -236,7 +239,6 @@ cm_loan_forecast_fn cm_loan_forecast_reader() { return forecast_reader; }
 
 int32_t cm_loan_cb_period_start(loan_call &c) {
   if (!c.pip) return cm_loan_cb_unbuilt(c.deal, "A loan period without its pool record");
-  if (const char *what = unbuilt_feature(c)) return cm_loan_cb_unbuilt(c.deal, what);
   // The work area is made at the run's set-up; a period started without one makes it.
   wad &m = cm_loan_cb_work_area(c);
   mb_work_fixed &f = c.w->fx;
@@ -246,6 +248,7 @@ int32_t cm_loan_cb_period_start(loan_call &c) {
   c.deal->curdate = f.w_cur_date = cm_loan_cb_paydate(c.deal, c.per);
   f.w_accrued_int = 0;
   if (const char *what = noi_forecast(c)) return cm_loan_cb_unbuilt(c.deal, what);
+  if (runs_phases(c)) return cm_mb_user_phase_loan_cf(c.deal, c.pip, c.block);
   reset_phase_values(c);
   attr_day_frac(c);
   m.wad_alt_rate1 = f.w_gross_rate;

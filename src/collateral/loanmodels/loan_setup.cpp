@@ -7,6 +7,7 @@
 #include "collateral/loanmodels/loan_nonperforming_setup.h"
 #include "collateral/loanmodels/loan_ratemod_tracking.h"
 #include "collateral/loanmodels/loan_steps.h"
+#include "collateral/loanmodels/phase_loan_run.h"
 #include "collateral/loanmodels/reverse_mortgage_start.h"
 #include "collateral/studentloans/run_setup.h"
 #include "collateral/loanmodels/wb_lease_income.h"
@@ -38,7 +39,6 @@ const char *unbuilt_feature(const loan_call &c) {
   const pool *pip = c.pip;
   const cmpiserv *s = pip ? pip->pi_cmpiservp : nullptr;
   if (s) {
-    if (s->cmpiserv_phasep) return "PHASE loans";
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
   }
   // A swap leg's set-up moves its swap record's amounts and, unless it is its own anchor, clears
@@ -204,6 +204,8 @@ int32_t cm_loan_cb_init(loan_call &c) {
     f.w_rate_frac_carry = 0;
     cm_loan_cb_post_pik(c, 0);
   }
+  if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_phasep)
+    cm_mb_user_phase_loan_init(c.deal, c.pip);
   if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_pistlp)
     cm_stl_init_wp(c.deal, c.pip, c.block, c.w);
   if (cm_rml_of(c.pip)) cm_rml_init_wp(c.deal, c.pip, c.w);

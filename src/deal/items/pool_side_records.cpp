@@ -6,6 +6,7 @@
 #include "deal/items/loan_data.h"
 #include "deal/items/loanval_store.h"
 #include "deal/items/loanstat_buckets.h"
+#include "deal/items/phase_loan.h"
 #include "deal/items/pik_terms.h"
 #include "deal/items/pool_loandata.h"
 #include "deal/items/pool_record.h"
@@ -81,6 +82,7 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   if (!s) return;
   for (exprp cmpiserv::*f : cm_serv_formula_slots()) free_expr_slot(s->*f);
   cm_free_pip(deal, s->serv_unmodified_pip);
+  cm_free_phase_list(deal, *s);
   cmo_release(deal, s->cmpiserv_cash_subaccount_frac);
   cmo_release(deal, s->cmpiserv_sched_wals);
   cmo_release(deal, s->cmpiserv_ref_id);

@@ -365,6 +365,13 @@ void refuse_loancf_view(cmop own) {
 
 void cm_thread_set_rebind_scenario_fcn(cmoth_rebind_scenario_fcn fcn) { g_rebind_scenario = fcn; }
 
+void cm_thread_apply_pool_scenario(cmop deal, mb *block, const cfassum *cfa, const char *what) {
+  if (const cmoth_rebind_scenario_fcn fcn = g_rebind_scenario)
+    fcn(deal, block, cfa);
+  else if (needs_pool_scenario_info(cfa))
+    cm_not_supported(deal, what, "cmoi_set_misc_scenario_info_for_poolcf");
+}
+
 void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa) {
   if (!block || !cfa) return;
   block->hd.mb_n_vprepay = cfa->cfa_n_speeds;
@@ -415,11 +422,8 @@ void cm_thread_connect_cmoth_envp(cmop deal, cmoth_envp slot, int keep) {
   if (keep == 1 && ctrl->mode == CMOTH_MODE_CASHFLOW) {
     const cfassum *cfa = cm_active_cfassump(own);
     cm_thread_rebind_pool_mbp_speeds(own, slot->pool_mbp, cfa);
-    if (const cmoth_rebind_scenario_fcn fcn = g_rebind_scenario)
-      fcn(own, slot->pool_mbp, cfa);
-    else if (needs_pool_scenario_info(cfa))
-      cm_not_supported(own, "Scenario information of a rebound pool block",
-                       "cmoi_set_misc_scenario_info_for_poolcf");
+    cm_thread_apply_pool_scenario(own, slot->pool_mbp, cfa,
+                                  "Scenario information of a rebound pool block");
   }
   refuse_loancf_view(own);
   own->th.last_bound_slot = slot;

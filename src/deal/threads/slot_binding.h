@@ -70,6 +70,11 @@ void cm_thread_rebind_pool_mbp_speeds(cmop deal, mb *block, const cfassum *cfa);
 // scenario needs them while none is installed stops the run with "... is not supported yet".
 using cmoth_rebind_scenario_fcn = void (*)(cmop deal, mb *block, const cfassum *cfa);
 void cm_thread_set_rebind_scenario_fcn(cmoth_rebind_scenario_fcn fcn);
+// Hands the scenario's per-pool settings to a block the deal runs pools on besides its own pool
+// block (a rebound slot's, the scratch block of a phase loan) through the installed function; a
+// scenario that needs them while none is installed stops the run with "<what> is not supported
+// yet".
+void cm_thread_apply_pool_scenario(cmop deal, mb *block, const cfassum *cfa, const char *what);
 
 // Grows the pool, utility and shifted pool blocks of the deal's bound slot to the deal's own
 // where those are larger, and drops the slot's student-loan-status blocks.

@@ -169,10 +169,11 @@ TEST(LoanCallbackRun, NonPerformingLoansWithholdTheirInterestUntilTheCure) {
   EXPECT_EQ(r.d.h->ocmo_cfassum.cfa_non_performing_n_flags, 3) << "the counts are back";
 }
 
-// An error inside a no-activity period (the close of a phase of a phase loan, which is not
-// built) still puts the scenario's counts back as the error unwinds the period. The loan is
-// made a phase of itself, so its side records stay its own.
-TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
+// A phase of a phase loan closes its period through its phase values alone, the rest of the
+// period end being its loan's; in a no-activity period the period's exit still puts the
+// scenario's counts back. The loan is made a phase of itself (it has no phase list, so no
+// phase values), so its side records stay its own.
+TEST(LoanCallbackRun, APhaseInANoActivityPeriodLeavesTheScenarioAsItWas) {
   NonPerformingRun r(1);
   ASSERT_NE(r.d.h, nullptr);
   cfassum &cfa = r.d.h->ocmo_cfassum;
@@ -183,10 +184,10 @@ TEST(LoanCallbackRun, AnErrorInANoActivityPeriodLeavesTheScenarioAsItWas) {
   cmpiserv *s = loan->pi_cmpiservp;
   ASSERT_NE(s, nullptr);
   s->serv_phase_loan = loan;
+  r.d.deal()->coll.has_phase_loans = 1;
   r.run();
   s->serv_phase_loan = nullptr;
-  EXPECT_EQ(r.d.last_error(), "Phase values of a phase loan of the per-period loan callback is "
-                              "not supported yet");
+  EXPECT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
   EXPECT_EQ(cfa.cfa_non_performing_n_flags, 1);
   EXPECT_EQ(cfa.cfa_int_reduce_nrate, 1);
   cfa.cfa_int_reduce_nrate = 0;
