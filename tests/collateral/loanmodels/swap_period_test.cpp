@@ -1,8 +1,8 @@
 // Swap assets following a reference asset: the reference's snapshot of a period, a CDS, a TRS
 // and a CPS following it at REF_PCT 50 (funded and unfunded, HEDGE, at the swap's term), a
 // reference that ended or has not run the period yet, the keep-alive balance of a paid-down
-// swap, and a CDS run through the callback behind a reference that keeps its ring on its work
-// area.
+// swap, the share ratio of a traded swap or reference, and a CDS run through the callback
+// behind a reference that keeps its ring on its work area.
 #include "collateral/loanmodels/swap_period.h"
 
 #include <gmock/gmock.h>
@@ -101,12 +101,53 @@ TEST(SwapReference, SnapshotOfThePeriod) {
   EXPECT_EQ(s.per, kPer);
   EXPECT_EQ(s.term, 10);
   const double got[] = {s.default_amt, s.loss, s.recovered, s.interest, s.principal,
-                        s.sched, s.survival, s.scale, s.balance, s.deferred};
-  const double want[] = {40, 12, 28, 6, 50, 30, 0.9, 1.0, 800, 3};
+                        s.sched, s.survival, s.scale, s.balance, s.deferred, s.unit_scale};
+  const double want[] = {40, 12, 28, 6, 50, 30, 0.9, 1.0, 800, 3, 1.0};
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << i;
   for (int32_t k = 0; k < 4; ++k) {
     if (k == kPer % 4) continue;
     EXPECT_EQ(ring.slot[k].per, 0) << "only the period's slot is written";
+  }
+}
+
+// The reference's unit scale goes with its snapshot: that of its work area, once a trade has
+// scaled it.
+TEST(SwapReference, SnapshotCarriesTheUnitScale) {
+  Reference r;
+  r.loan.w.w_wadp = cm_alloc_wadp(nullptr);
+  r.loan.w.w_wadp->wad_scale = 0.8;
+  const swap_ref_ring ring = r.ring(kPer);
+  EXPECT_EQ(ring.slot[kPer % 4].unit_scale, 0.8);
+  cm_free_wadp(nullptr, &r.loan.w.w_wadp, 0);
+}
+
+// An unfunded CDS at REF_PCT 50 follows at 50 % times the share ratio r: it pays
+// -(40 - 28) f of principal on the reference's balance 800 f, and its survival 0.9 and scale
+// 1.0 follow at r.
+TEST(SwapFollow, ShareRatioScalesTheShare) {
+  struct Case {
+    const char *why;
+    double swap_scale, ref_scale, r;
+  } cases[] = {
+      {"nothing traded", 1.0, 1.0, 1.0},
+      {"half the swap sold", 0.5, 1.0, 0.5},
+      {"the reference sold down to 40 %", 1.0, 0.4, 2.5},
+      {"the reference sold out", 1.0, 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    Swap d(CMO_AGENCY_CDS, false);
+    d.m().wad_scale = c.swap_scale;
+    swap_ref_ring ring = d.ref.ring(kPer);
+    ring.slot[kPer % 4].unit_scale = c.ref_scale;
+    ASSERT_EQ(d.end(ring), 0) << c.why << ": " << d.msg();
+    const double f = 0.5 * c.r;
+    EXPECT_DOUBLE_EQ(d.principal[kPer], -(40 - 28) * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.loss[kPer], 40 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.balance[kPer], 800 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.notional_amort[kPer], 50 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.f().w_def_amt, 40 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.f().w_unit_factor, 0.9 * c.r) << c.why;
+    EXPECT_DOUBLE_EQ(d.f().w_pmt_scale, 1.0 * c.r) << c.why;
   }
 }
 
