@@ -12,6 +12,7 @@
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
 #include "collateral/loanmodels/swap_reference_ring.h"
+#include "collateral/loanmodels/swap_share.h"
 #include "parser/features/derivative_assets.h"
 
 namespace {
@@ -328,6 +329,28 @@ TEST(SwapCallback, CreditDefaultSwapBehindItsReference) {
   cmo_cpymalloc_mbworkp(&d.deal, copy, &d.ref.loan.w, 0); // over its own ring
   EXPECT_EQ(copy->w_wadp->wad_swap_ptr->slot[1].per, 1);
   cmombwork_free(&d.deal, &copy);
+}
+
+// Half of REF1 is sold after its first period: its unit scale halves from period 2 on, so the
+// CDS, which keeps its own, follows period 1 at 50 % (-(10 - 4) / 2, balance 900 / 2) and
+// period 2 at 50 % times r = 2, the whole of what the reference recorded (-(20 - 8), balance
+// 800): a reference sold in half records half its amounts, which the CDS follows in full, as
+// much as it followed before the sale.
+TEST(SwapCallback, TradedReferenceIsFollowedAtTheShareRatio) {
+  Swap d(CMO_AGENCY_CDS, false);
+  RunningReference running(d, d.ref);
+  ASSERT_EQ(running.record(1), 0) << d.msg();
+  cm_scale_pool_unit_scale(&d.ref.loan.pl, 0.5);
+  ASSERT_EQ(running.record(2), 0) << d.msg();
+  const struct {
+    int16_t per;
+    double principal, balance;
+  } want[] = {{1, -3, 450}, {2, -12, 800}};
+  for (const auto &w : want) {
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_END, w.per), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(d.principal[w.per], w.principal) << "period " << w.per;
+    EXPECT_DOUBLE_EQ(d.balance[w.per], w.balance) << "period " << w.per;
+  }
 }
 
 // A swap ahead of its reference is reported at a positive checking level; a reference whose
