@@ -9,6 +9,7 @@
 #include "collateral/loanmodels/loan_steps.h"
 #include "collateral/loanmodels/phase_loan_run.h"
 #include "collateral/loanmodels/reverse_mortgage_start.h"
+#include "collateral/loanmodels/swap_leg_setup.h"
 #include "collateral/studentloans/run_setup.h"
 #include "collateral/loanmodels/wb_lease_income.h"
 #include "deal/items/pik_terms.h"
@@ -41,10 +42,6 @@ const char *unbuilt_feature(const loan_call &c) {
   if (s) {
     if (s->cmpiserv_flags & kServPaymonthTest) return "Payment-month tests";
   }
-  // A swap leg's set-up moves its swap record's amounts and, unless it is its own anchor, clears
-  // its own prepayments and defaults: the work record has no swap flags and the swap record is not
-  // kept yet, so the leg would otherwise run on the run's speeds.
-  if (pip && pip->pi_category == CMO_POOL_CAT_SWAP) return "Swap-leg set-up";
   return nullptr;
 }
 
@@ -211,5 +208,6 @@ int32_t cm_loan_cb_init(loan_call &c) {
   if (cm_rml_of(c.pip)) cm_rml_init_wp(c.deal, c.pip, c.w);
   if (c.pip && c.pip->pi_cmpiservp && c.pip->pi_cmpiservp->cmpiserv_piwbp)
     cm_wb_curper_init(c.deal, c.pip);
+  if (c.pip && cm_is_swap_leg(*c.pip)) cm_swap_leg_setup(c.deal, c.pip, c.w);
   return 0;
 }

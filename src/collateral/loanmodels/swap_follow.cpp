@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "collateral/loanmodels/swap_share.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
@@ -24,18 +25,21 @@ struct swap_terms {
   bool funded;
   bool loss_principal; // protection pays the loss (LOSS AT_LIQUIDATION), not the default
   bool follows;        // the swap follows another asset (not its own reference)
-  double f;            // share of the reference: REF_PCT / 100
+  double r;            // share ratio: the swap's unit scale over the reference's
+  double f;            // share of the reference: REF_PCT times r, / 100
 };
 
-swap_terms terms_of(const pool &pip) {
+swap_terms terms_of(const pool &pip, const mb_work &work, const swap_ref_snapshot &s) {
   const cmpiserv &serv = *pip.pi_cmpiservp;
   const pi_cdsinfo *cds = serv.serv_cdsinfo;
+  const double r = cm_swap_share_ratio(cm_wad_unit_scale(work.w_wadp), s.unit_scale);
   return {pip.pi_agency,
           pip.pi_hedge_code != 0,
           cds && cds->cds_funded,
           cds && cds->cds_at_liquidation,
           serv.serv_ref_pip && serv.serv_ref_pip != &pip,
-          serv.cmpiserv_ref_pct / kWholePct};
+          r,
+          serv.cmpiserv_ref_pct * r / kWholePct};
 }
 
 // The swap has ended: nothing of it is left.
@@ -50,8 +54,8 @@ double follow_state(mb_work_fixed &w, const swap_ref_snapshot &s, const swap_ter
     end_state(w);
     return 0;
   }
-  w.w_unit_factor = s.survival;
-  w.w_pmt_scale = s.scale;
+  w.w_unit_factor = s.survival * t.r;
+  w.w_pmt_scale = s.scale * t.r;
   w.w_balance = std::max(s.balance * t.f, 0.0);
   w.w_def_amt = s.default_amt * t.f;
   return s.deferred * t.f;
@@ -131,7 +135,7 @@ bool cm_swap_follows_by_kind(const pool &pip) {
 
 void cm_swap_follow_period(cmop deal, pool *pip, mb *mbp, mb_work *workp,
                            const swap_ref_snapshot &s) {
-  const swap_terms t = terms_of(*pip);
+  const swap_terms t = terms_of(*pip, *workp, s);
   if (t.kind == CMO_AGENCY_CPS) interest_pass_period(*mbp, workp->fx, s, t);
   else credit_default_period(deal, *mbp, workp->fx, s, t);
 }

@@ -1,8 +1,9 @@
 // The period of a swap asset that follows its reference: from the reference's snapshot, scaled
-// by REF_PCT, a CDS or TRS (credit-default kinds) turns the reference's defaults into protection
-// payments, pays its premium (a TRS also receives the reference's interest), and, funded, passes
-// the reference's principal on; a CPS passes the reference's interest away. The swap's balance,
-// survival and scale follow the reference's while it runs.
+// by REF_PCT times the share ratio (collateral/loanmodels/swap_share.h), a CDS or TRS
+// (credit-default kinds) turns the reference's defaults into protection payments, pays its
+// premium (a TRS also receives the reference's interest), and, funded, passes the reference's
+// principal on; a CPS passes the reference's interest away. The swap's balance follows the
+// reference's at that share, its survival and scale at the share ratio, while it runs.
 #pragma once
 
 #include "deal/items/swap_asset.h"

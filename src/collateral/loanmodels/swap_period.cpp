@@ -6,7 +6,6 @@
 #include "collateral/loanmodels/swap_reference_ring.h"
 #include "collateral/loanmodels/swap_follow.h"
 #include "collateral/loanmodels/loan_steps.h"
-#include "deal/record/deal_alloc.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
@@ -20,14 +19,6 @@ constexpr uint32_t kChildWritedowns = 0x200 | 0x1;
 
 pool *reference_of(pool *pip) {
   return pip->pi_cmpiservp ? pip->pi_cmpiservp->serv_ref_pip : nullptr;
-}
-
-// The reference's own ring on its work area, made at its first recorded period.
-swap_ref_ring &own_ring(cmop deal, mb_work *workp) {
-  if (!workp->w_wadp) workp->w_wadp = cm_alloc_wadp(deal);
-  wad &m = *workp->w_wadp;
-  if (!m.wad_swap_ptr) m.wad_swap_ptr = cmo_alloc_record<swap_ref_ring>(deal);
-  return *m.wad_swap_ptr;
 }
 
 // The ring of the reference `ref` that a swap reads, or NULL (reported) where the reference's
@@ -108,7 +99,7 @@ void cm_swap_asset_curper_end(cmop deal, pool *pip, mb *mbp, mb_work *workp) {
     return;
   }
   if (ref == pip) {
-    cm_swap_asset_end_with_ring(deal, pip, mbp, workp, own_ring(deal, workp));
+    cm_swap_asset_end_with_ring(deal, pip, mbp, workp, cm_swap_work_block(deal, workp));
     return;
   }
   // A following swap only reads the reference's ring: it works on a copy.

@@ -2,6 +2,9 @@
 // interest shortfall or write-downs on, so its snapshot carries none.
 #include "collateral/loanmodels/swap_reference_ring.h"
 
+#include "collateral/loanmodels/loan_steps.h"
+#include "collateral/loanmodels/swap_share.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/items/pools.h"
 #include "deal/runstate/loan_work.h"
@@ -16,6 +19,13 @@ constexpr double kRefLive = 1e-200; // a reference balance above it is still run
 double at(const double *v, int32_t p) { return v ? v[p] : 0.0; }
 
 } // namespace
+
+swap_ref_ring &cm_swap_work_block(cmop deal, mb_work *workp) {
+  if (!workp->w_wadp) workp->w_wadp = cm_alloc_wadp(deal);
+  wad &m = *workp->w_wadp;
+  if (!m.wad_swap_ptr) m.wad_swap_ptr = cmo_alloc_record<swap_ref_ring>(deal);
+  return *m.wad_swap_ptr;
+}
 
 void cm_swap_ref_record(swap_ref_ring &ring, const mb &block, const mb_work &work) {
   const mb_work_fixed &f = work.fx;
@@ -33,6 +43,7 @@ void cm_swap_ref_record(swap_ref_ring &ring, const mb &block, const mb_work &wor
   s.scale = f.w_pmt_scale;
   s.balance = f.w_balance;
   s.deferred = f.w_deferint.di_bal;
+  s.unit_scale = cm_wad_unit_scale(work.w_wadp);
 }
 
 const swap_ref_snapshot *cm_swap_ref_last(const swap_ref_ring &ring) {

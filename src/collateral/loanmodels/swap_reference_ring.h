@@ -10,6 +10,10 @@ struct mb;
 struct mb_work;
 struct pool;
 
+// The swap-asset model's work block on the work record's work area; the area and the block are
+// made on first use.
+swap_ref_ring &cm_swap_work_block(cmop deal, mb_work *workp);
+
 // The reference's period (its work record's period) as a snapshot, stored into its slot.
 void cm_swap_ref_record(swap_ref_ring &ring, const mb &block, const mb_work &work);
 

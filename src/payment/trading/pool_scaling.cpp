@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "collateral/groups/pool_terms.h"
+#include "collateral/loanmodels/swap_share.h"
 #include "collateral/run/pmt_to_pmt_engine_scaling.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/errors/errdie.h"
@@ -155,6 +156,7 @@ double cm_recollat_pip_by_fac(cmop deal, pool *pip, int32_t mode, double factor,
     cm_not_supported(deal, "Scaling of a child-deal or pseudo pool", "cm_scale_pseudopool_recv_group_vects");
     return 0.0;
   }
+  if (kind >= FACTOR_ORIGBAL && kind <= FACTOR_CURBAL) cm_scale_pool_unit_scale(pip, factor);
   if (kind == FACTOR_ORIGBAL)
     return restart_pool(deal, pip, mode, factor, pip->pi_origbal * (factor - 1.0), chg);
   if (kind == FACTOR_PREVBAL)

@@ -1,8 +1,8 @@
 // Swap assets following a reference asset: the reference's snapshot of a period, a CDS, a TRS
 // and a CPS following it at REF_PCT 50 (funded and unfunded, HEDGE, at the swap's term), a
 // reference that ended or has not run the period yet, the keep-alive balance of a paid-down
-// swap, and a CDS run through the callback behind a reference that keeps its ring on its work
-// area.
+// swap, the share ratio of a traded swap or reference, and a CDS run through the callback
+// behind a reference that keeps its ring on its work area.
 #include "collateral/loanmodels/swap_period.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +12,7 @@
 
 #include "collateral/loanmodels/loan_cb_fixture.h"
 #include "collateral/loanmodels/swap_reference_ring.h"
+#include "collateral/loanmodels/swap_share.h"
 #include "parser/features/derivative_assets.h"
 
 namespace {
@@ -101,12 +102,53 @@ TEST(SwapReference, SnapshotOfThePeriod) {
   EXPECT_EQ(s.per, kPer);
   EXPECT_EQ(s.term, 10);
   const double got[] = {s.default_amt, s.loss, s.recovered, s.interest, s.principal,
-                        s.sched, s.survival, s.scale, s.balance, s.deferred};
-  const double want[] = {40, 12, 28, 6, 50, 30, 0.9, 1.0, 800, 3};
+                        s.sched, s.survival, s.scale, s.balance, s.deferred, s.unit_scale};
+  const double want[] = {40, 12, 28, 6, 50, 30, 0.9, 1.0, 800, 3, 1.0};
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << i;
   for (int32_t k = 0; k < 4; ++k) {
     if (k == kPer % 4) continue;
     EXPECT_EQ(ring.slot[k].per, 0) << "only the period's slot is written";
+  }
+}
+
+// The reference's unit scale goes with its snapshot: that of its work area, once a trade has
+// scaled it.
+TEST(SwapReference, SnapshotCarriesTheUnitScale) {
+  Reference r;
+  r.loan.w.w_wadp = cm_alloc_wadp(nullptr);
+  r.loan.w.w_wadp->wad_scale = 0.8;
+  const swap_ref_ring ring = r.ring(kPer);
+  EXPECT_EQ(ring.slot[kPer % 4].unit_scale, 0.8);
+  cm_free_wadp(nullptr, &r.loan.w.w_wadp, 0);
+}
+
+// An unfunded CDS at REF_PCT 50 follows at 50 % times the share ratio r: it pays
+// -(40 - 28) f of principal on the reference's balance 800 f, and its survival 0.9 and scale
+// 1.0 follow at r.
+TEST(SwapFollow, ShareRatioScalesTheShare) {
+  struct Case {
+    const char *why;
+    double swap_scale, ref_scale, r;
+  } cases[] = {
+      {"nothing traded", 1.0, 1.0, 1.0},
+      {"half the swap sold", 0.5, 1.0, 0.5},
+      {"the reference sold down to 40 %", 1.0, 0.4, 2.5},
+      {"the reference sold out", 1.0, 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    Swap d(CMO_AGENCY_CDS, false);
+    d.m().wad_scale = c.swap_scale;
+    swap_ref_ring ring = d.ref.ring(kPer);
+    ring.slot[kPer % 4].unit_scale = c.ref_scale;
+    ASSERT_EQ(d.end(ring), 0) << c.why << ": " << d.msg();
+    const double f = 0.5 * c.r;
+    EXPECT_DOUBLE_EQ(d.principal[kPer], -(40 - 28) * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.loss[kPer], 40 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.balance[kPer], 800 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.notional_amort[kPer], 50 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.f().w_def_amt, 40 * f) << c.why;
+    EXPECT_DOUBLE_EQ(d.f().w_unit_factor, 0.9 * c.r) << c.why;
+    EXPECT_DOUBLE_EQ(d.f().w_pmt_scale, 1.0 * c.r) << c.why;
   }
 }
 
@@ -287,6 +329,28 @@ TEST(SwapCallback, CreditDefaultSwapBehindItsReference) {
   cmo_cpymalloc_mbworkp(&d.deal, copy, &d.ref.loan.w, 0); // over its own ring
   EXPECT_EQ(copy->w_wadp->wad_swap_ptr->slot[1].per, 1);
   cmombwork_free(&d.deal, &copy);
+}
+
+// Half of REF1 is sold after its first period: its unit scale halves from period 2 on, so the
+// CDS, which keeps its own, follows period 1 at 50 % (-(10 - 4) / 2, balance 900 / 2) and
+// period 2 at 50 % times r = 2, the whole of what the reference recorded (-(20 - 8), balance
+// 800): a reference sold in half records half its amounts, which the CDS follows in full, as
+// much as it followed before the sale.
+TEST(SwapCallback, TradedReferenceIsFollowedAtTheShareRatio) {
+  Swap d(CMO_AGENCY_CDS, false);
+  RunningReference running(d, d.ref);
+  ASSERT_EQ(running.record(1), 0) << d.msg();
+  cm_scale_pool_unit_scale(&d.ref.loan.pl, 0.5);
+  ASSERT_EQ(running.record(2), 0) << d.msg();
+  const struct {
+    int16_t per;
+    double principal, balance;
+  } want[] = {{1, -3, 450}, {2, -12, 800}};
+  for (const auto &w : want) {
+    ASSERT_EQ(d.call(USER_1PER_FCN_CURPER_END, w.per), 0) << d.msg();
+    EXPECT_DOUBLE_EQ(d.principal[w.per], w.principal) << "period " << w.per;
+    EXPECT_DOUBLE_EQ(d.balance[w.per], w.balance) << "period " << w.per;
+  }
 }
 
 // A swap ahead of its reference is reported at a positive checking level; a reference whose

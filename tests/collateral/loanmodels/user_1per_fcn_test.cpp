@@ -132,7 +132,6 @@ TEST(LoanCallback, SetUpStopsAtFeaturesNotBuilt) {
     void (*arm)(CallbackDeal &);
   } cases[] = {
       {"Payment-month tests", [](CallbackDeal &d) { d.loan.pl.pi_cmpiservp->cmpiserv_flags |= 0x4000; }},
-      {"Swap-leg set-up", [](CallbackDeal &d) { d.loan.pl.pi_category = CMO_POOL_CAT_SWAP; }},
   };
   for (const Case &c : cases) {
     CallbackDeal d;
