@@ -7,6 +7,7 @@
 #include "api/addlinfo/coupon_index_used.h"
 #include "api/addlinfo/tranche_input.h"
 #include "api/ocmo_dates.h"
+#include "api/support/optimal_coupon.h"
 #include "clock/tranche_coupon.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
@@ -74,8 +75,11 @@ int calculated_coupon(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t no) 
       return 0;
     }
   }
-  // Every other coupon is the optimal coupon of the statistics, which is not built yet.
-  return cm_addlinfo_not_supported(deal, info, "Service", "cmo_calc_optimal_coupon");
+  // Every other coupon is the optimal coupon; the update-distribution option asks for the
+  // current period.
+  const int32_t p = update_distribution(period) ? CMO_OPTIMAL_COUPON_CURPER : period;
+  info->retval_dbl = cmo_calc_optimal_coupon(deal, ocmop, no, p);
+  return 0;
 }
 
 // The coupon computed now; a coupon of 0 is left unset.

@@ -140,31 +140,38 @@ TEST(TrancheCoupons, CalculatedCouponOfTheNotionalDistribution) {
   EXPECT_DOUBLE_EQ(t.info().retval_dbl, (3e6 * 5.25 + 0.5e6 * 6.0) / 3.5e6);
 }
 
-// Every other calculated coupon is the statistics' optimal coupon, not built yet: -2 on a
-// tranche without notional blocks is -1, and a period that passes its checks.
-TEST(TrancheCoupons, CalculatedCouponNeedsTheOptimalCoupon) {
+// Every other calculated coupon is the optimal coupon: -2 on a tranche without notional blocks
+// is -1, the current period; a projection period passes its checks. A's one fixed block gives
+// its coupon in each. The current period of open mode 2 needs the tranche's current interest.
+TEST(TrancheCoupons, CalculatedCouponIsTheOptimalCoupon) {
   struct Case {
-    int32_t period;
-    int32_t no;
+    int32_t mode, period;
+    int expected_result;
+    const char *message;
   } cases[] = {
-      {CM_ADDLINFO_CALC_COUPON_CDU, kA},
-      {CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, kA},
-      {0, kA},
-      {3, kA},
+      {0, CM_ADDLINFO_CALC_COUPON_CDU, 0, nullptr},
+      {0, CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, 0, nullptr},
+      {0, 0, 0, nullptr},
+      {0, 3, 0, nullptr},
+      {2, CM_ADDLINFO_CALC_COUPON_CDU, 1,
+       "Optimal coupon of the current period in open mode 2 is not supported yet"},
   };
   for (const Case &c : cases) {
     CouponDeal t;
     t.distribution(kA);
     OCMO &h = *t.d.h;
-    const int32_t stage = h.ocmo_run_stage, matures = h.ocmot_matures, trno = h.ocmot_trancheno;
+    const OCMO saved = h;
+    h.ocmo_open_mode = c.mode;
     h.ocmo_run_stage = 5;
     h.ocmot_matures = 3;
     h.ocmot_trancheno = kA;
-    EXPECT_EQ(t.calculated(c.period, c.no), 1) << c.period;
-    EXPECT_EQ(t.msg(), "Service cmo_calc_optimal_coupon is not supported yet") << c.period;
-    h.ocmo_run_stage = stage;
-    h.ocmot_matures = matures;
-    h.ocmot_trancheno = trno;
+    EXPECT_EQ(t.calculated(c.period, kA), c.expected_result) << c.period;
+    if (c.message) EXPECT_EQ(t.msg(), c.message);
+    else EXPECT_DOUBLE_EQ(t.info().retval_dbl, c.period == 0 ? 0.0 : 5.0) << c.period;
+    h.ocmo_open_mode = saved.ocmo_open_mode;
+    h.ocmo_run_stage = saved.ocmo_run_stage;
+    h.ocmot_matures = saved.ocmot_matures;
+    h.ocmot_trancheno = saved.ocmot_trancheno;
   }
 }
 
