@@ -5,6 +5,7 @@
 
 #include "api/addlinfo/addl_info_results.h"
 #include "api/addlinfo/coupon_index_used.h"
+#include "api/addlinfo/current_coupon.h"
 #include "api/addlinfo/tranche_input.h"
 #include "api/ocmo_dates.h"
 #include "api/support/optimal_coupon.h"
@@ -208,6 +209,7 @@ int cm_addlinfo_tranche_coupons(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, in
   case OCMOADDLINFO_TR_COUPON: return coupon_now(deal, info, no);
   case OCMOADDLINFO_TR_GROUP_WAVG_COUPON: return group_wavg_coupon(deal, info, no);
   case OCMOADDLINFO_TR_COUPON_INDEX_USED: return cm_addlinfo_coupon_index_used(deal, info, no);
+  case OCMOADDLINFO_TR_CURRENT_COUPON: return cm_addlinfo_current_coupon(ocmop, deal, info, no);
   default:
     return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
   }
