@@ -702,6 +702,9 @@ typedef struct OCMO {
    * sign times its participation fraction, times the exchange rate from the currency of the
    * pool's group to that of group 0); NULL in any other deal. */
   double *ocmo_poolcf_vpool_mult;
+  /* The coupon of each tranche as the handle's tranche information was last filled (the coupon
+   * of the stages in force), one entry per tranche number (owned). */
+  double *ocmo_tr_coupon;
 } OCMO;
 
 /* The error information of the last error of a deal. */

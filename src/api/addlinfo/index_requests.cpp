@@ -73,11 +73,7 @@ std::string upper_case(const char *text) {
 
 // The number of the upper-case name in the environment's index list, or -1.
 int32_t environment_index(cmop deal, const std::string &name) {
-  const cmoenv *env = cm_thread_shared_cmoenvp(nullptr, deal);
-  if (!env || !env->env_vindex_names) return -1;
-  for (int32_t n = 0; n <= env->env_nindexes; ++n)
-    if (env->env_vindex_names[n] && name == env->env_vindex_names[n]) return n;
-  return -1;
+  return cm_env_index_number(cm_thread_shared_cmoenvp(nullptr, deal), name.c_str());
 }
 
 // The definition record of an index name: the environment's when the environment lists the name,

@@ -5,8 +5,10 @@
 
 #include "api/addlinfo/addl_info_results.h"
 #include "api/addlinfo/coupon_index_used.h"
+#include "api/addlinfo/current_coupon.h"
 #include "api/addlinfo/tranche_input.h"
 #include "api/ocmo_dates.h"
+#include "api/support/optimal_coupon.h"
 #include "clock/tranche_coupon.h"
 #include "deal/items/block_records.h"
 #include "deal/items/classes.h"
@@ -74,8 +76,11 @@ int calculated_coupon(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t no) 
       return 0;
     }
   }
-  // Every other coupon is the optimal coupon of the statistics, which is not built yet.
-  return cm_addlinfo_not_supported(deal, info, "Service", "cmo_calc_optimal_coupon");
+  // Every other coupon is the optimal coupon; the update-distribution option asks for the
+  // current period.
+  const int32_t p = update_distribution(period) ? CMO_OPTIMAL_COUPON_CURPER : period;
+  info->retval_dbl = cmo_calc_optimal_coupon(deal, ocmop, no, p);
+  return 0;
 }
 
 // The coupon computed now; a coupon of 0 is left unset.
@@ -204,6 +209,7 @@ int cm_addlinfo_tranche_coupons(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, in
   case OCMOADDLINFO_TR_COUPON: return coupon_now(deal, info, no);
   case OCMOADDLINFO_TR_GROUP_WAVG_COUPON: return group_wavg_coupon(deal, info, no);
   case OCMOADDLINFO_TR_COUPON_INDEX_USED: return cm_addlinfo_coupon_index_used(deal, info, no);
+  case OCMOADDLINFO_TR_CURRENT_COUPON: return cm_addlinfo_current_coupon(ocmop, deal, info, no);
   default:
     return cm_addlinfo_fail(deal, info, "OCMOADDLINFO type %d is not supported yet", type);
   }

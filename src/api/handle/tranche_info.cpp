@@ -4,6 +4,7 @@
 #include "api/support/tranche_info.h"
 
 #include "clock/tranche_balances.h"
+#include "clock/tranche_coupon.h"
 #include "deal/items/blocks.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/tranches/pseudo_tranches.h"
@@ -21,7 +22,7 @@ template <typename T> using Column = T *OCMO::*;
 constexpr Column<double> kDoubleColumns[] = {
     &OCMO::ocmo_tr_orig_face, &OCMO::ocmo_tr_orig_notional, &OCMO::ocmo_tr_cur_bal,
     &OCMO::ocmo_tr_factor, &OCMO::ocmo_tr_actual_factor,
-    &OCMO::ocmo_tr_start_bal, &OCMO::ocmo_tr_accrued};
+    &OCMO::ocmo_tr_start_bal, &OCMO::ocmo_tr_accrued, &OCMO::ocmo_tr_coupon};
 constexpr Column<int32_t> kIntColumns[] = {
     &OCMO::ocmo_tr_kind,          &OCMO::ocmo_tr_delay,
     &OCMO::ocmo_tr_is_notional,   &OCMO::ocmo_tr_complement,
@@ -78,6 +79,7 @@ void cmo_itninfo(cmop deal, const tranche *t, OCMO *h) {
       t->t_blocks ? cm_tr_curbal(deal, const_cast<tranche *>(t), 1, 0) : t->t_bal;
   h->ocmo_tr_factor[i] = h->ocmo_tr_actual_factor[i] =
       cm_tranche_actual_factor(deal, const_cast<tranche *>(t));
+  h->ocmo_tr_coupon[i] = cm_calc_tranche_coupon(deal, const_cast<tranche *>(t), CMO_TRCPN_NOW, 2);
   h->ocmo_tr_kind[i] = t->t_kind;
   h->ocmo_tr_delay[i] = t->t_delay;
   h->ocmo_tr_is_notional[i] = notional(t) ? 1 : 0;

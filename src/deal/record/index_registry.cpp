@@ -41,12 +41,6 @@ template <typename T> T *grow(cmop deal, T *v, int32_t old_entries, int32_t new_
                                                &deal->ctx, nullptr));
 }
 
-int32_t find_name(const cmoenv *env, const char *name) {
-  for (int32_t i = 0; env->env_vindex_names && i <= env->env_nindexes; ++i)
-    if (env->env_vindex_names[i] && std::strcmp(env->env_vindex_names[i], name) == 0) return i;
-  return -1;
-}
-
 // The caller's definition marked extended, or a new DEFINED one. Made before anything of the
 // registry changes, so that a failure here leaves the registry as it was.
 indexidl *definition_for(cmop deal, const char *name, const char *name2, indexidl *def) {
@@ -123,13 +117,20 @@ int32_t define_misc(cmoenv *env, cmop deal, int32_t k, const char *new_name) {
 
 } // namespace
 
+int32_t cm_env_index_number(const cmoenv *env, const char *name) {
+  if (!env || !env->env_vindex_names || !name) return -1;
+  for (int32_t i = 0; i <= env->env_nindexes; ++i)
+    if (env->env_vindex_names[i] && std::strcmp(env->env_vindex_names[i], name) == 0) return i;
+  return -1;
+}
+
 // A worker's copy: the look-up and the addition on the shared list under the index-list mutex;
 // the copy is refreshed from it either way.
 int32_t cm_thread_add_index_to_env(cmoenv *copy, cmop deal, const char *name, const char *name2,
                                    indexidl *def) {
   return cm_thread_guarded(deal, copy, CMOTH_MUTEX_INDEX_LIST, CMOTH_PART_INDEX_LIST,
                            [&](cmoenv *shared) {
-                             int32_t n = find_name(shared, name);
+                             int32_t n = cm_env_index_number(shared, name);
                              if (n < 0) n = add_to_shared(shared, deal, name, name2, def);
                              else if (def) cm_free_indexidlp(deal, &def);
                              return n;
@@ -214,7 +215,7 @@ int32_t cm_thread_index_define_with_misc(cmoenv *copy, cmop deal, int32_t k, con
   return cm_thread_guarded(
       deal, copy, CMOTH_MUTEX_INDEX_LIST, CMOTH_PART_INDEX_LIST,
       [&](cmoenv *shared) {
-        const int32_t found = find_name(shared, new_name);
+        const int32_t found = cm_env_index_number(shared, new_name);
         if (found >= 0) return found;
         defined = true;
         return define_misc(shared, deal, k, new_name);

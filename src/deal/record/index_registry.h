@@ -28,6 +28,11 @@ extern const char CMO_MSG_INDEX_LIMIT[]; // "Can't add index name %s to INDEX_NA
 // error trap took the allocation failure.
 cmo_vindex_info *cm_make_cmip(cmop deal, const cmoenv *env, int32_t k);
 
+// The number of the name in the environment's index list (exact match, the lowest number when a
+// name is listed twice), or -1 when the environment, its list or the name is missing. Every
+// look-up of an index by name in a given environment goes through here.
+int32_t cm_env_index_number(const cmoenv *env, const char *name);
+
 // The name of index number k in the deal's environment (the calling thread's), "" when the
 // number has none.
 const char *cm_env_index_name(cmop deal, int32_t k);

@@ -57,16 +57,6 @@ constexpr int32_t kItemNameChars = 20;
 const char *dealname(cmop deal) { return deal->deal_name.c_str(); }
 bool extended(cmop deal) { return deal->cmo_accept_extended_index_list != 0; }
 
-// The environment's number of the name, or -1.
-int32_t env_index_of(cmop deal, const std::string &name) {
-  const cmoenv *env = cm_vectors_envp(deal);
-  if (!env || !env->env_vindex_names) return -1;
-  for (int32_t i = 0; i <= env->env_nindexes; ++i)
-    if (env->env_vindex_names[i] && name == env->env_vindex_names[i]) return i;
-  return -1;
-}
-
-
 bool in_indexes_idl(cmop deal, const std::string &name) {
   return extended(deal) && cm_index_from_indexes_idl_file(deal, name.c_str()) >= 0;
 }
@@ -121,7 +111,7 @@ int32_t old_form(cmop deal, index_definition &def) {
 
 // The index the record defines; -2 when the statement ends without defining one.
 int32_t defined_index(cmop deal, index_definition &def) {
-  const int32_t known = env_index_of(deal, def.name);
+  const int32_t known = cm_env_index_number(cm_vectors_envp(deal), def.name.c_str());
   pars_skip_blanks(deal);
   if (known >= 0) {
     if (pars_maybe_char(deal, '=')) cm_pars_word(deal, nullptr, kItemNameChars, 1);

@@ -17,6 +17,7 @@
 #include "deal/items/group_fields.h"
 #include "deal/items/group_record.h"
 #include "deal/items/lookups.h"
+#include "deal/record/deal_vectors.h"
 #include "deal/runstate/groups.h"
 
 namespace {
@@ -140,38 +141,92 @@ TEST(TrancheCoupons, CalculatedCouponOfTheNotionalDistribution) {
   EXPECT_DOUBLE_EQ(t.info().retval_dbl, (3e6 * 5.25 + 0.5e6 * 6.0) / 3.5e6);
 }
 
-// Every other calculated coupon is the statistics' optimal coupon, not built yet: -2 on a
-// tranche without notional blocks is -1, and a period that passes its checks.
-TEST(TrancheCoupons, CalculatedCouponNeedsTheOptimalCoupon) {
+// Every other calculated coupon is the optimal coupon: -2 on a tranche without notional blocks
+// is -1, the current period; a projection period passes its checks. A's one fixed block gives
+// its coupon in each. The current period of open mode 2 needs the tranche's current interest.
+TEST(TrancheCoupons, CalculatedCouponIsTheOptimalCoupon) {
   struct Case {
-    int32_t period;
-    int32_t no;
+    int32_t mode, period;
+    int expected_result;
+    const char *message;
   } cases[] = {
-      {CM_ADDLINFO_CALC_COUPON_CDU, kA},
-      {CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, kA},
-      {0, kA},
-      {3, kA},
+      {0, CM_ADDLINFO_CALC_COUPON_CDU, 0, nullptr},
+      {0, CM_ADDLINFO_CALC_COUPON_CDU_NOTIONAL, 0, nullptr},
+      {0, 0, 0, nullptr},
+      {0, 3, 0, nullptr},
+      {2, CM_ADDLINFO_CALC_COUPON_CDU, 1,
+       "Optimal coupon of the current period in open mode 2 is not supported yet"},
   };
   for (const Case &c : cases) {
     CouponDeal t;
     t.distribution(kA);
     OCMO &h = *t.d.h;
-    const int32_t stage = h.ocmo_run_stage, matures = h.ocmot_matures, trno = h.ocmot_trancheno;
+    const OCMO saved = h;
+    h.ocmo_open_mode = c.mode;
     h.ocmo_run_stage = 5;
     h.ocmot_matures = 3;
     h.ocmot_trancheno = kA;
-    EXPECT_EQ(t.calculated(c.period, c.no), 1) << c.period;
-    EXPECT_EQ(t.msg(), "Service cmo_calc_optimal_coupon is not supported yet") << c.period;
-    h.ocmo_run_stage = stage;
-    h.ocmot_matures = matures;
-    h.ocmot_trancheno = trno;
+    EXPECT_EQ(t.calculated(c.period, kA), c.expected_result) << c.period;
+    if (c.message) EXPECT_EQ(t.msg(), c.message);
+    else EXPECT_DOUBLE_EQ(t.info().retval_dbl, c.period == 0 ? 0.0 : 5.0) << c.period;
+    h.ocmo_open_mode = saved.ocmo_open_mode;
+    h.ocmo_run_stage = saved.ocmo_run_stage;
+    h.ocmot_matures = saved.ocmot_matures;
+    h.ocmot_trancheno = saved.ocmot_trancheno;
   }
 }
 
-TEST(TrancheCoupons, OtherCouponRequestsAreNotSupportedYet) {
+// The current coupon (code 82): the handle's coupon for a tranche of one fixed block, and for
+// every tranche of a child deal keeping all its tranches' records; before any run the known
+// coupon of the blocks, with the index forecasts set aside and put back; after a run the
+// current rate of the stored results (none stored here: the no-rate mark).
+TEST(TrancheCoupons, CurrentCoupon) {
+  const double b_fill = (3e6 * 5.25 + 1e6 * 6.0) / 4e6;
+  struct Case {
+    int32_t no;
+    bool float_a, child_all_records, after_run;
+    double handle_a, expected;
+    int32_t known;
+    const char *why;
+  } cases[] = {
+      {kA, false, false, false, 0.0, 5.0, 1, "one fixed block: the coupon the open published"},
+      {kA, false, false, false, 5.5, 5.5, 1, "read from the handle's per-tranche coupons"},
+      {kA, true, false, false, 0.0, 4.0, 0, "a floating block: its known coupon, no history"},
+      {kB, false, false, false, 0.0, (3e6 * 5.0 + 1e6 * 7.0) / 4e6, 0,
+       "two blocks: their known coupons by balance"},
+      {kB, false, true, false, 0.0, b_fill, 1, "a child keeping all records: the handle's"},
+      {kB, false, false, true, 0.0, 9999999.0, 1, "after a run: the stored current rate"},
+  };
+  for (const Case &c : cases) {
+    CouponDeal t;
+    OCMO &h = *t.d.h;
+    cmo &deal = *t.d.deal();
+    ASSERT_NE(h.ocmo_tr_coupon, nullptr);
+    EXPECT_DOUBLE_EQ(h.ocmo_tr_coupon[kB], b_fill) << "the open fills the coupons";
+    if (c.handle_a != 0.0) h.ocmo_tr_coupon[kA] = c.handle_a;
+    if (c.float_a) t.blk(kA, 0).blk_float = 1;
+    t.blk(kA, 0).blk_known_coupon = 4.0;
+    t.blk(kB, 0).blk_known_coupon = 5.0;
+    t.blk(kB, 1).blk_known_coupon = 7.0;
+    const uint8_t child_mode = deal.child_tranche_cf_mode;
+    if (c.child_all_records) deal.child_tranche_cf_mode = 2;
+    const int32_t stage = h.ocmo_run_stage;
+    if (c.after_run) h.ocmo_run_stage = 4;
+    cmo_index_vector forecast;
+    cmo_vindex_info &libor = *deal.vindex_info[0];
+    cmo_index_vector *const own = libor.fc.ix_vect;
+    libor.fc.ix_vect = &forecast;
+    ASSERT_EQ(t.ask(OCMOADDLINFO_TR_CURRENT_COUPON, c.no), 0) << t.msg();
+    EXPECT_DOUBLE_EQ(t.info().retval_dbl, c.expected) << c.why;
+    EXPECT_EQ(t.info().retval_int, c.known) << c.why;
+    EXPECT_EQ(libor.fc.ix_vect, &forecast) << c.why << ": the forecast is back";
+    libor.fc.ix_vect = own;
+    h.ocmo_run_stage = stage;
+    deal.child_tranche_cf_mode = child_mode;
+  }
   CouponDeal t;
-  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_CURRENT_COUPON, kA), 1);
-  EXPECT_EQ(t.msg(), "OCMOADDLINFO type 82 is not supported yet");
+  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_CURRENT_COUPON, 9), 1);
+  EXPECT_EQ(t.msg(), "Invalid trnum passed - 9");
 }
 
 // The collateral coupon of code 83 on TRBALANCES: A's block in group 1, B's blocks in groups 1

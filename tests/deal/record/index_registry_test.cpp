@@ -220,4 +220,30 @@ TEST(IndexRegistry, SpareMiscSlotsTakeNewNames) {
   EXPECT_EQ(d.hashed("MISC_3"), -1);
 }
 
+// The one look-up of an index by name that the parser, the registry and the interface share.
+TEST(IndexRegistry, NamesAreLookedUpExactlyInTheGivenEnvironment) {
+  RegistryDeal d;
+  ASSERT_EQ(d.run([&] { cm_add_new_extended_index(&d.deal, "SOFR_30D", nullptr, nullptr); }), "");
+  ASSERT_EQ(d.run([&] { cm_index_define_with_misc(nullptr, &d.deal, 23, "CUSTOM_A"); }), "");
+  cmoenv listless{};
+  struct Case {
+    const cmoenv *env;
+    const char *name;
+    int32_t number;
+    const char *reason;
+  } cases[] = {
+      {&d.env(), "LIBOR_1MO", 0, "the first built-in index is number 0"},
+      {&d.env(), "UNKNOWN", 25, "the last built-in index"},
+      {&d.env(), "SOFR_30D", 26, "an index registered while deals are parsed"},
+      {&d.env(), "CUSTOM_A", 23, "a spare slot under its new name"},
+      {&d.env(), "MISC_2", -1, "the spare slot's old name is gone"},
+      {&d.env(), "libor_1mo", -1, "names match exactly, case included"},
+      {&d.env(), "LIBOR_1M", -1, "a prefix is not a match"},
+      {&listless, "LIBOR_1MO", -1, "an environment without an index list"},
+      {nullptr, "LIBOR_1MO", -1, "no environment"},
+      {&d.env(), nullptr, -1, "no name"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(cm_env_index_number(c.env, c.name), c.number) << c.reason;
+}
+
 } // namespace
