@@ -45,6 +45,13 @@ double cm_trade_pool_balance(cmop deal, pool *pip) {
   return cm_trade_project(deal, pip).balance(deal->clock.collatper);
 }
 
+double cm_trade_pool_performing(cmop deal, pool *pip) {
+  if (cm_trade_child_or_pseudo(pip)) return pip->pi_curbal;
+  if (cm_pmt_prepay_fcn(deal))
+    return cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper).performing;
+  return cm_trade_project(deal, pip).performing(deal->clock.collatper);
+}
+
 double cm_trade_pool_prev_balance(cmop deal, pool *pip) {
   if (cm_trade_child_or_pseudo(pip)) return 0.0;
   const int32_t prev = deal->clock.collatper - 1;
@@ -124,20 +131,24 @@ double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double re
 double scale_engine(cmop deal, pool *pip, int32_t mode, double factor, cmo_collat_change &chg) {
   const cmo_pmt2pmt_standing at = cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper);
   const double pipeline = at.balance - at.performing;
-  if (mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL) {
-    cm_negative_recollat_fac_default(factor, pipeline, chg);
-  } else if (pipeline > kEmptyPipeline) {
-    // Only the performing balance grows here, while the engine carries the pipeline too.
-    cm_not_supported(deal, "Buying into a pool with defaults awaiting liquidation", pip->pi_pnum);
-    return 0.0;
-  }
+  const bool shrinks = mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL;
+  if (shrinks) cm_negative_recollat_fac_default(factor, pipeline, chg);
   if (!cm_pmt2pmt_engine_scalable(deal, pip)) return 0.0;
-  cm_pmt2pmt_scale_engine(deal, pip, factor);
+  // A purchase or a re-collateralisation grows the performing loans; the defaults awaiting
+  // liquidation stay as they are, with their recoveries.
+  const bool performing_only = !shrinks && pipeline > kEmptyPipeline;
+  const double base = performing_only ? at.performing : at.balance;
+  if (performing_only)
+    cm_pmt2pmt_scale_performing(deal, pip, factor);
+  else
+    cm_pmt2pmt_scale_engine(deal, pip, factor);
+  // The engine's share of the pool's own projection: the factor on what it carries, which a
+  // purchase into a pipeline puts on its performing part only.
   cm_trading_set_pool_scale(deal, pip, cm_trading_pool_scale(deal, pip) * factor);
+  const double delta = base * (factor - 1.0);
   // The engine's pool stands at its whole balance after each period, which the next period
   // opens at.
-  pip->pi_curbal = at.balance * factor;
-  const double delta = at.balance * (factor - 1.0);
+  pip->pi_curbal = at.balance + delta;
   cm_provide_transact_pool_cashflows(deal, pip, 0, transaction_of(mode, factor, chg, delta));
   return delta;
 }
@@ -199,7 +210,8 @@ double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amoun
     return cm_recollat_pip_by_fac(deal, pip, mode, factor, chg, FACTOR_CURBAL);
   }
   const double par = price != 0.0 ? amount / (price * 0.01) : 0.0;
-  const double bal = cm_trade_pool_balance(deal, pip);
+  // The purchase adds to the performing loans: the factor is taken on their balance.
+  const double bal = cm_trade_pool_performing(deal, pip);
   if (bal > 0.0) return cm_recollat_pip_by_fac(deal, pip, mode, par / bal + 1.0, chg, FACTOR_CURBAL);
   if (cm_trade_child_or_pseudo(pip)) {
     cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);

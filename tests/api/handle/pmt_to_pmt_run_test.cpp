@@ -315,7 +315,8 @@ TEST(PmtToPmtRun, ShiftedLoanPeriodsFallIntoTheNextCollateralPeriod) {
 // 7 to 9, which the months paid before the thaw used up. The rules' trades between freeze and
 // thaw (TRADERUN's and TRADELOSSSELL's sale, TRADERECOLL's re-collateralisation, all in month 3)
 // are undone with the engines they scaled, and made again; a snapshot taken after TRADEBUY's
-// purchase thaws with the bought pool's engine.
+// purchase thaws with the bought pool's engine, and one taken before it (or before
+// TRADEBUYONLY's) thaws without the bought pool, which the months paid again buy anew.
 TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   const struct {
     scenario s;
@@ -339,6 +340,12 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
        1, 4},
       {{"frozen after a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"},
        4, 8},
+      {{"a purchase between freeze and thaw", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        "payment/trading"},
+       2, 6},
+      {{"a purchase alone between freeze and thaw", "TRADEBUYONLY", 2.0, 0.0, 0.0, 0, nullptr, 0,
+        0, "payment/trading"},
+       1, 7},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.s.name);
@@ -374,22 +381,51 @@ TEST(PmtToPmtRun, AThawPutsTheTradingStateBack) {
   ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
-// A snapshot taken before the rules bought a pool cannot be thawed after the purchase: the
-// bought pool would stay in the run. The thaw is refused by name and the run stays as it was.
-TEST(PmtToPmtRun, AThawAcrossAPurchaseIsRefused) {
+size_t pool_count(cmop deal) {
+  size_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  return n;
+}
+
+// A snapshot taken before the rules bought a pool thaws after the purchase: the bought pool
+// leaves the list with its engine, and the purchase, paid again, is made once. A snapshot taken
+// before the run was set up again cannot be thawed: the pools bought before its freeze were
+// dropped with the earlier run, and the thaw is refused by name with the run as it was.
+TEST(PmtToPmtRun, AThawAcrossAPurchaseCutsTheBoughtPool) {
   const scenario s{"a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
   pmt_run d(s);
   ASSERT_NE(d.h, nullptr);
+  const size_t own = pool_count(d.deal());
   void *snapshot = nullptr;
   for (int m = 1; m <= 5; ++m) {
     ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
     if (m == 2) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
   }
   ASSERT_NE(snapshot, nullptr);
+  ASSERT_EQ(pool_count(d.deal()), own + 1) << "the rules bought a pool";
   ocmo_pmt_to_pmt_thaw(d.h, snapshot);
-  EXPECT_EQ(d.last_error(),
-            "Thawing a snapshot across a purchase of the rules cmcpy_thaw is not supported yet");
-  EXPECT_EQ(d.h->ocmo_pmt_to_pmt_last_month, 5);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(pool_count(d.deal()), own);
+  for (int m = 3; m <= 5; ++m)
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  EXPECT_EQ(pool_count(d.deal()), own + 1) << "bought again, once";
+  ocmo_pmt_to_pmt_toss(&snapshot);
+
+  pmt_run again(s);
+  ASSERT_NE(again.h, nullptr);
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(again.h, m, nullptr, nullptr, nullptr, nullptr), 0);
+    if (m == 4) snapshot = ocmo_pmt_to_pmt_freeze(again.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  again.set_up();
+  for (int m = 1; m <= 5; ++m)
+    ASSERT_EQ(ocmo_pay_1period(again.h, m, nullptr, nullptr, nullptr, nullptr), 0);
+  ocmo_pmt_to_pmt_thaw(again.h, snapshot);
+  EXPECT_EQ(again.last_error(),
+            "Thawing a snapshot of a run set up again since cmcpy_thaw is not supported yet");
+  EXPECT_EQ(again.h->ocmo_pmt_to_pmt_last_month, 5);
+  EXPECT_EQ(pool_count(again.deal()), own + 1);
   ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
@@ -735,10 +771,61 @@ TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
   }
 }
 
+// The first pool's own cells of collateral periods 0 .. n after a run of n months: its balance,
+// performing balance and principal lost.
+struct pool_cells {
+  std::vector<double> balance, performing, loss;
+};
+
+pool_cells first_pool_cells(const scenario &s, int n) {
+  pool_cells c;
+  pmt_run d(s);
+  EXPECT_NE(d.h, nullptr);
+  if (!d.h) return c;
+  for (int m = 1; m <= n; ++m)
+    EXPECT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  const mb *b = cm_pmt2pmt_engine(d.deal(), d.deal()->run.pools, false).block;
+  EXPECT_NE(b, nullptr);
+  if (!b || !b->mb_vperforming_bal || !b->mb_vlossprincipal) return c;
+  c.balance.assign(b->mb_vbalance, b->mb_vbalance + n + 1);
+  c.performing.assign(b->mb_vperforming_bal, b->mb_vperforming_bal + n + 1);
+  c.loss.assign(b->mb_vlossprincipal, b->mb_vlossprincipal + n + 1);
+  return c;
+}
+
+// Buying more of a loan that has defaults awaiting liquidation grows its performing loans only:
+// TRADELOSSBUY buys 1,000,000 more of L1 in month 3 at 12 % CDR, 40 % severity and recoveries
+// six months after default. From the purchase on, L1's performing balance is k times TRADELOSS's
+// (k: its performing balance after the purchase over before); its whole balance grows by the
+// amount bought, not by k; the losses of the loans that defaulted by month 3, liquidated in
+// months 4 to 9, stay as they were, and only the later ones, of loans that defaulted after the
+// purchase, grow by k.
+TEST(PmtToPmtRun, APurchaseIntoADefaultPipelineGrowsThePerformingLoansOnly) {
+  constexpr int p = 3, kLag = 6, kMonths = 24;
+  constexpr double kBought = 1000000.0;
+  const char *dir = "payment/trading";
+  const pool_cells base =
+      first_pool_cells({"no purchase", "TRADELOSS", 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths);
+  const pool_cells bought = first_pool_cells(
+      {"a purchase", "TRADELOSSBUY", 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths);
+  ASSERT_EQ(base.loss.size(), static_cast<size_t>(kMonths + 1));
+  ASSERT_EQ(bought.loss.size(), base.loss.size());
+  ASSERT_GT(base.balance[p] - base.performing[p], 1000.0) << "defaults await liquidation";
+  const double k = (base.performing[p] + kBought) / base.performing[p];
+  EXPECT_NEAR(bought.balance[p], base.balance[p] + kBought, 1e-6);
+  for (int q = 1; q <= kMonths; ++q) {
+    SCOPED_TRACE(q);
+    const double perf = q < p ? 1.0 : k;
+    EXPECT_NEAR(bought.performing[q], base.performing[q] * perf, 1e-6 * base.performing[q]);
+    const double loss = q <= p + kLag ? 1.0 : k;
+    EXPECT_NEAR(bought.loss[q], base.loss[q] * loss, 1e-6 * std::max(1.0, base.loss[q]));
+  }
+  EXPECT_GT(base.loss[p + kLag + 1], 0.0) << "losses after the purchase are tested";
+}
+
 // The trades that a run paid month by month cannot make are refused in the month they fall in:
-// buying more of a pool with defaults awaiting liquidation, restarting a paid-down pool (after
-// a whole sale, which the run makes), both by name, and buying a loan that its own terms ran
-// off before the purchase, as in a full run.
+// restarting a paid-down pool (after a whole sale, which the run makes), by name, and buying a
+// loan that its own terms ran off before the purchase, as in a full run.
 TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
@@ -746,8 +833,6 @@ TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
     int month;
     const char *message;
   } cases[] = {
-      {"TRADELOSSBUY", 3,
-       "Buying into a pool with defaults awaiting liquidation L1 is not supported yet"},
       {"TRADERESTART", 4,
        "Restarting a paid-down pool of a payment-by-payment run, pool L1 is not supported yet"},
       // The handle keeps the message's first line.
@@ -757,8 +842,6 @@ TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
     SCOPED_TRACE(c.deal);
     OpenedDeal d(c.deal, dir + " " + dir);
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
-    losses l; // the handle points at them for the run
-    if (std::string(c.deal) == "TRADELOSSBUY") l.apply(d.h, {c.deal, c.deal, 0.0, 12.0, 40.0, 6});
     g_smm = 0.01;
     ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
     ASSERT_EQ(d.last_error(), "");
