@@ -316,7 +316,8 @@ TEST(PmtToPmtRun, ShiftedLoanPeriodsFallIntoTheNextCollateralPeriod) {
 // thaw (TRADERUN's and TRADELOSSSELL's sale, TRADERECOLL's re-collateralisation, all in month 3)
 // are undone with the engines they scaled, and made again; a snapshot taken after TRADEBUY's
 // purchase thaws with the bought pool's engine, and one taken before it (or before
-// TRADEBUYONLY's) thaws without the bought pool, which the months paid again buy anew.
+// TRADEBUYONLY's) thaws without the bought pool, which the months paid again buy anew; a restart
+// of TRADERESTART's sold pool is undone with its remade engine.
 TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   const struct {
     scenario s;
@@ -346,6 +347,9 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
       {{"a purchase alone between freeze and thaw", "TRADEBUYONLY", 2.0, 0.0, 0.0, 0, nullptr, 0,
         0, "payment/trading"},
        1, 7},
+      {{"a restart between freeze and thaw", "TRADERESTART", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        "payment/trading"},
+       3, 6},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.s.name);
@@ -675,8 +679,10 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
 // stand, and a bought pool's engine starts at its purchase: every month equals the full run's
 // period, which posts the traded pools' projections. A sale of half of every pool, a sale
 // with defaults awaiting liquidation, a purchase of a new loan after a sale, a purchase alone,
-// a re-collateralisation, a negative one, a whole sale, and shifted pool periods with a sale
-// and a purchase.
+// a re-collateralisation, a negative one, a whole sale, shifted pool periods with a sale
+// and a purchase, and restarts of paid-down pools, whose engines are made again from their terms
+// and stand aged at the restart: on the original balance, on the previous balances, followed by
+// a sale of half the restarted pool, under losses, and on shifted pool periods.
 TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
   const char *dir = "payment/trading";
   const scenario cases[] = {
@@ -689,12 +695,23 @@ TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
       {"a negative re-collateralisation", "TRADENEG", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
       {"shifted pool periods, a sale", "TRADESHIFTRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
       {"shifted pool periods, a purchase", "TRADESHIFTBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a restart on the original balance", "TRADERESTART", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      // The sale pays the tranches off: the waterfall ends in the month after the restart.
+      {"a restart on the previous balances", "TRADERESTARTPREV", 1.0, 0.0, 0.0, 0, nullptr, 0, 5,
+       dir},
+      {"a restart, then a sale", "TRADERESTARTSALE", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a restart with losses", "TRADERESTARTLOSS", 1.0, 12.0, 40.0, 6, nullptr, 0, 0, dir},
+      {"shifted pool periods, a restart", "TRADESHIFTRESTART", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+       dir},
   };
   for (const scenario &s : cases) {
     SCOPED_TRACE(s.name);
     const std::vector<period_amounts> full = full_run(s);
     const std::vector<period_amounts> months = month_by_month(s);
-    ASSERT_GT(months.size(), 12u);
+    if (s.n_months)
+      ASSERT_EQ(months.size(), s.n_months);
+    else
+      ASSERT_GT(months.size(), 12u);
     ASSERT_LE(months.size(), full.size());
     for (size_t m = 0; m < months.size(); ++m)
       for (size_t t = 0; t < full[m].size(); ++t)
@@ -824,8 +841,7 @@ TEST(PmtToPmtRun, APurchaseIntoADefaultPipelineGrowsThePerformingLoansOnly) {
 }
 
 // The trades that a run paid month by month cannot make are refused in the month they fall in:
-// restarting a paid-down pool (after a whole sale, which the run makes), by name, and buying a
-// loan that its own terms ran off before the purchase, as in a full run.
+// buying a loan that its own terms ran off before the purchase, as in a full run.
 TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
@@ -833,8 +849,6 @@ TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
     int month;
     const char *message;
   } cases[] = {
-      {"TRADERESTART", 4,
-       "Restarting a paid-down pool of a payment-by-payment run, pool L1 is not supported yet"},
       // The handle keeps the message's first line.
       {"TRADEMATURED", 3, "BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;"},
   };
