@@ -789,55 +789,69 @@ TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
 }
 
 // The first pool's own cells of collateral periods 0 .. n after a run of n months: its balance,
-// performing balance and principal lost.
+// performing balance and principal lost; and the performing balance of all pools at period p.
 struct pool_cells {
   std::vector<double> balance, performing, loss;
+  double all_performing = 0.0;
 };
 
-pool_cells first_pool_cells(const scenario &s, int n) {
+pool_cells first_pool_cells(const scenario &s, int n, int p) {
   pool_cells c;
   pmt_run d(s);
   EXPECT_NE(d.h, nullptr);
   if (!d.h) return c;
   for (int m = 1; m <= n; ++m)
     EXPECT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
-  const mb *b = cm_pmt2pmt_engine(d.deal(), d.deal()->run.pools, false).block;
-  EXPECT_NE(b, nullptr);
-  if (!b || !b->mb_vperforming_bal || !b->mb_vlossprincipal) return c;
-  c.balance.assign(b->mb_vbalance, b->mb_vbalance + n + 1);
-  c.performing.assign(b->mb_vperforming_bal, b->mb_vperforming_bal + n + 1);
-  c.loss.assign(b->mb_vlossprincipal, b->mb_vlossprincipal + n + 1);
+  for (const pool *q = d.deal()->run.pools; q; q = q->pi_next) {
+    const mb *b = cm_pmt2pmt_engine(d.deal(), q, false).block;
+    EXPECT_NE(b, nullptr);
+    if (!b || !b->mb_vperforming_bal || !b->mb_vlossprincipal) return c;
+    c.all_performing += b->mb_vperforming_bal[p];
+    if (q != d.deal()->run.pools) continue;
+    c.balance.assign(b->mb_vbalance, b->mb_vbalance + n + 1);
+    c.performing.assign(b->mb_vperforming_bal, b->mb_vperforming_bal + n + 1);
+    c.loss.assign(b->mb_vlossprincipal, b->mb_vlossprincipal + n + 1);
+  }
   return c;
 }
 
-// Buying more of a loan that has defaults awaiting liquidation grows its performing loans only:
-// TRADELOSSBUY buys 1,000,000 more of L1 in month 3 at 12 % CDR, 40 % severity and recoveries
-// six months after default. From the purchase on, L1's performing balance is k times TRADELOSS's
-// (k: its performing balance after the purchase over before); its whole balance grows by the
-// amount bought, not by k; the losses of the loans that defaulted by month 3, liquidated in
-// months 4 to 9, stay as they were, and only the later ones, of loans that defaulted after the
-// purchase, grow by k.
-TEST(PmtToPmtRun, APurchaseIntoADefaultPipelineGrowsThePerformingLoansOnly) {
+// Buying more of a loan that has defaults awaiting liquidation, or re-collateralising a group
+// of such loans, grows the performing loans only: in month 3, at 12 % CDR, 40 % severity and
+// recoveries six months after default, TRADELOSSBUY buys 1,000,000 more of L1 and
+// TRADELOSSRECOLL puts 1,000,000 into the group of L1 and L2. From the trade on, L1's performing
+// balance is k times TRADELOSS's (k: the performing balance the trade grows, after over before);
+// its whole balance grows by its share of the 1,000,000, not by k; the losses of the loans that
+// defaulted by month 3, liquidated in months 4 to 9, stay as they were, and only the later ones,
+// of loans that defaulted after the trade, grow by k.
+TEST(PmtToPmtRun, TradesIntoADefaultPipelineGrowThePerformingLoansOnly) {
   constexpr int p = 3, kLag = 6, kMonths = 24;
-  constexpr double kBought = 1000000.0;
+  constexpr double kAdded = 1000000.0;
   const char *dir = "payment/trading";
-  const pool_cells base =
-      first_pool_cells({"no purchase", "TRADELOSS", 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths);
-  const pool_cells bought = first_pool_cells(
-      {"a purchase", "TRADELOSSBUY", 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths);
+  const pool_cells base = first_pool_cells(
+      {"no trade", "TRADELOSS", 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths, p);
   ASSERT_EQ(base.loss.size(), static_cast<size_t>(kMonths + 1));
-  ASSERT_EQ(bought.loss.size(), base.loss.size());
   ASSERT_GT(base.balance[p] - base.performing[p], 1000.0) << "defaults await liquidation";
-  const double k = (base.performing[p] + kBought) / base.performing[p];
-  EXPECT_NEAR(bought.balance[p], base.balance[p] + kBought, 1e-6);
-  for (int q = 1; q <= kMonths; ++q) {
-    SCOPED_TRACE(q);
-    const double perf = q < p ? 1.0 : k;
-    EXPECT_NEAR(bought.performing[q], base.performing[q] * perf, 1e-6 * base.performing[q]);
-    const double loss = q <= p + kLag ? 1.0 : k;
-    EXPECT_NEAR(bought.loss[q], base.loss[q] * loss, 1e-6 * std::max(1.0, base.loss[q]));
+  ASSERT_GT(base.loss[p + kLag + 1], 0.0) << "losses after the trade are tested";
+  const struct {
+    const char *deal;
+    bool whole_group; // the trade grows every pool of the group, else L1 alone
+  } cases[] = {{"TRADELOSSBUY", false}, {"TRADELOSSRECOLL", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    const pool_cells traded = first_pool_cells(
+        {c.deal, c.deal, 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths, p);
+    ASSERT_EQ(traded.loss.size(), base.loss.size());
+    const double grown = c.whole_group ? base.all_performing : base.performing[p];
+    const double k = (grown + kAdded) / grown;
+    EXPECT_NEAR(traded.balance[p], base.balance[p] + base.performing[p] * (k - 1.0), 1e-6);
+    for (int q = 1; q <= kMonths; ++q) {
+      SCOPED_TRACE(q);
+      const double perf = q < p ? 1.0 : k;
+      EXPECT_NEAR(traded.performing[q], base.performing[q] * perf, 1e-6 * base.performing[q]);
+      const double loss = q <= p + kLag ? 1.0 : k;
+      EXPECT_NEAR(traded.loss[q], base.loss[q] * loss, 1e-6 * std::max(1.0, base.loss[q]));
+    }
   }
-  EXPECT_GT(base.loss[p + kLag + 1], 0.0) << "losses after the purchase are tested";
 }
 
 // The trades that a run paid month by month cannot make are refused in the month they fall in:
