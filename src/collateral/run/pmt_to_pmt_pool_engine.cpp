@@ -329,16 +329,18 @@ bool cm_pmt2pmt_start_engine(cmop deal, pool *pip, int32_t pool_no, int32_t peri
 }
 
 bool cm_pmt2pmt_restart_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period) {
-  in_pool_period flag(deal);
-  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, true);
-  engine_call c = call_of(deal, pool_no, pip, e.block, e.block, 1);
-  if (!features_supported(c)) return false;
-  // A payment counted down between payments would start from its first period's count.
-  if (pip->pi_armp || e.block->hd.mb_pay_freq != 12) {
+  // Refused before the ended engine is dropped. An adjustable rate would take its reset state
+  // from the first period, and a payment counted down between payments its first period's count.
+  const mb *ended = cm_pmt2pmt_engine(deal, pip, false).block;
+  if (pip->pi_armp || (ended && ended->hd.mb_pay_freq != 12)) {
     cm_not_supported(deal, "Restarting a paid-down adjustable-rate or non-monthly pool",
                      pip->pi_pnum);
     return false;
   }
+  in_pool_period flag(deal);
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, true);
+  engine_call c = call_of(deal, pool_no, pip, e.block, e.block, 1);
+  if (!features_supported(c)) return false;
   c.period = period;
   // The loan is set up from the pool's face and factor, as in the run's first period.
   pip->pi_curbal = cm_pool_first_balance(pip);

@@ -854,8 +854,9 @@ TEST(PmtToPmtRun, TradesIntoADefaultPipelineGrowThePerformingLoansOnly) {
   }
 }
 
-// The trades that a run paid month by month cannot make are refused in the month they fall in:
-// buying a loan that its own terms ran off before the purchase, as in a full run.
+// The trades that a run paid month by month cannot make are refused in the month they fall in,
+// as in a full run: buying a loan that its own terms ran off before the purchase, and
+// restarting a paid-down adjustable-rate pool, by name.
 TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
@@ -865,6 +866,8 @@ TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   } cases[] = {
       // The handle keeps the message's first line.
       {"TRADEMATURED", 3, "BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;"},
+      {"TRADEARMRESTART", 4,
+       "Restarting a paid-down adjustable-rate or non-monthly pool A1 is not supported yet"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.deal);
