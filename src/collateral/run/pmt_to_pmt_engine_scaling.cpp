@@ -110,6 +110,31 @@ void scale_cells_from(mb &b, int32_t from, double f) {
     for (int32_t q = std::max(from, 0); q <= size; ++q) v[q] *= f;
 }
 
+// The amounts of the loans that defaulted or fell delinquent before the trade: the defaulted
+// balance awaiting liquidation and its parts, the recoveries due and the delinquent amounts.
+// A purchase grows the performing loans only, so these stay as they are.
+template <class Record, size_t N>
+void keep_fields(Record &now, const Record &before, double Record::*const (&fields)[N]) {
+  for (double Record::*f : fields) now.*f = before.*f;
+}
+
+constexpr double mb_work_fixed::*kWorkPipeline[] = {
+    &mb_work_fixed::w_pipe_def,  &mb_work_fixed::w_def_amt,      &mb_work_fixed::w_pipe_recov,
+    &mb_work_fixed::w_pipe_def2, &mb_work_fixed::w_pipe_def3,    &mb_work_fixed::w_curve_adv_int,
+    &mb_work_fixed::w_pipe_def4, &mb_work_fixed::w_rate_frac_def, &mb_work_fixed::w_addl_rate_defbal};
+
+constexpr double wad::*kModelPipeline[] = {
+    &wad::wad_pipe_bal,          &wad::wad_liq_add,           &wad::wad_liq_advances,
+    &wad::wad_liq_lost_int,      &wad::wad_liq_serv,          &wad::wad_pmt_delinq_bal,
+    &wad::wad_pmt_delinq_int,    &wad::wad_pmt_delinq_princ,  &wad::wad_pmt_delinq_int_rec,
+    &wad::wad_pmt_delinq_princ_rec};
+
+void keep_work_pipeline(mb_work_fixed &now, const mb_work_fixed &before) {
+  keep_fields(now, before, kWorkPipeline);
+  std::copy(std::begin(before.w_def_bal), std::end(before.w_def_bal), now.w_def_bal);
+  std::copy(std::begin(before.w_cb_def), std::end(before.w_cb_def), now.w_cb_def);
+}
+
 } // namespace
 
 cmo_pmt2pmt_standing cm_pmt2pmt_pool_standing(cmop deal, const pool *pip, int32_t period) {
@@ -155,4 +180,26 @@ void cm_pmt2pmt_scale_engine(cmop deal, pool *pip, double factor) {
   if (w.w_wadp) scale_model_amounts(*w.w_wadp, factor);
   scale_lags(w, factor);
   scale_cells_from(*e->block, w.fx.w_per, factor);
+}
+
+void cm_pmt2pmt_scale_performing(cmop deal, pool *pip, double factor) {
+  cmo_pmt2pmt_engine *e = engine_of(deal, pip);
+  if (!e || factor <= 0.0) return;
+  mb_work &w = *pip->run.pi_workp;
+  const mb_work_fixed before = w.fx;
+  scale_work_amounts(w.fx, factor);
+  keep_work_pipeline(w.fx, before);
+  if (w.w_wadp) {
+    const wad model = *w.w_wadp;
+    scale_model_amounts(*w.w_wadp, factor);
+    keep_fields(*w.w_wadp, model, kModelPipeline);
+  }
+  // The lag vectors and the block's later cells hold what the loans that defaulted already
+  // will recover; the current cell's flows were posted as they ran. Only where the pool stands
+  // moves: its performing balance grows, and its whole balance by as much.
+  mb &b = *e->block;
+  const int32_t q = w.fx.w_per;
+  const double performing = b.mb_vperforming_bal ? b.mb_vperforming_bal[q] : b.mb_vbalance[q];
+  if (b.mb_vperforming_bal) b.mb_vperforming_bal[q] = performing * factor;
+  b.mb_vbalance[q] += performing * (factor - 1.0);
 }

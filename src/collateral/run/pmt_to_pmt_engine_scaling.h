@@ -37,3 +37,10 @@ bool cm_pmt2pmt_engine_scalable(cmop deal, const pool *pip);
 // Scales the pool's engine by `factor` (see above). A factor of 0 or less ends the pool: it
 // produces nothing from the next collateral period on.
 void cm_pmt2pmt_scale_engine(cmop deal, pool *pip, double factor);
+
+// Grows the performing side of the pool's engine by `factor` (a purchase or a
+// re-collateralisation of a pool with defaults awaiting liquidation): its performing balance,
+// payments and carries are multiplied by it, while its defaulted and delinquent amounts, its
+// recoveries due (the lag vectors and the block's later cells) and the flows of the period
+// already run stay. Nothing for a factor of 0 or less.
+void cm_pmt2pmt_scale_performing(cmop deal, pool *pip, double factor);

@@ -50,7 +50,8 @@ void release_engine(cmop deal, cmcpy_engine_copy **copy) {
   cmo_free_record(deal, *copy);
 }
 
-constexpr cmcpy_engine_hooks kHooks = {freeze_engine, thaw_engine, release_engine};
+constexpr cmcpy_engine_hooks kHooks = {freeze_engine, thaw_engine, release_engine,
+                                        cm_release_pmt2pmt_engine};
 
 } // namespace
 

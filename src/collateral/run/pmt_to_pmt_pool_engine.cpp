@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "collateral/calculator/conversions.h"
+#include "collateral/calculator/payments.h"
 #include "collateral/calculator/period_flow.h"
 #include "collateral/calculator/period_tests.h"
 #include "collateral/calculator/work_setup.h"
@@ -24,6 +25,7 @@
 #include "collateral/run/collat_definevars.h"
 #include "collateral/run/group_delinq_marking.h"
 #include "collateral/run/one_pool_run.h"
+#include "collateral/run/override_assets.h"
 #include "collateral/run/pmt_to_pmt_engines.h"
 #include "collateral/run/pmt_to_pmt_work_handover.h"
 #include "collateral/run/saved_child_sched.h"
@@ -323,6 +325,42 @@ bool cm_pmt2pmt_start_engine(cmop deal, pool *pip, int32_t pool_no, int32_t peri
     e.end_per = cur;
     break;
   }
+  return true;
+}
+
+bool cm_pmt2pmt_restart_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period) {
+  // Refused before the ended engine is dropped. An adjustable rate would take its reset state
+  // from the first period, and a payment counted down between payments its first period's count.
+  const mb *ended = cm_pmt2pmt_engine(deal, pip, false).block;
+  if (pip->pi_armp || (ended && ended->hd.mb_pay_freq != 12)) {
+    cm_not_supported(deal, "Restarting a paid-down adjustable-rate or non-monthly pool",
+                     pip->pi_pnum);
+    return false;
+  }
+  in_pool_period flag(deal);
+  cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, true);
+  engine_call c = call_of(deal, pool_no, pip, e.block, e.block, 1);
+  if (!features_supported(c)) return false;
+  c.period = period;
+  // The loan is set up from the pool's face and factor, as in the run's first period.
+  pip->pi_curbal = cm_pool_first_balance(pip);
+  start(c, e);
+  // What the loan's first engine period would do before it runs: the scenario's settings
+  // reach the block and the work record is set up from it. Each period sets its own speed.
+  mb_work &w = *pip->run.pi_workp;
+  apply_speed(c, w, 0.0, 1);
+  if (cmbs_init_workp(e.block, &w) != 0) {
+    cm_not_supported(deal, "Loan calculator set-up at a restart of pool", pip->pi_pnum);
+    return false;
+  }
+  e.block->hd.mb_ready = 0;
+  // The calculator reads the loan's age and remaining term from its period: standing at the
+  // restart period, the loan has aged by it, and its next period reads the scenario there.
+  w.fx.w_per = static_cast<int16_t>(period + 1);
+  // The level payment made again for the payments left from the next period on.
+  w.fx.w_pmt = cmbs__calc_pi_more(&w, CMBS_CALC_INTEREST, 0, 0, 0);
+  w.fx.w_per = static_cast<int16_t>(period);
+  post_standing(e.block, period, w);
   return true;
 }
 

@@ -38,6 +38,15 @@ bool cm_pmt2pmt_pipeline_pending(const mb_work_fixed &f);
 // of the pool's engine periods was refused (the seam or error is raised).
 bool cm_pmt2pmt_start_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period);
 
+// Makes the engine of a paid-down pool again for its restart in collateral `period` (a trade
+// that puts balance into it): the pool is converted into a fresh block and its work record set
+// up from its terms, and the loan then stands at `period` without running to it. The
+// calculator reads the loan's age and remaining term from its period, so the loan stands aged
+// by `period`, its level payment made again for the payments left, and its next period reads
+// the scenario of period + 1; the pool's own block holds its balance at `period` and nothing
+// before. Monthly fixed-rate pools only (else the seam); false when refused.
+bool cm_pmt2pmt_restart_engine(cmop deal, pool *pip, int32_t pool_no, int32_t period);
+
 // Runs the pool periods of collateral `period` in `mbp` (the pool's own block; `smbp` the block
 // on collateral periods, `mbp` itself without shifting). `first` and `last` get the work
 // record's current period at entry and after the last engine period. Returns true when the pool

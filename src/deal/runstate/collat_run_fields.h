@@ -124,6 +124,10 @@ struct cmo_collat_run {
   // after it were bought and are cut off the list when the next collateral run starts. NULL:
   // nothing bought.
   struct pool *traded_after = nullptr;
+  // The pools the rules bought into the deal since it was opened, counted by each purchase and
+  // never reset (runs drop their bought pools, the count stays): a snapshot tells by it which
+  // pools were bought after its freeze, where the pools' addresses could be reused.
+  uint32_t pools_bought = 0;
   // The collateral-line records of each reinvestment template as read, newline-separated, in
   // the order of the templates: what a purchase of a template parses into its new pool. Kept
   // here by the reinvestment section's reader, beside the run state that uses them.

@@ -9,7 +9,8 @@
 // stay empty: the deal has no aggregation unions. The groups' per-period vectors are not kept:
 // the collateral run fills them before the payments, and only a whole run's collateral trades
 // post into them afterwards, so a thaw after such a trade is refused. A run paid period by
-// period keeps its trades in the pools' engines and the run's trading state, which are kept.
+// period keeps its trades in the pools' engines and the run's trading state, which are kept; the
+// pools it bought after the freeze are cut off the list by the thaw.
 #include "deal/runstate/snapshots.h"
 
 #include <algorithm>
@@ -23,10 +24,12 @@
 #include "deal/items/lookups.h"
 #include "deal/errors/error_frame.h"
 #include "deal/errors/errdie.h"
+#include "deal/runstate/collat_run_fields.h"
 #include "deal/runstate/group_copies.h"
 #include "deal/items/group_record.h"
 #include "deal/runstate/index_subnames.h"
 #include "deal/runstate/loan_work.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "deal/items/block_records.h"
 #include "deal/items/definevar_sticky.h"
@@ -173,23 +176,51 @@ void put_trading(cmop deal, const cmo_trading_state *frozen) {
   t.made_by_interface = from.made_by_interface;
 }
 
-const pool *last_pool_of(cmop deal) {
-  const pool *last = deal->run.pools;
-  while (last && last->pi_next) last = last->pi_next;
-  return last;
+// The pools the rules bought in this run: those after the deal's own pools.
+int32_t bought_in_run(cmop deal) {
+  int32_t n = 0;
+  const pool *own_last = cm_collat_run(deal).traded_after;
+  for (const pool *p = own_last ? own_last->pi_next : nullptr; p; p = p->pi_next) ++n;
+  return n;
+}
+
+// The pools bought after the freeze leave the list and are freed with their engines. The deal's
+// count of purchases tells how many they are: the last ones of the list.
+void cut_purchases_since(cmop deal, const cmcpy_mod *h) {
+  cmo_collat_run &run = cm_collat_run(deal);
+  pool *kept = run.traded_after;
+  for (int32_t i = 0; kept && i < h->n_bought; ++i) kept = kept->pi_next;
+  if (!kept) return;
+  pool *cut = kept->pi_next;
+  kept->pi_next = nullptr;
+  if (h->n_bought == 0) run.traded_after = nullptr;
+  const cmcpy_engine_hooks *hooks = g_engine_hooks.load();
+  while (cut) {
+    pool *next = cut->pi_next;
+    cut->pi_next = nullptr;
+    if (hooks && hooks->drop) hooks->drop(deal, cut);
+    cm_free_pip(deal, cut);
+    cut = next;
+  }
 }
 
 // Whether the deal can be thawed across the trades made since the freeze; false after the
 // seam. A whole run's trades posted into the groups' later periods, which a snapshot does not
-// keep; a run paid period by period keeps its trades in the pools' engines and its trading
-// state, which are put back, unless the rules bought a pool since the freeze.
+// keep. A run paid period by period keeps its trades in the pools' engines and its trading
+// state, which are put back, and the pools it bought since the freeze are cut; but when the
+// pools bought before the freeze are gone (the run was set up again since), they cannot be
+// put back.
 bool trades_thawable(cmop deal, const cmcpy_mod *h) {
-  if (trade_marks_of(deal) == h->trade_marks) return true;
-  if (!deal->pmt2pmt_mode)
+  if (!deal->pmt2pmt_mode) {
+    if (trade_marks_of(deal) == h->trade_marks) return true;
     return cm_not_supported(deal, "Thawing a snapshot across collateral trades of the rules",
                             "cmcpy_thaw") != 0;
-  if (last_pool_of(deal) == h->last_pool) return true;
-  return cm_not_supported(deal, "Thawing a snapshot across a purchase of the rules", "cmcpy_thaw") != 0;
+  }
+  const int64_t since = static_cast<int64_t>(cm_collat_run(deal).pools_bought) - h->pools_bought;
+  if (since < 0 || bought_in_run(deal) - since != h->n_bought)
+    return cm_not_supported(deal, "Thawing a snapshot of a run set up again since", "cmcpy_thaw") != 0;
+  if (since > 0) cut_purchases_since(deal, h);
+  return true;
 }
 
 // The engine hooks that copy a payment-by-payment deal's pool engines; NULL for a deal in
@@ -213,7 +244,8 @@ void freeze_pools(cmop deal, cmcpy_mod *h) {
   int32_t i = 0;
   h->trade_marks = trade_marks_of(deal);
   h->trading = trading_of(deal);
-  h->last_pool = last_pool_of(deal);
+  h->pools_bought = cm_collat_run(deal).pools_bought;
+  h->n_bought = bought_in_run(deal);
   for (pool *p = deal->run.pools; p && i < h->shape.n_pool_lines; p = p->pi_next, ++i) {
     ps[i].cur_balance = p->run.pr_cur_balance;
     ps[i].curbal = p->pi_curbal;

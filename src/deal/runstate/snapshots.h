@@ -58,10 +58,12 @@ struct cmcpy_mod {
   std::vector<cmcpy_trade_mark> trade_marks;
   // A run paid period by period posts no trade into later periods: its trades live in the pools'
   // engines and the run's trading state, which a thaw puts back (the state at the freeze, null
-  // before the run's first trade), and in the pools the rules bought, which follow the last
-  // pool of the list at the freeze.
+  // before the run's first trade), and in the pools the rules bought, which follow the deal's
+  // own pools in the list: the deal's count of purchases at the freeze and the pools then
+  // bought in the run. A thaw cuts the pools bought since.
   std::shared_ptr<const cmo_trading_state> trading;
-  const pool *last_pool = nullptr;
+  uint32_t pools_bought = 0;
+  int32_t n_bought = 0;
 };
 
 // A copy of one pool's payment-by-payment engine state (its calculator block, which already
@@ -76,6 +78,8 @@ struct cmcpy_engine_hooks {
   void (*thaw)(cmop deal, const pool *pip, const cmcpy_engine_copy *copy);
   // Frees the copy (deal NULL: without a deal's allocation context) and nulls the slot.
   void (*release)(cmop deal, cmcpy_engine_copy **copy);
+  // Releases the pool's own engine: a pool bought after the freeze, which the thaw frees.
+  void (*drop)(cmop deal, const pool *pip);
 };
 void cmcpy_set_engine_hooks(const cmcpy_engine_hooks *hooks);
 

@@ -131,6 +131,7 @@ void cmo_trade_pip(cmop deal, pool *pip, int32_t dating, double cash) {
   cmcpy_note_growth(deal);
   pip->pi_next = nullptr;
   last->pi_next = pip;
+  ++run.pools_bought;
   if (dating == CMO_TRADE_DATED_AT_ISSUE) cm_trade_age_to_latest_update(deal, pip);
   const double bought = pip->pi_curbal;
   if (cm_pmt_prepay_fcn(deal)) {

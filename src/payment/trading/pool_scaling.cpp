@@ -6,10 +6,13 @@
 #include "collateral/groups/pool_terms.h"
 #include "collateral/loanmodels/swap_share.h"
 #include "collateral/run/pmt_to_pmt_engine_scaling.h"
+#include "collateral/run/pmt_to_pmt_pool_engine.h"
 #include "collateral/run/transact_handover.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
+#include "deal/items/group_record.h"
+#include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "payment/period/pmt_to_pmt_switch.h"
 #include "payment/trading/trade_projection.h"
@@ -44,6 +47,13 @@ double cm_trade_pool_balance(cmop deal, pool *pip) {
   if (cm_trade_child_or_pseudo(pip)) return pip->pi_curbal;
   if (cm_pmt_prepay_fcn(deal)) return cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper).balance;
   return cm_trade_project(deal, pip).balance(deal->clock.collatper);
+}
+
+double cm_trade_pool_performing(cmop deal, pool *pip) {
+  if (cm_trade_child_or_pseudo(pip)) return pip->pi_curbal;
+  if (cm_pmt_prepay_fcn(deal))
+    return cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper).performing;
+  return cm_trade_project(deal, pip).performing(deal->clock.collatper);
 }
 
 double cm_trade_pool_prev_balance(cmop deal, pool *pip) {
@@ -81,18 +91,42 @@ void hand_over(cmop deal, pool *pip, int32_t mode, double factor, const cmo_coll
   cm_trade_hand_over(deal, pip, proj, scale, transaction_of(mode, factor, chg, delta));
 }
 
+// A run paid period by period restarts the pool's engine: made again from its terms, it stands
+// aged at the current collateral period and is scaled to `restarted`; the run takes it from
+// the next period on. Returns the balance change.
+double restart_engine(cmop deal, pool *pip, int32_t mode, double factor, double restarted,
+                      const cmo_collat_change &chg) {
+  const int32_t p = deal->clock.collatper;
+  const double before = cm_pmt2pmt_pool_standing(deal, pip, p).balance;
+  if (!cm_pmt2pmt_restart_engine(deal, pip, cm_pool_list_position(deal, pip), p)) return 0.0;
+  const double at = cm_pmt2pmt_pool_standing(deal, pip, p).balance;
+  if (at <= 0.0) {
+    cm_not_supported(deal, "Restarting a pool that pays down at its restart", pip->pi_pnum);
+    return 0.0;
+  }
+  // An engine the scaling cannot reach takes nothing (the seam is raised): it ends where it
+  // stands, as a pool not restarted.
+  const double k = cm_pmt2pmt_engine_scalable(deal, pip) ? restarted / at : 0.0;
+  cm_pmt2pmt_scale_engine(deal, pip, k);
+  if (k == 0.0) return 0.0;
+  cm_trading_set_restart(deal, pip);
+  cm_trading_set_pool_scale(deal, pip, k);
+  // The pool's group runs on into the next period for it, though it had paid down.
+  if (group *own = cm_resolve_groupno(deal, pip->pi_groupno))
+    own->gp_last_cf_per = std::max(own->gp_last_cf_per, p + 1);
+  pip->pi_curbal = restarted;
+  const double delta = restarted - before;
+  cm_provide_transact_pool_cashflows(deal, pip, 0, transaction_of(mode, factor, chg, delta));
+  return delta;
+}
+
 // Kinds 0 and 1: the pool restarts at the current collateral period with `restarted` (the
 // factor's share of its original or previous balance) as its balance; its projection from the
 // restart is posted at the scale that gives it that balance. Returns the balance change.
 double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double restarted,
                     const cmo_collat_change &chg) {
   if (restarted <= 0.0) return 0.0;
-  // The engine would have to be made again from the pool's terms of the restart period.
-  if (cm_pmt_prepay_fcn(deal)) {
-    cm_not_supported(deal, "Restarting a paid-down pool of a payment-by-payment run, pool",
-                     pip->pi_pnum);
-    return 0.0;
-  }
+  if (cm_pmt_prepay_fcn(deal)) return restart_engine(deal, pip, mode, factor, restarted, chg);
   // Refused before the old projection is taken back, so a refusal an error trap takes leaves the
   // pool's later periods posted as they were.
   if (!cm_trade_definevars_supported(deal, pip, true)) return 0.0;
@@ -125,20 +159,24 @@ double restart_pool(cmop deal, pool *pip, int32_t mode, double factor, double re
 double scale_engine(cmop deal, pool *pip, int32_t mode, double factor, cmo_collat_change &chg) {
   const cmo_pmt2pmt_standing at = cm_pmt2pmt_pool_standing(deal, pip, deal->clock.collatper);
   const double pipeline = at.balance - at.performing;
-  if (mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL) {
-    cm_negative_recollat_fac_default(factor, pipeline, chg);
-  } else if (pipeline > kEmptyPipeline) {
-    // Only the performing balance grows here, while the engine carries the pipeline too.
-    cm_not_supported(deal, "Buying into a pool with defaults awaiting liquidation", pip->pi_pnum);
-    return 0.0;
-  }
+  const bool shrinks = mode == CMO_TRADE_RECOLLAT_NEGATIVE || mode == CMO_TRADE_SELL;
+  if (shrinks) cm_negative_recollat_fac_default(factor, pipeline, chg);
   if (!cm_pmt2pmt_engine_scalable(deal, pip)) return 0.0;
-  cm_pmt2pmt_scale_engine(deal, pip, factor);
+  // A purchase or a re-collateralisation grows the performing loans; the defaults awaiting
+  // liquidation stay as they are, with their recoveries.
+  const bool performing_only = !shrinks && pipeline > kEmptyPipeline;
+  const double base = performing_only ? at.performing : at.balance;
+  if (performing_only)
+    cm_pmt2pmt_scale_performing(deal, pip, factor);
+  else
+    cm_pmt2pmt_scale_engine(deal, pip, factor);
+  // The engine's share of the pool's own projection: the factor on what it carries, which a
+  // purchase into a pipeline puts on its performing part only.
   cm_trading_set_pool_scale(deal, pip, cm_trading_pool_scale(deal, pip) * factor);
+  const double delta = base * (factor - 1.0);
   // The engine's pool stands at its whole balance after each period, which the next period
   // opens at.
-  pip->pi_curbal = at.balance * factor;
-  const double delta = at.balance * (factor - 1.0);
+  pip->pi_curbal = at.balance + delta;
   cm_provide_transact_pool_cashflows(deal, pip, 0, transaction_of(mode, factor, chg, delta));
   return delta;
 }
@@ -201,7 +239,8 @@ double cm_buy_sell_recollat_pip(cmop deal, pool *pip, int32_t mode, double amoun
     return cm_recollat_pip_by_fac(deal, pip, mode, factor, chg, FACTOR_CURBAL);
   }
   const double par = price != 0.0 ? amount / (price * 0.01) : 0.0;
-  const double bal = cm_trade_pool_balance(deal, pip);
+  // The purchase adds to the performing loans: the factor is taken on their balance.
+  const double bal = cm_trade_pool_performing(deal, pip);
   if (bal > 0.0) return cm_recollat_pip_by_fac(deal, pip, mode, par / bal + 1.0, chg, FACTOR_CURBAL);
   if (cm_trade_child_or_pseudo(pip)) {
     cm_errdief(deal, 0, CMO_MSG_BUY_PAID_DOWN, pip->pi_pnum, pip->pi_pnum);

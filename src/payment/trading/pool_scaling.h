@@ -38,6 +38,9 @@ bool cm_trade_child_or_pseudo(const pool *pip);
 double cm_trade_participation(const pool *pip, double amount);
 // The pool's balance at the current collateral period.
 double cm_trade_pool_balance(cmop deal, pool *pip);
+// Its performing part: without the defaults awaiting liquidation (a child-deal or pseudo
+// pool: pi_curbal).
+double cm_trade_pool_performing(cmop deal, pool *pip);
 // The pool's balance at the end of the collateral period before the current one, at the
 // trades' factor of then (0 for a child-deal or pseudo pool, and in period 0).
 double cm_trade_pool_prev_balance(cmop deal, pool *pip);

@@ -80,9 +80,13 @@ bool group_has_child_deal_pool(cmop deal, int32_t groupno) {
   return false;
 }
 
-group_totals cm_group_trade_totals(cmop deal, int32_t groupno) {
+// A negative re-collateralisation shrinks the whole balance, the defaults awaiting liquidation
+// with it; a positive one grows the performing loans, on whose balance its factor is taken.
+group_totals cm_group_trade_totals(cmop deal, int32_t groupno, int32_t negative) {
   group_totals t;
-  t.current = group_total(deal, groupno, [&](pool *pip) { return cm_trade_pool_balance(deal, pip); });
+  t.current = group_total(deal, groupno, [&](pool *pip) {
+    return negative ? cm_trade_pool_balance(deal, pip) : cm_trade_pool_performing(deal, pip);
+  });
   if (t.current != 0.0) return t;
   if (group_has_child_deal_pool(deal, groupno)) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_RECOLLAT_REVOLVING_ZERO, deal->deal_name.c_str(),
@@ -117,7 +121,7 @@ double cm_recollat_in_group(cmop deal, int32_t mode, double amount, double requi
                             int32_t groupno, int32_t negative) {
   group *target = cm_resolve_groupno(deal, groupno);
   if (!target) return 0.0;
-  const group_totals totals = cm_group_trade_totals(deal, groupno);
+  const group_totals totals = cm_group_trade_totals(deal, groupno, negative);
   if (totals.refused) return 0.0;
   const double total = totals.current;
   if (negative) {

@@ -315,7 +315,9 @@ TEST(PmtToPmtRun, ShiftedLoanPeriodsFallIntoTheNextCollateralPeriod) {
 // 7 to 9, which the months paid before the thaw used up. The rules' trades between freeze and
 // thaw (TRADERUN's and TRADELOSSSELL's sale, TRADERECOLL's re-collateralisation, all in month 3)
 // are undone with the engines they scaled, and made again; a snapshot taken after TRADEBUY's
-// purchase thaws with the bought pool's engine.
+// purchase thaws with the bought pool's engine, and one taken before it (or before
+// TRADEBUYONLY's) thaws without the bought pool, which the months paid again buy anew; a restart
+// of TRADERESTART's sold pool is undone with its remade engine.
 TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
   const struct {
     scenario s;
@@ -339,6 +341,15 @@ TEST(PmtToPmtRun, AThawedRunPaysTheMonthsAfterTheFrozenOneAgain) {
        1, 4},
       {{"frozen after a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"},
        4, 8},
+      {{"a purchase between freeze and thaw", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        "payment/trading"},
+       2, 6},
+      {{"a purchase alone between freeze and thaw", "TRADEBUYONLY", 2.0, 0.0, 0.0, 0, nullptr, 0,
+        0, "payment/trading"},
+       1, 7},
+      {{"a restart between freeze and thaw", "TRADERESTART", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+        "payment/trading"},
+       3, 6},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.s.name);
@@ -374,22 +385,51 @@ TEST(PmtToPmtRun, AThawPutsTheTradingStateBack) {
   ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
-// A snapshot taken before the rules bought a pool cannot be thawed after the purchase: the
-// bought pool would stay in the run. The thaw is refused by name and the run stays as it was.
-TEST(PmtToPmtRun, AThawAcrossAPurchaseIsRefused) {
+size_t pool_count(cmop deal) {
+  size_t n = 0;
+  for (const pool *p = deal->run.pools; p; p = p->pi_next) ++n;
+  return n;
+}
+
+// A snapshot taken before the rules bought a pool thaws after the purchase: the bought pool
+// leaves the list with its engine, and the purchase, paid again, is made once. A snapshot taken
+// before the run was set up again cannot be thawed: the pools bought before its freeze were
+// dropped with the earlier run, and the thaw is refused by name with the run as it was.
+TEST(PmtToPmtRun, AThawAcrossAPurchaseCutsTheBoughtPool) {
   const scenario s{"a purchase", "TRADEBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, "payment/trading"};
   pmt_run d(s);
   ASSERT_NE(d.h, nullptr);
+  const size_t own = pool_count(d.deal());
   void *snapshot = nullptr;
   for (int m = 1; m <= 5; ++m) {
     ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
     if (m == 2) snapshot = ocmo_pmt_to_pmt_freeze(d.h);
   }
   ASSERT_NE(snapshot, nullptr);
+  ASSERT_EQ(pool_count(d.deal()), own + 1) << "the rules bought a pool";
   ocmo_pmt_to_pmt_thaw(d.h, snapshot);
-  EXPECT_EQ(d.last_error(),
-            "Thawing a snapshot across a purchase of the rules cmcpy_thaw is not supported yet");
-  EXPECT_EQ(d.h->ocmo_pmt_to_pmt_last_month, 5);
+  ASSERT_EQ(d.last_error(), "");
+  EXPECT_EQ(pool_count(d.deal()), own);
+  for (int m = 3; m <= 5; ++m)
+    ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  EXPECT_EQ(pool_count(d.deal()), own + 1) << "bought again, once";
+  ocmo_pmt_to_pmt_toss(&snapshot);
+
+  pmt_run again(s);
+  ASSERT_NE(again.h, nullptr);
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ocmo_pay_1period(again.h, m, nullptr, nullptr, nullptr, nullptr), 0);
+    if (m == 4) snapshot = ocmo_pmt_to_pmt_freeze(again.h);
+  }
+  ASSERT_NE(snapshot, nullptr);
+  again.set_up();
+  for (int m = 1; m <= 5; ++m)
+    ASSERT_EQ(ocmo_pay_1period(again.h, m, nullptr, nullptr, nullptr, nullptr), 0);
+  ocmo_pmt_to_pmt_thaw(again.h, snapshot);
+  EXPECT_EQ(again.last_error(),
+            "Thawing a snapshot of a run set up again since cmcpy_thaw is not supported yet");
+  EXPECT_EQ(again.h->ocmo_pmt_to_pmt_last_month, 5);
+  EXPECT_EQ(pool_count(again.deal()), own + 1);
   ocmo_pmt_to_pmt_toss(&snapshot);
 }
 
@@ -639,8 +679,10 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
 // stand, and a bought pool's engine starts at its purchase: every month equals the full run's
 // period, which posts the traded pools' projections. A sale of half of every pool, a sale
 // with defaults awaiting liquidation, a purchase of a new loan after a sale, a purchase alone,
-// a re-collateralisation, a negative one, a whole sale, and shifted pool periods with a sale
-// and a purchase.
+// a re-collateralisation, a negative one, a whole sale, shifted pool periods with a sale
+// and a purchase, and restarts of paid-down pools, whose engines are made again from their terms
+// and stand aged at the restart: on the original balance, on the previous balances, followed by
+// a sale of half the restarted pool, under losses, and on shifted pool periods.
 TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
   const char *dir = "payment/trading";
   const scenario cases[] = {
@@ -653,12 +695,23 @@ TEST(PmtToPmtRun, TradedMonthsEqualTheFullRunsPeriods) {
       {"a negative re-collateralisation", "TRADENEG", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
       {"shifted pool periods, a sale", "TRADESHIFTRUN", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
       {"shifted pool periods, a purchase", "TRADESHIFTBUY", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a restart on the original balance", "TRADERESTART", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      // The sale pays the tranches off: the waterfall ends in the month after the restart.
+      {"a restart on the previous balances", "TRADERESTARTPREV", 1.0, 0.0, 0.0, 0, nullptr, 0, 5,
+       dir},
+      {"a restart, then a sale", "TRADERESTARTSALE", 1.0, 0.0, 0.0, 0, nullptr, 0, 0, dir},
+      {"a restart with losses", "TRADERESTARTLOSS", 1.0, 12.0, 40.0, 6, nullptr, 0, 0, dir},
+      {"shifted pool periods, a restart", "TRADESHIFTRESTART", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
+       dir},
   };
   for (const scenario &s : cases) {
     SCOPED_TRACE(s.name);
     const std::vector<period_amounts> full = full_run(s);
     const std::vector<period_amounts> months = month_by_month(s);
-    ASSERT_GT(months.size(), 12u);
+    if (s.n_months)
+      ASSERT_EQ(months.size(), s.n_months);
+    else
+      ASSERT_GT(months.size(), 12u);
     ASSERT_LE(months.size(), full.size());
     for (size_t m = 0; m < months.size(); ++m)
       for (size_t t = 0; t < full[m].size(); ++t)
@@ -735,10 +788,75 @@ TEST(PmtToPmtRun, TradedMonthsCarryTheCollateralDefineVariables) {
   }
 }
 
-// The trades that a run paid month by month cannot make are refused in the month they fall in:
-// buying more of a pool with defaults awaiting liquidation, restarting a paid-down pool (after
-// a whole sale, which the run makes), both by name, and buying a loan that its own terms ran
-// off before the purchase, as in a full run.
+// The first pool's own cells of collateral periods 0 .. n after a run of n months: its balance,
+// performing balance and principal lost; and the performing balance of all pools at period p.
+struct pool_cells {
+  std::vector<double> balance, performing, loss;
+  double all_performing = 0.0;
+};
+
+pool_cells first_pool_cells(const scenario &s, int n, int p) {
+  pool_cells c;
+  pmt_run d(s);
+  EXPECT_NE(d.h, nullptr);
+  if (!d.h) return c;
+  for (int m = 1; m <= n; ++m)
+    EXPECT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
+  for (const pool *q = d.deal()->run.pools; q; q = q->pi_next) {
+    const mb *b = cm_pmt2pmt_engine(d.deal(), q, false).block;
+    EXPECT_NE(b, nullptr);
+    if (!b || !b->mb_vperforming_bal || !b->mb_vlossprincipal) return c;
+    c.all_performing += b->mb_vperforming_bal[p];
+    if (q != d.deal()->run.pools) continue;
+    c.balance.assign(b->mb_vbalance, b->mb_vbalance + n + 1);
+    c.performing.assign(b->mb_vperforming_bal, b->mb_vperforming_bal + n + 1);
+    c.loss.assign(b->mb_vlossprincipal, b->mb_vlossprincipal + n + 1);
+  }
+  return c;
+}
+
+// Buying more of a loan that has defaults awaiting liquidation, or re-collateralising a group
+// of such loans, grows the performing loans only: in month 3, at 12 % CDR, 40 % severity and
+// recoveries six months after default, TRADELOSSBUY buys 1,000,000 more of L1 and
+// TRADELOSSRECOLL puts 1,000,000 into the group of L1 and L2. From the trade on, L1's performing
+// balance is k times TRADELOSS's (k: the performing balance the trade grows, after over before);
+// its whole balance grows by its share of the 1,000,000, not by k; the losses of the loans that
+// defaulted by month 3, liquidated in months 4 to 9, stay as they were, and only the later ones,
+// of loans that defaulted after the trade, grow by k.
+TEST(PmtToPmtRun, TradesIntoADefaultPipelineGrowThePerformingLoansOnly) {
+  constexpr int p = 3, kLag = 6, kMonths = 24;
+  constexpr double kAdded = 1000000.0;
+  const char *dir = "payment/trading";
+  const pool_cells base = first_pool_cells(
+      {"no trade", "TRADELOSS", 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths, p);
+  ASSERT_EQ(base.loss.size(), static_cast<size_t>(kMonths + 1));
+  ASSERT_GT(base.balance[p] - base.performing[p], 1000.0) << "defaults await liquidation";
+  ASSERT_GT(base.loss[p + kLag + 1], 0.0) << "losses after the trade are tested";
+  const struct {
+    const char *deal;
+    bool whole_group; // the trade grows every pool of the group, else L1 alone
+  } cases[] = {{"TRADELOSSBUY", false}, {"TRADELOSSRECOLL", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deal);
+    const pool_cells traded = first_pool_cells(
+        {c.deal, c.deal, 1.0, 12.0, 40.0, kLag, nullptr, 0, 0, dir}, kMonths, p);
+    ASSERT_EQ(traded.loss.size(), base.loss.size());
+    const double grown = c.whole_group ? base.all_performing : base.performing[p];
+    const double k = (grown + kAdded) / grown;
+    EXPECT_NEAR(traded.balance[p], base.balance[p] + base.performing[p] * (k - 1.0), 1e-6);
+    for (int q = 1; q <= kMonths; ++q) {
+      SCOPED_TRACE(q);
+      const double perf = q < p ? 1.0 : k;
+      EXPECT_NEAR(traded.performing[q], base.performing[q] * perf, 1e-6 * base.performing[q]);
+      const double loss = q <= p + kLag ? 1.0 : k;
+      EXPECT_NEAR(traded.loss[q], base.loss[q] * loss, 1e-6 * std::max(1.0, base.loss[q]));
+    }
+  }
+}
+
+// The trades that a run paid month by month cannot make are refused in the month they fall in,
+// as in a full run: buying a loan that its own terms ran off before the purchase, and
+// restarting a paid-down adjustable-rate pool, by name.
 TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
   const std::string dir = std::string(OCMO_TEST_DATA) + "/payment/trading";
   const struct {
@@ -746,19 +864,15 @@ TEST(PmtToPmtRun, TradesItCannotMakeAreRefused) {
     int month;
     const char *message;
   } cases[] = {
-      {"TRADELOSSBUY", 3,
-       "Buying into a pool with defaults awaiting liquidation L1 is not supported yet"},
-      {"TRADERESTART", 4,
-       "Restarting a paid-down pool of a payment-by-payment run, pool L1 is not supported yet"},
       // The handle keeps the message's first line.
       {"TRADEMATURED", 3, "BUY_COLLAT(\"T1\"): loan \"T1\" already paid down;"},
+      {"TRADEARMRESTART", 4,
+       "Restarting a paid-down adjustable-rate or non-monthly pool A1 is not supported yet"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.deal);
     OpenedDeal d(c.deal, dir + " " + dir);
     ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
-    losses l; // the handle points at them for the run
-    if (std::string(c.deal) == "TRADELOSSBUY") l.apply(d.h, {c.deal, c.deal, 0.0, 12.0, 40.0, 6});
     g_smm = 0.01;
     ocmo_set_pmt_to_pmt_mode(d.h, 0, constant_smm, nullptr, OCMOCFS_MEMSTORE, nullptr);
     ASSERT_EQ(d.last_error(), "");

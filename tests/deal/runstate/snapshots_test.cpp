@@ -330,7 +330,7 @@ TEST_F(Snapshots, PaymentByPaymentPoolEnginesGoThroughTheHooks) {
         "Snapshots of the payment-by-payment pool engines cmcpy_freeze is not supported yet"));
   }
   static constexpr cmcpy_engine_hooks hooks = {fake_engines::freeze, fake_engines::thaw,
-                                               fake_engines::release};
+                                               fake_engines::release, nullptr};
   cmcpy_set_engine_hooks(&hooks);
   fake_engines::state = {{&p1, 10}, {&p2, 20}};
   cmcpy_mod *snap = nullptr;

@@ -1305,8 +1305,9 @@ TEST(TradingRun, SaleTakesTheDefaultPipelineAlong) {
   }
 }
 
-// Buying more of a loan grows its performing balance only, which the projection of its later
-// periods cannot separate from the recoveries of its pipeline yet: the run stops and says so.
+// Buying more of a loan grows its performing balance only, which a whole run's projection of
+// its later periods cannot separate from the recoveries of its pipeline yet (a run paid period
+// by period scales the engine's performing side): the run stops and says so.
 TEST(TradingRun, PurchaseIntoADefaultPipelineIsRefused) {
   const LossFlows r = run_losses("TRADELOSSBUY", 4);
   EXPECT_EQ(r.error, "Buying into a pool with defaults awaiting liquidation L1 is not supported yet");
