@@ -34,8 +34,10 @@
 #include "deal/items/pools.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/section_records.h"
+#include "deal/items/triggers.h"
 #include "deal/record/deal.h"
 #include "parser/records/miscvars_record.h"
+#include "symbols/functions/trigger_eval.h"
 
 namespace fs = std::filesystem;
 
@@ -798,6 +800,63 @@ TEST(CduWriter, MonthlyDealCarriesNoCollateralHistory) {
       << first.last_error();
   const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
   EXPECT_EQ(text.find("COLLAT_CF"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// A trigger's as-of values: the ones a run starts from.
+struct TriggerState {
+  std::string name;
+  double testval, targetval, trigval;
+  bool operator==(const TriggerState &) const = default;
+};
+void PrintTo(const TriggerState &s, std::ostream *os) {
+  *os << s.name << " " << s.testval << " " << s.targetval << " " << s.trigval;
+}
+std::vector<TriggerState> trigger_states(cmop deal) {
+  std::vector<TriggerState> v;
+  for (const cmo_trigger *t = deal->items.triggers; t; t = t->trig_next)
+    v.push_back({t->trig_name, t->trig_start_testval, t->trig_start_targetval,
+                 t->trig_start_trigval});
+  return v;
+}
+
+// TRIGGERS's update gives OC its as-of values in the older words and DQ in the START_ words;
+// STEP has none. Here OC has been computed for the month, DQ is overridden to always pass and
+// STEP stays unknown: the written records carry OC's computed values, DQ's as-of values with
+// its trigger value passing, and STEP unset, and the deal opened from them starts from those.
+TEST(CduWriter, TriggerStateComesBack) {
+  Deal first("TRIGGERS", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  constexpr double kUnset = 8888888.0;
+  ASSERT_EQ(trigger_states(first.deal()),
+            (std::vector<TriggerState>{{"OC", 1.45, 1.2, 0.25},
+                                       {"DQ", 0.06, 0.05, -0.01},
+                                       {"STEP", kUnset, kUnset, kUnset}}));
+  cmo_trigger *oc = cm_trigname_p(first.deal(), "OC");
+  oc->trig_testval = 1.4;
+  oc->trig_targetval = 1.2;
+  oc->trig_trigval = 0.125;
+  cm_trigname_p(first.deal(), "DQ")->trig_effective = CMO_TRIG_EFFECTIVE_ALWAYSPASS;
+  TempDir dir("triggers.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "triggers.cdu");
+  EXPECT_NE(text.find(" TRIGGER \"OC\" START_TESTVAL 1.4 START_TARGETVAL 1.2 START_TRIGVAL 0.125\n"
+                      " TRIGGER \"DQ\" START_TESTVAL 0.06 START_TARGETVAL 0.05 START_TRIGVAL 1\n"
+                      " TRIGGER \"STEP\" START_TESTVAL 8888888 START_TARGETVAL 8888888 "
+                      "START_TRIGVAL 8888888\n"),
+            std::string::npos)
+      << text;
+  Deal again("TRIGGERS", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(trigger_states(again.deal()),
+            (std::vector<TriggerState>{{"OC", 1.4, 1.2, 0.125},
+                                       {"DQ", 0.06, 0.05, 1.0},
+                                       {"STEP", kUnset, kUnset, kUnset}}))
+      << text;
 }
 
 } // namespace
