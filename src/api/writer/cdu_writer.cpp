@@ -23,6 +23,7 @@
 #include "api/writer/cdu_blocks.h"
 #include "api/writer/cdu_collateral_section.h"
 #include "api/writer/cdu_credit_record.h"
+#include "api/writer/cdu_dist_tables.h"
 #include "api/writer/cdu_expense_records.h"
 #include "api/writer/cdu_hedge_records.h"
 #include "api/writer/cdu_irr_balances.h"
@@ -198,7 +199,7 @@ void tranche_records(cdu_write_state &w) {
     w.no_distr = flag != 0;
   }
   if (!w.no_distr) {
-    not_supported(w, "distribution tables");
+    cm_wcdu_write_dist_tables(w);
     return;
   }
   for (int32_t g = 0; g <= w.deal->top_groupno; ++g) {

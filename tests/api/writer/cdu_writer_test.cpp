@@ -20,6 +20,10 @@
 #include <unistd.h>
 
 #include "api/handle/open_fixture.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "api/ocmo_stats.h"
+#include "api/writer/cdu_dist_tables.h"
 #include "api/ocmo_write_cdu.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
@@ -340,7 +344,7 @@ TEST(CduWriter, CallerStreamStaysOpen) {
 
 // A write that fails part-way leaves no update file, neither the new one nor a temporary one,
 // and an earlier file of the month stays as it was. Without the hook the distribution tables
-// are asked for, which are refused by name.
+// are written, whose statistics need the cash flows that this deal has not run.
 TEST(CduWriter, FailedWriteLeavesNoFile) {
   Deal d("POOLRUN", kOpenDir);
   ASSERT_NE(d.h, nullptr) << d.message();
@@ -348,7 +352,7 @@ TEST(CduWriter, FailedWriteLeavesNoFile) {
   fs::create_directory(dir.path / "2403");
   { std::ofstream(dir.path / "2403" / "poolrun.cdu") << "earlier\n"; }
   EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nullptr), 0);
-  EXPECT_NE(d.last_error().find("Update-file distribution tables are not supported yet"),
+  EXPECT_NE(d.last_error().find("OCMO_STATS: prerequisite is OCMO_CASHFLOWS or OCMO_PAY_1PERIOD"),
             std::string::npos)
       << d.last_error();
   EXPECT_EQ(read_file(dir.path / "2403" / "poolrun.cdu"), "earlier\n");
@@ -857,6 +861,149 @@ TEST(CduWriter, TriggerStateComesBack) {
                                        {"DQ", 0.06, 0.05, 1.0},
                                        {"STEP", kUnset, kUnset, kUnset}}))
       << text;
+}
+
+} // namespace
+
+namespace {
+
+// POOLRUN after a run at 6 CPR, stored in memory for the statistics.
+struct RunDeal : Deal {
+  RunDeal() : Deal("POOLRUN", kOpenDir) {
+    if (!h) return;
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  }
+};
+
+// The TRDIST hook of the tests: records the three numbers and moves the row to tranche month 1.
+struct TrdistCall {
+  int32_t trno, index, offset;
+  bool operator==(const TrdistCall &) const = default;
+};
+std::vector<TrdistCall> g_trdist;
+int month_one_hook(char *tag, void *pointer, void *) {
+  if (std::string(tag) != "TRDIST:") return 0;
+  int32_t *numbers = static_cast<int32_t *>(pointer);
+  g_trdist.push_back({numbers[0], numbers[1], numbers[2]});
+  numbers[1] = 1;
+  return 0;
+}
+
+// A tranche's distribution items as the update reader stores them, by item number
+// (Princ$Paid 0, Int$Paid 1, Princ$Sched 2, Princ$Unsch 3, Princ$AccDir 4, Princ$Accru 5,
+// Bal$Ntl 6).
+std::vector<double> short_items(const tranche *t) { return {t->t_dist, t->t_dist + 7}; }
+
+// The run's figures of a tranche at tranche month 1, in the same item order; a vector the run
+// did not keep is 0.
+std::vector<double> month_one(OCMO *h, int32_t trno) {
+  if (ocmo_stats(h, trno, 0.0, OCMOPY_CASHFLOWS, 0.0) != 0) return {};
+  auto at = [](const double *v) { return v ? v[1] : 0.0; };
+  return {at(h->ocmot_vprincipal),        at(h->ocmot_vinterest),
+          at(h->ocmot_vschedprincipal),   at(h->ocmot_vunschedprincipal),
+          at(h->ocmot_vaccrdirprincipal), at(h->ocmot_vaccruedprincipal),
+          at(h->ocmot_vnotional_bal)};
+}
+
+// The tranche table of a PRIVATE deal after a run: one row per tranche with the seven short
+// columns. The hook sees each row's tranche, index 0 (the update month, the vectors' first
+// entry, as every tranche of POOLRUN is entitled from the run's first period) and offset 0, and
+// moves the rows to tranche month 1; the deal opened from the file has each tranche's figures of
+// that month in its distribution items, read back by the columns' names.
+TEST(CduWriter, TrancheDistributionsComeBack) {
+  RunDeal first;
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.h->ocmo_run_stage, 4) << first.last_error();
+  std::vector<std::vector<double>> expected;
+  for (int32_t trno = 1; trno <= 3; ++trno) {
+    expected.push_back(month_one(first.h, trno));
+    ASSERT_EQ(expected.back().size(), 7u) << first.last_error();
+  }
+  EXPECT_GT(expected[0][1], 0.0) << "tranche A is paid interest in month 1";
+  EXPECT_GT(expected[0][0], 0.0) << "and principal";
+  TempDir dir("poolrun.cdi");
+  g_trdist.clear();
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, month_one_hook),
+            0)
+      << first.last_error();
+  EXPECT_EQ(g_trdist, (std::vector<TrdistCall>{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+  const std::string text = read_file(dir.path / "2403" / "poolrun.cdu");
+  EXPECT_NE(text.find("!\n Tranche_Distributions:  version 4\n! Name                    Int$Paid"),
+            std::string::npos)
+      << text;
+  Deal again("POOLRUN", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  for (int32_t trno = 1; trno <= 3; ++trno) {
+    SCOPED_TRACE(trno);
+    const tranche *t = again.deal()->items.cmo_vtranches[trno];
+    EXPECT_EQ(t->t_has_dist, 1);
+    EXPECT_EQ(t->t_dist_version, 4);
+    const std::vector<double> items = short_items(t);
+    for (size_t i = 0; i < items.size(); ++i)
+      EXPECT_NEAR(items[i], expected[trno - 1][i], 0.005) << "item " << i;
+  }
+}
+
+// The order of the tranche list, with the handle's kind codes of POOLRUN's tranches A, B and C
+// changed: each later kind of pseudo tranche must follow the earlier ones, and a kind without a
+// table is passed over. A deal without payment rules gets the tranche table's header but rows
+// only for its collateral.
+TEST(CduWriter, DistributionTablesFollowTheTrancheList) {
+  struct Case {
+    int32_t kinds[3];
+    bool payrules;
+    const char *error;           // or NULL: the write succeeds
+    std::vector<std::string> in; // texts of the written file
+    std::vector<std::string> out;
+    const char *why;
+  } cases[] = {
+      {{0, 0, 5}, true, nullptr,
+       {" Credit_Distributions:  version 3\n! Name                   Cur$Reinv", "\n  C  "},
+       {"Expense_", "Hedge_", "Collateral_"}, "a credit pseudo tranche last"},
+      {{0, 5, 0}, true, CMO_MSG_WCDU_CREDIT_LAST, {}, {}, "a tranche after a credit"},
+      {{0, 10, 5}, true, CMO_MSG_WCDU_EXPENSE_LAST, {}, {}, "a credit after an expense"},
+      {{0, 13, 5}, true, CMO_MSG_WCDU_HEDGE_LAST, {}, {}, "a credit after a hedge"},
+      {{4, 0, 0}, true, CMO_MSG_WCDU_COLLAT_LAST, {}, {}, "a tranche after a collateral group"},
+      {{0, 8, 4}, true, nullptr,
+       {"\n Collateral_Distributions:  version 4\n! Name                    Int$Paid"},
+       {"Credit_", "Expense_", "Hedge_", "\n  B  "},
+       "a collateral group first: no credit, expense or hedge table; kind 8 has no row"},
+      {{0, 10, 13}, true, nullptr,
+       {" Expense_Distributions:  version 4\n", " Hedge_Distributions:  version 4\n"},
+       {"Credit_", "Collateral_"}, "an expense, then a hedge"},
+      {{3, 0, 0}, true, nullptr, {"\n  B  "}, {"\n  A  "},
+       "kind 3 named as a real tranche: no row of its own"},
+      {{0, 0, 4}, false, nullptr,
+       {" Tranche_Distributions:  version 4\n", " Collateral_Distributions:  version 4\n",
+        "\n  C  "},
+       {"\n  A  ", "\n  B  "}, "no payment rules: only the collateral row"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    RunDeal d;
+    ASSERT_NE(d.h, nullptr) << d.message();
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    for (int32_t i = 0; i < 3; ++i) d.h->ocmo_tr_kind[i + 1] = c.kinds[i];
+    d.deal()->hdr.payrules_seen = c.payrules;
+    FILE *fp = std::tmpfile();
+    ASSERT_NE(fp, nullptr);
+    const int32_t rc = ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, nullptr);
+    std::rewind(fp);
+    std::string text;
+    for (int ch; (ch = std::fgetc(fp)) != EOF;) text += static_cast<char>(ch);
+    std::fclose(fp);
+    if (c.error) {
+      EXPECT_NE(rc, 0);
+      EXPECT_NE(d.last_error().find(c.error), std::string::npos) << d.last_error();
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << d.last_error();
+    const size_t end = text.find(" Block 1 ");
+    const std::string tables = text.substr(0, end);
+    for (const std::string &s : c.in) EXPECT_NE(tables.find(s), std::string::npos) << s << tables;
+    for (const std::string &s : c.out) EXPECT_EQ(tables.find(s), std::string::npos) << s << tables;
+  }
 }
 
 } // namespace
