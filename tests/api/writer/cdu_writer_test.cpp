@@ -23,8 +23,9 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
 #include "api/ocmo_stats.h"
-#include "api/writer/cdu_dist_tables.h"
 #include "api/ocmo_write_cdu.h"
+#include "api/writer/cdu_dist_tables.h"
+#include "api/writer/cdu_sink.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
@@ -36,11 +37,12 @@
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
-#include "deal/runstate/memory_blocks.h"
 #include "deal/items/section_records.h"
 #include "deal/items/triggers.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/memory_blocks.h"
 #include "parser/records/miscvars_record.h"
+#include "symbols/collateral/credit_values.h"
 #include "symbols/functions/trigger_eval.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +54,9 @@ struct Deal {
   OpenSlots slots;
   OCMOMISC settings = quiet_settings();
   OCMO *h = nullptr;
-  Deal(const char *name, const std::string &dir) {
+  // `pseudo`: the deal gets its credit, expense and collateral pseudo tranches.
+  Deal(const char *name, const std::string &dir, bool pseudo = false) {
+    settings.ocmomisc_make_collat_tranche = pseudo;
     const std::string dirs = dir + " " + dir;
     h = ocmo_deal(&settings, dirs.c_str(), name, 1, 20240330, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
@@ -1004,6 +1008,48 @@ TEST(CduWriter, DistributionTablesFollowTheTrancheList) {
     for (const std::string &s : c.in) EXPECT_NE(tables.find(s), std::string::npos) << s << tables;
     for (const std::string &s : c.out) EXPECT_EQ(tables.find(s), std::string::npos) << s << tables;
   }
+}
+
+} // namespace
+namespace {
+
+// CREDITDIST opened with its pseudo tranches: tranches A, B and C, the reserve fund RF (kind 5)
+// and the collateral of group 0 (COLLAT, kind 4), in that order. After a run the credit table
+// (version 3) carries the fund's credit value as its current balance and the collateral table
+// its group; the deal opened from the file has both rows in the pseudo tranches' items.
+TEST(CduWriter, CreditAndCollateralRowsComeBack) {
+  Deal first("CREDITDIST", kWriterDir, true);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.h->ocmo_ntranches, 5);
+  EXPECT_EQ(first.h->ocmo_tr_kind[4], 5);
+  EXPECT_EQ(first.h->ocmo_tr_kind[5], 4);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(first.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(first.h->ocmo_run_stage, 4) << first.last_error();
+  TempDir dir("creditdist.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nullptr), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "creditdist.cdu");
+  const trp rf = first.deal()->items.cmo_vtranches[4];
+  ASSERT_NE(rf->t_credp, nullptr);
+  const double credit_value = cmsymbl_credit_val(first.deal(), rf->t_credp);
+  EXPECT_GT(credit_value, 0.0);
+  const std::string credit_row = cdu_format("\n  RF              %16.2f %16.2f %16.2f %16.2f "
+                                            "%16.2f %16.2f",
+                                            0.0, 0.0, 0.0, 0.0, 0.0, credit_value);
+  EXPECT_NE(text.find(" Credit_Distributions:  version 3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(credit_row), std::string::npos) << "Cur$Bal is the credit value\n" << text;
+  EXPECT_NE(text.find(" Collateral_Distributions:  version 4\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  COLLAT          "), std::string::npos) << text;
+  Deal again("CREDITDIST", dir.path.string(), true);
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  const tranche *rf2 = again.deal()->items.cmo_vtranches[4];
+  const tranche *collat2 = again.deal()->items.cmo_vtranches[5];
+  EXPECT_EQ(rf2->t_has_dist, 1);
+  EXPECT_EQ(rf2->t_dist_version, 3);
+  EXPECT_NEAR(rf2->t_dist[5], credit_value, 0.005) << "Cur$Bal is the credit reader's item 5";
+  EXPECT_EQ(collat2->t_has_dist, 1);
+  EXPECT_EQ(collat2->t_dist_version, 4);
 }
 
 } // namespace
