@@ -29,6 +29,7 @@
 #include "clock/tranche_dates.h"
 #include "deal/items/lookups.h"
 #include "deal/runstate/period_run_fields.h"
+#include "parser/sections/distribution_sections.h"
 #include "symbols/collateral/credit_values.h"
 
 const char CMO_MSG_WCDU_CREDIT_LAST[] =
@@ -140,9 +141,9 @@ struct column_set {
 };
 template <size_t N> column_set all(const char *const (&names)[N]) { return {names, N}; }
 
-// The coupon-cap columns (entries 23 to 25 of the distribution names), the last one wider.
-const char *const kCouponCap[] = {"CoupcapShf", "AccumCoupcapShf"};
-const char kCouponCapLast[] = "PaybackCPcapShort";
+// The coupon-cap columns: entries 23 to 25 of the distribution names, the last one wider.
+constexpr size_t kFirstCouponCapName = 23;
+constexpr size_t kLastCouponCapName = 25;
 
 // The names of the columns, each right-justified in 16 characters after a blank.
 std::string column_names(column_set columns) {
@@ -304,8 +305,9 @@ std::string cm_wcdu_dist_header(cdu_dist_table table, int32_t deal_category, boo
   std::string text = cdu_format("!\n %s:  version %d\n", title_of(table), version_of(table));
   text += cdu_format("! %-15.15s", "Name") + column_names(columns_of(table, full));
   if (table == CMO_WCDU_TABLE_TRANCHE && couponcap) {
-    text += column_names(all(kCouponCap));
-    text += cdu_format(" %17.17s", kCouponCapLast);
+    const size_t n = kLastCouponCapName - kFirstCouponCapName;
+    text += column_names({ocmodist_name_list + kFirstCouponCapName, n});
+    text += cdu_format(" %17.17s", ocmodist_name_list[kLastCouponCapName]);
   }
   return text + "\n";
 }
