@@ -961,6 +961,7 @@ TEST(CduWriter, DistributionTablesFollowTheTrancheList) {
     std::vector<std::string> in; // texts of the written file
     std::vector<std::string> out;
     const char *why;
+    bool couponcap = false; // the deal tracks coupon-cap shortfalls
   } cases[] = {
       {{0, 0, 5}, true, nullptr,
        {" Credit_Distributions:  version 3\n! Name                   Cur$Reinv", "\n  C  "},
@@ -978,6 +979,12 @@ TEST(CduWriter, DistributionTablesFollowTheTrancheList) {
        {"Credit_", "Collateral_"}, "an expense, then a hedge"},
       {{3, 0, 0}, true, nullptr, {"\n  B  "}, {"\n  A  "},
        "kind 3 named as a real tranche: no row of its own"},
+      {{0, 0, 0}, true, nullptr,
+       {"       Bal$Ntl       CoupcapShf  AccumCoupcapShf PaybackCPcapShort\n",
+        "\n  A                           0.00             0.00             0.00             0.00"
+        "             0.00             0.00             0.00             0.00             0.00"
+        "             0.00\n"},
+       {}, "coupon-cap tracking: three more columns in header and rows", true},
       {{0, 0, 4}, false, nullptr,
        {" Tranche_Distributions:  version 4\n", " Collateral_Distributions:  version 4\n",
         "\n  C  "},
@@ -990,6 +997,7 @@ TEST(CduWriter, DistributionTablesFollowTheTrancheList) {
     ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
     for (int32_t i = 0; i < 3; ++i) d.h->ocmo_tr_kind[i + 1] = c.kinds[i];
     d.deal()->hdr.payrules_seen = c.payrules;
+    d.deal()->blocks.cmo_has_cpncap = c.couponcap;
     FILE *fp = std::tmpfile();
     ASSERT_NE(fp, nullptr);
     const int32_t rc = ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, nullptr);
