@@ -23,12 +23,14 @@
 #include "api/writer/cdu_blocks.h"
 #include "api/writer/cdu_collateral_section.h"
 #include "api/writer/cdu_credit_record.h"
+#include "api/writer/cdu_dist_tables.h"
 #include "api/writer/cdu_expense_records.h"
 #include "api/writer/cdu_hedge_records.h"
 #include "api/writer/cdu_irr_balances.h"
 #include "api/writer/cdu_misc_record.h"
 #include "api/writer/cdu_optredeem.h"
 #include "api/writer/cdu_tranche_factors.h"
+#include "api/writer/cdu_trigger_records.h"
 #include "api/writer/cdu_write_state.h"
 #include "clock/deal_clock.h"
 #include "deal/errors/graded_errors.h"
@@ -116,7 +118,6 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
   else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
   else if (const char *hedges = cm_wcdu_hedges_unsupported(d)) missing = hedges;
-  else if (d->items.n_triggers > 0) missing = "trigger records";
   if (!missing) return true;
   not_supported(w, missing);
   return false;
@@ -198,7 +199,7 @@ void tranche_records(cdu_write_state &w) {
     w.no_distr = flag != 0;
   }
   if (!w.no_distr) {
-    not_supported(w, "distribution tables");
+    cm_wcdu_write_dist_tables(w);
     return;
   }
   for (int32_t g = 0; g <= w.deal->top_groupno; ++g) {
@@ -251,8 +252,8 @@ void ocmo_prt_deal_userstr(cdu_write_state &w) {
   w.out.put("!\n");
 }
 
-// The deal-level records from the delinquency losses to the MISCVARS section, as far as the
-// deal has them (check_supported refused the others).
+// The deal-level records from the delinquency losses to the trigger records, as far as the deal
+// has them (check_supported refused the others).
 void deal_records(cdu_write_state &w) {
   w.out.put("!\n");
   cm_wcdu_write_blocks(w);
@@ -275,6 +276,7 @@ void deal_records(cdu_write_state &w) {
   if (w.deal->items.records.n_optredeems > 0) ocmo_write_optredeem(w);
   ocmo_prt_deal_userstr(w);
   cm_wcdu_write_misc_section(w);
+  cm_wcdu_write_triggers(w);
 }
 
 // The footer comment and the variance record after it.

@@ -52,8 +52,21 @@ const char *const kKeywords[] = {
     "ORIG_MISCVAL",    // K_ORIG_MISCVAL "name" x
     nullptr,
 };
-// The update file's keywords: the as-of values.
-const char *const kUpdateKeywords[] = {"TESTVAL", "TARGETVAL", "TRIGVAL", "MISCVAL", nullptr};
+// The update file's keywords: the as-of values. The update writer of this library writes the
+// START_ words; the bare words of older update files are read the same way. The index modulo 4
+// is the code.
+enum { U_TESTVAL, U_TARGETVAL, U_TRIGVAL, U_MISCVAL, U_NWORDS };
+const char *const kUpdateKeywords[] = {
+    "START_TESTVAL",   // U_TESTVAL
+    "START_TARGETVAL", // U_TARGETVAL
+    "START_TRIGVAL",   // U_TRIGVAL
+    "START_MISCVAL",   // U_MISCVAL "name"
+    "TESTVAL",         // U_TESTVAL, older files
+    "TARGETVAL",       // U_TARGETVAL, older files
+    "TRIGVAL",         // U_TRIGVAL, older files
+    "MISCVAL",         // U_MISCVAL "name", older files
+    nullptr,
+};
 
 constexpr int kWholeWord = 2;
 // The value an update file gives as NR: not available.
@@ -175,11 +188,13 @@ void read_update(cmop deal) {
   }
   while (pars_data_remains(deal)) {
     pars_skip_blanks(deal);
-    switch (pars_ith_name_from_list2(deal, kUpdateKeywords, 0, 1, kWholeWord, -1)) {
-    case 0: t->trig_start_testval = as_of_value(deal); break;
-    case 1: t->trig_start_targetval = as_of_value(deal); break;
-    case 2: t->trig_start_trigval = as_of_value(deal); break;
-    case 3: {
+    const int32_t k = pars_ith_name_from_list2(deal, kUpdateKeywords, 0, 1, kWholeWord, -1);
+    if (k < 0) return; // the keyword look-up has reported it
+    switch (k % U_NWORDS) {
+    case U_TESTVAL: t->trig_start_testval = as_of_value(deal); break;
+    case U_TARGETVAL: t->trig_start_targetval = as_of_value(deal); break;
+    case U_TRIGVAL: t->trig_start_trigval = as_of_value(deal); break;
+    case U_MISCVAL: {
       const std::string misc = cm_rec_quoted_text(deal, "TRIGGER", "MISCVAL");
       cmo_miscval *m = cm_trigmiscvalp(deal, t, misc.c_str(), 0);
       if (!m) {
@@ -190,7 +205,6 @@ void read_update(cmop deal) {
       m->mv_start = as_of_value(deal);
       break;
     }
-    default: return; // the keyword look-up has reported it
     }
   }
 }

@@ -20,5 +20,7 @@ extern const char CMO_TRIG_ALL_MONTHS_MARK[]; // "FORCECALCEFFECTIVEALLPERS"
 // The TRIGGER record: "TRIGGER "name" keyword value ..." (grammar in docs/deal-language.md). A
 // trigger that DEFINE TRIGGER declared (type 99) is filled without a duplicate report. While the
 // record is read the deal's current trigger is this one and constant folding of numbers is off.
-// In an update file the record gives the as-of (START_) values of a declared trigger. Returns 0.
+// In an update file the record gives the as-of values of a declared trigger (START_TESTVAL,
+// START_TARGETVAL, START_TRIGVAL, START_MISCVAL "name", or the same words without START_ of older
+// files). Returns 0.
 int cm_pars_trigger(cmop deal, int32_t rectype);

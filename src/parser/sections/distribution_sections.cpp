@@ -58,17 +58,20 @@ struct item_title {
   int32_t item;
 };
 
+} // namespace
+
 // Tranche items: the index in this list.
-const char *const kTrancheTitles[] = {
+const char *const ocmodist_name_list[CMO_N_DIST_ITEMS + 1] = {
     "Princ$Paid",     "Int$Paid",       "Princ$Sched",   "Princ$Unsch",     "Princ$AccDir",
     "Princ$Accru",    "Bal$Ntl",        "BeginBal$NTL",  "Princ$Optimal",   "Princ$Loss",
     "Princ$RealLoss", "Princ$RLossAccum", "Int$Optimal", "Int$PaidBack",    "Int$ShfNSup",
     "Int$ShfSup",     "Int$ShfAccum",   "Int$RealLoss",  "Prep$Penalty",    "Excessdef$Int",
     "Class%Prepay",   "ClassEntitl",    "PYbasis$Bal",   "CoupcapShf",      "AccumCoupcapShf",
-    "PaybackCPcapShort",
+    "PaybackCPcapShort", nullptr,
 };
-static_assert(std::size(kTrancheTitles) == CMO_N_DIST_ITEMS);
 static_assert(std::size(tranche{}.t_dist) == CMO_N_DIST_ITEMS);
+
+namespace {
 
 const item_title kCollateralTitles[] = {
     {"Princ$Paid", 0},     {"Int$Paid", 1},       {"Princ$Sched", 2},    {"Princ$Unsch", 3},
@@ -97,7 +100,7 @@ const int32_t kLongColumns[] = {1,  0,  2,  3,  4,  5,  6,  8, 9, 10, 11,
 int32_t title_item(int32_t kind, const char *title) {
   if (kind == CMO_DIST_TRANCHE) {
     for (int32_t i = 0; i < CMO_N_DIST_ITEMS; ++i)
-      if (strcasecmp(kTrancheTitles[i], title) == 0) return i;
+      if (strcasecmp(ocmodist_name_list[i], title) == 0) return i;
     return kNoItem;
   }
   const item_title *list = kind == CMO_DIST_COLLATERAL ? kCollateralTitles

@@ -9,6 +9,10 @@
 // Number of distribution items of a tranche (t_dist).
 constexpr int32_t CMO_N_DIST_ITEMS = 26;
 
+// The distribution column names of tranche tables, by the item each fills (matched without
+// regard to case), closed by NULL.
+extern const char *const ocmodist_name_list[CMO_N_DIST_ITEMS + 1];
+
 // Section kinds, as the dispatcher passes them.
 enum : int32_t {
   CMO_DIST_TRANCHE = 0,

@@ -20,7 +20,12 @@
 #include <unistd.h>
 
 #include "api/handle/open_fixture.h"
+#include "api/ocmo_cashflows.h"
+#include "api/ocmo_speeds.h"
+#include "api/ocmo_stats.h"
 #include "api/ocmo_write_cdu.h"
+#include "api/writer/cdu_dist_tables.h"
+#include "api/writer/cdu_sink.h"
 #include "deal/items/abssum_records.h"
 #include "deal/items/blocks.h"
 #include "deal/items/credits.h"
@@ -32,10 +37,13 @@
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/pools.h"
-#include "deal/runstate/memory_blocks.h"
 #include "deal/items/section_records.h"
+#include "deal/items/triggers.h"
 #include "deal/record/deal.h"
+#include "deal/runstate/memory_blocks.h"
 #include "parser/records/miscvars_record.h"
+#include "symbols/collateral/credit_values.h"
+#include "symbols/functions/trigger_eval.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +54,9 @@ struct Deal {
   OpenSlots slots;
   OCMOMISC settings = quiet_settings();
   OCMO *h = nullptr;
-  Deal(const char *name, const std::string &dir) {
+  // `pseudo`: the deal gets its credit, expense and collateral pseudo tranches.
+  Deal(const char *name, const std::string &dir, bool pseudo = false) {
+    settings.ocmomisc_make_collat_tranche = pseudo;
     const std::string dirs = dir + " " + dir;
     h = ocmo_deal(&settings, dirs.c_str(), name, 1, 20240330, 0, 0, nullptr, nullptr);
     if (h) h->ocmo_return_if_error = 1;
@@ -338,7 +348,7 @@ TEST(CduWriter, CallerStreamStaysOpen) {
 
 // A write that fails part-way leaves no update file, neither the new one nor a temporary one,
 // and an earlier file of the month stays as it was. Without the hook the distribution tables
-// are asked for, which are refused by name.
+// are written, whose statistics need the cash flows that this deal has not run.
 TEST(CduWriter, FailedWriteLeavesNoFile) {
   Deal d("POOLRUN", kOpenDir);
   ASSERT_NE(d.h, nullptr) << d.message();
@@ -346,7 +356,7 @@ TEST(CduWriter, FailedWriteLeavesNoFile) {
   fs::create_directory(dir.path / "2403");
   { std::ofstream(dir.path / "2403" / "poolrun.cdu") << "earlier\n"; }
   EXPECT_NE(ocmo_write_cdu(d.h, nullptr, dir.path.c_str(), nullptr, nullptr, nullptr), 0);
-  EXPECT_NE(d.last_error().find("Update-file distribution tables are not supported yet"),
+  EXPECT_NE(d.last_error().find("OCMO_STATS: prerequisite is OCMO_CASHFLOWS or OCMO_PAY_1PERIOD"),
             std::string::npos)
       << d.last_error();
   EXPECT_EQ(read_file(dir.path / "2403" / "poolrun.cdu"), "earlier\n");
@@ -798,6 +808,256 @@ TEST(CduWriter, MonthlyDealCarriesNoCollateralHistory) {
       << first.last_error();
   const std::string text = read_file(dir.path / "2403" / "miscacct.cdu");
   EXPECT_EQ(text.find("COLLAT_CF"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// A trigger's as-of values: the ones a run starts from.
+struct TriggerState {
+  std::string name;
+  double testval, targetval, trigval;
+  bool operator==(const TriggerState &) const = default;
+};
+void PrintTo(const TriggerState &s, std::ostream *os) {
+  *os << s.name << " " << s.testval << " " << s.targetval << " " << s.trigval;
+}
+std::vector<TriggerState> trigger_states(cmop deal) {
+  std::vector<TriggerState> v;
+  for (const cmo_trigger *t = deal->items.triggers; t; t = t->trig_next)
+    v.push_back({t->trig_name, t->trig_start_testval, t->trig_start_targetval,
+                 t->trig_start_trigval});
+  return v;
+}
+
+// TRIGGERS's update gives OC its as-of values in the older words and DQ in the START_ words;
+// STEP has none. Here OC has been computed for the month, DQ is overridden to always pass and
+// STEP stays unknown: the written records carry OC's computed values, DQ's as-of values with
+// its trigger value passing, and STEP unset, and the deal opened from them starts from those.
+TEST(CduWriter, TriggerStateComesBack) {
+  Deal first("TRIGGERS", kWriterDir);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  constexpr double kUnset = 8888888.0;
+  ASSERT_EQ(trigger_states(first.deal()),
+            (std::vector<TriggerState>{{"OC", 1.45, 1.2, 0.25},
+                                       {"DQ", 0.06, 0.05, -0.01},
+                                       {"STEP", kUnset, kUnset, kUnset}}));
+  cmo_trigger *oc = cm_trigname_p(first.deal(), "OC");
+  oc->trig_testval = 1.4;
+  oc->trig_targetval = 1.2;
+  oc->trig_trigval = 0.125;
+  cm_trigname_p(first.deal(), "DQ")->trig_effective = CMO_TRIG_EFFECTIVE_ALWAYSPASS;
+  TempDir dir("triggers.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nodistr_hook), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "triggers.cdu");
+  EXPECT_NE(text.find(" TRIGGER \"OC\" START_TESTVAL 1.4 START_TARGETVAL 1.2 START_TRIGVAL 0.125\n"
+                      " TRIGGER \"DQ\" START_TESTVAL 0.06 START_TARGETVAL 0.05 START_TRIGVAL 1\n"
+                      " TRIGGER \"STEP\" START_TESTVAL 8888888 START_TARGETVAL 8888888 "
+                      "START_TRIGVAL 8888888\n"),
+            std::string::npos)
+      << text;
+  Deal again("TRIGGERS", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  EXPECT_EQ(trigger_states(again.deal()),
+            (std::vector<TriggerState>{{"OC", 1.4, 1.2, 0.125},
+                                       {"DQ", 0.06, 0.05, 1.0},
+                                       {"STEP", kUnset, kUnset, kUnset}}))
+      << text;
+}
+
+} // namespace
+
+namespace {
+
+// POOLRUN after a run at 6 CPR, stored in memory for the statistics.
+struct RunDeal : Deal {
+  RunDeal() : Deal("POOLRUN", kOpenDir) {
+    if (!h) return;
+    double speeds[2] = {0.0, 6.0};
+    ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  }
+};
+
+// The TRDIST hook of the tests: records the three numbers and moves the row to tranche month 1.
+struct TrdistCall {
+  int32_t trno, index, offset;
+  bool operator==(const TrdistCall &) const = default;
+};
+std::vector<TrdistCall> g_trdist;
+int month_one_hook(char *tag, void *pointer, void *) {
+  if (std::string(tag) != "TRDIST:") return 0;
+  int32_t *numbers = static_cast<int32_t *>(pointer);
+  g_trdist.push_back({numbers[0], numbers[1], numbers[2]});
+  numbers[1] = 1;
+  return 0;
+}
+
+// A tranche's distribution items as the update reader stores them, by item number
+// (Princ$Paid 0, Int$Paid 1, Princ$Sched 2, Princ$Unsch 3, Princ$AccDir 4, Princ$Accru 5,
+// Bal$Ntl 6).
+std::vector<double> short_items(const tranche *t) { return {t->t_dist, t->t_dist + 7}; }
+
+// The run's figures of a tranche at tranche month 1, in the same item order; a vector the run
+// did not keep is 0.
+std::vector<double> month_one(OCMO *h, int32_t trno) {
+  if (ocmo_stats(h, trno, 0.0, OCMOPY_CASHFLOWS, 0.0) != 0) return {};
+  auto at = [](const double *v) { return v ? v[1] : 0.0; };
+  return {at(h->ocmot_vprincipal),        at(h->ocmot_vinterest),
+          at(h->ocmot_vschedprincipal),   at(h->ocmot_vunschedprincipal),
+          at(h->ocmot_vaccrdirprincipal), at(h->ocmot_vaccruedprincipal),
+          at(h->ocmot_vnotional_bal)};
+}
+
+// The tranche table of a PRIVATE deal after a run: one row per tranche with the seven short
+// columns. The hook sees each row's tranche, index 0 (the update month, the vectors' first
+// entry, as every tranche of POOLRUN is entitled from the run's first period) and offset 0, and
+// moves the rows to tranche month 1; the deal opened from the file has each tranche's figures of
+// that month in its distribution items, read back by the columns' names.
+TEST(CduWriter, TrancheDistributionsComeBack) {
+  RunDeal first;
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.h->ocmo_run_stage, 4) << first.last_error();
+  std::vector<std::vector<double>> expected;
+  for (int32_t trno = 1; trno <= 3; ++trno) {
+    expected.push_back(month_one(first.h, trno));
+    ASSERT_EQ(expected.back().size(), 7u) << first.last_error();
+  }
+  EXPECT_GT(expected[0][1], 0.0) << "tranche A is paid interest in month 1";
+  EXPECT_GT(expected[0][0], 0.0) << "and principal";
+  TempDir dir("poolrun.cdi");
+  g_trdist.clear();
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, month_one_hook),
+            0)
+      << first.last_error();
+  EXPECT_EQ(g_trdist, (std::vector<TrdistCall>{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+  const std::string text = read_file(dir.path / "2403" / "poolrun.cdu");
+  EXPECT_NE(text.find("!\n Tranche_Distributions:  version 4\n! Name                    Int$Paid"),
+            std::string::npos)
+      << text;
+  Deal again("POOLRUN", dir.path.string());
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  for (int32_t trno = 1; trno <= 3; ++trno) {
+    SCOPED_TRACE(trno);
+    const tranche *t = again.deal()->items.cmo_vtranches[trno];
+    EXPECT_EQ(t->t_has_dist, 1);
+    EXPECT_EQ(t->t_dist_version, 4);
+    const std::vector<double> items = short_items(t);
+    for (size_t i = 0; i < items.size(); ++i)
+      EXPECT_NEAR(items[i], expected[trno - 1][i], 0.005) << "item " << i;
+  }
+}
+
+// The order of the tranche list, with the handle's kind codes of POOLRUN's tranches A, B and C
+// changed: each later kind of pseudo tranche must follow the earlier ones, and a kind without a
+// table is passed over. A deal without payment rules gets the tranche table's header but rows
+// only for its collateral.
+TEST(CduWriter, DistributionTablesFollowTheTrancheList) {
+  struct Case {
+    int32_t kinds[3];
+    bool payrules;
+    const char *error;           // or NULL: the write succeeds
+    std::vector<std::string> in; // texts of the written file
+    std::vector<std::string> out;
+    const char *why;
+    bool couponcap = false; // the deal tracks coupon-cap shortfalls
+  } cases[] = {
+      {{0, 0, 5}, true, nullptr,
+       {" Credit_Distributions:  version 3\n! Name                   Cur$Reinv", "\n  C  "},
+       {"Expense_", "Hedge_", "Collateral_"}, "a credit pseudo tranche last"},
+      {{0, 5, 0}, true, CMO_MSG_WCDU_CREDIT_LAST, {}, {}, "a tranche after a credit"},
+      {{0, 10, 5}, true, CMO_MSG_WCDU_EXPENSE_LAST, {}, {}, "a credit after an expense"},
+      {{0, 13, 5}, true, CMO_MSG_WCDU_HEDGE_LAST, {}, {}, "a credit after a hedge"},
+      {{4, 0, 0}, true, CMO_MSG_WCDU_COLLAT_LAST, {}, {}, "a tranche after a collateral group"},
+      {{0, 8, 4}, true, nullptr,
+       {"\n Collateral_Distributions:  version 4\n! Name                    Int$Paid"},
+       {"Credit_", "Expense_", "Hedge_", "\n  B  "},
+       "a collateral group first: no credit, expense or hedge table; kind 8 has no row"},
+      {{0, 10, 13}, true, nullptr,
+       {" Expense_Distributions:  version 4\n", " Hedge_Distributions:  version 4\n"},
+       {"Credit_", "Collateral_"}, "an expense, then a hedge"},
+      {{3, 0, 0}, true, nullptr, {"\n  B  "}, {"\n  A  "},
+       "kind 3 named as a real tranche: no row of its own"},
+      {{0, 0, 0}, true, nullptr,
+       {"       Bal$Ntl       CoupcapShf  AccumCoupcapShf PaybackCPcapShort\n",
+        "\n  A                           0.00             0.00             0.00             0.00"
+        "             0.00             0.00             0.00             0.00             0.00"
+        "             0.00\n"},
+       {}, "coupon-cap tracking: three more columns in header and rows", true},
+      {{0, 0, 4}, false, nullptr,
+       {" Tranche_Distributions:  version 4\n", " Collateral_Distributions:  version 4\n",
+        "\n  C  "},
+       {"\n  A  ", "\n  B  "}, "no payment rules: only the collateral row"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    RunDeal d;
+    ASSERT_NE(d.h, nullptr) << d.message();
+    ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+    for (int32_t i = 0; i < 3; ++i) d.h->ocmo_tr_kind[i + 1] = c.kinds[i];
+    d.deal()->hdr.payrules_seen = c.payrules;
+    d.deal()->blocks.cmo_has_cpncap = c.couponcap;
+    FILE *fp = std::tmpfile();
+    ASSERT_NE(fp, nullptr);
+    const int32_t rc = ocmo_write_cdu(d.h, fp, nullptr, nullptr, nullptr, nullptr);
+    std::rewind(fp);
+    std::string text;
+    for (int ch; (ch = std::fgetc(fp)) != EOF;) text += static_cast<char>(ch);
+    std::fclose(fp);
+    if (c.error) {
+      EXPECT_NE(rc, 0);
+      EXPECT_NE(d.last_error().find(c.error), std::string::npos) << d.last_error();
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << d.last_error();
+    const size_t end = text.find(" Block 1 ");
+    const std::string tables = text.substr(0, end);
+    for (const std::string &s : c.in) EXPECT_NE(tables.find(s), std::string::npos) << s << tables;
+    for (const std::string &s : c.out) EXPECT_EQ(tables.find(s), std::string::npos) << s << tables;
+  }
+}
+
+} // namespace
+namespace {
+
+// CREDITDIST opened with its pseudo tranches: tranches A, B and C, the reserve fund RF (kind 5)
+// and the collateral of group 0 (COLLAT, kind 4), in that order. After a run the credit table
+// (version 3) carries the fund's credit value as its current balance and the collateral table
+// its group; the deal opened from the file has both rows in the pseudo tranches' items.
+TEST(CduWriter, CreditAndCollateralRowsComeBack) {
+  Deal first("CREDITDIST", kWriterDir, true);
+  ASSERT_NE(first.h, nullptr) << first.message();
+  ASSERT_EQ(first.h->ocmo_ntranches, 5);
+  EXPECT_EQ(first.h->ocmo_tr_kind[4], 5);
+  EXPECT_EQ(first.h->ocmo_tr_kind[5], 4);
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(first.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  ASSERT_EQ(first.h->ocmo_run_stage, 4) << first.last_error();
+  TempDir dir("creditdist.cdi", kWriterDir);
+  ASSERT_EQ(ocmo_write_cdu(first.h, nullptr, dir.path.c_str(), nullptr, nullptr, nullptr), 0)
+      << first.last_error();
+  const std::string text = read_file(dir.path / "2403" / "creditdist.cdu");
+  const trp rf = first.deal()->items.cmo_vtranches[4];
+  ASSERT_NE(rf->t_credp, nullptr);
+  const double credit_value = cmsymbl_credit_val(first.deal(), rf->t_credp);
+  EXPECT_GT(credit_value, 0.0);
+  const std::string credit_row = cdu_format("\n  RF              %16.2f %16.2f %16.2f %16.2f "
+                                            "%16.2f %16.2f",
+                                            0.0, 0.0, 0.0, 0.0, 0.0, credit_value);
+  EXPECT_NE(text.find(" Credit_Distributions:  version 3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(credit_row), std::string::npos) << "Cur$Bal is the credit value\n" << text;
+  EXPECT_NE(text.find(" Collateral_Distributions:  version 4\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  COLLAT          "), std::string::npos) << text;
+  Deal again("CREDITDIST", dir.path.string(), true);
+  ASSERT_NE(again.h, nullptr) << again.message() << "\n" << text;
+  const tranche *rf2 = again.deal()->items.cmo_vtranches[4];
+  const tranche *collat2 = again.deal()->items.cmo_vtranches[5];
+  EXPECT_EQ(rf2->t_has_dist, 1);
+  EXPECT_EQ(rf2->t_dist_version, 3);
+  EXPECT_NEAR(rf2->t_dist[5], credit_value, 0.005) << "Cur$Bal is the credit reader's item 5";
+  EXPECT_EQ(collat2->t_has_dist, 1);
+  EXPECT_EQ(collat2->t_dist_version, 4);
 }
 
 } // namespace

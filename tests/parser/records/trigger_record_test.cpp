@@ -66,20 +66,35 @@ TEST(TriggerRecord, DeclarationsInTheDealFile) {
   EXPECT_EQ(m2->mv_no, 2) << "a created value takes the next number";
 }
 
+// The update writer's START_ words and the bare words of older update files give the same
+// as-of values.
 TEST(TriggerRecord, UpdateFileGivesAsOfValues) {
+  const char *const records[] = {
+      "TRIGGER \"OC\" START_TESTVAL 1.45 START_TRIGVAL NR START_MISCVAL \"M1\" 6\n",
+      "TRIGGER \"OC\" TESTVAL 1.45 TRIGVAL NR MISCVAL \"M1\" 6\n",
+  };
+  for (const char *record : records) {
+    SCOPED_TRACE(record);
+    RecordDeal d;
+    ASSERT_EQ(d.dispatch(kDealFile), 0) << d.msg();
+    ASSERT_EQ(d.dispatch(record, CMO_PARSE_UPDATE_FILE), 0) << d.msg();
+    const cmo_trigger *oc = cm_trigname_p(&d.deal, "OC");
+    EXPECT_EQ(oc->trig_start_testval, 1.45);
+    EXPECT_EQ(oc->trig_start_trigval, 999999.0) << "NR: not available";
+    EXPECT_EQ(oc->trig_start_targetval, 8888888.0) << "not given";
+    EXPECT_EQ(oc->trig_orig_testval, 1.4) << "the update changes only as-of values";
+    EXPECT_EQ(oc->trig_miscvals->mv_start, 6.0);
+    EXPECT_EQ(oc->trig_miscvals->mv_orig, 7.0);
+  }
   RecordDeal d;
   ASSERT_EQ(d.dispatch(kDealFile), 0) << d.msg();
-  ASSERT_EQ(d.dispatch("TRIGGER \"OC\" TESTVAL 1.45 TRIGVAL NR MISCVAL \"M1\" 6\n",
+  ASSERT_EQ(d.dispatch("TRIGGER \"OC\" START_TARGETVAL -2.5E-07 START_TESTVAL 3\n",
                        CMO_PARSE_UPDATE_FILE),
             0)
       << d.msg();
   const cmo_trigger *oc = cm_trigname_p(&d.deal, "OC");
-  EXPECT_EQ(oc->trig_start_testval, 1.45);
-  EXPECT_EQ(oc->trig_start_trigval, 999999.0) << "NR: not available";
-  EXPECT_EQ(oc->trig_start_targetval, 8888888.0) << "not given";
-  EXPECT_EQ(oc->trig_orig_testval, 1.4) << "the update changes only as-of values";
-  EXPECT_EQ(oc->trig_miscvals->mv_start, 6.0);
-  EXPECT_EQ(oc->trig_miscvals->mv_orig, 7.0);
+  EXPECT_EQ(oc->trig_start_targetval, -2.5e-7) << "the writer's %.12G form, in any order";
+  EXPECT_EQ(oc->trig_start_testval, 3.0);
 }
 
 TEST(TriggerRecord, DefinedTriggerIsFilledOnce) {
