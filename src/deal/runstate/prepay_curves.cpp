@@ -99,6 +99,8 @@ cfassum *cm_unbound_cfassump(cmop deal) {
 
 int8_t cm_deal_has_debug_rules(cmop deal) { return static_cast<int8_t>(deal->run.has_debug_rules); }
 
+char **cm_update_rules(cmop deal) { return deal->run.update_rules; }
+
 int32_t cm_get_makecdu_cdu_date(cmop deal) {
   if (!deal->run.makecdu_mode) return 0;
   const symvar *sv = cm_symvar_entry(deal, cm_symvar_lookup(deal, "#_MAKECDU_YYYYMM"));
