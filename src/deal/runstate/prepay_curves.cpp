@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "api/ocmo_dates.h"
@@ -18,6 +19,7 @@
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/items/symvar_table.h"
 #include "deal/threads/assumption_holder.h"
 #include "deal/threads/thread_access.h"
 #include "util/calendar.h"
@@ -96,6 +98,19 @@ cfassum *cm_unbound_cfassump(cmop deal) {
 }
 
 int8_t cm_deal_has_debug_rules(cmop deal) { return static_cast<int8_t>(deal->run.has_debug_rules); }
+
+char **cm_update_rules(cmop deal) { return deal->run.update_rules; }
+
+int32_t cm_get_makecdu_cdu_date(cmop deal) {
+  if (!deal->run.makecdu_mode) return 0;
+  const symvar *sv = cm_symvar_entry(deal, cm_symvar_lookup(deal, "#_MAKECDU_YYYYMM"));
+  if (!sv || sv->sv_state != CMO_SYMVAR_LIVE) return 0;
+  const double yyyymm = std::trunc(sv->sv_value);
+  const double date = yyyymm >= 1.0 ? yyyymm * 100.0 + 1.0 : yyyymm;
+  // A value whose date a 32-bit yyyymmdd cannot hold (or no number at all) names no date.
+  if (!(date >= INT32_MIN && date <= INT32_MAX)) return 0;
+  return static_cast<int32_t>(date);
+}
 
 ppc *cm_find_deal_ppcp(cmop deal, int32_t groupno, int draw) {
   group *const *v = deal->v_groups;

@@ -68,6 +68,12 @@ struct cfassum *cm_active_cfassump(cmop deal);
 struct cfassum *cm_unbound_cfassump(cmop deal);
 
 int8_t cm_deal_has_debug_rules(cmop deal);
+// The deal's UPDATE_RULES table (the saved record texts, NULL-terminated), or NULL without one.
+char **cm_update_rules(cmop deal);
+// The update-file date of a make-CDU run: the year and month yyyymm of the symbol variable
+// "#_MAKECDU_YYYYMM" (its value truncated toward zero) as yyyymm01; a value of 0 or less as it
+// stands. 0 outside make-CDU mode and when the deal has no such variable.
+int32_t cm_get_makecdu_cdu_date(cmop deal);
 ppc *cm_find_deal_ppcp(cmop deal, int32_t groupno, int draw);
 ppc *cm_find_ppcp(cmop deal, pool *pip, int draw);
 void cm_ppcp_to_mbppcp(cmop deal, const ppc *curve, mbppc *copy);

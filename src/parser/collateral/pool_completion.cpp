@@ -26,24 +26,9 @@ constexpr int32_t kUAssumedAge = 30; // a U line that gives only a remaining ter
 
 bool generic_instrument(const cmo *deal) { return !deal->hdr.generic_instr_desc.empty(); }
 
-// The data a generic instrument must give.
-void gdi_error_check(cmop deal, const cm_pool_completion &c, const pool *pip) {
-  std::string missing;
-  if (c.gi_remterm == CMO_PI_UNSET_INT) missing += " Remaining Term ";
-  if (c.gi_origbal == CMO_PI_UNSET_DBL) missing += " Original Balance ";
-  if (c.gi_wac == CMO_PI_UNSET_DBL) missing += " Gross Coupon ";
-  if (c.cur_arm && !c.cur_arm->arm_stepup) {
-    if (c.gi_index == CMO_PI_UNSET_INDEX) missing += " Index name for ARM";
-    if (c.gi_margin == CMO_PI_UNSET_DBL) missing += " Gross Margin for ARM";
-    if (c.gi_next_reset == CMO_PI_UNSET_INT) missing += " Next Reset period for ARM";
-    if (c.gi_reset_freq == CMO_PI_UNSET_INT) missing += " Reset Frequency for ARM";
-  }
-  if (!missing.empty())
-    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GDI_MISSING, pip->pi_pnum, missing.c_str());
-}
-
 void instrument_check(cmop deal, const cm_pool_completion &c, const pool *pip) {
-  gdi_error_check(deal, c, pip);
+  cm_gdi_error_check(deal, pip, c.cur_arm, c.gi_remterm, c.gi_origbal, c.gi_wac, c.gi_index,
+                     c.gi_margin, c.gi_next_reset, c.gi_reset_freq);
   if (c.is_new || !c.prev_pip) return;
   if (pip->pi_gtpm_kind == kPrefunded && pip->pi_prefund_mos == CMO_PI_UNSET_INT &&
       c.prev_pip->pi_prefund_mos > cm_collat_deal_age(deal))
@@ -138,6 +123,23 @@ void run_phase(cmop deal, cm_pool_completion &c, cm_completion_phase phase) {
 }
 
 } // namespace
+
+void cm_gdi_error_check(cmop deal, const pool *pip, const pi_arm *arm, int32_t remterm,
+                        double origbal, double coupon, int32_t index, double margin,
+                        int32_t next_reset, int32_t reset_freq) {
+  std::string missing = " ";
+  if (remterm == CMO_PI_UNSET_INT) missing += " Remaining Term ";
+  if (origbal == CMO_PI_UNSET_DBL) missing += " Original Balance ";
+  if (coupon == CMO_PI_UNSET_DBL) missing += " Gross Coupon ";
+  if (arm && !arm->arm_stepup) {
+    if (index == CMO_PI_UNSET_INDEX) missing += " Index name for ARM";
+    if (margin == CMO_PI_UNSET_DBL) missing += " Gross Margin for ARM";
+    if (next_reset == CMO_PI_UNSET_INT) missing += " Next Reset period for ARM";
+    if (reset_freq == CMO_PI_UNSET_INT) missing += " Reset Frequency for ARM";
+  }
+  if (missing.size() > 1)
+    cm_graded_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_GDI_MISSING, pip->pi_pnum, missing.c_str());
+}
 
 const cm_completion_phases &cm_pool_completion_phases() {
   static const cm_completion_phases phases;

@@ -98,5 +98,15 @@ bool cm_complete_rate_by_formula(cmop deal, pool *pip, double pool::*rate,
 // The same, and a rate still unset without formula becomes 0; returns the rate.
 double cm_rate_or_formula(cmop deal, pool *pip, double pool::*rate, exprp cmpiserv::*formula);
 
+// The missing-data check of a user instrument (U line): the values its keywords gave, each at
+// its unset value when not given. The list of what is missing starts from one blank: " Remaining
+// Term ", " Original Balance ", " Gross Coupon ", and for an ARM step record that is no step-up
+// schedule " Index name for ARM", " Gross Margin for ARM", " Next Reset period for ARM",
+// " Reset Frequency for ARM"; anything missing is the fatal "For Instrument %s: Missing data - %s"
+// (pool name, list).
+void cm_gdi_error_check(cmop deal, const pool *pip, const pi_arm *arm, int32_t remterm,
+                        double origbal, double coupon, int32_t index, double margin,
+                        int32_t next_reset, int32_t reset_freq);
+
 // The completion, in its order.
 void cm_complete_pool_record(cmop deal, cm_pool_completion &c);

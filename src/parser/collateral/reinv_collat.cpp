@@ -10,6 +10,7 @@
 #include "deal/runstate/collat_run_fields.h"
 #include "parser/collateral/collat_sections.h"
 #include "parser/collateral/collateral_lines.h"
+#include "parser/derivation/cdo_data.h"
 #include "parser/driver/rectype.h"
 #include "parser/lexer/parse_cursor.h"
 
@@ -149,6 +150,8 @@ void cm_pars_reinv_collat(cmop deal) {
     throw;
   }
   c.reading_reinv = saved_reading;
+  if (c.reinv_pools && cm_errchk_applies(deal, CMO_ERRCHK_SERIOUS) && cm_deal_wants_cdo_data(deal))
+    cmo_derive_cdo_data(deal, c.reinv_pools, 0, nullptr);
   build_vector(c);
 }
 

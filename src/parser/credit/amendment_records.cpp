@@ -5,14 +5,15 @@
 
 #include "clock/clock_setup.h"
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/definevar.h"
+#include "deal/items/group_balances.h"
 #include "deal/items/lookups.h"
 #include "deal/items/optredeem.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "deal/items/text_sets.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/prepay_curves.h"
 #include "parser/driver/rectype.h"
 #include "parser/lexer/integers_dates.h"
 #include "parser/lexer/item_names.h"
@@ -332,8 +333,9 @@ void apply_param(apply_call &c, int32_t code, cmo_amend_param *p) {
     c.optr->date = v->dav_int;
     return;
   case CMO_AMEND_COLLAT_BALANCE:
-    if (p->dap_index == 1)
-      cm_not_supported(deal, "The collateral original balance for", "AMENDED_COLLAT_BALANCE");
+    if (p->dap_index != 1) return;
+    saved->dav_double = c.a->amended_coll_orig_bal;
+    c.a->amended_coll_orig_bal = v->dav_double;
     return;
   case CMO_AMEND_TRANCHE_DISPLAY_ORDER: {
     if (p->dap_index != 1) return;
@@ -367,17 +369,24 @@ void apply_param(apply_call &c, int32_t code, cmo_amend_param *p) {
 // An amendment is in force from its CDU date on: at a cut-off on or after that date.
 bool in_force(const cmo_amendment *m, int32_t cutoff) { return m->da_cdu_date <= cutoff; }
 
+// The cut-off of the amendments: in a make-CDU run the update-file date it makes (0 when the
+// run names none), else the deal's latest update-file date.
+int32_t amend_cutoff(cmop deal) {
+  return deal->run.makecdu_mode ? cm_get_makecdu_cdu_date(deal) : deal->clock.latest_cdu_date;
+}
+
 } // namespace
 
 void cm_apply_deal_amends(cmop deal) {
   cmo_amendments *a = deal->items.records.amends;
   if (!a || !a->list) return;
-  if (deal->run.makecdu_mode) {
-    cm_not_supported(deal, "The make-CDU date of", "DEAL_AMENDED_ON");
+  const int32_t cutoff = amend_cutoff(deal);
+  if (deal->run.makecdu_mode && cutoff == 0) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_AMEND_MAKECDU, deal->deal_name.c_str());
     return;
   }
-  const int32_t cutoff = deal->clock.latest_cdu_date;
   a->n_applied = a->max_actions = a->max_params = 0;
+  a->amended_coll_orig_bal = cm_coll_orig_bal(deal, 0);
   for (cmo_amendment *m = a->list; m; m = m->da_next) {
     if (!in_force(m, cutoff)) continue;
     m->da_applied = 1;
@@ -403,12 +412,14 @@ bool cm_deal_amends_reinv_end_date(const cmo *deal) {
   return false;
 }
 
-int32_t cm_deal_amended_reinv_end_date(const cmo *deal, int32_t unamended) {
+int32_t cm_deal_amended_reinv_end_date(cmop deal, int32_t unamended) {
   const cmo_amendments *a = deal->items.records.amends;
-  if (!a || deal->run.makecdu_mode) return unamended;
+  if (!a) return unamended;
+  const int32_t cutoff = amend_cutoff(deal);
+  if (deal->run.makecdu_mode && cutoff == 0) return unamended; // the application refuses it
   int32_t date = unamended;
   for (const cmo_amendment *m = a->list; m; m = m->da_next) {
-    if (!in_force(m, deal->clock.latest_cdu_date)) continue;
+    if (!in_force(m, cutoff)) continue;
     for (const cmo_amend_action *act = m->da_actions; act; act = act->dac_next) {
       if (act->dac_code != CMO_AMEND_REINV_END_DATE) continue;
       for (const cmo_amend_param *p = act->dac_params; p; p = p->dap_next)

@@ -2,7 +2,8 @@
 // force after the deal has been parsed. A section is its header record (amendment date and
 // CDU_DATE) and the action records after it; a section of a date already read continues that
 // amendment. Amendments apply in file order when their CDU date is on or before the cut-off (the
-// deal's latest update date), each keeping the amended item's previous value.
+// deal's latest update date, or the make-CDU date of a make-CDU run), each keeping the amended
+// item's previous value.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +32,14 @@ void cm_pars_deal_related(cmop deal, int in_amendment, cmo_related_deal ***vecto
 // The dispatcher's handler of DEAL_RELATED_TO; returns 0.
 int cm_pars_deal_related_record(cmop deal, int32_t unused);
 
-// Applies the amendments in force.
+// Applies the amendments in force at the cut-off, after setting the amended collateral original
+// balance to the deal's (group 0's); a make-CDU run without its date is refused.
 void cm_apply_deal_amends(cmop deal);
 // True when a section read so far carries AMENDED_REINV_END_DATE (applied or not).
 bool cm_deal_amends_reinv_end_date(const cmo *deal);
-// The reinvestment end date in force at the deal's latest update-file date after the sections
-// read so far: the last AMENDED_REINV_END_DATE of the amendments in force, in file order, or
-// `unamended` when none gives one (and in a make-CDU run, whose cut-off is not known here). The
-// collateral reads it before the amendments are applied, so that a TBA loan's term maxima reach
-// the amended end.
-int32_t cm_deal_amended_reinv_end_date(const cmo *deal, int32_t unamended);
+// The reinvestment end date in force at the amendments' cut-off (the make-CDU date in a make-CDU
+// run, else the deal's latest update-file date) after the sections read so far: the last
+// AMENDED_REINV_END_DATE of the amendments in force, in file order, or `unamended` when none
+// gives one (and in a make-CDU run that names no date). The collateral reads it before the
+// amendments are applied, so that a TBA loan's term maxima reach the amended end.
+int32_t cm_deal_amended_reinv_end_date(cmop deal, int32_t unamended);

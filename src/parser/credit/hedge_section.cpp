@@ -7,7 +7,6 @@
 #include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/block_records.h"
 #include "deal/items/deal_items.h"
 #include "deal/items/definevar.h"
@@ -30,6 +29,7 @@
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
+#include "parser/sections/symvar_names.h"
 #include "parser/tranches/block_keywords.h"
 #include "parser/tranches/hedge_pseudo_tranches.h"
 #include "parser/tranches/subseries_scope.h"
@@ -337,8 +337,18 @@ void allow_forecasting(hedge_call &r) {
     r.forecast = FORECAST_YES;
     return;
   }
-  // The variable form needs standardized variables of type HEDGE_TERMINATION_DATE.
-  cm_not_supported(deal, "ALLOW_TERMINATION_FORECASTING", "with a variable");
+  // Else the declared variable that forecasts the termination date (USING may stand before it):
+  // it must be a standardized variable of type HEDGE_TERMINATION_DATE.
+  pars_maybe_word(deal, "USING");
+  const int32_t slot = cm_pars_varname2(deal, 1, CMO_VARNAME_REFERENCE, 0, 0, 0);
+  if (slot < 0) return;
+  definevar *std = nullptr;
+  cm_definevarp_from_bucketno(deal, slot, nullptr, &std);
+  if (!std || std->std_type != CMO_STD_HEDGE_TERMINATION_DATE) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_HEDGE_TERMDATE_KIND);
+    return;
+  }
+  r.h->hg_termdate_var = std;
 }
 
 void on_items(hedge_call &r) {

@@ -233,14 +233,15 @@ double *collat_cf_target(cmop deal, group *gp, int32_t code, std::string &label)
       return nullptr;
     }
     pars_skip_blanks(deal);
-    // The weighted-average basis vector (dv_wavg_basis) belongs to the DEFINE records, which do
-    // not carry it yet; dv_vvalues is the record's vvals.
-    if (pars_maybe_word(deal, "WAVG_BASIS")) {
-      cm_not_supported(deal, "COLLAT_CF vector", "WAVG_BASIS");
+    // The value vector is the record's vvals; its weighted-average basis is the weight vector
+    // (vweights), which only the weighted and averaged kinds keep: the deal grows it with its
+    // periods and divides by it. Another kind has no basis vector to take the values.
+    const bool basis = pars_maybe_word(deal, "WAVG_BASIS") > 0;
+    if (basis && (dv->subkind < CMO_COLLAT_WT_BY_PREVBAL || dv->subkind > CMO_COLLAT_AVG))
       return nullptr;
-    }
-    if (!dv->vvals) dv->vvals = cmo_alloc_vector<double>(deal, deal->vect_len + CMO_VECT_EXTRA);
-    return dv->vvals;
+    double *&target = basis ? dv->vweights : dv->vvals;
+    if (!target) target = cmo_alloc_vector<double>(deal, deal->vect_len + CMO_VECT_EXTRA);
+    return target;
   }
   if (code < CF_MB_FIRST) return gp->run.*kGpSlots[code - CF_GP_FIRST];
   mb &m = gp->run.gp_mb;

@@ -15,6 +15,7 @@
 #include "deal/runstate/loan_work.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/items/pools.h"
+#include "deal/items/symvar_table.h"
 #include "deal/runstate/run_fixture.h"
 #include "api/foundation/entry_shell.h"
 #include "api/utility/reremic_tree.h"
@@ -290,6 +291,30 @@ TEST_F(PrepayCurves, AmortisationScheduleGetsAZeroHead) {
   EXPECT_EQ(block.hd.mb_amort_vamounts[3], 10.0);
   cmo_release(deal, sap.sa_dates);
   cmo_release(deal, sap.sa_amounts);
+}
+
+// The make-CDU date: yyyymm01 from the variable's year and month (truncated toward zero), a value
+// of 0 or less as it stands; 0 outside make-CDU mode, without the variable, and for a value whose
+// date no 32-bit yyyymmdd holds.
+TEST(MakeCduDate, FromTheYearAndMonthVariable) {
+  const struct {
+    uint8_t mode;
+    bool has_var;
+    double value;
+    int32_t expected;
+  } cases[] = {
+      {0, true, 202103, 0},         {1, false, 0, 0},        {1, true, 202103, 20210301},
+      {1, true, 202103.9, 20210301}, {1, true, 1, 101},      {1, true, 0.5, 0},
+      {1, true, 0, 0},              {1, true, -5.7, -5},     {1, true, 1e12, 0},
+  };
+  for (const auto &c : cases) {
+    OCMOMISC settings = zero_settings();
+    OpenedDeal d;
+    ASSERT_EQ(d.setup(&settings), 0) << d.msg();
+    d.deal->run.makecdu_mode = c.mode;
+    if (c.has_var) cm_addnew_symvar(d.deal, "#_MAKECDU_YYYYMM", c.value);
+    EXPECT_EQ(cm_get_makecdu_cdu_date(d.deal), c.expected) << c.value << " mode " << int{c.mode};
+  }
 }
 
 } // namespace

@@ -98,12 +98,55 @@ TEST(PoolCompletion, ULineTermsThatDoNotAddUp) {
   }
 }
 
+// The list of what a U line left unset starts from one blank, each item with its own blanks.
 TEST(PoolCompletion, ULineMissingInstrumentData) {
   Completion t;
   t.c.gi_origbal = CMO_PI_UNSET_DBL;
   t.c.gi_wac = CMO_PI_UNSET_DBL;
   t.run();
-  EXPECT_TRUE(t.trap.took("For Instrument L1: Missing data -  Original Balance  Gross Coupon "));
+  EXPECT_TRUE(t.trap.took("For Instrument L1: Missing data -   Original Balance  Gross Coupon "));
+}
+
+// The missing-data check of a user instrument on its own: the basic items always, the four ARM
+// items only for an ARM step record that is no step-up schedule.
+TEST(PoolCompletion, MissingInstrumentDataCheck) {
+  constexpr int32_t ui = CMO_PI_UNSET_INT;
+  constexpr double ud = CMO_PI_UNSET_DBL;
+  constexpr int32_t ux = CMO_PI_UNSET_INDEX;
+  enum { kNoArm, kArm, kStepup };
+  const struct {
+    int arm;
+    int32_t remterm;
+    double origbal, coupon;
+    int32_t index;
+    double margin;
+    int32_t next_reset, reset_freq;
+    const char *list; // NULL: nothing is missing
+  } cases[] = {
+      {kNoArm, 120, 1000, 5, ux, ud, ui, ui, nullptr},
+      {kNoArm, ui, ud, ud, ux, ud, ui, ui, "  Remaining Term  Original Balance  Gross Coupon "},
+      {kArm, 120, 1000, 5, 3, 2.5, 6, 12, nullptr},
+      {kArm, 120, 1000, 5, ux, ud, ui, ui,
+       "  Index name for ARM Gross Margin for ARM Next Reset period for ARM Reset Frequency for ARM"},
+      {kArm, ui, 1000, 5, 3, ud, 6, 12, "  Remaining Term  Gross Margin for ARM"},
+      {kStepup, 120, 1000, 5, ux, ud, ui, ui, nullptr},
+  };
+  for (const auto &k : cases) {
+    Completion t;
+    pi_arm arm{};
+    arm.arm_stepup = k.arm == kStepup;
+    const int jumped = t.d.land([&] {
+      cm_gdi_error_check(&t.d.deal, t.pip, k.arm == kNoArm ? nullptr : &arm, k.remterm, k.origbal,
+                         k.coupon, k.index, k.margin, k.next_reset, k.reset_freq);
+    });
+    EXPECT_EQ(jumped, 0);
+    if (!k.list) {
+      EXPECT_TRUE(t.trap.messages.empty()) << t.trap.messages.front();
+      continue;
+    }
+    ASSERT_EQ(t.trap.messages.size(), 1u) << k.list;
+    EXPECT_EQ(t.trap.messages.front(), std::string("For Instrument L1: Missing data - ") + k.list);
+  }
 }
 
 // Update lines: an omitted FACTOR keeps the previous factor; a factor left at its default by a

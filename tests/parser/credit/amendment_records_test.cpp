@@ -19,7 +19,9 @@
 
 namespace {
 
+// The deal's collateral (group 0) was 8000 at issue.
 struct AmendDeal : CreditDeal {
+  AmendDeal() { add_group(0)->gp_orig_bal = 8000.0; }
   ~AmendDeal() { cmo_release(&deal, deal.blocks.cmo_vtranches_display_order); }
   cmo_amendments *amends() { return deal.items.records.amends; }
   // Each amendment as "date/cdu: action,action"; the actions by their keywords.
@@ -101,8 +103,8 @@ TEST(Amendments, RelatedDealsGiveTheirPairs) {
 }
 
 // The reinvestment end date in force for the collateral read: the last AMENDED_REINV_END_DATE of
-// the amendments in force at the latest update-file date, in file order; the deal's own date
-// when none is (or in a make-CDU run, whose cut-off is not known while parsing).
+// the amendments in force at the cut-off (the latest update-file date, or a make-CDU run's
+// date), in file order; the deal's own date when none is, or when a make-CDU run names no date.
 TEST(Amendments, ReinvestmentEndInForceForTheCollateral) {
   const char *sections = "DEAL_AMENDED_ON 20200101 CDU_DATE 20200201\n"
                          "AMENDED_REINV_END_DATE 20260125\n"
@@ -113,20 +115,24 @@ TEST(Amendments, ReinvestmentEndInForceForTheCollateral) {
   struct Case {
     int32_t latest_cdu_date;
     uint8_t makecdu;
+    double makecdu_month; // the #_MAKECDU_YYYYMM value; 0 none
     int32_t expected;
     const char *why;
   } cases[] = {
-      {20200101, 0, 20250125, "no amendment in force yet: the deal's own date"},
-      {20200201, 0, 20260125, "the first is in force from its CDU date"},
-      {20210601, 0, 20260125, "an amendment without the date keeps the earlier one"},
-      {20220201, 0, 20270125, "the later amendment wins"},
-      {20220201, 1, 20250125, "a make-CDU run leaves the date to the application"},
+      {20200101, 0, 0, 20250125, "no amendment in force yet: the deal's own date"},
+      {20200201, 0, 0, 20260125, "the first is in force from its CDU date"},
+      {20210601, 0, 0, 20260125, "an amendment without the date keeps the earlier one"},
+      {20220201, 0, 0, 20270125, "the later amendment wins"},
+      {20220201, 1, 0, 20250125, "a make-CDU run without its date: left to the application"},
+      {20200101, 1, 202202, 20270125, "a make-CDU run: in force at its date, 20220201"},
+      {20220201, 1, 202101, 20260125, "a make-CDU run: not the latest update date"},
   };
   for (const Case &c : cases) {
     AmendDeal d;
     ASSERT_EQ(d.dispatch(sections), 0) << d.msg();
     d.deal.clock.latest_cdu_date = c.latest_cdu_date;
     d.deal.run.makecdu_mode = c.makecdu;
+    if (c.makecdu_month != 0) cm_addnew_symvar(&d.deal, "#_MAKECDU_YYYYMM", c.makecdu_month);
     EXPECT_EQ(cm_deal_amended_reinv_end_date(&d.deal, 20250125), c.expected) << c.why;
   }
 }
@@ -221,6 +227,78 @@ TEST(Amendments, StandardizedVariableValues) {
   EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_type, CMO_DAV_POINTER);
   EXPECT_EQ(d.param(0, 0, 1)->dap_value->dav_stdvar, dv);
   cmo_definevars_free(&d.deal);
+}
+
+// The collateral original balance starts at the deal's (group 0's, its override when set) and
+// takes each amendment in force in file order, each saving the one before.
+TEST(Amendments, CollateralOriginalBalance) {
+  const char *sections = "DEAL_AMENDED_ON 20200101 CDU_DATE 20200201\n"
+                         "AMENDED_COLLAT_BALANCE 5000\n"
+                         "DEAL_AMENDED_ON 20210101 CDU_DATE 20210201\n"
+                         "AMENDED_COLLAT_BALANCE 4000\n";
+  const struct {
+    int32_t latest_cdu_date;
+    double override_bal; // 0: none
+    double expected, saved_first, saved_second;
+    const char *why;
+  } cases[] = {
+      {20200101, 0, 8000, 0, 0, "none in force: the deal's own balance"},
+      {20200201, 0, 5000, 8000, 0, "the first in force saves the deal's balance"},
+      {20210201, 0, 4000, 8000, 5000, "the second saves the first's"},
+      {20200201, 7000, 5000, 7000, 0, "the group's override is its balance"},
+  };
+  for (const auto &c : cases) {
+    AmendDeal d;
+    if (c.override_bal != 0) {
+      d.deal.v_groups[0]->grp_origbal_override_set = 1;
+      d.deal.v_groups[0]->grp_origbal_override = c.override_bal;
+    }
+    ASSERT_EQ(d.dispatch(sections), 0) << d.msg();
+    d.deal.clock.latest_cdu_date = c.latest_cdu_date;
+    ASSERT_EQ(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0) << d.msg();
+    EXPECT_EQ(d.amends()->amended_coll_orig_bal, c.expected) << c.why;
+    EXPECT_EQ(d.param(0, 0, 1)->dap_saved->dav_double, c.saved_first) << c.why;
+    EXPECT_EQ(d.param(1, 0, 1)->dap_saved->dav_double, c.saved_second) << c.why;
+  }
+}
+
+// A make-CDU run applies the amendments in force at the first day of its #_MAKECDU_YYYYMM month,
+// whatever the latest update date; a run without the variable is refused.
+TEST(Amendments, MakeCduRunCutOff) {
+  const char *sections = "DEAL_AMENDED_ON 20200101 CDU_DATE 20200201\n"
+                         "AMENDED_COLLAT_BALANCE 5000\n"
+                         "DEAL_AMENDED_ON 20210101 CDU_DATE 20210201\n"
+                         "AMENDED_COLLAT_BALANCE 4000\n";
+  const struct {
+    double month;
+    int32_t applied;
+    double balance;
+  } cases[] = {
+      {-1, 0, 8000}, // a date of 0 or less is a cut-off before every amendment
+      {202001, 0, 8000},
+      {202002, 1, 5000},
+      {202101.5, 1, 5000}, // 20210101: before the second's CDU date
+      {202102, 2, 4000},
+  };
+  for (const auto &c : cases) {
+    AmendDeal d;
+    ASSERT_EQ(d.dispatch(sections), 0) << d.msg();
+    d.deal.clock.latest_cdu_date = 20250101;
+    d.deal.run.makecdu_mode = 1;
+    cm_addnew_symvar(&d.deal, "#_MAKECDU_YYYYMM", c.month);
+    ASSERT_EQ(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0) << c.month << ": " << d.msg();
+    EXPECT_EQ(d.amends()->n_applied, c.applied) << c.month;
+    EXPECT_EQ(d.amends()->amended_coll_orig_bal, c.balance) << c.month;
+  }
+  AmendDeal d;
+  ASSERT_EQ(d.dispatch(sections), 0) << d.msg();
+  d.deal.run.makecdu_mode = 1;
+  EXPECT_NE(d.land([&] { cm_apply_deal_amends(&d.deal); }), 0);
+  EXPECT_NE(d.msg().find("Makecdu run for deal CREDDEAL with DEAL_AMENDED_ON section requires "
+                         "#_MAKECDU_YYYYMM "),
+            std::string::npos)
+      << d.msg();
+  EXPECT_EQ(d.amends()->n_applied, 0);
 }
 
 TEST(Amendments, MessagesAreVerbatim) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deal/items/definevar.h"
+#include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
 #include "parser/credit/hedge_fixture.h"
 #include "parser/front/expr_prepare.h"
@@ -185,8 +186,6 @@ TEST(HedgeSection, FatalMessagesAreVerbatim) {
        " NOTIONAL COUPON_BAL is not supported for HEDGE BALANCE "},
       {"HEDGE H TYPE SWAPS", "Not a valid keyword"},
       {"HEDGE H TYPE CDS LEG F DEAL_OWES FORMULA 1;", "Not a valid keyword"},
-      {"HEDGE H TYPE CDS ALLOW_TERMINATION_FORECASTING USING V1 LEG F DEAL_PAYS FORMULA 1;",
-       "ALLOW_TERMINATION_FORECASTING with a variable is not supported yet"},
   };
   for (const Case &c : cases) {
     HedgeDeal d;
@@ -250,6 +249,71 @@ TEST(HedgeSection, TerminationDateVariable) {
     EXPECT_EQ(std::string(v->std_long_desc),
               std::string("Forecast the date (YYYYMMDD) that hedge ") + c.label +
                   " is terminated");
+  }
+}
+
+// A standardized variable of the type given, DEFINEd as a CONSTANT and linked to its symbol
+// variable as the DEFINE section links them; a negative type leaves it a plain DEFINE variable.
+definevar *declare_constant(HedgeDeal &d, const char *name, int32_t std_type) {
+  definevar *dv = cm_addnew_definevar(&d.deal, nullptr);
+  dv->kind = CMO_DEFVAR_CONSTANT;
+  dv->symvar_slot = cm_addnew_symvar(&d.deal, name, 0.0);
+  cm_symvar_entry(&d.deal, dv->symvar_slot)->sv_definevar = dv;
+  if (std_type >= 0) d.land([&] { cm_add_definevar_as_standardvar(&d.deal, dv, std_type); });
+  return dv;
+}
+
+// ALLOW_TERMINATION_FORECASTING naming a variable (USING may stand before it): a standardized
+// variable of type HEDGE_TERMINATION_DATE is the hedge's termination-date variable, and no
+// default one is built; a TERMINATION_DATE clears it. Any other variable is refused.
+TEST(HedgeSection, TerminationForecastingWithAVariable) {
+  const struct {
+    const char *text;
+    bool kept; // the hedge ends with #TD as its variable
+    const char *reason;
+  } cases[] = {
+      {"HEDGE H TYPE SWAP ALLOW_TERMINATION_FORECASTING USING #TD LEG F DEAL_PAYS FORMULA 1;",
+       true, "USING and the variable"},
+      {"HEDGE H TYPE SWAP ALLOW_TERMINATION_FORECASTING #TD LEG F DEAL_PAYS FORMULA 1;", true,
+       "the variable alone"},
+      {"HEDGE H TYPE CURRENCY ALLOW_TERMINATION_FORECASTING #TD LEG F DEAL_PAYS FORMULA 1;", true,
+       "a currency hedge forecasts by the variable it names"},
+      {"HEDGE H TYPE SWAP ALLOW_TERMINATION_FORECASTING #TD TERMINATION_DATE 20300101 "
+       "LEG F DEAL_PAYS FORMULA 1;",
+       false, "a termination date needs no forecast"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    HedgeDeal d;
+    definevar *td = declare_constant(d, "#TD", CMO_STD_HEDGE_TERMINATION_DATE);
+    ASSERT_EQ(d.dispatch(c.text), 0) << d.msg();
+    const hedge *h = d.find("H");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->hg_termdate_var, c.kept ? td : nullptr);
+    EXPECT_EQ(cm_symvar_lookup(&d.deal, "#_TERMDATE_H"), -1) << "no default variable";
+    EXPECT_EQ(d.deal.cmo_standardvars, td) << "the deal's only standardized variable";
+    EXPECT_EQ(td->next_std, nullptr);
+  }
+
+  const struct {
+    const char *variable;
+    const char *message;
+  } refused[] = {
+      {"#INFO", "HEDGE_TERMDATE_STDVAR must be a HEDGE_TERMINATION_DATE type standardvar"},
+      {"#PLAIN", "HEDGE_TERMDATE_STDVAR must be a HEDGE_TERMINATION_DATE type standardvar"},
+      {"V1", "HEDGE_TERMDATE_STDVAR must be a HEDGE_TERMINATION_DATE type standardvar"},
+      {"#NOPE", "Not a known symbol var name. Expecting V0..V9 or declared var."},
+  };
+  for (const auto &r : refused) {
+    HedgeDeal d;
+    declare_constant(d, "#INFO", CMO_STD_INFO);
+    declare_constant(d, "#PLAIN", -1);
+    const std::string text = std::string("HEDGE H TYPE SWAP ALLOW_TERMINATION_FORECASTING USING ") +
+                             r.variable + " LEG F DEAL_PAYS FORMULA 1;";
+    EXPECT_NE(d.dispatch(text), 0) << text;
+    EXPECT_NE(d.msg().find(r.message), std::string::npos) << text << "\n" << d.msg();
+    const hedge *h = d.find("H");
+    EXPECT_TRUE(!h || !h->hg_termdate_var) << text;
   }
 }
 

@@ -315,6 +315,65 @@ TEST(Miscvars, Refusals) {
   }
 }
 
+// DEFINEVAR names a COLLAT variable's value vector, with WAVG_BASIS its weighted-average basis:
+// the weight vector of the weighted and averaged kinds, made on first use as the value vector
+// is. A kind without weights has no basis vector: the missing-vector check at level 1, its
+// values read and dropped.
+TEST(Miscvars, CollateralVariableValuesAndBasis) {
+  const struct {
+    uint8_t subkind;
+    bool basis_kept;
+    const char *reason;
+  } cases[] = {
+      {CMO_COLLAT_WT_BY_PREVBAL, true, "weighted by the previous balance"},
+      {CMO_COLLAT_AVG, true, "an average counts its loans"},
+      {CMO_COLLAT_SUM, false, "a sum has no weights"},
+      {CMO_COLLAT_MIN, false, "nor has a minimum"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    MiscDeal d;
+    d.deal.clock.clock_payrule_freq = 3;
+    definevar dv{};
+    dv.kind = CMO_DEFVAR_COLLAT;
+    dv.subkind = c.subkind;
+    const int32_t slot = cm_addnew_symvar(&d.deal, "#W", 0.0);
+    cm_symvar_entry(&d.deal, slot)->sv_definevar = &dv;
+    ASSERT_EQ(d.dispatch("MISCVARS COLLAT_CF GROUP 1 DEFINEVAR #W [2] 4 0 "
+                         "DEFINEVAR #W WAVG_BASIS [2] 8 2 GP_VDRAWS [1] 3\n",
+                         kUpdateFile),
+              0)
+        << d.msg();
+    const int32_t at = d.deal.vect_len + CMO_MISCVAR_HIST_OFFSET;
+    ASSERT_NE(dv.vvals, nullptr);
+    EXPECT_EQ(dv.vvals[at], 4.0);
+    EXPECT_EQ(dv.vvals[at + 1], 1e-20);
+    if (c.basis_kept) {
+      ASSERT_NE(dv.vweights, nullptr);
+      EXPECT_EQ(dv.vweights[at], 8.0);
+      EXPECT_EQ(dv.vweights[at + 1], 2.0);
+      EXPECT_EQ(dv.vweights[at + 2], 0.0) << "two values given";
+    } else {
+      EXPECT_EQ(dv.vweights, nullptr);
+    }
+    EXPECT_EQ(d.deal.v_groups[1]->run.GP_vdraws[at], 3.0) << "the next vector is read on";
+    cmo_release(&d.deal, dv.vvals);
+    cmo_release(&d.deal, dv.vweights);
+    cm_symvar_entry(&d.deal, slot)->sv_definevar = nullptr;
+  }
+  MiscDeal d(1);
+  definevar dv{};
+  dv.kind = CMO_DEFVAR_COLLAT;
+  dv.subkind = CMO_COLLAT_SUM;
+  const int32_t slot = cm_addnew_symvar(&d.deal, "#W", 0.0);
+  cm_symvar_entry(&d.deal, slot)->sv_definevar = &dv;
+  expect_refused(d, [&] {
+    return d.dispatch("MISCVARS COLLAT_CF GROUP 1 DEFINEVAR #W WAVG_BASIS [1] 8\n", kUpdateFile);
+  }, "MISCVAR vector #W not malloced", "a sum's basis at level 1");
+  EXPECT_EQ(dv.vweights, nullptr);
+  cm_symvar_entry(&d.deal, slot)->sv_definevar = nullptr;
+}
+
 TEST(Miscvars, OptimalInterestVectorMarksTheTopDeal) {
   MiscDeal d;
   d.deal.clock.clock_payrule_freq = 1;

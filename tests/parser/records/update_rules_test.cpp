@@ -7,6 +7,7 @@
 #include <string>
 
 #include "deal/record/teardown.h"
+#include "deal/runstate/prepay_curves.h"
 #include "parser/records/records_fixture.h"
 
 namespace {
@@ -28,10 +29,12 @@ TEST(UpdateRules, LinesAsWrittenInOrder) {
   EXPECT_STREQ(t[0], "Tranche \"A\" keeps its Factor") << "letter case as written";
   EXPECT_STREQ(t[1], "second") << "a colon after the keyword is not part of the line";
   EXPECT_EQ(t[2], nullptr);
+  EXPECT_EQ(cm_update_rules(&r.deal), t) << "the deal's accessor answers the table";
   void *const table = t;
   void *const line = t[0];
   cm_free_update_rules(&r.deal);
   EXPECT_EQ(r.deal.run.update_rules, nullptr);
+  EXPECT_EQ(cm_update_rules(&r.deal), nullptr);
   EXPECT_EQ(r.served.count(table), 0u) << "the table released";
   EXPECT_EQ(r.served.count(line), 0u) << "its lines released";
 }
