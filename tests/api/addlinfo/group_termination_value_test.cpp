@@ -83,26 +83,29 @@ TEST(GroupTerminationValue, EachMonthThePoolsAtPar) {
 
 // The refusals: inputs other than inpval_int, an as-of other than the period, a request outside
 // the end step of the information callback, and a group the deal does not have. Outside a run
-// paid month by month the request at the end step succeeds with nothing to tell.
+// paid month by month the request at the end step succeeds with nothing to tell, whatever group
+// it names.
 TEST(GroupTerminationValue, Refusals) {
   struct Case {
     int32_t inpval_int;
     double inpval_dbl;
     int32_t phase; // 0: outside the callback
+    bool paying;   // a run paid month by month
     int no;
     int rc;
     const char *message; // nullptr: succeeds with the result unset
   } cases[] = {
-      {OCMO_ASOF_PERIOD, 1.0, OCMOINFO_1PER_WHEN_END, 0, 1, "inpval_dbl must be 0"},
-      {0, 0.0, OCMOINFO_1PER_WHEN_END, 0, 1,
+      {OCMO_ASOF_PERIOD, 1.0, OCMOINFO_1PER_WHEN_END, true, 0, 1, "inpval_dbl must be 0"},
+      {0, 0.0, OCMOINFO_1PER_WHEN_END, true, 0, 1,
        "OCMOADDLINFO_GROUP_TERMINATION_VALUE supports only inpval_int = OCMO_ASOF_PERIOD "},
-      {OCMO_ASOF_PERIOD, 0.0, 0, 0, 1,
+      {OCMO_ASOF_PERIOD, 0.0, 0, true, 0, 1,
        "OCMOADDLINFO_GROUP_TERMINATION_VALUE with OCMO_ASOF_PERIOD could be called only within "
        "ocmo_info_1period_fcn at OCMOINFO_1PER_WHEN_END"},
-      {OCMO_ASOF_PERIOD, 0.0, OCMOINFO_1PER_WHEN_BEFORE_RULES, 0, 1,
+      {OCMO_ASOF_PERIOD, 0.0, OCMOINFO_1PER_WHEN_BEFORE_RULES, true, 0, 1,
        "OCMOADDLINFO_GROUP_TERMINATION_VALUE with OCMO_ASOF_PERIOD could be called only within "
        "ocmo_info_1period_fcn at OCMOINFO_1PER_WHEN_END"},
-      {OCMO_ASOF_PERIOD, 0.0, OCMOINFO_1PER_WHEN_END, 0, 0, nullptr},
+      {OCMO_ASOF_PERIOD, 0.0, OCMOINFO_1PER_WHEN_END, true, 7, 1, "can't find GROUP# 7 "},
+      {OCMO_ASOF_PERIOD, 0.0, OCMOINFO_1PER_WHEN_END, false, 7, 0, nullptr},
   };
   for (const Case &c : cases) {
     RedemptionDeal d("TERMCALL");
@@ -113,6 +116,7 @@ TEST(GroupTerminationValue, Refusals) {
     OCMO_ADDL_INFO &info = *d.h->ocmo_addl_infop;
     info.inpval_int = c.inpval_int;
     info.inpval_dbl = c.inpval_dbl;
+    d.h->ocmo_pmt_to_pmt_mode = c.paying ? 1 : 0;
     EXPECT_EQ(ocmo_addl_info(d.h, OCMOADDLINFO_GROUP_TERMINATION_VALUE, c.no), c.rc);
     if (c.message) {
       ASSERT_NE(info.retval_msg, nullptr);
@@ -122,6 +126,7 @@ TEST(GroupTerminationValue, Refusals) {
     }
     pr.info_1period_date = 0;
     pr.info_1period_phase = 0;
+    d.h->ocmo_pmt_to_pmt_mode = 0;
   }
 }
 

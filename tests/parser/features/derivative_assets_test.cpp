@@ -10,8 +10,10 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/deal_vectors.h"
 #include "parser/collateral/line_deal_fixture.h"
 #include "parser/front/expr_eval.h"
+#include "parser/front/front_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -261,6 +263,29 @@ TEST(DerivativeAssets, FundedSpreadAndVariableCap) {
     }
     EXPECT_DOUBLE_EQ(d.pip->pi_wac, 2.5) << "the coupon stays as read: " << c.line;
   }
+}
+
+// A funded spread that reads the index makes the gross rate depend on the run.
+TEST(DerivativeAssets, FundedSpreadOnTheIndex) {
+  SwapLine d("D S1 CDS ( 1000000 2.5 60 FUNDED AT INDEX(LIBOR_1MO) )", 12);
+  FormulaEnv formulas{d.env, &d.deal.ctx};
+  indexidl records[CMO_N_BUILTIN_INDEXES] = {};
+  indexidl *info[CMO_N_BUILTIN_INDEXES] = {};
+  for (int32_t i = 0; i < CMO_N_BUILTIN_INDEXES; ++i) {
+    records[i].kind = const_cast<char *>("S");
+    info[i] = &records[i];
+  }
+  d.env.env_vindex_defs = info;
+  cm_alloc_cmo_vindex_info(&d.deal); // the records that index registration marks
+  const int jump = d.parse();
+  cm_free_cmo_vindex_info(&d.deal);
+  d.env.env_vindex_defs = nullptr;
+  ASSERT_EQ(jump, 0) << d.msg();
+  const cmpiserv &s = d.serv();
+  ASSERT_NE(s.cmpiserv_expr_grossrate, nullptr);
+  EXPECT_NE(std::string(s.cmpiserv_expr_grossrate).find("INDEX"), std::string::npos)
+      << s.cmpiserv_expr_grossrate;
+  EXPECT_TRUE(s.cmpiserv_flags & CMO_SERV_VAR_SCHEDCF);
 }
 
 } // namespace
