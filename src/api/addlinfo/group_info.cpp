@@ -8,6 +8,7 @@
 
 #include "api/addlinfo/addl_info.h"
 #include "api/addlinfo/addl_info_results.h"
+#include "api/addlinfo/group_termination_value.h"
 #include "deal/errors/entity_errors.h"
 #include "deal/items/dealstats.h"
 #include "deal/items/definevar.h"
@@ -257,7 +258,6 @@ const char *unsupported_name(int32_t type) {
   case OCMOADDLINFO_GROUP_CURRENCY: return "OCMOADDLINFO_GROUP_CURRENCY";
   case OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO: return "OCMOADDLINFO_GROUP_HAS_ABS_SUMMARY_INFO";
   case OCMOADDLINFO_GET_MISCVARS_ACCOUNT: return "OCMOADDLINFO_GET_MISCVARS_ACCOUNT";
-  case OCMOADDLINFO_GROUP_TERMINATION_VALUE: return "OCMOADDLINFO_GROUP_TERMINATION_VALUE";
   default: return nullptr;
   }
 }
@@ -310,6 +310,7 @@ int cm_addlinfo_group_info(OCMO *ocmop, cmop deal, OCMO_ADDL_INFO *info, int32_t
     return dealstats(c);
   case OCMOADDLINFO_GET_DEALSTATS_INFO: return dealstats_info(c);
   case OCMOADDLINFO_GROUP_PDL_PROVISIONING_METHOD: return pdl_provisioning_method(c);
+  case OCMOADDLINFO_GROUP_TERMINATION_VALUE: return cm_addlinfo_group_termination_value(c);
   default: break;
   }
   const char *name = unsupported_name(type);

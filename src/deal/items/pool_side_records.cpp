@@ -95,6 +95,10 @@ void cm_free_cmpiserv(cmop deal, cmpiserv *&slot) {
   cmo_release(deal, s->cmpiserv_arrearagep);
   if (s->cmpiserv_deferintp) cmo_release(deal, s->cmpiserv_deferintp->di_repay_sched);
   cmo_release(deal, s->cmpiserv_deferintp);
+  if (pi_cdsinfo *cds = s->serv_cdsinfo) {
+    free_expr_slot(cds->cds_funded_spread);
+    free_expr_slot(cds->cds_variable_cap);
+  }
   cmo_release(deal, s->serv_cdsinfo);
   cm_free_pik(deal, s);
   cm_free_pistl(deal, s->cmpiserv_pistlp);

@@ -97,8 +97,10 @@ struct pi_arm {
 // The credit-default terms of a CDS or TRS line.
 struct pi_cdsinfo {
   uint8_t cds_funded;         // FUNDED
+  exprp cds_funded_spread;    // the expression after FUNDED AT (owned), or NULL
   uint8_t cds_loss_mode;      // 1 WRITEDOWN (on creation), 2 IMPLIED_WRITEDOWN
   uint8_t cds_intshort;       // 0 none, 1 INTSHORT, 2 FIXED_CAP, 3 VARIABLE_CAP
+  exprp cds_variable_cap;     // the expression after VARIABLE_CAP (owned), or NULL
   uint8_t cds_at_liquidation; // LOSS AT_LIQUIDATION
   uint8_t cds_by_rules;       // LOSS BY_RULES
   double cds_accum_amt;       // ACCUM_AMT
@@ -322,6 +324,7 @@ constexpr uint32_t CMO_SERV_OFF_CYCLE = 0x1000000;  // payments off the collater
 constexpr uint32_t CMO_SERV_SWAP_TERMS = 0x2000000; // a derivative line's terms are present
 constexpr uint32_t CMO_SERV_UNFUNDED = 0x4000000;   // an unfunded CDS or TRS
 constexpr uint32_t CMO_SERV_REFERENCED = 0x8000000; // the asset is a derivative's reference
+constexpr uint32_t CMO_SERV_FUNDED_GROSS_RATE = 0x40000000; // the gross rate comes from FUNDED AT
 constexpr uint32_t CMO_SERV_FEATURES = CMO_SERV_INFO; // loan-level servicing features given
 
 // A property that secures a commercial loan (PROPERTY record), in the loan's property list in

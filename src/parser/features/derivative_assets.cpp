@@ -2,6 +2,7 @@
 #include "parser/features/derivative_assets.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,14 +18,17 @@
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_lookup.h"
 #include "parser/collateral/pool_keywords.h"
+#include "parser/front/expr_prepare.h"
 #include "parser/lexer/item_names.h"
 #include "parser/lexer/keywords.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/records/loan_location.h"
+#include "symbols/functions/deal_callbacks.h"
 
 const char CMO_MSG_NOT_DERIVATIVE_TYPE[] = "\"%s\" is not a valid Derivative Asset type";
 const char CMO_MSG_CAP_NO_LONGER[] = "\"CAP\" is no longer supported. Please use \"FIXED_CAP\"";
+const char CMO_MSG_VARIABLE_CAP_PREMIUM[] = "CDS with INTSHORT VARIABLE_CAP must have positive premium";
 const char CMO_MSG_SWAP_ONLY[] = "\"%s\" can only be used with SWAP asset";
 const char CMO_MSG_REF_TWICE[] = "REF_PNUM already defined";
 const char CMO_MSG_REF_IN_REINV[] = "SWAP asset with REF_PNUM is not allowed in REINV_COLLAT ";
@@ -71,9 +75,31 @@ pi_cdsinfo *cdsinfo_of(cmop deal, cmpiserv *serv) {
   return serv->serv_cdsinfo;
 }
 
-// The expressions of the credit-default terms are kept with the pool formulas.
-void cds_expression_seam(cmop deal, const char *keyword) {
-  cm_not_supported(deal, "Derivative asset expression of", keyword);
+// An expression of the credit-default terms into its slot, in place of an earlier one. It ends
+// where the expression does: the next term or the body's ")" follows it.
+void pars_cds_expression(cmop deal, exprp &slot) {
+  exprp e = cm_pars_expr_full(deal, nullptr, nullptr, 1, !deal->dont_optimize_rules, 0);
+  free_expr_slot(slot);
+  slot = e;
+}
+
+// FUNDED AT: the line's gross rate becomes the funded spread plus the line's coupon, a formula
+// in place of any earlier one; it depends on the run when it reads loan symbols.
+void funded_gross_rate(cmop deal, const pool *pip, cmpiserv *serv, exprp spread) {
+  if (!spread) return;
+  // A coupon kept as a formula (its value unset until the run) is added as that formula.
+  char number[32];
+  std::snprintf(number, sizeof number, "%.12g", pip->pi_wac);
+  const char *coupon = pip->pi_wac == CMO_PI_UNSET_DBL && serv->cmpiserv_expr_grossrate
+                           ? serv->cmpiserv_expr_grossrate
+                           : number;
+  const std::string text = std::string("(") + spread + " + " + coupon + ")";
+  exprp rate = cm_pars_expr_str(deal, text.c_str());
+  free_expr_slot(serv->cmpiserv_expr_grossrate);
+  serv->cmpiserv_expr_grossrate = rate;
+  serv->cmpiserv_flags |= CMO_SERV_FUNDED_GROSS_RATE;
+  if (cm_symbl_check_in_expr(deal, CMO_CHECK_USES_INDEX, rate))
+    serv->cmpiserv_flags |= CMO_SERV_VAR_SCHEDCF;
 }
 
 // The remaining term, the WALA after ":" (a negative or absent one is 0) and the optional
@@ -129,7 +155,7 @@ bool pars_loss_keyword(cmop deal, pi_cdsinfo *cds) {
 }
 
 // One credit-default term; false at a word that is none of them.
-bool pars_cds_term(cmop deal, pi_cdsinfo *cds) {
+bool pars_cds_term(cmop deal, const pool *pip, cmpiserv *serv, pi_cdsinfo *cds) {
   pars_skip_blanks(deal);
   if (pars_maybe_word(deal, "COVERS")) {
     if (pars_maybe_word(deal, "INTSHORT")) {
@@ -148,14 +174,19 @@ bool pars_cds_term(cmop deal, pi_cdsinfo *cds) {
     cds->cds_intshort = kCoverFixedCap;
   } else if (pars_maybe_word(deal, "VARIABLE_CAP")) {
     cds->cds_intshort = kCoverVariableCap;
-    cds_expression_seam(deal, "VARIABLE_CAP");
+    pars_cds_expression(deal, cds->cds_variable_cap);
+    if (!(pip->pi_wac > 0.0))
+      cm_graded_errdief(deal, CMO_ERRCHK_MODERATE, "%s", CMO_MSG_VARIABLE_CAP_PREMIUM);
   } else if (pars_maybe_word(deal, "ACCUM_AMT")) {
     cds->cds_accum_amt = pars_dbl(deal);
   } else if (pars_maybe_word(deal, "ACCUM_PMT_AMT")) {
     cds->cds_accum_pmt_amt = pars_dbl(deal);
   } else if (pars_maybe_word(deal, "FUNDED")) {
     cds->cds_funded = 1;
-    if (pars_maybe_word(deal, "AT")) cds_expression_seam(deal, "FUNDED AT");
+    if (pars_maybe_word(deal, "AT")) {
+      pars_cds_expression(deal, cds->cds_funded_spread);
+      funded_gross_rate(deal, pip, serv, cds->cds_funded_spread);
+    }
   } else {
     return false;
   }
@@ -270,10 +301,10 @@ void cm_pars_swap_asset(cmop deal, pool *pip) {
   }
 }
 
-void cm_pars_cdsinfo(cmop deal, pool *, cmpiserv *serv) {
+void cm_pars_cdsinfo(cmop deal, pool *pip, cmpiserv *serv) {
   pi_cdsinfo *cds = cdsinfo_of(deal, serv);
   if (!cds) return;
-  while (pars_cds_term(deal, cds)) {}
+  while (pars_cds_term(deal, pip, serv, cds)) {}
 }
 
 void cm_pars_swap_addl_keyword(cmop deal, pool *pip, int32_t code) {

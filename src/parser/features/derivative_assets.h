@@ -15,6 +15,7 @@
 
 extern const char CMO_MSG_NOT_DERIVATIVE_TYPE[]; // "\"%s\" is not a valid Derivative Asset type"
 extern const char CMO_MSG_CAP_NO_LONGER[];       // "\"CAP\" is no longer supported. ..."
+extern const char CMO_MSG_VARIABLE_CAP_PREMIUM[]; // "CDS with INTSHORT VARIABLE_CAP must have ..."
 extern const char CMO_MSG_SWAP_ONLY[];           // "\"%s\" can only be used with SWAP asset"
 extern const char CMO_MSG_REF_TWICE[];           // "REF_PNUM already defined"
 extern const char CMO_MSG_REF_IN_REINV[];        // "SWAP asset with REF_PNUM is not allowed ..."

@@ -14,9 +14,11 @@
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_side_records.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/assumptions.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_completion.h"
+#include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_dates.h"
 #include "parser/lexer/numbers.h"
 #include "parser/lexer/parse_cursor.h"
@@ -35,6 +37,8 @@ const char CMO_MSG_PREFUND_REMTERM[] = "For loan %s remterm must be equal to bv_
 const char CMO_MSG_PREFUND_AGE[] = "For loan %s age_since_issue must be equal to wala  ";
 const char CMO_MSG_PREFUND_RESET[] =
     "For loan %s ARM reset earlier than prefund_end_per and resetper=0 ";
+const char CMO_MSG_PREFUND_AMORT_TOO_LONG[] =
+    "For deal %.200s loan %s PREFUND %d months take the AMORT vector past %d months";
 const char CMO_MSG_PREFUND_PAYRESET[] =
     "For loan %s ARM paym reset earlier than prefund_end_per and resetper=0  ";
 
@@ -242,11 +246,32 @@ void cm_pars_finalize_prefund(cmop deal, pool *pip, int already_shifted) {
     check_shifted(deal, pip);
   }
   cm_adjust_pi_for_prefund(deal, pip, 0);
-  if (pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND && pip->pi_vmixed_sched)
+  if (pip->pi_gtpm_kind == CMO_LOAN_KIND_PREFUND && pip->pi_cmpiservp &&
+      pip->pi_cmpiservp->serv_amort_vect)
     cm_expand_amort_mix_sched_for_prefund(deal, pip, pip->pi_cmpiservp);
 }
 
-void cm_expand_amort_mix_sched_for_prefund(cmop deal, pool *pip, cmpiserv *) {
-  cm_not_supported(deal, "cm_expand_amort_mix_sched_for_prefund: the mixed amortisation of loan",
-                   pip->pi_pnum);
+void cm_expand_amort_mix_sched_for_prefund(cmop deal, pool *pip, cmpiserv *serv) {
+  if (!serv || !serv->serv_amort_vect) return;
+  // The vector runs by loan month; the months still to wait before the purchase beyond the
+  // loan's age come first, and pay no principal.
+  const int32_t age = pip->pi_wala == CMO_PI_UNSET_INT ? 0 : pip->pi_wala;
+  const int64_t d = static_cast<int64_t>(pip->pi_prefund_mos) - age;
+  if (d <= 0) return;
+  const int32_t n = serv->serv_amort_vect_len;
+  if (n + d > CMO_AMORT_MAX_MONTHS) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PREFUND_AMORT_TOO_LONG, deal->deal_name.c_str(),
+               pip->pi_pnum, static_cast<int32_t>(d), CMO_AMORT_MAX_MONTHS);
+    return;
+  }
+  const int32_t wait = static_cast<int32_t>(d);
+  double *v = cmo_alloc_vector<double>(deal, static_cast<int64_t>(n) + wait + 2);
+  if (!v) return;
+  std::fill(v, v + wait + 1, CMO_AMORT_VECT_IO);
+  std::copy(serv->serv_amort_vect + 1, serv->serv_amort_vect + n + 1, v + wait + 1);
+  v[0] = 0.0;
+  v[n + wait + 1] = 0.0;
+  cmo_release(deal, serv->serv_amort_vect);
+  serv->serv_amort_vect = v;
+  serv->serv_amort_vect_len = n + wait;
 }

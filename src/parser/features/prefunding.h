@@ -23,6 +23,7 @@ extern const char CMO_MSG_PREFUND_REMTERM[];      // "For loan %s remterm must b
 extern const char CMO_MSG_PREFUND_AGE[];          // "For loan %s age_since_issue must be equal to ..."
 extern const char CMO_MSG_PREFUND_RESET[];        // "For loan %s ARM reset earlier than ..."
 extern const char CMO_MSG_PREFUND_PAYRESET[];     // "For loan %s ARM paym reset earlier than ..."
+extern const char CMO_MSG_PREFUND_AMORT_TOO_LONG[]; // "For deal %.200s loan %s PREFUND %d months ..."
 
 // What applying the prefund shift adds to the loan's ages: the prefund months still to run less
 // the prefund months of its servicing record (each counted only when positive).
@@ -42,9 +43,10 @@ void cm_adjust_pi_for_prefund(cmop deal, pool *pip, int direction);
 
 // The end of a line of a prefunding loan: resets, months without amortisation and the
 // yield-maintenance schedule moved to the purchase, the consistency checks, then the shift
-// applied (every loan).
+// applied (every loan); a prefunding loan's per-month amortisation vector is then lengthened.
 void cm_pars_finalize_prefund(cmop deal, pool *pip, int already_shifted);
 
-// Lengthens the amortisation-mix schedule of a prefunding loan by the months it waits (the
-// schedule's records come with the amortisation terms: raises not supported yet).
+// Lengthens the per-month amortisation vector of a prefunding loan (the servicing record's) by d,
+// the prefund months still to run beyond pi_wala, when d > 0: d leading interest-only entries
+// (9999999), then the old entries. A vector taken past 1200 months is fatal.
 void cm_expand_amort_mix_sched_for_prefund(cmop deal, pool *pip, cmpiserv *serv);

@@ -5,7 +5,9 @@
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_tree_refresh.h"
 #include "deal/items/lookups.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pool_subset_lists.h"
 #include "deal/items/pool_weight.h"
 #include "deal/items/pools.h"
@@ -102,4 +104,17 @@ void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second)
     if (add_to_subset(deal, pip, *list, i, x, y)) --i; // the entry now holds the next group
   if (list->sl_count >= 1) list->sl_groupnos[0] = 0;
   if (temporary) cm_release_temporary_subset_list(deal, pip);
+}
+
+void cm_calc_collat_tr_bals(cmop deal) {
+  const int32_t n = deal->vect_len;
+  for (int32_t no = 0; no <= deal->top_groupno; ++no) {
+    group *g = cm_group_at(deal, no);
+    double *v = g ? g->run.gp_mb.mb_vbalance : nullptr;
+    if (v && n >= 1) v[n - 1] = v[n] = 0.0;
+  }
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
+    cm_coll_groupno_updates0(deal, pip, pip->pi_origbal, cm_pool_balance(pip));
+  cm_refresh_group_tree(deal, 0, n - 1, nullptr, nullptr, nullptr);
+  cm_refresh_group_tree(deal, 0, n, nullptr, nullptr, nullptr);
 }

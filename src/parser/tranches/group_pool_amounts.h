@@ -14,3 +14,11 @@ struct pi_subset_list;
 // amount into cell N, and into cell N - 1 the first amount for a deal-file record, else the
 // second. With participation weighting both are scaled by the pool's sign and fraction.
 void cm_coll_groupno_updates0(cmop deal, pool *pip, double first, double second);
+
+// The collateral balances of the groups, in the two accumulator cells of each group's balance
+// vector: both cells cleared, every pool's original balance (pi_origbal) and current balance
+// (origbal times factor) added with cm_coll_groupno_updates0 (so cell N holds the original
+// balances and cell N - 1 the current ones, the original in a deal file), then each cell carried
+// up the group tree by the standard refresh. No Part says which two amounts a pool gives; these
+// are the two balances a pool record holds.
+void cm_calc_collat_tr_bals(cmop deal);

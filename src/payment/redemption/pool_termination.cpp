@@ -43,6 +43,14 @@ double post_sale(cmop deal, optrp o, pool *pip, mb *block, int32_t p, double val
                                          cm_principal_share(pip));
 }
 
+// What the pool, readied for its sale, fetches at collateral period p: the deal's share of its
+// redemption value at its termination price; `rec` gets the loss amounts of its defaulted part.
+double sale_value(cmop deal, pool *pip, int32_t flag, cm_redeem_work &rec, int32_t p) {
+  return cm_principal_share(pip) * cm_redeem_collat(deal, pip, nullptr, nullptr, p,
+                                                    price_fraction(deal, pip, flag, p),
+                                                    CMO_REDEEM_AT_END, 0, &rec);
+}
+
 // One pool sold: its value (the deal's share), posted into its block and its group. The engine
 // ends with the sale, so that the pool brings in nothing in later periods. The block's cell of
 // the collateral period only carries the sale into the group, so a block that holds pool
@@ -55,9 +63,7 @@ double terminate_pool(cmop deal, optrp o, pool *pip, group *g, double *accrued) 
   const int32_t p = deal->clock.collatper;
   cmo_pmt2pmt_engine &e = cm_pmt2pmt_engine(deal, pip, false);
   const double share = cm_principal_share(pip);
-  const double value = share * cm_redeem_collat(deal, pip, nullptr, nullptr, p,
-                                                price_fraction(deal, pip, flag, p),
-                                                CMO_REDEEM_AT_END, 0, &rec);
+  const double value = sale_value(deal, pip, flag, rec, p);
   rec.def_bal *= share;
   rec.def_proceeds *= share;
   const double a = post_sale(deal, o, pip, e.block, p, value, rec, accrued != nullptr);
@@ -88,5 +94,18 @@ double cm_terminate_group_pools(cmop deal, optrp o, group *g, double *accrued) {
   double total = 0.0;
   for (pool *pip = deal->run.pools; pip; pip = pip->pi_next)
     if (pip->pi_groupno == g->gp_no) total += terminate_pool(deal, o, pip, g, accrued);
+  return total;
+}
+
+double cm_group_termination_value(cmop deal, const group *g) {
+  double total = 0.0;
+  const int32_t p = deal->clock.collatper;
+  for (pool *pip = deal->run.pools; pip; pip = pip->pi_next) {
+    if (pip->pi_groupno != g->gp_no) continue;
+    int32_t flag = 0;
+    cm_redeem_work rec;
+    if (!cm_setup_for_redeem_collat_as_termination(deal, pip, &flag, &rec))
+      total += sale_value(deal, pip, flag, rec, p);
+  }
   return total;
 }

@@ -27,3 +27,8 @@ int32_t cm_setup_for_redeem_collat_as_termination(cmop deal, pool *pip, int32_t 
 // that a deal allocating losses collects with the sale. A child-backed pool sells from the work
 // record its period filled, whether or not the deal moves pool periods onto collateral periods.
 double cm_terminate_group_pools(cmop deal, optrp o, group *g, double *accrued);
+
+// The group's termination value at the current collateral period: what its pools still
+// outstanding would fetch if the group were terminated now, each readied as for the sale and
+// valued at its termination price. Nothing is sold or posted: the pools run on.
+double cm_group_termination_value(cmop deal, const group *g);

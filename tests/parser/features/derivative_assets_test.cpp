@@ -10,7 +10,10 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/record/deal_vectors.h"
 #include "parser/collateral/line_deal_fixture.h"
+#include "parser/front/expr_eval.h"
+#include "parser/front/front_fixture.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -124,8 +127,8 @@ TEST(DerivativeAssets, LineMessages) {
       {"D S1 CDS ( 1000000 2 60 CAP )", 12,
        "\"CAP\" is no longer supported. Please use \"FIXED_CAP\""},
       {"D S1 CDS ( 1000000 2 60 COVERS LOSS )", 0, "Not a valid keyword"},
-      {"D S1 CDS ( 1000000 2 60 FUNDED AT (1) )", 0,
-       "Derivative asset expression of FUNDED AT is not supported yet"},
+      {"D S1 CDS ( 1000000 0 60 COVERS INTSHORT VARIABLE_CAP 1.5 )", 10,
+       "CDS with INTSHORT VARIABLE_CAP must have positive premium"},
   };
   for (const Case &c : cases) {
     SwapLine d(c.line, c.level);
@@ -204,6 +207,85 @@ TEST(DerivativeAssets, ReferenceKeywordOnAPool) {
   EXPECT_NE(d.parse(), 0);
   EXPECT_NE(d.msg().find("\"REF_PCT\" can only be used with SWAP asset"), std::string::npos)
       << d.msg();
+}
+
+// FUNDED AT keeps its spread and makes the line's gross rate the spread plus the coupon, in
+// place of an earlier formula; VARIABLE_CAP keeps its cap, a later one in place of the first.
+// The terms after an expression are read on. Values computed by hand: 0.75 + 2.5, 1 + 2.5.
+TEST(DerivativeAssets, FundedSpreadAndVariableCap) {
+  struct Case {
+    const char *line;
+    const char *spread; // stored text of the funded spread; nullptr: none
+    double gross_rate;  // the gross-rate formula's value; 0: no formula
+    const char *cap;    // stored text of the variable cap; nullptr: none
+    uint8_t cover;
+    double accum;
+  } cases[] = {
+      {"D S1 CDS ( 1000000 2.5 60 FUNDED AT 0.75 )", "0.75", 3.25, nullptr, 0, 0},
+      {"D S1 CDS ( 1000000 2.5 60 FUNDED AT (0.5 + 0.5) ACCUM_AMT 7 )", "(0.5+0.5)", 3.5, nullptr,
+       0, 7},
+      {"D S1 CDS ( 1000000 2.5 60 FUNDED AT 2 FUNDED AT 1 )", "1", 3.5, nullptr, 0, 0},
+      {"D S1 CDS ( 1000000 2.5 60 COVERS INTSHORT VARIABLE_CAP 1.5 ACCUM_AMT 5 FUNDED )",
+       nullptr, 0, "1.5", 3, 5},
+      {"D S1 CDS ( 1000000 2.5 60 COVERS INTSHORT VARIABLE_CAP 1.5 VARIABLE_CAP (2 * 3) )",
+       nullptr, 0, "(2*3)", 3, 0},
+      {"D S1 CDS ( 1000000 2.5 60 COVERS INTSHORT VARIABLE_CAP 1.5 FIXED_CAP )", nullptr, 0,
+       "1.5", 2, 0},
+  };
+  for (const Case &c : cases) {
+    SwapLine d(c.line, 12);
+    ASSERT_EQ(d.parse(), 0) << c.line << ": " << d.msg();
+    const cmpiserv &s = d.serv();
+    const pi_cdsinfo &cds = *s.serv_cdsinfo;
+    EXPECT_EQ(cds.cds_intshort, c.cover) << c.line;
+    EXPECT_DOUBLE_EQ(cds.cds_accum_amt, c.accum) << c.line;
+    if (c.spread) {
+      ASSERT_NE(cds.cds_funded_spread, nullptr) << c.line;
+      EXPECT_STREQ(cds.cds_funded_spread, c.spread) << c.line;
+      EXPECT_EQ(cds.cds_funded, 1) << c.line;
+      EXPECT_TRUE(s.cmpiserv_flags & CMO_SERV_FUNDED_GROSS_RATE) << c.line;
+      EXPECT_FALSE(s.cmpiserv_flags & CMO_SERV_VAR_SCHEDCF) << "a constant spread: " << c.line;
+    } else {
+      EXPECT_EQ(cds.cds_funded_spread, nullptr) << c.line;
+      EXPECT_FALSE(s.cmpiserv_flags & CMO_SERV_FUNDED_GROSS_RATE) << c.line;
+    }
+    if (c.gross_rate != 0) {
+      ASSERT_NE(s.cmpiserv_expr_grossrate, nullptr) << c.line;
+      EXPECT_DOUBLE_EQ(cm_eval_expr(&d.deal, s.cmpiserv_expr_grossrate), c.gross_rate) << c.line;
+    } else {
+      EXPECT_EQ(s.cmpiserv_expr_grossrate, nullptr) << c.line;
+    }
+    if (c.cap) {
+      ASSERT_NE(cds.cds_variable_cap, nullptr) << c.line;
+      EXPECT_STREQ(cds.cds_variable_cap, c.cap) << c.line;
+    } else {
+      EXPECT_EQ(cds.cds_variable_cap, nullptr) << c.line;
+    }
+    EXPECT_DOUBLE_EQ(d.pip->pi_wac, 2.5) << "the coupon stays as read: " << c.line;
+  }
+}
+
+// A funded spread that reads the index makes the gross rate depend on the run.
+TEST(DerivativeAssets, FundedSpreadOnTheIndex) {
+  SwapLine d("D S1 CDS ( 1000000 2.5 60 FUNDED AT INDEX(LIBOR_1MO) )", 12);
+  FormulaEnv formulas{d.env, &d.deal.ctx};
+  indexidl records[CMO_N_BUILTIN_INDEXES] = {};
+  indexidl *info[CMO_N_BUILTIN_INDEXES] = {};
+  for (int32_t i = 0; i < CMO_N_BUILTIN_INDEXES; ++i) {
+    records[i].kind = const_cast<char *>("S");
+    info[i] = &records[i];
+  }
+  d.env.env_vindex_defs = info;
+  cm_alloc_cmo_vindex_info(&d.deal); // the records that index registration marks
+  const int jump = d.parse();
+  cm_free_cmo_vindex_info(&d.deal);
+  d.env.env_vindex_defs = nullptr;
+  ASSERT_EQ(jump, 0) << d.msg();
+  const cmpiserv &s = d.serv();
+  ASSERT_NE(s.cmpiserv_expr_grossrate, nullptr);
+  EXPECT_NE(std::string(s.cmpiserv_expr_grossrate).find("INDEX"), std::string::npos)
+      << s.cmpiserv_expr_grossrate;
+  EXPECT_TRUE(s.cmpiserv_flags & CMO_SERV_VAR_SCHEDCF);
 }
 
 } // namespace

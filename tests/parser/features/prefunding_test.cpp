@@ -12,6 +12,7 @@
 #include "deal/runstate/assumptions.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pool_completion.h"
+#include "parser/features/amortisation_terms.h"
 #include "parser/features/loan_dates.h"
 #include "parser/features/loan_feature_fixture.h"
 #include "support/taking_trap.h"
@@ -406,6 +407,103 @@ TEST(Prefunding, FinaliseChecks) {
   l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); });
   EXPECT_TRUE(trap.took("ARM reset earlier than prefund_end_per"));
   EXPECT_EQ(p.pi_armp->piarm_ntill_intreset, 3);
+}
+
+// The per-month amortisation vector of a prefunding loan runs by loan month: the months still to
+// wait beyond the loan's age come first as interest-only entries, the old entries follow.
+TEST(Prefunding, AmortVectorWaitsForThePurchase) {
+  const double io = CMO_AMORT_VECT_IO;
+  struct Case {
+    int32_t still, wala;
+    std::vector<double> after; // months 1 to the new length
+    const char *why;
+  };
+  const Case cases[] = {
+      {3, 0, {io, io, io, 20252, -20252}, "three months to wait"},
+      {3, 1, {io, io, 20252, -20252}, "the age covers one of them"},
+      {3, 3, {20252, -20252}, "the age covers all: unchanged"},
+      {3, 7, {20252, -20252}, "an older loan: unchanged"},
+      {0, 0, {20252, -20252}, "nothing to wait"},
+      {2, CMO_PI_UNSET_INT, {io, io, 20252, -20252}, "an unset age counts as 0"},
+  };
+  for (const Case &c : cases) {
+    LoanLine l;
+    cmpiserv &serv = l.serv();
+    serv.serv_amort_vect = cmo_alloc_vector<double>(&l.deal, 4);
+    serv.serv_amort_vect[1] = 20252;
+    serv.serv_amort_vect[2] = -20252;
+    serv.serv_amort_vect_len = 2;
+    l.pip->pi_prefund_mos = c.still;
+    l.pip->pi_wala = c.wala;
+    ASSERT_EQ(l.land([&] { cm_expand_amort_mix_sched_for_prefund(&l.deal, l.pip, &serv); }), 0)
+        << c.why << ": " << l.msg();
+    ASSERT_EQ(serv.serv_amort_vect_len, static_cast<int32_t>(c.after.size())) << c.why;
+    for (size_t m = 0; m < c.after.size(); ++m)
+      EXPECT_EQ(serv.serv_amort_vect[m + 1], c.after[m]) << c.why << ", month " << m + 1;
+  }
+  // A loan without a vector keeps none.
+  LoanLine l;
+  l.pip->pi_prefund_mos = 3;
+  l.pip->pi_wala = 0;
+  ASSERT_EQ(l.land([&] { cm_expand_amort_mix_sched_for_prefund(&l.deal, l.pip, &l.serv()); }), 0);
+  EXPECT_EQ(l.serv().serv_amort_vect, nullptr);
+}
+
+// The wait may not take the vector past 1200 months: the loan's terms do not reach so far, and
+// the months come from the deal text.
+TEST(Prefunding, AmortVectorLimit) {
+  struct Case {
+    int32_t len, still;
+    const char *message; // nullptr: accepted
+  };
+  const Case cases[] = {
+      {1190, 10, nullptr},
+      {1190, 11, "For deal D loan L1 PREFUND 11 months take the AMORT vector past 1200 months"},
+      {1, 2000000000,
+       "For deal D loan L1 PREFUND 2000000000 months take the AMORT vector past 1200 months"},
+  };
+  for (const Case &c : cases) {
+    LoanLine l;
+    cmpiserv &serv = l.serv();
+    serv.serv_amort_vect = cmo_alloc_vector<double>(&l.deal, c.len + 2);
+    std::fill(serv.serv_amort_vect, serv.serv_amort_vect + c.len + 2, 1.0);
+    serv.serv_amort_vect_len = c.len;
+    l.pip->pi_prefund_mos = c.still;
+    l.pip->pi_wala = 0;
+    const int got = l.land([&] { cm_expand_amort_mix_sched_for_prefund(&l.deal, l.pip, &serv); });
+    if (!c.message) {
+      EXPECT_EQ(got, 0) << l.msg();
+      EXPECT_EQ(serv.serv_amort_vect_len, c.len + c.still);
+      continue;
+    }
+    EXPECT_NE(got, 0);
+    EXPECT_EQ(l.head(), c.message);
+    EXPECT_EQ(serv.serv_amort_vect_len, c.len) << "the vector stays as it was";
+  }
+}
+
+// At the end of the line: a prefunding loan of the deal file bought in 3 months, age 0, gets its
+// three waiting months; a loan of another kind keeps its vector.
+TEST(Prefunding, FinaliseLengthensTheAmortVector) {
+  for (const bool prefunding : {true, false}) {
+    LoanLine l;
+    pool &p = *l.pip;
+    cmpiserv &serv = l.serv();
+    serv.cmpiserv_prefund_nmos = prefunding ? 3 : 0;
+    p.pi_gtpm_kind = prefunding ? CMO_LOAN_KIND_PREFUND : 0;
+    p.pi_prefund_mos = prefunding ? 3 : 0;
+    p.pi_remterm = p.pi_bv_remterm = 300;
+    p.pi_pars_wala = p.pi_bv_wala = p.pi_wala = 0;
+    p.pi_factor = 1.0;
+    serv.serv_amort_vect = cmo_alloc_vector<double>(&l.deal, 3);
+    serv.serv_amort_vect[1] = 360;
+    serv.serv_amort_vect_len = 1;
+    ASSERT_EQ(l.land([&] { cm_pars_finalize_prefund(&l.deal, &p, 0); }), 0) << l.msg();
+    EXPECT_EQ(p.pi_wala, 0) << "bought 3 months on, then 3 months of prefund: age 0";
+    ASSERT_EQ(serv.serv_amort_vect_len, prefunding ? 4 : 1);
+    EXPECT_EQ(serv.serv_amort_vect[serv.serv_amort_vect_len], 360);
+    if (prefunding) EXPECT_EQ(serv.serv_amort_vect[1], CMO_AMORT_VECT_IO);
+  }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "collateral/conversion/collateral_services.h"
+#include "deal/items/pool_record.h"
 #include "deal/items/pools.h"
 #include "parser/front/expr_prepare.h"
 #include "parser/tranches/tranche_fixture.h"
@@ -210,6 +212,62 @@ TEST(GroupPoolAmounts, ExclusionRefreshesTheCode) {
   EXPECT_EQ(d.codes[2], 1) << "no formula: the code stays";
   EXPECT_EQ(d.cells(3), Cells(100, 100));
   EXPECT_EQ(d.list.sl_groupnos[0], 0);
+}
+
+// The collateral balances of the groups: every pool's original and current balance into its
+// group's two cells, carried up to group 0, which holds groups 1 and 2. Pools: 100 at factor
+// 0.5 and 50 at factor 1 in group 1, 300 at factor 0.2 in group 2. Old values in the cells
+// are cleared first, so a second computation gives the same.
+TEST(GroupPoolAmounts, CollateralTrancheBalances) {
+  struct Case {
+    uint8_t file_kind;
+    Cells g1, g2, g0; // (cell N - 1, cell N)
+    const char *why;
+  } cases[] = {
+      {CMO_PARSE_DEAL_FILE, {150, 150}, {300, 300}, {450, 450},
+       "a deal file: the original balances in both cells"},
+      {CMO_PARSE_UPDATE_FILE, {100, 150}, {60, 300}, {160, 450},
+       "an update file: the current balances in cell N - 1"},
+  };
+  cm_install_collateral_services();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    TrancheDeal d;
+    d.deal.vect_len = kPeriods;
+    d.add_group(0, "", CMO_GROUP_ORDINARY, {1, 2});
+    for (int32_t g : {1, 2}) d.add_group(g)->gp_skip |= CMO_GP_GROUND_LINES; // they hold lines
+    d.deal.rec_file_kind = c.file_kind;
+    const struct {
+      int32_t groupno;
+      double origbal, factor;
+    } lines[] = {{1, 100, 0.5}, {2, 300, 0.2}, {1, 50, 1.0}};
+    pool **tail = &d.deal.run.pools;
+    for (const auto &l : lines) {
+      pool *p = cm_new_pip(&d.deal);
+      p->pi_groupno = l.groupno;
+      p->pi_origbal = l.origbal;
+      p->pi_factor = l.factor;
+      *tail = p;
+      tail = &p->pi_next;
+    }
+    for (int32_t g = 0; g <= 2; ++g) {
+      double *v = d.deal.v_groups[g]->run.gp_mb.mb_vbalance;
+      v[kPeriods - 1] = v[kPeriods] = 999.0;
+    }
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(d.land([&] { cm_calc_collat_tr_bals(&d.deal); }), 0) << d.msg();
+      const double *v1 = d.deal.v_groups[1]->run.gp_mb.mb_vbalance;
+      const double *v2 = d.deal.v_groups[2]->run.gp_mb.mb_vbalance;
+      const double *v0 = d.deal.v_groups[0]->run.gp_mb.mb_vbalance;
+      EXPECT_EQ(Cells(v1[kPeriods - 1], v1[kPeriods]), c.g1) << "round " << round;
+      EXPECT_EQ(Cells(v2[kPeriods - 1], v2[kPeriods]), c.g2) << "round " << round;
+      EXPECT_EQ(Cells(v0[kPeriods - 1], v0[kPeriods]), c.g0) << "round " << round;
+    }
+    while (pool *p = d.deal.run.pools) {
+      d.deal.run.pools = p->pi_next;
+      cm_free_pip(&d.deal, p);
+    }
+  }
 }
 
 } // namespace
