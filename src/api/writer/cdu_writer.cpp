@@ -12,7 +12,8 @@
 // credit balances, expenses and the rest of the deal's current state at the run's end; the
 // writer puts the deal back at the state the run started from (the update month's, as the deal
 // stood after its opening) before it writes, through the run's own initialisation. The results
-// the run stored stay, so that the distribution tables still carry its statistics.
+// the run stored stay, so that the distribution tables still carry its statistics. A forecasted
+// file is written where its run stopped.
 //
 // The footer comment is followed by the CDU VARIANCE record that the update-file reader of this
 // library requires as the file's last record, with the same amount and the kind the footer
@@ -140,9 +141,10 @@ bool moved_by_a_run(const OCMO *h, const cmo *deal) {
 }
 
 // A deal a run has moved goes back to the state the run started from (the run's initialisation
-// without known periods, as after the opening).
+// without known periods, as after the opening). A forecasted file ("FORECASTED_CDU") states the
+// month its run stopped at: that deal stays where the run left it.
 void restore_update_month(cdu_write_state &w) {
-  if (moved_by_a_run(w.h, w.deal)) cm_payinit(w.deal, 0);
+  if (!w.legend.forecast && moved_by_a_run(w.h, w.deal)) cm_payinit(w.deal, 0);
 }
 
 void set_up(cdu_write_state &w, OCMO *h, FILE *fp, const char *legend, ocmo_cdu_hook_fcn hook) {

@@ -1116,6 +1116,10 @@ TEST(CduWriter, WriteAfterARunStatesTheUpdateMonth) {
   } cases[] = {
       {"POOLRUN", "poolrun.cdi", kOpenDir, false},
       {"CREDITDIST", "creditdist.cdi", kWriterDir, false},
+      {"EXPENSEUPD", "expenseupd.cdi", kWriterDir, false},
+      {"MISCACCT", "miscacct.cdi", kWriterDir, false},
+      {"TRIGGERS", "triggers.cdi", kWriterDir, false},
+      {"HEDGEUPD", "hedgeupd.cdi", kWriterDir, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1193,6 +1197,23 @@ TEST(CduWriter, DealLeftByAFailedRunStatesTheUpdateMonth) {
       EXPECT_NE(text.find(" Block 1 \"A\"\n  0.200000000000  PREV"), std::string::npos) << text;
     }
   }
+}
+
+// A forecasted file states the month its run stopped at: after a run, the deal is written where
+// the run left it (POOLRUN's block A paid down), not put back at the update month.
+TEST(CduWriter, ForecastedFileStaysWhereTheRunStopped) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  run_at_6_cpr(d.h);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const double run_end = d.deal()->items.cmo_blkp_list->blk_curbal;
+  ASSERT_LT(run_end, 4500000.0);
+  FILE *fp = std::tmpfile();
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(ocmo_write_cdu(d.h, fp, nullptr, "FORECASTED_CDU NO_CHECK", nullptr, nodistr_hook), 0)
+      << d.last_error();
+  std::fclose(fp);
+  EXPECT_DOUBLE_EQ(d.deal()->items.cmo_blkp_list->blk_curbal, run_end);
 }
 
 // A deal its caller pays period by period stands at the period it has reached, which a file of
