@@ -8,6 +8,13 @@
 // file and leaves any earlier update file of the month as it was, so that no reader ever finds a
 // half-written update file.
 //
+// An update file states the deal as of its update month. A cash-flow run leaves the blocks,
+// credit balances, expenses and the rest of the deal's current state at the run's end; the
+// writer puts the deal back at the state the run started from (the update month's, as the deal
+// stood after its opening) before it writes, through the run's own initialisation. The results
+// the run stored stay, so that the distribution tables still carry its statistics. A forecasted
+// file is written where its run stopped.
+//
 // The footer comment is followed by the CDU VARIANCE record that the update-file reader of this
 // library requires as the file's last record, with the same amount and the kind the footer
 // names; without it the reader refuses the file as incomplete.
@@ -40,6 +47,7 @@
 #include "deal/items/lookups.h"
 #include "parser/driver/update_frames.h"
 #include "parser/lexer/keywords.h"
+#include "payment/period/run_init.h"
 #include "deal/record/deal_alloc.h"
 #include "util/alloc.h"
 #include "util/calendar.h"
@@ -116,11 +124,27 @@ bool check_supported(cdu_write_state &w, ocmo_cdu_update_fcn update_fcn) {
            w.variance_kind == CMO_CDU_VARIANCE_NOTIONAL ||
            w.variance_kind == CMO_CDU_VARIANCE_EECOL)
     missing = "reported block values (variance kinds AUTO, NOTIONAL and EECOL)";
+  else if (w.h->ocmo_pmt_to_pmt_mode) missing = "records of deals paid payment by payment";
   else if (cm_wcdu_expenses_have_reported_paid(w.deal)) missing = CMO_MSG_WCDU_REPORTED_PAID;
   else if (const char *hedges = cm_wcdu_hedges_unsupported(d)) missing = hedges;
   if (!missing) return true;
   not_supported(w, missing);
   return false;
+}
+
+// Whether a run has moved the deal off the state its opening left: a run was started on the
+// handle, or the deal's clock stands past the run's first period (a run that failed puts the
+// handle's stage back, not the deal).
+bool moved_by_a_run(const OCMO *h, const cmo *deal) {
+  constexpr int32_t kStageOpened = 1;
+  return h->ocmo_run_stage > kStageOpened || deal->curper != deal->clock.startper;
+}
+
+// A deal a run has moved goes back to the state the run started from (the run's initialisation
+// without known periods, as after the opening). A forecasted file ("FORECASTED_CDU") states the
+// month its run stopped at: that deal stays where the run left it.
+void restore_update_month(cdu_write_state &w) {
+  if (!w.legend.forecast && moved_by_a_run(w.h, w.deal)) cm_payinit(w.deal, 0);
 }
 
 void set_up(cdu_write_state &w, OCMO *h, FILE *fp, const char *legend, ocmo_cdu_hook_fcn hook) {
@@ -336,6 +360,7 @@ extern "C" OCMO_API int32_t ocmo_write_cdu(OCMO *ocmop, FILE *fp, const char *cd
     cdu_write_state w;
     set_up(w, ocmop, fp, legend, hook);
     if (!check_supported(w, update_fcn)) return;
+    restore_update_month(w);
     cdu_output_file file;
     if (!fp) {
       open_output(w, cdu_dir, file);

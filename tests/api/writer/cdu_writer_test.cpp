@@ -1061,3 +1061,174 @@ TEST(CduWriter, CreditAndCollateralRowsComeBack) {
 }
 
 } // namespace
+namespace {
+
+// The text of an update file written to a temporary stream.
+std::string written_text(OCMO *h, ocmo_cdu_hook_fcn hook) {
+  FILE *fp = std::tmpfile();
+  if (!fp) return "";
+  const int32_t rc = ocmo_write_cdu(h, fp, nullptr, nullptr, nullptr, hook);
+  std::rewind(fp);
+  std::string text;
+  for (int ch; (ch = std::fgetc(fp)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(fp);
+  return rc == 0 ? text : "";
+}
+
+// The part of a file from the first line holding `from` up to the first line after it holding
+// `to` (the whole rest without one).
+std::string between(const std::string &text, const char *from, const char *to) {
+  const size_t begin = text.find(from);
+  if (begin == std::string::npos) return "";
+  const size_t end = text.find(to, begin + std::strlen(from));
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// Each tranche's principal and interest of the run's first period.
+std::vector<double> first_period_flows(OCMO *h) {
+  std::vector<double> v;
+  for (int32_t trno = 1; trno <= h->ocmo_ntranches; ++trno) {
+    if (h->ocmo_tr_kind && h->ocmo_tr_kind[trno] != 0) continue;
+    if (ocmo_stats(h, trno, 0.0, OCMOPY_CASHFLOWS, 0.0) != 0) return {};
+    v.push_back(h->ocmot_vprincipal ? h->ocmot_vprincipal[1] : -1.0);
+    v.push_back(h->ocmot_vinterest ? h->ocmot_vinterest[1] : -1.0);
+  }
+  return v;
+}
+
+void run_at_6_cpr(OCMO *h) {
+  double speeds[2] = {0.0, 6.0};
+  ocmo_cashflows(h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+}
+
+// An update file states the deal as of its update month whether or not the deal has been run:
+// the run leaves its blocks, credit balances and collateral at the run's end (POOLRUN's block A
+// paid down to 0), and the file written after it must still carry the month's block records
+// (block A at 0.9), tranche factors, credit records and collateral section. Written without the
+// distribution tables the two files are the same text; with the tables, the block records are
+// still those of the file without a run. The deal reopened from the file written after the run
+// pays in its first period what the opened deal paid in its own.
+TEST(CduWriter, WriteAfterARunStatesTheUpdateMonth) {
+  const struct {
+    const char *name, *deal_file;
+    std::string dir;
+    bool pseudo;
+  } cases[] = {
+      {"POOLRUN", "poolrun.cdi", kOpenDir, false},
+      {"CREDITDIST", "creditdist.cdi", kWriterDir, false},
+      {"EXPENSEUPD", "expenseupd.cdi", kWriterDir, false},
+      {"MISCACCT", "miscacct.cdi", kWriterDir, false},
+      {"TRIGGERS", "triggers.cdi", kWriterDir, false},
+      {"HEDGEUPD", "hedgeupd.cdi", kWriterDir, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Deal opened(c.name, c.dir, c.pseudo);
+    ASSERT_NE(opened.h, nullptr) << opened.message();
+    const std::string unrun = written_text(opened.h, nodistr_hook);
+    ASSERT_FALSE(unrun.empty()) << opened.last_error();
+
+    Deal ran(c.name, c.dir, c.pseudo);
+    ASSERT_NE(ran.h, nullptr) << ran.message();
+    run_at_6_cpr(ran.h);
+    ASSERT_EQ(ran.h->ocmo_run_stage, 4) << ran.last_error();
+    const std::vector<double> flows = first_period_flows(ran.h);
+    ASSERT_FALSE(flows.empty()) << ran.last_error();
+    EXPECT_GT(flows[0], 0.0) << "the first tranche is paid principal in the first period";
+    const std::string after = written_text(ran.h, nodistr_hook);
+    ASSERT_FALSE(after.empty()) << ran.last_error();
+    // Section by section first, so that a failure names the section; then the whole text.
+    const std::pair<const char *, const char *> sections[] = {
+        {" TRANCHE FACTOR", "\n!"},
+        {"!\n Block 1 ", "Outstanding blocks balance"},
+        {"RESERVE_FUND", "\n!"},
+        {"START_COLLAT:", "CDU VARIANCE"},
+    };
+    for (const auto &[from, to] : sections) {
+      SCOPED_TRACE(from);
+      EXPECT_EQ(between(after, from, to), between(unrun, from, to));
+    }
+    EXPECT_EQ(after, unrun);
+
+    const std::string with_tables = written_text(ran.h, nullptr);
+    ASSERT_FALSE(with_tables.empty()) << ran.last_error();
+    EXPECT_NE(with_tables.find("_Distributions:"), std::string::npos);
+    for (const auto &[from, to] : sections) {
+      SCOPED_TRACE(from);
+      EXPECT_EQ(between(with_tables, from, to), between(unrun, from, to));
+    }
+
+    TempDir dir(c.deal_file, c.dir);
+    ASSERT_EQ(ocmo_write_cdu(ran.h, nullptr, dir.path.c_str(), nullptr, nullptr, nullptr), 0)
+        << ran.last_error();
+    Deal again(c.name, dir.path.string(), c.pseudo);
+    ASSERT_NE(again.h, nullptr) << again.message();
+    run_at_6_cpr(again.h);
+    ASSERT_EQ(again.h->ocmo_run_stage, 4) << again.last_error();
+    const std::vector<double> again_flows = first_period_flows(again.h);
+    ASSERT_EQ(again_flows.size(), flows.size());
+    for (size_t i = 0; i < flows.size(); ++i) EXPECT_NEAR(again_flows[i], flows[i], 0.005) << i;
+  }
+}
+
+// A run that fails puts the handle's stage back to the opening's but leaves the deal where the
+// run stopped: a deal whose clock stands past the run's first period is written as of its
+// update month too. A block moved while the clock stands at the start is the caller's own
+// change and is written as it stands.
+TEST(CduWriter, DealLeftByAFailedRunStatesTheUpdateMonth) {
+  Deal opened("POOLRUN", kOpenDir);
+  ASSERT_NE(opened.h, nullptr) << opened.message();
+  const std::string unrun = written_text(opened.h, nodistr_hook);
+  ASSERT_FALSE(unrun.empty()) << opened.last_error();
+  const char *from = "!\n Block 1 ", *to = "Outstanding blocks balance";
+  for (const bool clock_moved : {true, false}) {
+    SCOPED_TRACE(clock_moved);
+    Deal d("POOLRUN", kOpenDir);
+    ASSERT_NE(d.h, nullptr) << d.message();
+    ASSERT_EQ(d.h->ocmo_run_stage, 1);
+    if (clock_moved) d.deal()->curper += 3;
+    d.deal()->items.cmo_blkp_list->blk_curbal = 1000000.0;
+    const std::string text = written_text(d.h, nodistr_hook);
+    ASSERT_FALSE(text.empty()) << d.last_error();
+    if (clock_moved) {
+      EXPECT_EQ(between(text, from, to), between(unrun, from, to));
+      EXPECT_EQ(d.deal()->curper, d.deal()->clock.startper);
+    } else {
+      EXPECT_NE(text.find(" Block 1 \"A\"\n  0.200000000000  PREV"), std::string::npos) << text;
+    }
+  }
+}
+
+// A forecasted file states the month its run stopped at: after a run, the deal is written where
+// the run left it (POOLRUN's block A paid down), not put back at the update month.
+TEST(CduWriter, ForecastedFileStaysWhereTheRunStopped) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  run_at_6_cpr(d.h);
+  ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
+  const double run_end = d.deal()->items.cmo_blkp_list->blk_curbal;
+  ASSERT_LT(run_end, 4500000.0);
+  FILE *fp = std::tmpfile();
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(ocmo_write_cdu(d.h, fp, nullptr, "FORECASTED_CDU NO_CHECK", nullptr, nodistr_hook), 0)
+      << d.last_error();
+  std::fclose(fp);
+  EXPECT_DOUBLE_EQ(d.deal()->items.cmo_blkp_list->blk_curbal, run_end);
+}
+
+// A deal its caller pays period by period stands at the period it has reached, which a file of
+// the update month cannot state: the write is refused by name and leaves the deal where it was.
+TEST(CduWriter, DealPaidPaymentByPaymentIsRefusedByName) {
+  Deal d("POOLRUN", kOpenDir);
+  ASSERT_NE(d.h, nullptr) << d.message();
+  d.h->ocmo_pmt_to_pmt_mode = 1;
+  const int32_t curper = d.deal()->curper;
+  EXPECT_EQ(written_text(d.h, nodistr_hook), "");
+  EXPECT_NE(d.last_error().find(
+                "Update-file records of deals paid payment by payment are not supported yet"),
+            std::string::npos)
+      << d.last_error();
+  EXPECT_EQ(d.deal()->curper, curper);
+}
+
+} // namespace
