@@ -111,6 +111,10 @@ struct posting_deal {
 // state.range(0): 1 with the rate bands and their band groups.
 void BM_PostPoolAndRefresh(benchmark::State &state) {
   posting_deal s(state.range(0) != 0);
+  if (state.range(0) != 0 && !s.pip.pi_xrs_frac) {
+    state.SkipWithError("the pool has no band fractions");
+    return;
+  }
   for (auto _ : state) {
     s.d.run([&] {
       for (group *x : s.g)
