@@ -2,6 +2,7 @@
 #include "collateral/groups/xrs_participation.h"
 
 #include <cmath>
+#include <utility>
 
 #include "api/ocmo_cfassum.h"
 #include "collateral/groups/pool_post_state.h"
@@ -9,6 +10,7 @@
 #include "deal/items/group_record.h"
 #include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
+#include "deal/record/deal_alloc.h"
 #include "deal/runstate/groups.h"
 #include "deal/runstate/memory_blocks.h"
 #include "deal/runstate/prepay_curves.h"
@@ -30,16 +32,42 @@ double entry_rate(const cmo_pool_post &st) {
   return st.deal->pseudo.cmo_use_unmodified_netrate_for_xrs_wac_io ? st.xrs_premod_coupon : st.coupon;
 }
 
+// The target list after the fraction calculation changed its copy `groups` (n entries): the
+// calculation only drops entries (keeping the order of the rest) and appends band groups, so
+// the kept entries keep their membership codes and the appended ones are members of this period.
+void merge_targets(cmo_pool_post &st, group *const *groups, int32_t n) {
+  const int32_t before = st.ntargets;
+  int32_t kept = 0, j = 0, i = 0;
+  for (; i < n; ++i) {
+    while (j < before && st.targets[j].g != groups[i]) ++j; // entries dropped
+    if (j == before) break;                                 // the appended groups start here
+    st.targets[kept++] = st.targets[j++];
+  }
+  st.ntargets = kept;
+  for (; i < n; ++i)
+    if (!cm_post_add_target(st, groups[i], 1)) return;
+}
+
+// Releases a recomputed fraction vector unless the call takes it over, so that an error that
+// leaves the calculation does not lose it.
+struct fraction_vector {
+  cmop deal;
+  double *v = nullptr;
+  ~fraction_vector() { cmo_release(deal, v); }
+  double *take() { return std::exchange(v, nullptr); }
+};
+
 // Fractions recomputed for the period's coupon. The calculation may reach band groups the list
-// does not hold yet: they join the list as members of this period.
+// does not hold yet, and may find that the pool has no share in one it holds.
 void recompute_fractions(cmo_pool_post &st) {
   group *groups[CMO_GROUP_LIMIT];
   for (int32_t i = 0; i < st.ntargets; ++i) groups[i] = st.targets[i].g;
   int32_t n = st.ntargets;
-  double *v = nullptr;
-  cmo_calc_pip_xrs_fracs(st.deal, st.pip, &v, st.coupon, &n, groups);
-  for (int32_t i = st.ntargets; i < n && i < CMO_GROUP_LIMIT; ++i) cm_post_add_target(st, groups[i], 1);
-  if (v) st.xrs_frac = v;
+  fraction_vector fresh{st.deal};
+  cmo_calc_pip_xrs_fracs(st.deal, st.pip, &fresh.v, st.coupon, &n, groups);
+  if (!fresh.v) return;
+  merge_targets(st, groups, n);
+  st.xrs_frac = fresh.take();
 }
 
 // The sequential bands' factor: each band takes the interest up to its strip on its fraction
@@ -77,6 +105,9 @@ void cm_post_xrs_fractions(cmo_pool_post &st) {
   st.plain_fracs = true;
   st.xrs_premod_coupon = st.premod_rate;
   if (!pip->pi_xrs_frac) return;
+  // A recomputed vector still in the block was left by a call that an error stopped before its
+  // period end.
+  if (st.block->mb_xrs_frac != pip->pi_xrs_frac) cmo_release(deal, st.block->mb_xrs_frac);
   const cfassum *cfa = cm_active_cfassump(deal);
   const int32_t nmods = cfa ? cfa->cfa_ratemod.cfaratemod_nrate : 0;
   const int32_t nreduce = cfa ? cfa->cfa_int_reduce_nrate : 0;

@@ -9,7 +9,10 @@ struct cmo_post_target;
 // The fraction vector in use for the call (the pool's, or one recomputed for the period's
 // coupon when modified rates count for the bands), whether its fractions hold as stated, and
 // the pre-modification coupon. The vector goes into the pool block's temporary fraction
-// pointer, which the period-end hand-off releases. Only for a pool with band fractions.
+// pointer, which the period-end hand-off releases (one that a call stopped by an error left
+// there goes first). A recomputation also updates the target list: band groups in which the
+// pool has a share at the period's coupon join it, those in which it has none leave it. Only
+// for a pool with band fractions.
 void cm_post_xrs_fractions(cmo_pool_post &st);
 
 // A WAC IO entry: no weight; the share of the interest above the group's strip rate as its

@@ -97,7 +97,6 @@ struct group {
   // block list).
   struct block *gp_collat_pseudo_blkp = nullptr;
   std::string deal_data_child_name;   // DEAL_DATA_FROM_CHILD: the child deal; group 0 deal-wide
-  uint8_t gp_xrsfrac_check = 0;       // XRSFRAC check mode: 0 not set, 1 checked, 2 NO_CHECK
   int32_t shiftint_sched = 0;         // number of its shifting-interest schedule; 0 none
   int32_t shiftr_sched = 0;           // number of its shifting-interest reduction schedule
   cmo_shiftint_state shiftint;        // its shifting-interest fraction (deal/items/shiftint_state.h)
@@ -168,7 +167,7 @@ struct group {
   cmo_loanstat_bucket *lstat_tables[CMO_GROUP_LSTAT_MONTHS] = {};
   int32_t gp_xrs_mode = 0;            // XRS set-up mode 1, 2 or 3
   int32_t gp_xrs_groupno = 0;         // XRS group assignment
-  int8_t gp_xrsfrac_mode = 0;         // 0 band interpolation, 1 XRSFRAC formulas, 2 with NO_CHECK
+  int8_t gp_xrsfrac_mode = 0;         // 0 band interpolation, 1 XRSFRAC formulas checked, 2 NO_CHECK
   int32_t gp_servadv = 0;             // servicer-advance setting
   int16_t gp_ppen_status = 0;         // PREPAYPENALTY_STATUS
   int16_t gp_ym_expire_per = 0;       // yield-maintenance expiry period

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int32_t kWholeWord = 2;
 // XRSFRAC check modes of a group.
-constexpr uint8_t kChecked = 1;
-constexpr uint8_t kNoCheck = 2;
+constexpr int8_t kChecked = 1;
+constexpr int8_t kNoCheck = 2;
 // Writeup bits of the RPL method.
 constexpr int32_t kWriteupLossBlocks = 1;
 constexpr int32_t kWriteupPaiddown = 2;
@@ -138,8 +138,8 @@ void cm_pars_define_xrsfrac(cmop deal) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_XRSFRAC_BAD_NUMBER);
     return;
   }
-  if (no_check) g->gp_xrsfrac_check = kNoCheck;
-  else if (g->gp_xrsfrac_check == 0) g->gp_xrsfrac_check = kChecked;
+  if (no_check) g->gp_xrsfrac_mode = kNoCheck;
+  else if (g->gp_xrsfrac_mode == 0) g->gp_xrsfrac_mode = kChecked;
   xrs_band &band = *g->gp_vxrs[strip - 1];
   if (band.xrs_frac_expr) {
     free_expr_slot(band.xrs_frac_expr);

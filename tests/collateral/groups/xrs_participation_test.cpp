@@ -13,7 +13,6 @@
 #include "api/ocmo_cfassum.h"
 #include "collateral/groups/posting_fixture.h"
 #include "deal/runstate/groups.h"
-#include "support/taking_trap.h"
 
 namespace {
 
@@ -165,26 +164,38 @@ TEST_F(XrsPosting, WacIoTakesTheInterestAboveItsStrip) {
 }
 
 // Modified rates that count for the bands and a period coupon other than the pool's: the
-// fractions are recomputed for the period's coupon, which the band calculation does not do yet.
-TEST_F(XrsPosting, ModifiedCouponAsksForNewFractions) {
+// fractions are recomputed for the period's coupon. At 5.5 between the bands at 4 and 7 the
+// pool's share is 0.5 in each; the band group at 4 it held stays with its share, and the band
+// group at 7, which the list did not hold, joins it for this period. Nothing recomputed
+// outlives the call.
+TEST_F(XrsPosting, ModifiedCouponRecomputesTheFractions) {
   deal->pseudo.cmo_use_modified_netrate_for_xrs = 1;
   assum.cfa_ratemod.cfaratemod_nrate = 1;
   deal->run.ocmo_cfassump = &assum;
-  xrs_band own_band{};
-  own_band.xrs_rate = 4.0;
-  own_band.xrs_bandno = 1;
-  xrs_band *own_bands[] = {&own_band};
-  g1->gp_nxrs = 1;
+  xrs_band own_band[2] = {};
+  own_band[0].xrs_rate = 4.0;
+  own_band[1].xrs_rate = 7.0;
+  xrs_band *own_bands[] = {&own_band[0], &own_band[1]};
+  g1->gp_nxrs = 2;
   g1->gp_vxrs = own_bands;
-  TestPool &a = banded_pool(6.0, {{CMO_GROUP_XRS, 4.0, 1}}, {0.5});
+  TestPool &a = banded_pool(6.0, {{CMO_GROUP_XRS, 4.0, 1}, {CMO_GROUP_XRS, 7.0, 2}}, {1.0 / 3, 2.0 / 3});
+  int16_t own_no = 1;
+  for (size_t i = 0; i < 2; ++i) {
+    groups[first + i]->gp_nsubgroups = 1;
+    groups[first + i]->gp_vsubgroups = &own_no;
+  }
+  lists.back()->sl_count = 1; // the pool's subset list holds only the band group at 4
   a.blk.hd.mb_rec_coupons = 1;
   vect(a, &mb::mb_vcoupon)[kP] = 5.5;
-  {
-    TakingTrap trap(deal);
-    cm_pool_to_coll_1per(deal, kP, &a.pip, &a.blk, &a.blk, g1, 1, 0, 0);
-    EXPECT_TRUE(trap.took("cmo_calc_pip_xrs_fracs of pool P1 is not supported yet"));
+  post(a, kP, g1);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(m(i).mb_vprincipal[kP], 100.0 * 0.5);
+    EXPECT_DOUBLE_EQ(m(i).mb_vbalance[kP], 800.0 * 0.5);
   }
+  EXPECT_DOUBLE_EQ(a.pip.pi_xrs_frac[0], 1.0 / 3) << "the pool's own fractions stay";
   EXPECT_EQ(a.blk.mb_xrs_frac, nullptr) << "the period end let go of the fraction vector";
+  for (size_t i = 0; i < 2; ++i) groups[first + i]->gp_nsubgroups = 0, groups[first + i]->gp_vsubgroups = nullptr;
   g1->gp_nxrs = 0;
   g1->gp_vxrs = nullptr;
 }

@@ -35,14 +35,14 @@ TEST(XrsfracDefine, StripsAndCheckMode) {
   ASSERT_EQ(d.dispatch("DEFINE XRSFRAC GROUP \"G1\" XRS 2 = 0.5\n"), 0) << d.msg();
   EXPECT_NE(d.frac(2), nullptr);
   EXPECT_EQ(d.frac(1), nullptr);
-  EXPECT_EQ(d.g1->gp_xrsfrac_check, 1) << "checked by default";
+  EXPECT_EQ(d.g1->gp_xrsfrac_mode, 1) << "checked by default";
   ASSERT_EQ(d.dispatch("DEFINE XRSFRAC NO_CHECK GROUP \"G1\" XRS 1 = 0.25\n"), 0) << d.msg();
-  EXPECT_EQ(d.g1->gp_xrsfrac_check, 2);
+  EXPECT_EQ(d.g1->gp_xrsfrac_mode, 2);
   EXPECT_NE(d.dispatch("DEFINE XRSFRAC GROUP \"G1\" XRS 1 = 0.3\n"), 0)
       << "a strip defined twice is reported at EXTENDED";
   EXPECT_NE(d.msg().find("XRSFRAC for group 1 xrs 1 defined twice"), std::string::npos)
       << d.msg();
-  EXPECT_EQ(d.g1->gp_xrsfrac_check, 2) << "NO_CHECK on any strip holds for the group";
+  EXPECT_EQ(d.g1->gp_xrsfrac_mode, 2) << "NO_CHECK on any strip holds for the group";
 }
 
 TEST(XrsfracDefine, RefusedStrips) {
