@@ -526,6 +526,10 @@ struct tranche : cmo_tranche_post { // the posting's period state: deal/items/bl
   uint8_t t_no_cusip_ok = 0;      // NO_CUSIP_OK
   struct cmo_pnote *t_pnote = nullptr; // the promissory note tied to it by ASSOC_TR (a reference)
   int32_t t_pnote_group = 0;      // number + 1 of the note group whose associations list it
+  // The collateral groups the tranche is associated with, each once in order of first
+  // appearance (parser/validation/tranche_assoc_groups.h); built after parse in a deal with
+  // INDEPENDENT groups.
+  std::vector<int16_t> t_assoc_groupnos;
   uint8_t t_paid_sameas = 0;      // a PAY SAMEAS rule pays it as a tranche of another deal
   uint8_t t_no_int_rewrite = 0;   // NO_INT_REWRITE
   uint8_t t_wac_io = 0;           // the type contains "WAC_IO"

@@ -33,6 +33,8 @@ struct cmo_group_fields {
   // flows (read by the optional redemption and the period driver).
   uint8_t has_independent_groups = 0;
   uint8_t some_group_skipped = 0;
+  // Group slots reserved after parse for subset groups a caller adds later (their count).
+  int32_t n_reserved_groups = 0;
   // Obsolete group names: names the deal no longer declares that update-file history records
   // may still name. While an update file is read each has a group of its own.
   std::vector<std::string> cmo_obsolete_group_names;

@@ -29,12 +29,16 @@ int32_t old_cells(cmop deal) {
 bool size_grew(cmop deal) { return old_cells(deal) < new_cells(deal); }
 
 // The table gets slots up to max(max_groupno, n); slots that existed keep their groups.
-void extend_table(cmop deal, int32_t n) {
+void grow_table(cmop deal, int32_t capacity) {
   const int32_t had = deal->v_groups ? deal->max_groupno + 1 : 0;
-  deal->max_groupno = static_cast<int16_t>(std::max<int32_t>(deal->max_groupno, n));
+  deal->max_groupno = static_cast<int16_t>(std::max<int32_t>(deal->max_groupno, capacity));
   deal->v_groups = static_cast<group **>(orvexsys_extend_vect(
       deal->v_groups, had, deal->max_groupno + 1, static_cast<int32_t>(sizeof(group *)),
       kTableStartSize, &deal->ctx, nullptr));
+}
+
+void extend_table(cmop deal, int32_t n) {
+  grow_table(deal, n);
   deal->top_groupno = static_cast<int16_t>(n);
 }
 
@@ -145,6 +149,10 @@ void size_second_set(cmop deal, group *g) {
 }
 
 } // namespace
+
+void cm_reserve_group_slots(cmop deal, int32_t capacity) {
+  if (capacity > deal->max_groupno || !deal->v_groups) grow_table(deal, capacity);
+}
 
 group *cm_setup_group(cmop deal, int32_t n) {
   const int32_t limit =

@@ -50,6 +50,10 @@ group *cm_setup_group(cmop deal, int32_t n);
 // Sets every group that exists up again, in group-number order (the deal's first ARM pool).
 void cm_setup_existing_groups(cmop deal);
 
+// Grows the group table to hold group numbers up to `capacity` (max_groupno becomes at least
+// that); the new slots stay empty and the highest group number is unchanged.
+void cm_reserve_group_slots(cmop deal, int32_t capacity);
+
 // The group depends on index `index` (one of the deal's numbers; others are ignored): each
 // number once in gp_index_deps, and a number this adds gets a private copy of `name` (NULL: "")
 // in its slot of gp_index_dep_names.

@@ -1,6 +1,7 @@
 #include "parser/validation/class_tree_checks.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "deal/errors/graded_errors.h"
 #include "deal/items/block_principal.h"
@@ -9,10 +10,14 @@
 #include "deal/items/lookups.h"
 #include "deal/items/record_vectors.h"
 #include "deal/items/tolerances.h"
+#include "parser/front/front_state.h"
 #include "parser/front/tolerance_values.h"
 #include "parser/validation/class_tree_positions.h"
 #include "parser/validation/class_tree_support.h"
 
+const char CMO_MSG_TBAL_SENIOR_BEFORE[] = "The function TBAL(\"SENIOR\") lies before  ! CROSSOVER %s";
+const char CMO_MSG_SENIOR_NOT_CLASS1[] = "SENIOR class is not class#1";
+const char CMO_MSG_NO_SENIOR_CLASS[] = "but no SENIOR class is in deal";
 const char CMO_MSG_BLOCK_NOT_IN_TREE[] = "Block not attached to a node in class tree: %s";
 const char CMO_MSG_NONPAY_BALRED_CLASS[] =
     "Block (%s) with PAY_INT_ON_BALANCE_REDUCTION must belong to class with WRITEDOWN_BAL RULES";
@@ -170,7 +175,19 @@ void cm_validate_combine_class_bal(cmop deal, int32_t check_orig) {
   }
 }
 
+void cm_validate_parser_did_senior_classno(cmop deal) {
+  if (!cm_front_state(deal).tbal_senior_converted) return;
+  for (classp c = deal->items.cmo_classp_list; c; c = c->class_next) {
+    if (std::strcmp(c->class_name.text, "SENIOR") != 0) continue;
+    if (c->class_no != kParserSeniorClassno)
+      cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_TBAL_SENIOR_BEFORE, CMO_MSG_SENIOR_NOT_CLASS1);
+    return;
+  }
+  cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_TBAL_SENIOR_BEFORE, CMO_MSG_NO_SENIOR_CLASS);
+}
+
 void cm_validate_class_tree(cmop deal) {
+  cm_validate_parser_did_senior_classno(deal);
   cmo_items &it = deal->items;
   if (!it.cmo_root_classp) return;
   if (!it.cmo_vclasses) make_vclasses(deal, 0);

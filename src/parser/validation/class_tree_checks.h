@@ -24,7 +24,20 @@ extern const char CMO_MSG_NO_INTSHORT_BASE_EXP[];   // "Class can't have PRORATA
 extern const char CMO_MSG_ROOT_AND_GROUND[];        // "Class can't be ROOT and GROUND at the ..."
 extern const char CMO_MSG_COMBINED_BALANCE[];       // "Combined class %s %s %.2f not match ..."
 
-// Checks the class trees of a deal with a root class (the VALIDATE_CLASS_TREE stage): the blocks,
+extern const char CMO_MSG_TBAL_SENIOR_BEFORE[];     // "The function TBAL(\"SENIOR\") lies before ..."
+extern const char CMO_MSG_SENIOR_NOT_CLASS1[];      // "SENIOR class is not class#1"
+extern const char CMO_MSG_NO_SENIOR_CLASS[];        // "but no SENIOR class is in deal"
+
+// The class number the formula parser gives SENIOR when TBAL("SENIOR") comes before the classes.
+constexpr int32_t kParserSeniorClassno = 1;
+
+// When the formula parser took TBAL("SENIOR") for class 1 (it came before any class), the class
+// SENIOR must exist and be class 1; else fatal "The function TBAL(\"SENIOR\") lies before  !
+// CROSSOVER " with the reason.
+void cm_validate_parser_did_senior_classno(cmop deal);
+
+// Checks the class trees of a deal with a root class (the VALIDATE_CLASS_TREE stage), after the
+// parser's SENIOR class number (above): the blocks,
 // the classes in declaration order, then the top-class order and node numbering, and the pay
 // class tree of every top class.
 void cm_validate_class_tree(cmop deal);

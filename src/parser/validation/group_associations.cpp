@@ -1,14 +1,17 @@
 // What the collateral groups inherit from each other (see parser/validation/group_associations.h).
 #include "parser/validation/group_associations.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/items/entity_names.h"
 #include "deal/items/group_record.h"
+#include "deal/items/group_setup.h"
 #include "deal/items/lookups.h"
 #include "deal/record/deal_alloc.h"
+#include "deal/runstate/prepay_curves.h"
 #include "parser/records/deal_facts.h"
 #include "parser/validation/group_tree.h"
 
@@ -204,7 +207,7 @@ cmo_pricing_vector &draw_of(cmop deal, const group *g) {
 bool has_vector(const cmo_pricing_vector &v) { return v.n > 0 && !v.values.empty(); }
 
 // The subgroup takes what it lacks of the group's pricing; true when that changed it.
-bool inherit(cmop deal, const group *g, const group *s) {
+bool inherit(cmop deal, const group *g, group *s) {
   cmo_pricing_vector &gs = speed_of(deal, g), &ss = speed_of(deal, s);
   cmo_pricing_vector &gd = draw_of(deal, g), &sd = draw_of(deal, s);
   bool changed = false;
@@ -218,12 +221,11 @@ bool inherit(cmop deal, const group *g, const group *s) {
     if (!has_vector(sd)) sd.n = gd.n, sd.values = gd.values;
     changed = true;
   }
-  if (g->run.gp_ppcp && !s->run.gp_ppcp)
-    cm_not_supported(deal, "cm_cpymalloc_ppcp of the PREPAY PPC curve of group",
-                     std::to_string(g->gp_no).c_str());
-  if (g->run.gp_draw_ppcp && !s->run.gp_draw_ppcp)
-    cm_not_supported(deal, "cm_cpymalloc_ppcp of the DRAW_PPC curve of group",
-                     std::to_string(g->gp_no).c_str());
+  for (ppc *group_run::*curve : {&group_run::gp_ppcp, &group_run::gp_draw_ppcp}) {
+    if (!(g->run.*curve) || s->run.*curve) continue;
+    s->run.*curve = cm_cpymalloc_ppcp(deal, g->run.*curve);
+    changed = true;
+  }
   return changed;
 }
 
@@ -234,10 +236,34 @@ bool same_values(const cmo_pricing_vector &a, const cmo_pricing_vector &b) {
   return true;
 }
 
+// Some group has a PREPAY PPC or DRAW_PPC curve for its subgroups to inherit.
+bool some_group_has_curve(cmop deal) {
+  for (const group *g : groups_of(deal))
+    if (g->run.gp_ppcp || g->run.gp_draw_ppcp) return true;
+  return false;
+}
+
 } // namespace
 
+ppc *cm_cpymalloc_ppcp(cmop deal, const ppc *curve) {
+  ppc *copy = cmo_alloc_record<ppc>(deal);
+  if (!copy) return nullptr;
+  *copy = *curve;
+  copy->ppc_name = cmo_copy_text(deal, curve->ppc_name);
+  copy->ppc_ramp = nullptr;
+  const int32_t n = curve->ppc_rise_pers;
+  if (curve->ppc_ramp && n > 0) {
+    copy->ppc_ramp = cmo_alloc_vector<double>(deal, n + 2);
+    if (copy->ppc_ramp)
+      std::memcpy(copy->ppc_ramp, curve->ppc_ramp, sizeof(double) * static_cast<size_t>(n));
+  }
+  return copy;
+}
+
 void cm_refresh_pricing_units(cmop deal) {
-  if (deal->hdr.pricing_speeds.empty() && deal->hdr.pricing_draw_rates.empty()) return;
+  if (deal->hdr.pricing_speeds.empty() && deal->hdr.pricing_draw_rates.empty() &&
+      !some_group_has_curve(deal))
+    return;
   const size_t n = static_cast<size_t>(deal->top_groupno) + 1;
   if (deal->hdr.pricing_speeds.size() < n) deal->hdr.pricing_speeds.resize(n);
   if (deal->hdr.pricing_draw_rates.size() < n) deal->hdr.pricing_draw_rates.resize(n);
@@ -274,6 +300,14 @@ void cm_refresh_group_pricing_units(cmop deal, group *g) {
 }
 
 void cm_premake_addl_subset_groups(cmop deal, int32_t n) {
-  cm_not_supported(deal, "Reserving additional subset group slots for deal",
-                   (deal->deal_name + " (" + std::to_string(n) + ")").c_str());
+  const int32_t top = deal->top_groupno;
+  n = std::min(n, CMO_GROUP_LIMIT - 1 - top);
+  if (n <= 0) return;
+  deal->grp.n_reserved_groups = n;
+  cm_reserve_group_slots(deal, top + n);
+  deal->max_n_addl_items += n;
+  // The association maps hold an entry per group slot: the built ones grow with the table, so
+  // that a walk over every slot never reads past a map's end.
+  const group *root = deal->grp.cmo_root_group;
+  if (root && root->g_assoc) cm_build_group_association_map(deal);
 }

@@ -10,6 +10,7 @@
 #include "deal/record/deal.h"
 
 struct group;
+struct ppc;
 
 // Bits of a group's association map entries.
 enum : uint8_t {
@@ -41,5 +42,11 @@ void cm_refresh_group_sevicer_advance(cmop deal);
 // PRICING SPEED and PRICING_DRAW_RATE units down and up the tree.
 void cm_refresh_pricing_units(cmop deal);
 void cm_refresh_group_pricing_units(cmop deal, group *g);
-// Reserves n further group slots for subset groups the caller adds later.
+// A deep copy of a prepayment or draw curve through the deal's context: its settings, its
+// name and its ramp (the curve's rise periods of values, in room for two more).
+ppc *cm_cpymalloc_ppcp(cmop deal, const ppc *curve);
+// Reserves n further group slots for subset groups the caller adds later, n cut so that no
+// group number passes 383: the table grows to the highest group number plus n (new slots
+// empty), the deal's count of added items grows by n, and built association maps are rebuilt
+// to the table's size.
 void cm_premake_addl_subset_groups(cmop deal, int32_t n);

@@ -21,10 +21,12 @@
 #include "deal/items/lookups.h"
 #include "deal/items/standardized_vars.h"
 #include "deal/items/symvar_table.h"
+#include "parser/collateral/partial_groups.h"
 #include "parser/front/tolerance_values.h"
 #include "parser/tranches/block_paid_down.h"
 #include "parser/lexer/deal_age.h"
 #include "parser/lexer/item_names.h"
+#include "parser/validation/tranche_assoc_groups.h"
 #include "util/error_record.h"
 #include "util/text.h"
 
@@ -280,19 +282,14 @@ void set_paid_down_states(cmop deal, tranche *t, double bal) {
   t->t_pd_with_bal = t->t_pd_with_bal2 = state;
 }
 
-// The marks and states of each tranche. A deal with INDEPENDENT groups builds each tranche's
-// associated groups, which is not built yet.
+// The marks and states of each tranche. A deal with INDEPENDENT groups parsed whole (not for
+// a partial update's groups) also gives each tranche its associated groups.
 void derive_tranche_states(cmop deal, const std::vector<double> &bals) {
-  bool independent = false;
-  for (int32_t g = 0; g <= deal->top_groupno; ++g)
-    if (const group *gp = cm_group_at(deal, g); gp && gp->gp_nassoc > 0) independent = true;
+  const bool independent = deal->grp.has_independent_groups && !cm_partial_groups_in_force(deal);
   for (trp t = deal->items.cmo_trp_list; t; t = t->t_next) {
     if (!mark_from_blocks(deal, t)) return;
     set_paid_down_states(deal, t, balance_of(bals, t));
-    if (independent) {
-      cm_not_supported(deal, "Post-parse step", "cm_set_v_tr_assoc_groupnos");
-      return;
-    }
+    if (independent) cm_set_v_tr_assoc_groupnos(deal, t);
   }
 }
 

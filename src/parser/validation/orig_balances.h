@@ -37,8 +37,9 @@ extern const char CMO_MSG_NOTIONAL_GROUP_BAL[]; // "Block %s has original notion
 // formula (with its day count and business day) and accrue alike is marked as having a coupon
 // cap (`t_has_cpcap`), and the deal as having such tranches (`store.has_cpcap_tranches`). Per
 // group: an original balance of 0.0 filled in from the collateral. Then the notional-on-group
-// balances and the caller's single-tranches-only list. A deal with INDEPENDENT groups or a
-// group's ORIG_COLL_BAL variable stops with "Post-parse step ... is not supported yet".
+// balances and the caller's single-tranches-only list. A deal with INDEPENDENT groups parsed
+// whole gives each tranche its associated groups (`t_assoc_groupnos`). A group's ORIG_COLL_BAL
+// variable stops with "Post-parse step ... is not supported yet".
 void cm_validate_orig_bals(cmop deal);
 
 // The paid-down-with-balance state of a tranche (0 to 3) from its blocks: 0 when a block gives

@@ -2,6 +2,7 @@
 // check; the node numbering, and the balances of combined classes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "deal/items/exchanges.h"
 #include "deal/items/item_model.h"
 #include "deal/items/tolerances.h"
+#include "parser/front/front_state.h"
 #include "parser/validation/group_associations.h"
 #include "parser/validation/group_tree.h"
 #include "parser/validation/class_tree_checks.h"
@@ -334,6 +336,28 @@ TEST(ClassTreeChecks, PayClassTree) {
        },
        "Class can't be ROOT and GROUND at the same time SA"},
   });
+}
+
+// TBAL("SENIOR") taken for class 1 before the classes existed: the class SENIOR must be class 1.
+// The check comes first, so its message is the first even where the tree has faults of its own.
+TEST(ClassTreeChecks, ParserSeniorClassNumber) {
+  const auto converted = [](Tree &t) { cm_front_state(&t.deal).tbal_senior_converted = 1; };
+  const auto rename = [](classp c) { std::snprintf(c->class_name.text, sizeof c->class_name.text, "SENIOR"); };
+  run({
+      {"SENIOR is class 1", [&](Tree &t) { converted(t), rename(t.sa); }, nullptr},
+      {"no conversion, no SENIOR class", [](Tree &) {}, nullptr},
+      {"no conversion, SENIOR is class 2", [&](Tree &t) { rename(t.sb); }, nullptr},
+      {"SENIOR is class 2", [&](Tree &t) { converted(t), rename(t.sb); },
+       "The function TBAL(\"SENIOR\") lies before  ! CROSSOVER SENIOR class is not class#1"},
+      {"no SENIOR class", converted,
+       "The function TBAL(\"SENIOR\") lies before  ! CROSSOVER but no SENIOR class is in deal"},
+  });
+  Tree t(20);
+  converted(t);
+  t.deal.items.cmo_root_classp = nullptr;
+  TakingTrap trap(&t.deal);
+  cm_validate_class_tree(&t.deal);
+  EXPECT_TRUE(trap.took("but no SENIOR class is in deal")) << "checked in a deal without a root";
 }
 
 TEST(ClassTreeChecks, GroundRoot) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "deal/items/classes.h"
@@ -20,6 +21,8 @@
 #include "deal/runstate/forex.h"
 #include "deal/items/independent_groups.h"
 #include "deal/items/group_setup.h"
+#include "deal/record/deal_alloc.h"
+#include "deal/runstate/prepay_curves.h"
 #include "support/taking_trap.h"
 
 namespace {
@@ -269,6 +272,78 @@ TEST(GroupTree, AssociationMaps) {
   d.g(1)->g_assoc[3] = 0x80;
   ASSERT_EQ(d.land([&] { cm_build_group_association_map(&d.deal); }), 0) << d.msg();
   EXPECT_EQ(at(1, 3), 0);
+}
+
+// Reserved slots: the table grows past the highest group by n (cut so that no number passes
+// 383), the new slots stay empty, the added-item count grows, and the built maps grow with the
+// table (read here at the new last entry, which ASan would catch past a map's end).
+TEST(GroupTree, ReservedSubsetGroupSlots) {
+  struct Case {
+    int32_t top, n;
+    int32_t reserved; // 0: nothing changes
+  } cases[] = {{2, 5, 5}, {250, 200, 133}, {2, 0, 0}, {2, -3, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + " + " + std::to_string(c.n));
+    TreeDeal d;
+    d.ground(c.top);
+    d.deal.max_n_addl_items = 4;
+    ASSERT_EQ(d.land([&] {
+      cm_make_root_group(&d.deal);
+      cm_build_group_association_map(&d.deal);
+    }), 0) << d.msg();
+    ASSERT_EQ(d.land([&] { cm_premake_addl_subset_groups(&d.deal, c.n); }), 0) << d.msg();
+    EXPECT_EQ(d.deal.top_groupno, c.top);
+    EXPECT_EQ(d.deal.grp.n_reserved_groups, c.reserved);
+    EXPECT_EQ(d.deal.max_n_addl_items, 4 + c.reserved);
+    const int32_t cap = c.top + c.reserved;
+    EXPECT_EQ(d.deal.max_groupno, cap);
+    for (int32_t no = c.top + 1; no <= cap; ++no) EXPECT_EQ(d.deal.v_groups[no], nullptr);
+    EXPECT_EQ(d.g(0)->g_assoc[cap + 1], 0);
+    EXPECT_EQ(d.g(0)->g_assoc[0], CMO_ASSOC_SELF) << "rebuilt, not only grown";
+  }
+}
+
+// A parent's PREPAY PPC and DRAW_PPC curves reach the subgroups that have none as deep copies
+// (the teardown releases each group's curves, so a shared copy would be released twice); a
+// subgroup's own curve stays.
+TEST(GroupTree, SubgroupsCopyTheParentsCurves) {
+  TreeDeal d;
+  d.ground(1);
+  d.ground(2);
+  d.declare_root(d.parent(3, {1, 2}));
+  ASSERT_EQ(d.land([&] { cm_make_root_group(&d.deal); }), 0) << d.msg();
+  const auto curve = [&](const char *name, double start, int32_t nramp) {
+    ppc *c = cmo_alloc_record<ppc>(&d.deal);
+    *c = ppc{nramp, start, 6.0, 0.2, 0.0, cmo_copy_text(&d.deal, name), nullptr, 12, 1};
+    if (nramp > 0) {
+      c->ppc_ramp = cmo_alloc_vector<double>(&d.deal, nramp + 2);
+      for (int32_t i = 0; i < nramp; ++i) c->ppc_ramp[i] = start + i;
+    }
+    return c;
+  };
+  d.g(3)->run.gp_ppcp = curve("RAMPED", 1.0, 3);
+  d.g(3)->run.gp_draw_ppcp = curve("DRAWS", 2.0, 0);
+  d.g(2)->run.gp_ppcp = curve("OWN", 9.0, 0);
+  ASSERT_EQ(d.land([&] { cm_refresh_pricing_units(&d.deal); }), 0) << d.msg();
+  const ppc *p1 = d.g(1)->run.gp_ppcp;
+  ASSERT_NE(p1, nullptr);
+  EXPECT_NE(p1, d.g(3)->run.gp_ppcp);
+  EXPECT_NE(p1->ppc_name, d.g(3)->run.gp_ppcp->ppc_name);
+  EXPECT_STREQ(p1->ppc_name, "RAMPED");
+  EXPECT_EQ(p1->ppc_rise_pers, 3);
+  EXPECT_EQ(p1->ppc_speed_type, 12);
+  EXPECT_EQ(p1->ppc_ignore_age, 1);
+  ASSERT_NE(p1->ppc_ramp, nullptr);
+  EXPECT_NE(p1->ppc_ramp, d.g(3)->run.gp_ppcp->ppc_ramp);
+  EXPECT_EQ((std::vector<double>(p1->ppc_ramp, p1->ppc_ramp + 3)), (std::vector<double>{1, 2, 3}));
+  EXPECT_STREQ(d.g(2)->run.gp_ppcp->ppc_name, "OWN");
+  for (int32_t no : {1, 2}) {
+    const ppc *draw = d.g(no)->run.gp_draw_ppcp;
+    ASSERT_NE(draw, nullptr);
+    EXPECT_NE(draw, d.g(3)->run.gp_draw_ppcp);
+    EXPECT_EQ(draw->ppc_ramp, nullptr);
+    EXPECT_EQ(draw->ppc_start, 2.0);
+  }
 }
 
 TEST(GroupTree, ServicerAdvance) {
