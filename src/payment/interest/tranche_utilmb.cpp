@@ -196,6 +196,11 @@ bool request_supported(const utilmb_build &b) {
   if (deal->items.deal_name_kind == CMO_BOND_DATA_FAMILY) {
     what = "Statistics cash flows of a bond-data deal";
     name = "cmo_make_tranche_utilmb";
+  } else if (b.t->t_py_formula && !b.kept[DSKIOFLD_PY_BASIS_BAL]) {
+    // The stream's price/yield basis is the PY_BASIS amount of each period, which only a store
+    // that keeps field 91 for the tranche holds.
+    what = "PY_BASIS amounts of a run whose store keeps none";
+    name = "has_py_basis";
   }
   if (!what) return true;
   cm_not_supported(deal, what, name);

@@ -283,6 +283,9 @@ TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
       {"a bond-data deal", [](UtilDeal &d) { d.deal.items.deal_name_kind = 6; }, 1,
        "Statistics cash flows of a bond-data deal cmo_make_tranche_utilmb is not supported yet"},
       {"a tranche number past the last", [](UtilDeal &) {}, 9, "Bad tranche# 9"},
+      {"a PY_BASIS formula's tranche of a store without its amounts",
+       [](UtilDeal &d) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(&d.formula_mark); },
+       1, "PY_BASIS amounts of a run whose store keeps none has_py_basis is not supported yet"},
   };
   for (const Case &c : cases) {
     UtilDeal d;
