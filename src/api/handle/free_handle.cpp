@@ -85,8 +85,12 @@ void ocmo_release_handle_parts(OCMO *h) {
   cmo_free_optredeem_arrays(h);
   cm_free_addl_info_record(h);
   cm_free_tax_vectors(h);
+  ocmo_free_tranche_block_list(h);
+}
+
+void ocmo_free_tranche_block_list(OCMO *h) {
   blockinfo *blocks = static_cast<blockinfo *>(h->ocmo_blockinfo_list);
-  cmo_free_tranche_block_list(deal, &blocks);
+  cmo_free_tranche_block_list(h->ocmo_cmop, &blocks);
   h->ocmo_blockinfo_list = nullptr;
 }
 
