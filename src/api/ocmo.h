@@ -250,6 +250,8 @@ typedef struct OUTSRC_FCNS {
 
 /* Indexes of ocmo_do_optredeems. */
 enum { OCMO_OPTRTYPE_OPTIONAL = 0, OCMO_OPTRTYPE_MANDATORY = 1 };
+/* ocmo_optredeem_price of a redemption whose principal price is a formula of the run. */
+#define OCMO_OPTREDEEM_PRICE_IN_RUN 9999999.0
 
 /* Sizes of the handle's fixed arrays. */
 enum {
@@ -429,6 +431,8 @@ typedef struct OCMO {
   double ocmo_alt_accrued;            /* accrued cash of the tranche ocmo_alt_accrued_trancheno */
   int32_t ocmo_alt_accrued_trancheno; /* -1: none */
   int32_t ocmo_cashflow_storagetype;  /* the storage code of the latest ocmo_cashflows */
+  /* 1 when the deal has an optional redemption, 1 when it has more than one (the rest of the
+   * summary is at the end of the handle). */
   int32_t ocmo_optredeem_params[2];
   void *ocmo_poolsp;      /* the deal's pool list (not owned) */
   void *ocmo_wavg_poolsp; /* refreshed after re-securitised collateral is re-derived */
@@ -674,6 +678,8 @@ typedef struct OCMO {
   int32_t ocmo_run_stage; /* 1 opened, 2 run started, 3 settings applied, 4 run complete, 5
                              statistics; put back when an error lands in an entry point */
   int32_t ocmo_n_scenarios;
+  /* Optional-redemption dates and flags (owned): the handle fill releases them and leaves them
+   * NULL, as nothing fills them yet. */
   long *ocmo_optredeem_dates;
   int32_t *ocmo_optredeem_flags;
   void *ocmo_owned_buffers[3];
@@ -705,6 +711,16 @@ typedef struct OCMO {
   /* The coupon of each tranche as the handle's tranche information was last filled (the coupon
    * of the stages in force), one entry per tranche number (owned). */
   double *ocmo_tr_coupon;
+  /* The codes of the rating agencies whose full names ocmo_rating_agencies holds, entry by entry
+   * in the deal's order (owned; ocmo_n_rating_agencies entries). */
+  char **ocmo_rating_agency_codes;
+  /* The deal's optional-redemption summary beside ocmo_optredeem_params: the first redemption's
+   * record (the deal's, not owned; NULL when there is none), its principal price when PRICE_P is
+   * a number (OCMO_OPTREDEEM_PRICE_IN_RUN when the price is known only in a run, 0 without a
+   * redemption) and its kind (OCMO_OPTRTYPE_MANDATORY or OCMO_OPTRTYPE_OPTIONAL). */
+  void *ocmo_optredeem_recp;
+  double ocmo_optredeem_price;
+  int32_t ocmo_optredeem_kind;
 } OCMO;
 
 /* The error information of the last error of a deal. */

@@ -6,6 +6,8 @@
 #include "api/addlinfo/addl_info.h"
 #include "api/foundation/entry_shell.h"
 #include "api/handle/call_start.h"
+#include "api/handle/handle_rating_agencies.h"
+#include "api/handle/optredeem_summary.h"
 #include "api/handle/tranche_info.h"
 #include "api/support/block_info.h"
 #include "api/support/handle_index_info.h"
@@ -79,10 +81,16 @@ void ocmo_release_handle_parts(OCMO *h) {
   ocmo_release_tranche_info(h, deal);
   release_index_forecast(deal, h);
   cm_free_ocmo_vindex_info(h);
+  cmo_free_rating_agencies(h);
+  cmo_free_optredeem_arrays(h);
   cm_free_addl_info_record(h);
   cm_free_tax_vectors(h);
+  ocmo_free_tranche_block_list(h);
+}
+
+void ocmo_free_tranche_block_list(OCMO *h) {
   blockinfo *blocks = static_cast<blockinfo *>(h->ocmo_blockinfo_list);
-  cmo_free_tranche_block_list(deal, &blocks);
+  cmo_free_tranche_block_list(h->ocmo_cmop, &blocks);
   h->ocmo_blockinfo_list = nullptr;
 }
 

@@ -16,6 +16,8 @@
 #include "api/handle/engine_install.h"
 #include "api/handle/free_handle.h"
 #include "api/handle/handle_defaults.h"
+#include "api/handle/handle_rating_agencies.h"
+#include "api/handle/optredeem_summary.h"
 #include "api/handle/rump_handles.h"
 #include "api/handle/settings_record.h"
 #include "api/handle/tranche_info.h"
@@ -258,9 +260,11 @@ void ocmo_deal_fill_ocmop(OCMO *h, cmop deal) {
   h->ocmo_wavg_poolsp = deal->clus.cmo_wavg_pip;
   ocmo_fill_tranche_info(h, deal);
   cmo_fill_ocmo_vindex_info(h);
+  cmoi_optredeem_params(h, deal);
   // The request record, so that a caller may fill its inputs before the first request.
   cm_addlinfo_record_of(h);
   h->ocmo_deal_month = static_cast<int32_t>((h->ocmo_deal_date / 100) % 100);
+  cmo_set_rating_agencies(h, deal);
   ocmo_setup_ocmo_defaults(h, deal);
 }
 

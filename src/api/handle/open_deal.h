@@ -7,8 +7,9 @@
 
 struct cm_drive_slots;
 
-// Fills the handle from the parsed deal: name, cash-flow periods, tranche information, the deal
-// month, rating agencies, then the handle defaults.
+// Fills the handle from the parsed deal: name, cash-flow periods, tranche information, index
+// information, the optional-redemption summary, the deal month, rating agencies (once), then the
+// handle defaults.
 void ocmo_deal_fill_ocmop(OCMO *handle, cmop deal);
 
 // Test support: the parse driver's handler table that deals opened from now on parse with

@@ -2,6 +2,7 @@
 // risk measures, each written into the handle's ocmot_* fields.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "analytics/pricing/tranche_measures.h"
 #include "analytics/stats/aux_vects.h"
@@ -22,6 +23,9 @@
 #include "deal/items/lookups.h"
 #include "deal/items/pools.h"
 #include "deal/threads/thread_access.h"
+#include "payment/interest/tranche_py_basis.h"
+#include "payment/interest/tranche_record.h"
+#include "payment/interest/tranche_store.h"
 #include "util/restore_on_exit.h"
 
 namespace {
@@ -317,6 +321,25 @@ void option_yields(const ocmo_stats_call &c) {
     cmo__bond_yield_to_opt(c.deal, bond_block(wavg), c.h->ocmot_full_amount, c.basis);
 }
 
+// The balance stream of the tranche's price/yield basis when the statistics cash flows carry it
+// apart from the balances, with its length: the notional balances for a notional basis, field
+// 91's PY_BASIS amounts for a tranche with a PY_BASIS formula; NULL for a basis on the balances.
+const double *basis_stream(const ocmo_stats_call &c, const tranche *t, int32_t type,
+                           size_t *length) {
+  const mb *m = c.block;
+  if (type == CMO_PY_BASIS_NOTIONAL_BAL && m->mb_vnotional) {
+    *length = static_cast<size_t>(std::max<int32_t>(0, m->hd.mb_last_per)) + 1;
+    return m->mb_vnotional;
+  }
+  if (type != CMO_PY_BASIS_FORMULA || !t->t_py_formula) return nullptr;
+  const scen_dskio *scen = cm_cur_scen_dskiop(c.deal);
+  if (!scen) return nullptr;
+  const std::vector<double> &own = scen->scen_fld_own[DSKIOFLD_PY_BASIS_BAL];
+  if (own.empty() || scen->scen_fld_vect[DSKIOFLD_PY_BASIS_BAL] != own.data()) return nullptr;
+  *length = own.size();
+  return own.data();
+}
+
 } // namespace
 
 void cm_stats_paid_down_check(ocmo_stats_call &c) {
@@ -337,6 +360,23 @@ void cm_stats_average_lives(ocmo_stats_call &c) {
   if (c.trno == OCMO_TRANCHE_STATSPARAM) return;
   OCMO *h = c.h;
   h->ocmot_wal = cmo__wal(h, c.block, 0.0, &h->ocmot_wal_2, &h->ocmot_wal_3);
+  if (c.trno < 0) return;
+  const trp t = cm_tr_lookup(c.deal, c.trno);
+  if (!t) return;
+  const int32_t type = cmo_get_tranche_py_basis_type(h, c.deal, t, 0);
+  size_t length = 0;
+  if (const double *stream = basis_stream(c, t, type, &length)) {
+    // The life is that of the basis the tranche is quoted on: the stream stands in for the
+    // block's balances for the one call.
+    const int32_t last = std::max<int32_t>(0, c.block->hd.mb_last_per);
+    std::vector<double> work(c.block->mb_vbalance, c.block->mb_vbalance + last + 1);
+    std::copy_n(stream, std::min(length, work.size()), work.begin());
+    const cm_restore_on_exit<double *> balances(c.block->mb_vbalance);
+    c.block->mb_vbalance = work.data();
+    h->ocmot_wal = cmo__wal(h, c.block, 0.0, &h->ocmot_wal_2, &h->ocmot_wal_3);
+  }
+  // Credit enhancements, symbol variables' and expenses' kinds have no life of a principal.
+  if (t->t_kind >= CMO_TK_CREDIT && t->t_kind <= 7) h->ocmot_wal = h->ocmot_wal_3 = NC;
 }
 
 void cm_stats_price_yield(ocmo_stats_call &c) {

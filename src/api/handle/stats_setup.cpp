@@ -20,6 +20,7 @@
 #include "deal/runstate/currencies.h"
 #include "api/ocmo_stats.h"
 #include "api/support/forced_conventions.h"
+#include "api/support/run_validation.h"
 #include "deal/errors/errdie.h"
 #include "deal/errors/error_checking.h"
 #include "deal/errors/not_supported.h"
@@ -37,6 +38,7 @@ const char kOverrideNeedsVectors[] =
     "cashflows";
 const char kOverrideTooLong[] =
     "OCMO_STATS: Number of months of overridden tranche cashflows too long for internal vectors ";
+const char kStatsPrefix[] = "OCMO_STATS: ";
 const char kNeedsCashflows[] = "OCMO_STATS: prerequisite is OCMO_CASHFLOWS or OCMO_PAY_1PERIOD";
 const char kNoResidual[] = "OCMO_STATS:  cannot get tranche number 0;  deal has no residual";
 const char kTrancheAbove[] = "OCMO_STATS:  tranche number %d > ntranches %d ";
@@ -96,6 +98,11 @@ void check_tranche(ocmo_stats_call &c) {
     c.done = true;
   }
   ocm_set_bad_results(h, 1);
+  // Opens in the closing-schedule cases 1 and 2 go without the check of the tranche's groups.
+  const int32_t closing = c.deal->closing_sched_case;
+  if (!c.done && closing != 1 && closing != 2 &&
+      !cmoi_validate_for_single_tranche_only_group(c.deal, c.trno, kStatsPrefix))
+    c.done = true;
 }
 
 // The low byte of a handle setting, as a signed code.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "api/support/forced_conventions.h"
+#include "api/support/prepaypenalty_switch.h"
 #include "clock/update_history.h"
 #include "deal/items/collat_fields.h"
 
@@ -13,6 +14,7 @@ cmo_cf_settings cmo_cf_settings_of(const OCMO *h) {
   s.force_businessday_method = h->ocmo_cashflows_force_businessday_method;
   s.balloonext_nmonths_max = h->ocmo_balloonext_nmonths_max;
   s.buy_collat_max_remterm = h->ocmo_buy_collat_max_remterm;
+  s.include_prepaypenalty = h->ocmo_cfassum.cfa_include_prepaypenalty;
   return s;
 }
 
@@ -29,6 +31,8 @@ int32_t cmo_iset_cf_stuff(cmop deal, int32_t, const cmo_cf_settings &s) {
     for (int32_t k = 0; k < OCMO_MAX_BALLOON_EXTENSIONS; ++k) total += ext[k].balloonext_nmonths;
     longest = std::max({longest, ext[0].balloonext_matured_nmonths, total});
   }
+  // A run may not switch on penalties the parse left out (the scenario set-up stores it).
+  cmoi_validate_include_prepaypenalty_switch(deal, s.include_prepaypenalty);
   // Methods an earlier run forced are put in step with the settings too (cleared by -1).
   const bool forced_before = deal->conv.forced_dc || deal->conv.forced_bd;
   if (s.force_daycount_method != -1 || s.force_businessday_method != -1 || forced_before)

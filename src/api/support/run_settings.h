@@ -15,6 +15,7 @@ struct cmo_cf_settings {
   int32_t force_businessday_method = -1;
   int32_t balloonext_nmonths_max = 0;
   int32_t buy_collat_max_remterm = 0; // longest term of a loan the caller has bought, months
+  int32_t include_prepaypenalty = 0;  // cfa_include_prepaypenalty of the run
 };
 
 // The settings of the handle.
@@ -23,11 +24,12 @@ cmo_cf_settings cmo_cf_settings_of(const OCMO *handle);
 // Before a run: returns the top deal's collateral to its state after parsing when the top
 // handle's run stage is above 1 (a run has set it to 3 by then), raises the deal's longest
 // balloon extension to the settings' (and to the run assumptions' extensions), takes the
-// settings' longest term of a bought loan into cmo_buy_max_remterm, and installs the
-// forced methods for cash flows when either is set or an earlier run forced them. Child deals
-// are not parsed, so the deal is the only one of its tree. Returns 1 when the deal's settlement
-// information was reset, else 0 (a run's settlement date follows the deal's as parsed: nothing
-// resets it yet).
+// settings' longest term of a bought loan into cmo_buy_max_remterm, checks the run's
+// prepayment-penalty switch against the parse (cmoi_validate_include_prepaypenalty_switch), and
+// installs the forced methods for cash flows when either is set or an earlier run forced them.
+// Child deals are not parsed, so the deal is the only one of its tree. Returns 1 when the deal's
+// settlement information was reset, else 0 (a run's settlement date follows the deal's as
+// parsed: nothing resets it yet).
 int32_t cmo_iset_cf_stuff(cmop deal, int32_t settle_reset, const cmo_cf_settings &settings);
 
 // cmo_iset_cf_stuff for a top deal with its handle's settings.

@@ -196,10 +196,11 @@ bool request_supported(const utilmb_build &b) {
   if (deal->items.deal_name_kind == CMO_BOND_DATA_FAMILY) {
     what = "Statistics cash flows of a bond-data deal";
     name = "cmo_make_tranche_utilmb";
-  } else if (b.t->t_py_formula) {
-    // The block has no price/yield basis vector to take the tranche's PY_BASIS amounts.
-    what = "Price/yield basis vector of the statistics cash flows";
-    name = "cmo_make_tranche_utilmb";
+  } else if (b.t->t_py_formula && !b.kept[DSKIOFLD_PY_BASIS_BAL]) {
+    // The stream's price/yield basis is the PY_BASIS amount of each period, which only a store
+    // that keeps field 91 for the tranche holds.
+    what = "PY_BASIS amounts of a run whose store keeps none";
+    name = "has_py_basis";
   }
   if (!what) return true;
   cm_not_supported(deal, what, name);
@@ -346,12 +347,14 @@ double entry_of(const std::vector<double> *v, int32_t k) {
   return v && k < static_cast<int32_t>(v->size()) ? (*v)[k] : 0.0;
 }
 
-// The price/yield basis and notional-basis vectors: a tranche priced on its notional balance
-// takes field 11's amounts, the others their balances.
+// The price/yield basis and notional-basis vectors. A tranche with a PY_BASIS formula keeps
+// in field 91's vector the amounts its records carry (the formula's value of each period, read
+// like every kept field); a tranche priced on its notional balance takes field 11's amounts,
+// the others their balances.
 void basis_vectors(utilmb_build &b, int32_t n) {
   mb *m = b.m;
   const std::vector<double> *notional = b.kept[DSKIOFLD_NOTIONAL_BAL];
-  std::vector<double> *py = b.kept[DSKIOFLD_PY_BASIS_BAL];
+  std::vector<double> *py = b.t->t_py_formula ? nullptr : b.kept[DSKIOFLD_PY_BASIS_BAL];
   const bool by_notional = b.t->t_py_basis_kind == CMO_PY_BASIS_NOTIONAL_BAL;
   for (int32_t k = 0; py && k <= n && k < static_cast<int32_t>(py->size()); ++k)
     (*py)[k] = by_notional ? entry_of(notional, k) : m->mb_vbalance[k];

@@ -15,6 +15,8 @@
 #include "api/ocmo_dates.h"
 #include "deal/items/blocks.h"
 #include "deal/items/group_record.h"
+#include "deal/items/item_records.h"
+#include "deal/items/optredeem.h"
 #include "deal/record/deal.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +254,59 @@ TEST(OpenDeal, PenaltySwitchReachesTheHandle) {
   ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
   EXPECT_EQ(h->ocmo_cfassum.cfa_include_prepaypenalty, 0x104);
   ocmo_free(&h);
+}
+
+// The rating agencies the deal's ratings use, in the order the deal file first used them, with
+// their full names and codes (the built-in agency table: no RAT_AGCY.IDL beside the fixtures),
+// and the summary of the first optional redemption: a number PRICE_P is its price, a formula's
+// price is known only in a run. A deal without ratings or redemptions shows none.
+TEST(OpenDeal, RatingAgenciesAndRedemptionSummary) {
+  struct Case {
+    const char *deal;
+    std::vector<std::string> names, codes;
+    int32_t has_call, several;
+    const char *first_call; // nullptr: no record
+    double price;
+    int32_t kind;
+  } cases[] = {
+      {"PLAINDEAL", {}, {}, 0, 0, nullptr, 0.0, OCMO_OPTRTYPE_OPTIONAL},
+      {"RATEDEAL",
+       {"Standard & Poor's Ratings Services", "Moody's Investors Service"},
+       {"SP", "MD"},
+       1, 1, "CLEANUP", 100.0, OCMO_OPTRTYPE_OPTIONAL},
+      {"CALLDEAL", {}, {}, 1, 0, "CALL", OCMO_OPTREDEEM_PRICE_IN_RUN, OCMO_OPTRTYPE_MANDATORY},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.deal);
+    OpenSlots slots;
+    OCMOMISC s = quiet_settings();
+    OCMO *h = open_fixture(&s, c.deal);
+    ASSERT_NE(h, nullptr) << text(s.ocmomisc_err_msg1);
+    ASSERT_EQ(h->ocmo_n_rating_agencies, static_cast<int32_t>(c.names.size()));
+    if (c.names.empty()) {
+      EXPECT_EQ(h->ocmo_rating_agencies, nullptr);
+      EXPECT_EQ(h->ocmo_rating_agency_codes, nullptr);
+    }
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(text(h->ocmo_rating_agencies[i]), c.names[i]) << i;
+      EXPECT_EQ(text(h->ocmo_rating_agency_codes[i]), c.codes[i]) << i;
+    }
+    EXPECT_EQ(h->ocmo_optredeem_params[0], c.has_call);
+    EXPECT_EQ(h->ocmo_optredeem_params[1], c.several);
+    const auto *first = static_cast<const cmo_optredeem *>(h->ocmo_optredeem_recp);
+    if (c.first_call) {
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first, h->ocmo_cmop->items.records.optredeems) << "the deal's own record";
+      EXPECT_STREQ(first->optr_name.text, c.first_call);
+    } else {
+      EXPECT_EQ(first, nullptr);
+    }
+    EXPECT_EQ(h->ocmo_optredeem_price, c.price);
+    EXPECT_EQ(h->ocmo_optredeem_kind, c.kind);
+    EXPECT_EQ(h->ocmo_optredeem_dates, nullptr);
+    EXPECT_EQ(h->ocmo_optredeem_flags, nullptr);
+    ocmo_free(&h);
+  }
 }
 
 TEST(OpenDeal, DummyDealReadsNoFile) {

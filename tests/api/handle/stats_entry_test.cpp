@@ -156,6 +156,12 @@ TEST(OcmoStats, RefusalsInTheirOrderLeaveTheStage) {
        [](OverrideDeal &d) { d.handle.ocmo_run_stage = 3; }},
       {"OCMO_STATS:  cannot get tranche number 0;  deal has no residual", 0, 5, 5.0, nullptr},
       {"OCMO_STATS:  tranche number 2 > ntranches 1 ", 2, 5, 5.0, nullptr},
+      {"OCMO_STATS:  For deal", 1, 5, 5.0,
+       [](OverrideDeal &d) {
+         // The latest update carries only group 5: tranche 1's block in group 0 is behind it.
+         d.deal.clock.latest_cdu_partial = 1;
+         d.deal.clock.partial_cdu_groups = {5};
+       }},
       {"OCMO_STATS: CFCORES do not support forced daycount method as OCMO_DAYCOUNT_VECTOR", 1, 5,
        5.0, [](OverrideDeal &d) { d.handle.ocmo_stats_force_daycount_method = 71; }},
       {"OCMO_STATS:  bad price/yield mode", OCMO_TRANCHE_OVERRIDE, 12, 5.0, nullptr},

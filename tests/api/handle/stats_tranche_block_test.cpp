@@ -9,6 +9,7 @@
 
 #include "api/ocmo_stats.h"
 #include "deal/threads/thread_access.h"
+#include "payment/interest/tranche_py_basis.h"
 #include "payment/interest/utilmb_fixture.h"
 #include "support/taking_trap.h"
 
@@ -53,6 +54,45 @@ TEST(OcmoStatsTranche, BlockOfThePositionFromTheStoredRecords) {
     EXPECT_EQ(m->hd.mb_last_per - m->hd.mb_first_per, 4) << c.why;
     EXPECT_EQ(d.deal.stats.stats_trno, 1) << c.why;
   }
+}
+
+// The average life is that of the balance the tranche is quoted on. A tranche quoted on its
+// notional balance, or on a PY_BASIS formula, has the life that a principal-quoted tranche has
+// when its balances run as that basis does (here 1,000 falling by 100 a period, against the
+// bond's own 250). A credit enhancement has no life.
+TEST(OcmoStatsTranche, AverageLifeOfTheQuotedBasis) {
+  auto basis = [](int32_t p) { return 1000.0 - 100.0 * p; };
+  auto life = [&](int8_t kind, bool formula, int32_t rewritten_field) {
+    RunDeal d;
+    tranche &a = d.tranches[1];
+    a.t_py_basis_kind = kind;
+    if (formula) {
+      // A store that keeps the PY_BASIS amounts of the formula's tranche.
+      a.t_py_formula = reinterpret_cast<exprp>(&d.formula_mark);
+      d.deal.store.has_py_basis = 1;
+      d.build(4, 12);
+      d.write_schedule(1);
+    }
+    for (int32_t p = 0; p <= 4; ++p) {
+      cm_read_tranche_extended(&d.deal, 1, p, 1.0, 0);
+      d.deal.store.dskio_rec[rewritten_field] = basis(p);
+      cm_write_tranche(&d.deal, 1, p);
+    }
+    TakingTrap trap(&d.deal);
+    ocmo_stats(&d.handle, 1, 0.0, OCMOPY_YIELD, 5.0);
+    EXPECT_TRUE(trap.messages.empty()) << trap.messages.front();
+    a.t_py_formula = nullptr;
+    return d.handle.ocmot_wal;
+  };
+  const double own = life(CMO_PY_BASIS_PRINC_BAL, false, DSKIOFLD_NOTIONAL_BAL);
+  const double as_basis = life(CMO_PY_BASIS_PRINC_BAL, false, DSKIOFLD_BALANCE);
+  ASSERT_NE(own, as_basis) << "the two balance streams have different lives";
+  EXPECT_DOUBLE_EQ(life(CMO_PY_BASIS_NOTIONAL_BAL, false, DSKIOFLD_NOTIONAL_BAL), as_basis);
+  EXPECT_DOUBLE_EQ(life(CMO_PY_BASIS_FORMULA, true, DSKIOFLD_PY_BASIS_BAL), as_basis);
+  RunDeal d;
+  ocmo_stats(&d.handle, 2, 0.0, OCMOPY_YIELD, 5.0);
+  EXPECT_EQ(d.handle.ocmot_wal, 9999999.0);
+  EXPECT_EQ(d.handle.ocmot_wal_3, 9999999.0);
 }
 
 TEST(OcmoStatsTranche, PositionAndWindowsFromTheRunsResults) {

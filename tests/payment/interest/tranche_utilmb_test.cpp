@@ -8,6 +8,7 @@
 
 #include "deal/runstate/forex.h"
 #include "deal/threads/thread_access.h"
+#include "payment/interest/tranche_py_basis.h"
 #include "payment/interest/tranche_utilmb.h"
 #include "payment/interest/utilmb_fixture.h"
 #include "payment/period/period_loop.h"
@@ -208,6 +209,46 @@ TEST(TrancheUtilmb, StartBalanceBelowAThousandthIsNone) {
   }
 }
 
+// Field 91's vector is the stream's price/yield basis: the PY_BASIS amounts the records carry
+// for a tranche with a PY_BASIS formula, the notional balances for one priced on its notional
+// balance, the balances otherwise.
+TEST(TrancheUtilmb, PriceYieldBasisOfTheStream) {
+  struct Case {
+    const char *why;
+    bool formula;
+    int8_t basis_kind;
+    double (*expect)(int32_t k);
+  } cases[] = {
+      {"PY_BASIS formula: the records' amounts", true, 5,
+       [](int32_t k) { return 400.0 + k; }},
+      {"notional basis: field 11", false, CMO_PY_BASIS_NOTIONAL_BAL,
+       [](int32_t k) { return 2000.0 - k; }},
+      {"principal basis: the balances", false, 1, [](int32_t k) { return UtilDeal::balance(k); }},
+  };
+  for (const Case &c : cases) {
+    UtilDeal d;
+    tranche &a = d.tranches[1];
+    // A store that keeps PY_BASIS amounts: those of the tranche with a formula, tranche 1 or 2.
+    tranche &with_formula = d.tranches[c.formula ? 1 : 2];
+    with_formula.t_py_formula = reinterpret_cast<exprp>(&d.formula_mark);
+    d.deal.store.has_py_basis = 1;
+    d.build(4, 12);
+    d.write_schedule(1);
+    d.write_schedule(2);
+    a.t_py_basis_kind = c.basis_kind;
+    for (int32_t p = 0; p <= 4; ++p) {
+      cm_read_tranche_extended(&d.deal, 1, p, 1.0, 0);
+      d.deal.store.dskio_rec[DSKIOFLD_PY_BASIS_BAL] = 400.0 + p;
+      d.deal.store.dskio_rec[DSKIOFLD_NOTIONAL_BAL] = 2000.0 - p;
+      cm_write_tranche(&d.deal, 1, p);
+    }
+    ASSERT_NE(d.make(1), nullptr) << c.why;
+    for (int32_t k = 0; k <= 4; ++k)
+      EXPECT_DOUBLE_EQ(d.kept(DSKIOFLD_PY_BASIS_BAL)[k], c.expect(k)) << c.why << ", entry " << k;
+    with_formula.t_py_formula = nullptr;
+  }
+}
+
 TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
   struct Case {
     const char *why;
@@ -242,11 +283,9 @@ TEST(TrancheUtilmb, RefusalsReportAndGiveNoBlock) {
       {"a bond-data deal", [](UtilDeal &d) { d.deal.items.deal_name_kind = 6; }, 1,
        "Statistics cash flows of a bond-data deal cmo_make_tranche_utilmb is not supported yet"},
       {"a tranche number past the last", [](UtilDeal &) {}, 9, "Bad tranche# 9"},
-      {"a tranche priced on a PY_BASIS formula",
+      {"a PY_BASIS formula's tranche of a store without its amounts",
        [](UtilDeal &d) { d.tranches[1].t_py_formula = reinterpret_cast<exprp>(&d.formula_mark); },
-       1,
-       "Price/yield basis vector of the statistics cash flows cmo_make_tranche_utilmb is not "
-       "supported yet"},
+       1, "PY_BASIS amounts of a run whose store keeps none has_py_basis is not supported yet"},
   };
   for (const Case &c : cases) {
     UtilDeal d;
