@@ -111,6 +111,12 @@ EXCEPTIONS = {
         "the post-parse pass resets period 0 of the COLLAT define-variables before the pools add in",
     ('parser/derivation/subset_membership.cpp', 'symbols/collateral/collat_definevar_accum.h'):
         "the post-parse pass adds each pool's parse-time values into the COLLAT define-variables",
+    ('parser/collateral/phase_lines.cpp', 'collateral/clustering/pool_accumulator.h'):
+        "a phase loan's own terms are the balance-weighted average of its phases, as a cluster's",
+    ('parser/collateral/phase_lines.cpp', 'collateral/clustering/weighted_average.h'):
+        "a phase loan's own terms are the balance-weighted average of its phases, as a cluster's",
+    ('parser/collateral/phase_lines.cpp', 'collateral/clustering/contrib_frac.h'):
+        "the phases' contribution type is the first phase's, as a cluster's first member's",
     ('parser/derivation/tranche_index_dependencies.cpp', 'collateral/groups/group_associations.h'):
         "a group's indexes reach the tranches whose blocks lie in groups not independent of it",
     ('parser/validation/exchange_checks.cpp', 'collateral/groups/group_associations.h'):

@@ -43,14 +43,6 @@ const char *phase_name(cmop deal, int32_t phaseno) {
   return t->phases[static_cast<size_t>(phaseno)]->name.c_str();
 }
 
-// A phase whose balance counts as interest (DEFINE PHASE BALANCE_AS_INTEREST) stands outside
-// the loan's balance.
-bool off_balance(cmop deal, int32_t phaseno) {
-  const cmo_phase_table *t = deal->define.phases.get();
-  return t && phaseno >= 0 && phaseno < static_cast<int32_t>(t->phases.size()) &&
-         t->phases[static_cast<size_t>(phaseno)]->balance_as_interest != 0;
-}
-
 // A new scratch block shaped after the deal's pool block of this run, so that the phases run
 // with the same vectors (the loss set among them) as the loan.
 mb *fresh_block(cmop deal, cm_phase_list &list) {
@@ -179,7 +171,7 @@ void run_phase(phase_pass &r, cm_loan_phase &ph) {
   if (r.live > 0) take_loan_rates(r.lw->fx, f);
   const int32_t rc = cmbs_calcflow_one_per(r.b);
   if (f.w_balance <= kLive) f.w_balance = 0;
-  const bool outside = off_balance(r.deal, ph.phaseno);
+  const bool outside = cm_phase_off_balance(r.deal, ph.phaseno);
   if (rc == CMBS_PER_OK) {
     if (f.w_balance > kLive) ++r.live;
     add_vectors(r, *r.b, outside);
@@ -215,7 +207,7 @@ void transfer(phase_pass &r, const cmo_phase_transfer &t) {
   if (!(a > 0 || excess > 0)) return;
   fb.w_balance -= a;
   to->pip->run.pi_workp->fx.w_balance += a;
-  if (!off_balance(r.deal, t.to) || off_balance(r.deal, t.from)) return;
+  if (!cm_phase_off_balance(r.deal, t.to) || cm_phase_off_balance(r.deal, t.from)) return;
   mb &lb = *r.lb;
   lb.mb_vinterest[r.p] -= a;
   lb.mb_vprincipal[r.p] += a;
@@ -263,17 +255,13 @@ int32_t cm_mb_user_phase_loan_cf(cmop deal, pool *loan, mb *block) {
   // A transfer may have emptied the loan's balance phases into an off-balance one, which still
   // has to pay; the loan is kept alive for it as the phase runs did.
   for (cm_loan_phase &ph : list->phases)
-    if (off_balance(deal, ph.phaseno)) keep_alive(r, ph.pip->run.pi_workp->fx);
+    if (cm_phase_off_balance(deal, ph.phaseno)) keep_alive(r, ph.pip->run.pi_workp->fx);
   if (!deal->define.collatvar_over_phase) cmbs_raise_cb(block, lw, CMBS_CB_PER_END, nullptr);
   return kPeriodDone;
 }
 
 bool cm_phase_values_curper_end(cmop deal, pool *phase, mb *block) {
-  const cm_loan_phase *ph = nullptr;
-  if (cm_phase_list *list = cm_pool_phase_list(phase->pi_cmpiservp->serv_phase_loan->pi_cmpiservp))
-    for (const cm_loan_phase &p : list->phases)
-      if (p.pip == phase) ph = &p;
-  if (ph)
+  if (const cm_loan_phase *ph = cm_phase_entry(phase))
     for (definevar *d = deal->definevars; d; d = d->next)
       if (d->kind == CMO_DEFVAR_PHASEVAL && d->dv_phaseno == ph->phaseno && d->symvar_slot > 0)
         cm_symvar_entry(deal, d->symvar_slot)->sv_value = cm_eval_pool_expr_collatper(

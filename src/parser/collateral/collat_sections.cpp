@@ -11,6 +11,7 @@
 #include "deal/items/group_setup.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/lookups.h"
+#include "deal/items/phase_loan.h"
 #include "deal/items/pool_lists.h"
 #include "deal/items/pool_record.h"
 #include "deal/items/pool_side_records.h"
@@ -21,6 +22,7 @@
 #include "parser/collateral/group_accumulation.h"
 #include "parser/collateral/paiddown_removal.h"
 #include "parser/collateral/parsed_pool_checks.h"
+#include "parser/collateral/phase_lines.h"
 #include "parser/collateral/partial_groups.h"
 #include "parser/collateral/pool_liveness.h"
 #include "parser/driver/dispatch.h"
@@ -123,6 +125,12 @@ bool counts_live(const collat_section &s, const pool *pip) {
   return deal->rec_file_kind == CMO_PARSE_UPDATE_FILE && real_collat;
 }
 
+// A phase loan counts as one pool: at its first phase.
+bool later_phase(pool *pip) {
+  const cm_loan_phase *ph = cm_phase_entry(pip);
+  return ph && ph != &cm_pool_phase_list(cm_loan_pip(pip)->pi_cmpiservp)->phases.front();
+}
+
 // Step F: one collateral line, its kind at the cursor.
 void collateral_line(collat_section &s, char kind) {
   cmop deal = s.deal;
@@ -137,7 +145,7 @@ void collateral_line(collat_section &s, char kind) {
   }
   s.cur = pip;
   cmo_pars_collat_line_to_pip(deal, &s.cur, 1, s.new_pool, kind, &s.tail, &s.phase);
-  if (s.cur && counts_live(s, s.cur)) ++deal->coll.n_live_pools;
+  if (s.cur && counts_live(s, s.cur) && !later_phase(s.cur)) ++deal->coll.n_live_pools;
 }
 
 // The CPR record of the current pool: six CPR values, MHP or PSA, six PSA values, then an
@@ -311,13 +319,15 @@ void section_end(collat_section &s) {
     else if (s.cur->pi_next)
       cm_graded_errdief(deal, CMO_ERRCHK_SERIOUS, "%s", CMO_MSG_REAL_COLLAT_FEWER);
   }
+  // Phase loans get their terms from their phases first: until then a loan has no factor and
+  // would count as paid down.
+  if (deal->coll.has_phase_loans) cm_refresh_phase_loan_info(deal);
   const bool ignore_paiddown = deal->alteropt && deal->alteropt->alto_ignore_paiddown_collat;
   const bool pricing_top = (deal->open_mode == 0 || deal->open_mode == 5) && !deal->parent;
   if (ignore_paiddown && (deal->rec_file_kind == CMO_PARSE_UPDATE_FILE || pricing_top ||
                           deal->coll.collat_from_cdi))
     cm_remove_paiddown_collat(deal);
   if (cm_wants_reremic_replines(deal)) cm_convert_reremic_replines(deal);
-  if (deal->coll.has_phase_loans) cm_not_supported(deal, "Collateral", "PHASE loans");
 }
 
 // Skipped collateral still has its records: they are passed over up to the record that ends

@@ -219,6 +219,7 @@ struct line_call {
       a.phasepp = phasepp;
       a.prefund_kind = &prefund_kind;
       cm_pars_positional_fields(deal, a);
+      *pipp = a.pip; // a PHASE line goes on in its phase's record
       line_wala = a.line_wala;
       line_age = a.line_age;
     }

@@ -1,10 +1,13 @@
 // Loan feature and descriptive keywords (see parser/collateral/loan_feature_keywords.h).
 #include "parser/collateral/loan_feature_keywords.h"
 
+#include <cstring>
+
 #include "deal/errors/graded_errors.h"
 #include "deal/errors/not_supported.h"
 #include "deal/items/pool_keyword_table.h"
 #include "deal/items/pool_side_records.h"
+#include "parser/collateral/phase_lines.h"
 #include "parser/features/loan_attr_list.h"
 #include "parser/lexer/parse_cursor.h"
 #include "parser/lexer/quoted_strings.h"
@@ -48,17 +51,20 @@ void pars_descriptive_text(cmop deal, cm_pool_kw_line &l, char *loanattr::*field
 
 } // namespace
 
-// The phase values are evaluated by the phase-loan parser; outside a phase the keyword is
-// refused before that.
+// A phase value of the line's phase; outside a phase the keyword is refused.
 void cm_kw_phaseval(cmop deal, cm_pool_kw_line &l, int32_t code) {
   if (!l.c.with_phase || !l.phase) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PHASED_ONLY, pi_addl_list[code]);
     return;
   }
-  cm_not_supported(deal, "Pool keyword", pi_addl_list[code]);
+  // The keyword is read again as the head of the assignment.
+  char *at = deal->rec_cursor;
+  while (at > deal->rec_buf && cm_is_blank(at[-1])) --at;
+  cm_pars_phaseval(deal, l.phase, at - std::strlen(pi_addl_list[code]));
 }
 
-// The hyperamortisation's own parser is built with the phase loans; its line guards are here.
+// The hyperamortisation's phases come from the deal's standard definitions (INCLUDE STANDARD
+// HYPERAM), which are not read yet; its line guard is here.
 void cm_kw_standard_hyperam(cmop deal, cm_pool_kw_line &l, int32_t code) {
   if (!l.c.with_phase) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_HYPERAM_CDX);

@@ -1,8 +1,8 @@
 // The handlers of the loan feature and descriptive keywords of a collateral line that the
-// collateral parser does work of its own for: the guards of PHASEVAL and STANDARD_HYPERAM,
-// ADDRESS and CITY, XPREFUND and LOAN_ATTR; and the clauses of student loans, reverse mortgages
-// and benefit programs. The phase values and the hyperamortisation itself come with the loan
-// models and keep their "not supported yet" message naming the keyword.
+// collateral parser does work of its own for: PHASEVAL (the phase value of a PHASE line, see
+// parser/collateral/phase_lines.h), the guard of STANDARD_HYPERAM, ADDRESS and CITY, XPREFUND
+// and LOAN_ATTR; and the clauses of student loans, reverse mortgages and benefit programs. The
+// hyperamortisation itself keeps its "not supported yet" message naming the keyword.
 #pragma once
 
 #include <cstdint>

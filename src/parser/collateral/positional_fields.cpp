@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "deal/errors/graded_errors.h"
-#include "deal/errors/not_supported.h"
 #include "deal/record/deal_alloc.h"
 #include "parser/collateral/loan_basic_fields.h"
 #include "parser/collateral/pending_errors.h"
+#include "parser/collateral/phase_lines.h"
 #include "parser/collateral/pool_basic_terms.h"
 #include "parser/collateral/pool_keyword_lists.h"
 #include "parser/collateral/pool_keywords.h"
@@ -151,6 +151,27 @@ void line_wala_into_pool(cmop deal, const cm_positional_args &a, int32_t line_wa
   if (line_age == line_wala) pip->pi_bv_wala = wala;
 }
 
+// A PHASE line: the rest of the line is read into the phase that the phase parser returns, which
+// the caller takes as the line's record; the list's tail may have changed.
+void phase_line(cmop deal, cm_positional_args &a) {
+  if (!a.is_new) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PHASE_UPDATE_LINE, deal->deal_name.c_str(),
+               a.pip->pi_pnum);
+    return;
+  }
+  if (!a.with_phase) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PHASE_CDX, deal->deal_name.c_str(), a.pip->pi_pnum);
+    return;
+  }
+  a.pip = cm_pars_loan_phase(deal, a.pip);
+  if (a.tailpp) {
+    pool *last = deal->run.pools;
+    while (last && last->pi_next) last = last->pi_next;
+    *a.tailpp = last;
+  }
+  if (a.phasepp) *a.phasepp = a.pip;
+}
+
 } // namespace
 
 void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
@@ -161,7 +182,10 @@ void cm_pars_positional_fields(cmop deal, cm_positional_args &a) {
     if (a.line_kind != 'R') deal->coll.plain_collat = 1;
     agency_and_type(deal, pip);
   }
-  if (pars_peek_len(deal, "PHASE")) cm_not_supported(deal, "PHASE loan", pip->pi_pnum);
+  if (pars_maybe_len(deal, "PHASE")) {
+    phase_line(deal, a);
+    pip = a.pip;
+  }
   pip->pi_coupon_type =
       static_cast<int8_t>(pars_ith_name_from_list2(deal, kCouponTypes, 0, 0, 2, -1) + 1);
   cm_pars_wac(deal, pip, a.prev_pip, a.level);

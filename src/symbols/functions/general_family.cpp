@@ -199,6 +199,14 @@ double string_kept(cmop deal, exprp expr, double value) {
 // ---- members computed here ----
 
 // SYMVAR and CONST_SYMVAR: the variable, its element i, or the sum of its elements i to j.
+// PHASEVAL(#var): the variable's value; an assignment stores the value first.
+double phaseval_member(const cm_fcn_exp_call &c) {
+  symvar *r = cm_symvar_entry(c.caller, static_cast<int32_t>(c.args[0]));
+  if (!r) return 0.0;
+  if (c.mode & EXPR_FLAG_ASSIGN) r->sv_value = c.assign_value;
+  return r->sv_value;
+}
+
 double symvar_member(const cm_fcn_exp_call &c) {
   cmop deal = c.caller;
   const int32_t v = static_cast<int32_t>(c.args[0]);
@@ -370,6 +378,7 @@ cm_fcn_exp_slots make_builtin() {
   cm_fcn_exp_slots s;
   s.member[CMO_FEXP_SYMVAR] = symvar_member;
   s.member[CMO_FEXP_CONST_SYMVAR] = symvar_member;
+  s.member[CMO_FEXP_PHASEVAL] = phaseval_member;
   s.member[CMO_FEXP_FEATURE] = integer_member;
   s.member[CMO_FEXP_BLOCKNO] = integer_member;
   s.member[CMO_FEXP_CONSTANT] = constant_member;

@@ -28,6 +28,7 @@ constexpr int32_t CMO_FEXP_COLL_P_MISC = 8;
 constexpr int32_t CMO_FEXP_COLL_I_MISC = 9;
 constexpr int32_t CMO_FEXP_POOL = 10;
 constexpr int32_t CMO_FEXP_ASSET = 11;
+constexpr int32_t CMO_FEXP_PHASEVAL = 12;
 constexpr int32_t CMO_FEXP_LOAN_STUDENT = 13;
 constexpr int32_t CMO_FEXP_LOAN_ARREARAGE = 14;
 constexpr int32_t CMO_FEXP_CDOTEST = 27;

@@ -204,4 +204,52 @@ TEST(PhaseLoanRun, TransferToAMissingPhaseIsFatal) {
   EXPECT_EQ(r.d.last_error(), "Loan (P) has no phase (X)");
 }
 
+
+// The same deals read from their PHASE lines: P is the pool of the list, its phases hang on it
+// as the tests above hang them by hand, and every period of the run is the same to the cent.
+struct ParsedDeal {
+  OpenedDeal d;
+  explicit ParsedDeal(const char *name) : d{name, kDir + " " + kDir} {}
+  void run(double cpr) {
+    double speeds[2] = {0.0, cpr};
+    ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
+  }
+};
+
+TEST(PhaseLoanRun, PhaseLinesRunAsTheHungPhases) {
+  struct Case {
+    const char *parsed, *hung;
+    int32_t second_phase;
+    double cpr;
+  } const cases[] = {
+      {"PHASELN", "PHASECB", 1, 0.0},
+      {"PHASELN", "PHASECB", 1, 6.0},
+      {"PHASELNX", "PHASEXFR", 1, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.parsed) + " " + std::to_string(c.cpr));
+    ParsedDeal parsed(c.parsed);
+    ASSERT_NE(parsed.d.h, nullptr)
+        << (parsed.d.settings.ocmomisc_err_msg1 ? parsed.d.settings.ocmomisc_err_msg1 : "");
+    EXPECT_EQ(parsed.d.deal()->run.n_pools, 1);
+    PhaseDeal hung(c.hung, c.second_phase);
+    ASSERT_NE(hung.d.h, nullptr);
+    parsed.run(c.cpr);
+    hung.run(OCMOSPDT_CPR, c.cpr);
+    ASSERT_EQ(parsed.d.h->ocmo_run_stage, 4) << parsed.d.last_error();
+    ASSERT_EQ(hung.d.h->ocmo_run_stage, 4) << hung.d.last_error();
+    const mb &p = parsed.d.deal()->v_groups[0]->run.gp_mb;
+    const mb &h = hung.collateral();
+    for (int per = 1; per <= 360; ++per) {
+      SCOPED_TRACE(per);
+      ASSERT_NEAR(p.mb_vbalance[per], h.mb_vbalance[per], 1e-6);
+      ASSERT_NEAR(p.mb_vinterest[per], h.mb_vinterest[per], 1e-6);
+      ASSERT_NEAR(p.mb_vprincipal[per], h.mb_vprincipal[per], 1e-6);
+      ASSERT_NEAR(p.mb_vschedprincipal[per], h.mb_vschedprincipal[per], 1e-6);
+      ASSERT_NEAR(p.mb_vservfeeamt[per], h.mb_vservfeeamt[per], 1e-6);
+      ASSERT_NEAR(p.mb_vcashflow[per], h.mb_vcashflow[per], 1e-6);
+    }
+  }
+}
+
 } // namespace

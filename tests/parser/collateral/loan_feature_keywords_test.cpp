@@ -43,7 +43,7 @@ TEST(LoanFeatureKeywords, XprefundKind) {
   EXPECT_EQ(l.pip->pi_prefund_mos, 3);
 }
 
-// A phase line gets past the guard to the phase-value parser, which is not built yet.
+// A phase line gets past the guard to the phase-value parser, which reads the variable.
 TEST(LoanFeatureKeywords, PhasevalOnAPhase) {
   KeywordLine l("PHASEVAL (#V, 1)");
   pool *phase = cm_new_pip(&l.deal);
@@ -52,8 +52,7 @@ TEST(LoanFeatureKeywords, PhasevalOnAPhase) {
                           &l.prefund_kind, CMO_PK_MODE_PLAIN);
   });
   EXPECT_NE(jump, 0);
-  EXPECT_NE(l.msg().find("Pool keyword PHASEVAL is not supported yet"), std::string::npos)
-      << l.msg();
+  EXPECT_NE(l.msg().find("Not a known symbol var name"), std::string::npos) << l.msg();
   cm_free_pip(&l.deal, phase);
 }
 

@@ -146,7 +146,8 @@ const char *const kComputedHere[] = {"SYMVAR",  "CONST_SYMVAR",   "FEATURE", "BL
                                      "PASS_THRU_RATE", "ERRCHK", "LOAN", "POOL", "ASSET", "COLL",
                                      "TRIGGER", "OPTREDEEM", "CDOTEST",
                                      "CDOTEST_WAVG_WITH_IDL", "CLASS_FORECAST", "PV_CLASS",
-                                     "PV_CLASS_GENERIC", "PV_CLASS_PENALTY", "DRSF_INFO"};
+                                     "PV_CLASS_GENERIC", "PV_CLASS_PENALTY", "DRSF_INFO",
+                                     "PHASEVAL"};
 
 bool computed_here(const char *name) {
   for (const char *n : kComputedHere)
@@ -358,6 +359,17 @@ TEST(GeneralFamily, MembersComputedHere) {
   EXPECT_TRUE(trap.took("unknown args in SYMVAR()"));
 }
 
+// PHASEVAL gives its variable's value; as the target of an assignment it stores the value first.
+TEST(GeneralFamily, PhasevalReadsAndAssignsItsVariable) {
+  FamilyDeal f;
+  cmop deal = &f.d.deal;
+  const double v = cm_addnew_symvar(deal, "#P", 2.0);
+  EXPECT_EQ(f.call("PHASEVAL", {v}), 2.0);
+  EXPECT_EQ(f.call("PHASEVAL", {v}, EXPR_FLAG_ASSIGN, 7.5), 7.5);
+  EXPECT_EQ(cm_symvar_entry(deal, static_cast<int32_t>(v))->sv_value, 7.5);
+  EXPECT_EQ(f.call("PHASEVAL", {v}), 7.5);
+}
+
 // Class forecasts and class present values depend on the period's payments: each raises the
 // payment mark to 1 before it looks at its class (a class that is not there still leaves the mark
 // raised), and a mark the coupon evaluator left at 2 stays.
@@ -482,7 +494,7 @@ TEST(GeneralFamily, WorkerCopyBorrowsTheParent) {
   EXPECT_EQ(parent.deal.th.deal_lock.count, 0u);
 
   EXPECT_EQ(worker.call("BLOCKNO", {2}), 2.0);
-  worker.call("PHASEVAL", {1});
+  worker.call("ABS_SUMMARY_INFO", {1});
   EXPECT_EQ(seen.deal, &worker.d.deal) << "a member that does not borrow";
 
   raise_in_routine = true;
