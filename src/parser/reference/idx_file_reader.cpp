@@ -254,10 +254,7 @@ void set_first_column(reader &r, int32_t k, int32_t c) {
 // -1 when unresolved or an extended index the deal does not read.
 int32_t resolve_word(reader &r, const char *word) {
   if (r.cached_index >= 0 && r.cached_word == word) return r.cached_index;
-  int32_t k = -1;
-  const cmoenv *env = cm_thread_get_cmoenvp(r.deal);
-  for (int32_t i = 0; env->env_vindex_names && i <= env->env_nindexes && k < 0; ++i)
-    if (env->env_vindex_names[i] && std::strcmp(env->env_vindex_names[i], word) == 0) k = i;
+  int32_t k = cm_env_index_number(cm_thread_get_cmoenvp(r.deal), word);
   for (int32_t i = 0; k < 0 && i < CMO_N_INDEX2; ++i)
     if (std::strcmp(index2_list[i], word) == 0) k = i;
   if (k < 0 || (k > kLastStandardIndex && !r.deal->cmo_accept_extended_index_list)) return -1;

@@ -18,6 +18,7 @@
 #include "deal/items/make_whole.h"
 #include "deal/items/payrules.h"
 #include "deal/record/deal_alloc.h"
+#include "support/taking_trap.h"
 #include "util/alloc.h"
 
 namespace {
@@ -315,13 +316,12 @@ TEST(TrancheLists, ExchangeOfAChildDealLink) {
   EXPECT_EQ(message,
             "Exchange record of a child-deal credit-support link is not supported yet");
   // An error trap that takes the refusal still gets a failed request, not an empty list.
-  struct Taker {
-    static int take(cmop, void *, int32_t, const char *, int32_t, int32_t) { return 1; }
-  };
-  cmop deal = t.d.deal();
-  deal->errtrap = &Taker::take;
-  EXPECT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, kB), 1);
-  deal->errtrap = nullptr;
+  {
+    TakingTrap taken(t.d.deal(), true);
+    EXPECT_EQ(t.ask(OCMOADDLINFO_TR_EXCHANGES, kB), 1);
+    ASSERT_EQ(taken.messages.size(), 1u);
+    EXPECT_EQ(taken.messages[0], message);
+  }
   t.tr(kB).t_cs_childref = nullptr;
 }
 

@@ -33,6 +33,7 @@
 #include "deal/items/credits.h"
 #include "deal/items/symvar_table.h"
 #include "parser/lexer/keywords.h"
+#include "support/taking_trap.h"
 
 namespace {
 
@@ -460,12 +461,6 @@ TEST(InstructCallbacks, TrancheUpdateMiscLimits) {
 // A refused misc record under an error trap that takes the error: the refusal is raised once and
 // nothing is written, since a negative count would otherwise be written as a range.
 TEST(InstructCallbacks, TakenMiscRefusalWritesNothing) {
-  struct Taker {
-    static int take(cmop, void *arg, int32_t, const char *message, int32_t, int32_t) {
-      static_cast<std::vector<std::string> *>(arg)->push_back(message ? message : "");
-      return 1;
-    }
-  };
   InstructDeal d;
   ASSERT_NE(d.h, nullptr);
   d.deal()->clock.cdu_date = 20240301;
@@ -473,15 +468,11 @@ TEST(InstructCallbacks, TakenMiscRefusalWritesNothing) {
   auto *misc = instruct_new<INSTRUCT_MISC_INFO>();
   misc->imisc_n_values = -1;
   g_feed.updates->itru_miscp = misc;
-  std::vector<std::string> taken;
-  d.deal()->errtrap = &Taker::take;
-  d.deal()->errtrap_arg = &taken;
+  TakingTrap taken(d.deal(), true);
   const std::string msg = d.error_of([&] { cm_wrmem_cdu_body(d.deal()); });
-  d.deal()->errtrap = nullptr;
-  d.deal()->errtrap_arg = nullptr;
   EXPECT_EQ(msg, "");
-  ASSERT_EQ(taken.size(), 1u);
-  EXPECT_TRUE(has(taken[0], "imisc_n_values -1 outside 0 to 500")) << taken[0];
+  ASSERT_EQ(taken.messages.size(), 1u);
+  EXPECT_TRUE(has(taken.messages[0], "imisc_n_values -1 outside 0 to 500")) << taken.messages[0];
   EXPECT_EQ(d.deal()->rec_qbuff, nullptr);
 }
 

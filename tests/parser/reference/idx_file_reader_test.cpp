@@ -212,6 +212,41 @@ TEST(IdxFileRead, WholeFileReadRegistersEveryColumnFirst) {
   EXPECT_EQ(d.deal()->clock.idx_hist_start_date, 20231001);
 }
 
+// A header word names its index by the environment's name or by an alternative name; a word
+// that names no index leaves its column unread. The coupon's series reads the first column of
+// LIBOR_1MO, whichever name the header gives it.
+TEST(IdxFileRead, HeaderWordsNameTheirIndexByEitherName) {
+  struct Case {
+    std::vector<std::string> words;
+    int32_t column;
+    const char *reason;
+  } cases[] = {
+      {{"LIBOR_1MO"}, 0, "the environment's name"},
+      {{"1MO_LIBOR"}, 0, "the alternative name of LIBOR_1MO"},
+      {{"NO_INDEX", "LIBOR_1MO"}, 1, "a word that names no index is skipped"},
+      {{"CMT_1YR", "1MO_LIBOR"}, 1, "an index the deal does not use is skipped"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> header = {"DATE"};
+    header.insert(header.end(), c.words.begin(), c.words.end());
+    std::string text = row(header) + "\n";
+    for (const char *date : {"20231001", "20231101", "20231201"}) {
+      std::vector<std::string> cells = {date};
+      for (size_t k = 0; k < c.words.size(); ++k)
+        cells.push_back(static_cast<int32_t>(k) == c.column ? "5.10" : "7.70");
+      text += row(cells) + "\n";
+    }
+    IdxDeal d(text);
+    ASSERT_NE(d.h, nullptr) << d.open_error();
+    const cmihist *rdelay = d.series("RDELAY");
+    ASSERT_NE(rdelay, nullptr);
+    EXPECT_EQ(rdelay->cmihist_idxfile_col, c.column);
+    ASSERT_GE(rdelay->cmihist_nvals, 1);
+    EXPECT_DOUBLE_EQ(rdelay->cmihist_vvals[0], 5.10);
+  }
+}
+
 TEST(IdxFileRead, HistoryValueOfAMonth) {
   IdxDeal d(rates_file());
   ASSERT_NE(d.h, nullptr) << d.open_error();
