@@ -34,6 +34,8 @@ const char CMO_MSG_PPC_TWICE[] = "PREPAY %s can't be defined twice for same grou
 const char CMO_MSG_PPC_NEED_RISE[] = "RISE_PERS required in define PREPAY PPC";
 const char CMO_MSG_PPC_NEED_START[] = "START_CPR required in define PREPAY PPC";
 const char CMO_MSG_PPC_NEED_END[] = "END_CPR required in define PREPAY PPC";
+const char CMO_MSG_PPC_RISE_PAST_RAMP[] =
+    "RISE_PERS %d goes past the %d periods of the RAMP in define PREPAY PPC";
 const char CMO_MSG_PREPAY_SCRIPT_ERRORS[] = "prepay script errors";
 const char CMO_MSG_PREPAY_SCRIPT_DUP[] = "For deal %s PREPAY SCRIPT name \"%s\" is duplicated";
 const char CMO_MSG_PRIMARY_PREPAY_TWICE[] = "PRIMARY PREPAY SCRIPT defined more than once";
@@ -97,11 +99,11 @@ void set_defaults(ppc *curve) {
 }
 
 // RAMP: the scenario vector becomes the ramp, entry 0 repeating entry 1 as the calculator's
-// ramps do; the rise periods count every entry copied.
-void pars_ramp(cmop deal, ppc *curve) {
+// ramps do; the rise periods count every entry copied. Returns that count (0 on error).
+int32_t pars_ramp(cmop deal, ppc *curve) {
   if (curve->ppc_ramp) {
     cm_errdief(deal, CMO_ERRCHK_FATAL, "%s", CMO_MSG_PPC_DUP_RAMP);
-    return;
+    return 0;
   }
   std::vector<double> scratch(kScratchSize, 0.0);
   const int32_t n = cm_pars_scenario_vect(deal, kMaxRampPeriods, scratch.data(), 0);
@@ -109,6 +111,18 @@ void pars_ramp(cmop deal, ppc *curve) {
   curve->ppc_ramp = cmo_alloc_vector<double>(deal, n + 3);
   if (curve->ppc_ramp)
     std::memcpy(curve->ppc_ramp, scratch.data(), sizeof(double) * static_cast<size_t>(n + 1));
+  return curve->ppc_rise_pers;
+}
+
+// RISE_PERS: with a ramp, the rise may not run past the ramp's entries, which the curve's copies
+// and the calculator read up to the rise.
+void pars_rise_pers(cmop deal, ppc *curve, int32_t ramp_pers) {
+  const int32_t rise = pars_longint(deal);
+  if (curve->ppc_ramp && rise > ramp_pers) {
+    cm_errdief(deal, CMO_ERRCHK_FATAL, CMO_MSG_PPC_RISE_PAST_RAMP, rise, ramp_pers);
+    return;
+  }
+  curve->ppc_rise_pers = rise;
 }
 
 void pars_speed_type(cmop deal, ppc *curve) {
@@ -122,9 +136,10 @@ void pars_speed_type(cmop deal, ppc *curve) {
 
 void pars_curve_keywords(cmop deal, ppc *curve) {
   set_defaults(curve);
+  int32_t ramp_pers = 0;
   while (pars_data_remains(deal)) {
     switch (pars_ith_name_from_list2(deal, ppc_keyword_list, 0, 1, kPrefixThenToken, -1)) {
-    case kRisePers: curve->ppc_rise_pers = pars_longint(deal); break;
+    case kRisePers: pars_rise_pers(deal, curve, ramp_pers); break;
     case kStartCpr: curve->ppc_start = pars_dbl(deal); break;
     case kEndCpr: curve->ppc_end = pars_dbl(deal); break;
     case kStepCpr: curve->ppc_step = pars_dbl(deal); break;
@@ -135,7 +150,7 @@ void pars_curve_keywords(cmop deal, ppc *curve) {
       curve->ppc_name = name;
       break;
     }
-    case kRamp: pars_ramp(deal, curve); break;
+    case kRamp: ramp_pers = pars_ramp(deal, curve); break;
     case kSpeedType: pars_speed_type(deal, curve); break;
     case kIgnoreAge: curve->ppc_ignore_age = 1; break;
     case kMaxCpr: curve->ppc_max = pars_dbl(deal); break;
