@@ -688,6 +688,13 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
           terminate_at(deal, 24, 0);
         }},
        2},
+      {{"a redemption of a 40 % share of shifted pool periods", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) {
+          deal->run.pools->pi_pct = 40.0;
+          shift_after_determination(deal);
+          terminate_at(deal, 24, 0);
+        }},
+       2},
       {{"an interest-only share of shifted pool periods", "PLAINRUN", 1.0, 0.0, 0.0, 0,
         [](cmop deal) {
           deal->run.pools->pi_pct = 0.0;
