@@ -7,7 +7,8 @@
 // its period; pseudo and override-asset pools without a child deal take the flows of the whole
 // run. Contributed cash flows, cash collateral and accrued interest rolled from the assets are
 // left to later services and raise "... is not supported yet" before anything is posted. The
-// host's pool hook takes the pool periods of each collateral period. When the deal moves
+// host's pool hook takes the pool periods of each collateral period, and a host that asks for
+// the pools' transactions also the redemption at the termination. When the deal moves
 // pool periods onto collateral periods, the pool's periods are run in its own block and moved
 // into the deal's block on collateral periods, from which the period is posted.
 #include "collateral/run/pmt_to_pmt_one_pool.h"
@@ -19,6 +20,7 @@
 #include "collateral/groups/period_cleanup.h"
 #include "collateral/groups/pool_accrued_interest.h"
 #include "collateral/groups/pool_drivers.h"
+#include "collateral/groups/pool_periods.h"
 #include "collateral/groups/pool_posting.h"
 #include "collateral/groups/pool_terms.h"
 #include "collateral/run/child_runs.h"
@@ -319,6 +321,13 @@ void notional(pool_period &s) {
   if (!b->mb_vnotional) b->mb_vnotional = cmo_alloc_vector<double>(s.deal, b->hd.mb_vectsize + CMO_VECT_TAIL);
   b->mb_vnotional[s.p] = b->mb_vbalance[s.p] * f;
   b->mb_vnotional[s.p - 1] = s.start * f;
+  // The host's hook is handed the pool periods from the own block: there they carry the
+  // notional balance too, from the whole balance before the principal share is taken.
+  if (!s.shifted || !cm_collat_run(s.deal).ovrd.ipool_cf_fcn || s.skipped) return;
+  mb *own = s.own;
+  if (!own->mb_vnotional)
+    own->mb_vnotional = cmo_alloc_vector<double>(s.deal, own->hd.mb_vectsize + CMO_VECT_TAIL);
+  for (int32_t q = s.lo + 1; q <= s.hi; ++q) own->mb_vnotional[q] = own->mb_vbalance[q] * f;
 }
 
 // The deal holds its principal share of the balances.
@@ -374,22 +383,45 @@ bool before_termination(const pool_period &s) {
 // The pool's cash-flow hook of the host takes the pool periods of the collateral period from
 // the pool's own block (a skipped group's pool is not handed over). The stage tells the host
 // that its transactions follow; a pool redeemed at the termination is not told so.
-bool hand_over(pool_period &s) {
+void hand_over(pool_period &s) {
   cmo_collat_run &run = cm_collat_run(s.deal);
-  if (!run.ovrd.ipool_cf_fcn || s.skipped) return true;
+  if (!run.ovrd.ipool_cf_fcn || s.skipped) return;
   const bool told = cm_host_wants_transactions(s.deal) && before_termination(s);
-  // The pool's later transactions and redemption would be handed from its work record, and an
-  // interest-only pool's own block on pool periods would need its own notional balance.
-  const char *seam = s.redeemed && told ? "Redemption hand-over of a payment-by-payment period of pool"
-                     : s.io && s.shifted ? "Hand-over of an interest-only pool's shifted periods of pool"
-                                         : nullptr;
-  if (seam) {
-    cm_not_supported(s.deal, seam, s.pip->pi_pnum);
-    return false;
-  }
   run.ovrd.poolcf_stage = 1 + (told ? 4 : 0);
   if (s.lo + 1 <= s.hi) cm_provide_pool_cashflows(s.deal, s.pip, s.own, s.ith, s.lo + 1, s.hi, 0);
-  return true;
+}
+
+// The balance a redemption of the own block sells: a re-securitised pool in whole-run form
+// sells its notional balance, any other pool its balance.
+double *own_redeemed_balance(const pool_period &s) {
+  const bool notional = !s.plain && whole_run_form(s) && s.target->mb_vnotional;
+  return notional ? s.own->mb_vnotional : s.own->mb_vbalance;
+}
+
+// A host that asks for the pools' transactions is handed the redemption as a pool period of
+// its own, after the posting: the pool period whose cash arrives in the collateral period (the
+// next one when the deal moves the last pool period into an earlier collateral period) shows
+// the sale alone. With shifted periods the own block's value is taken afresh from the engine's
+// work record, at the deal's principal share as at the termination.
+void hand_over_redemption(pool_period &s) {
+  cmo_collat_run &run = cm_collat_run(s.deal);
+  if (!s.redeemed || !run.ovrd.ipool_cf_fcn || s.skipped || !cm_host_wants_transactions(s.deal))
+    return;
+  const int32_t kind = termination_kind(s.deal);
+  int32_t q = s.hi;
+  if (s.shifted && cm_pool_per_to_coll_per(s.deal, s.pip, s.hi, nullptr, 0) < s.p) q = s.hi + 1;
+  mb *own = s.own;
+  if (s.shifted) {
+    const double d = cm_principal_share(s.pip);
+    own->mb_redemption_value =
+        d * cm_redeem_collat(s.deal, s.pip, nullptr, nullptr, s.hi, price(s), kind, 0, &s.work);
+    s.work.def_bal *= d;
+    s.work.def_proceeds *= d;
+  }
+  cm_cleanup_mb_1per(s.deal, own, q);
+  cm_redeem_collat(s.deal, s.pip, own, own_redeemed_balance(s), q, price(s), kind, 1, &s.work);
+  run.ovrd.poolcf_stage = 4;
+  cm_provide_pool_cashflows(s.deal, s.pip, own, s.ith, q, q, 0);
 }
 
 void post(pool_period &s) {
@@ -465,9 +497,10 @@ bool cm_pmt_to_pmt_collat_cf_1pool(cmop deal, pool *pip, int32_t ith, int32_t p)
   balance_share(s);
   rates(s);
   last_period(s);
-  if (!hand_over(s)) return false;
+  hand_over(s);
   roll_accrued_interest(s);
   post_redemption(s);
   post(s);
+  hand_over_redemption(s);
   return true;
 }

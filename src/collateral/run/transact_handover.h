@@ -38,6 +38,8 @@ int32_t cm_transact_period(cmop deal, const pool *pip);
 // A whole run keeps no engine work record for the pool: the block's period holds the pool's
 // standing balances already, and balance and performing balance stay (the notional balance only
 // for an interest-only share) unless the pool leaves the deal. Any other than a cash pool with
-// an engine work record (a run period by period) stops at a seam.
+// an engine work record (a run period by period) shows what the record carries: its balances,
+// its period's defaulting amount, its accrued unpaid interest, its payment-in-kind and forborne
+// balances.
 void cm_provide_transact_pool_cashflows(cmop deal, pool *pip, int32_t pool_no,
                                         const transact_pool_cf &trx);

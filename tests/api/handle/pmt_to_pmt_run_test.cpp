@@ -607,14 +607,36 @@ TEST(PmtToPmtRun, ErrorsOfThePeriod) {
 }
 
 // What the host's pool callback was handed, by pool name and period: the period's principal,
-// interest, cash flow and balance. A whole run hands period 0 with every period in the vectors.
-std::map<std::pair<std::string, int32_t>, std::vector<double>> g_handed;
+// interest, cash flow, balance and notional balance (0 without one). A whole run hands period
+// 0 with every period in the vectors.
+using handed_cells = std::map<std::pair<std::string, int32_t>, std::vector<double>>;
+handed_cells g_handed;
 
 void keep_pool_cf(OCMO *h, pool *pip, int32_t, double *pr, double *in, double *cf, double *bal,
                   int32_t period, int32_t, int32_t) {
   const std::string name = pip->pi_pnum;
   const int32_t from = period == 0 ? 1 : period, to = period == 0 ? h->ocmo_poolcf_nper : period;
-  for (int32_t q = from; q <= to; ++q) g_handed[{name, q}] = {pr[q], in[q], cf[q], bal[q]};
+  const double *notional = h->ocmo_poolcf_vnotional_bal;
+  for (int32_t q = from; q <= to; ++q)
+    g_handed[{name, q}] = {pr[q], in[q], cf[q], bal[q], notional ? notional[q] : 0.0};
+}
+
+// The cells the host's pool callback was handed in the months of the scenario paid one by one
+// with the handle's `mode`, until the run is complete or `n_months` were paid; also the months
+// paid.
+handed_cells handed_month_by_month(const scenario &s, int32_t mode, int n_months, int *paid) {
+  g_handed.clear();
+  pmt_run d(s);
+  ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
+  d.h->ocmo_get_collat_cf_mode = mode;
+  *paid = 0;
+  for (int m = 1; m <= n_months; ++m) {
+    const int done = ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(d.last_error(), "") << "month " << m;
+    *paid = m;
+    if (done) break;
+  }
+  return g_handed;
 }
 
 // The host's pool callback takes every pool period of each month from the pool's engine, the
@@ -622,7 +644,11 @@ void keep_pool_cf(OCMO *h, pool *pip, int32_t, double *pr, double *in, double *c
 // without and with defaults, after a sale of half of every pool, and for a bought loan from the
 // month after its purchase. A host that asks for the pools' transactions is also handed each
 // trade in the month it falls in (the trade's cash, the pool's balance after it), as in the full
-// run: a sale with defaults awaiting liquidation, a purchase, a re-collateralisation.
+// run: a sale with defaults awaiting liquidation, a purchase, a re-collateralisation; and the
+// redemption at the deal's termination, as a period of its own that shows the sale (at the
+// period's end or start, of a share, with defaults, of shifted pool periods), which a host that
+// does not ask for transactions is not handed. An interest-only share's shifted pool periods are
+// handed too.
 TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
   const char *dir = "payment/trading";
   const struct {
@@ -638,6 +664,43 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
       {{"transactions of a re-collateralisation", "TRADERECOLL", 1.0, 0.0, 0.0, 0, nullptr, 0, 0,
         dir},
        2},
+      {{"a redemption at the period's end", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) { terminate_at(deal, 24, 0); }},
+       2},
+      {{"a redemption at the period's start", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) { terminate_at(deal, 24, 1); }},
+       2},
+      {{"a redemption of a 40 % share", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) {
+          deal->run.pools->pi_pct = 40.0;
+          terminate_at(deal, 24, 0);
+        }},
+       2},
+      {{"a redemption with defaults awaiting liquidation", "LOSSRUN2", 1.0, 12.0, 40.0, 6,
+        [](cmop deal) { terminate_at(deal, 30, 0); }},
+       2},
+      {{"a redemption, no transactions asked for", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) { terminate_at(deal, 24, 0); }},
+       0},
+      {{"a redemption of shifted pool periods", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) {
+          shift_after_determination(deal);
+          terminate_at(deal, 24, 0);
+        }},
+       2},
+      {{"a redemption of a 40 % share of shifted pool periods", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) {
+          deal->run.pools->pi_pct = 40.0;
+          shift_after_determination(deal);
+          terminate_at(deal, 24, 0);
+        }},
+       2},
+      {{"an interest-only share of shifted pool periods", "PLAINRUN", 1.0, 0.0, 0.0, 0,
+        [](cmop deal) {
+          deal->run.pools->pi_pct = 0.0;
+          shift_after_determination(deal);
+        }},
+       0},
   };
   for (const auto &c : cases) {
     const scenario &s = c.s;
@@ -646,6 +709,7 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
     {
       scenario_deal full(s);
       ASSERT_NE(full.h, nullptr) << full.settings.ocmomisc_err_msg1;
+      if (s.change) s.change(full.deal());
       losses l;
       l.apply(full.h, s);
       ocmo_get_collat_cf(full.h, keep_pool_cf, nullptr);
@@ -656,23 +720,52 @@ TEST(PmtToPmtRun, ThePoolCallbackTakesEachMonthsPoolPeriods) {
       ASSERT_EQ(full.last_error(), "");
     }
     const auto want = g_handed;
-    g_handed.clear();
-    pmt_run d(s);
-    ocmo_get_collat_cf(d.h, keep_pool_cf, nullptr);
-    d.h->ocmo_get_collat_cf_mode = c.mode;
     constexpr int kMonths = 40;
-    for (int m = 1; m <= kMonths; ++m)
-      ASSERT_EQ(ocmo_pay_1period(d.h, m, nullptr, nullptr, nullptr, nullptr), 0) << d.last_error();
-    ASSERT_GE(g_handed.size(), 2u * kMonths) << "every month of both pools";
-    for (const auto &[key, got] : g_handed) {
+    int paid = 0;
+    const handed_cells got_cells = handed_month_by_month(s, c.mode, kMonths, &paid);
+    ASSERT_GE(paid, 24);
+    ASSERT_GE(got_cells.size(), 2u * (paid - 1)) << "every month of both pools (shifted: from the second)";
+    // The notional balance is compared where the months' own blocks carry it (below).
+    for (const auto &[key, got] : got_cells) {
       const auto it = want.find(key);
       ASSERT_NE(it, want.end()) << key.first << " period " << key.second;
-      for (size_t k = 0; k < got.size(); ++k)
+      for (size_t k = 0; k < 4; ++k)
         EXPECT_TRUE(same(got[k], it->second[k]))
             << key.first << " period " << key.second << " field " << k << ": " << got[k]
             << " against " << it->second[k];
     }
   }
+}
+
+// An interest-only share's pool periods carry its notional balance, the whole balance at the
+// interest share, when the host is handed them: with the pool periods shifted onto collateral
+// periods, the own block's periods show the same notional as the unshifted run's; the pool the
+// deal holds whole shows none.
+TEST(PmtToPmtRun, AnInterestOnlySharesShiftedPeriodsCarryTheirNotional) {
+  scenario plain{"interest only", "PLAINRUN", 1.0, 0.0, 0.0, 0, [](cmop deal) {
+                   deal->run.pools->pi_pct = 0.0;
+                   deal->run.pools->pi_int_pct = 50.0;
+                 }};
+  scenario shifted = plain;
+  shifted.change = [](cmop deal) {
+    deal->run.pools->pi_pct = 0.0;
+    deal->run.pools->pi_int_pct = 50.0;
+    shift_after_determination(deal);
+  };
+  int paid = 0;
+  const handed_cells want = handed_month_by_month(plain, 0, 30, &paid);
+  const handed_cells got = handed_month_by_month(shifted, 0, 30, &paid);
+  ASSERT_EQ(paid, 30);
+  size_t io_periods = 0;
+  for (const auto &[key, cells] : got) {
+    const auto it = want.find(key);
+    if (it == want.end()) continue; // the shifted run is a pool period ahead
+    SCOPED_TRACE(key.first + " period " + std::to_string(key.second));
+    EXPECT_TRUE(same(cells[4], it->second[4])) << cells[4] << " against " << it->second[4];
+    if (cells[4] != 0.0) ++io_periods;
+    EXPECT_EQ(cells[3] == 0.0, cells[4] != 0.0) << "only the interest-only pool has a notional";
+  }
+  EXPECT_GE(io_periods, 28u);
 }
 
 // The rules' trades in a run paid month by month scale the traded pools' engines where they

@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "collateral/calculator/advancing.h"
 #include "collateral/run/rundeal_fixture.h"
+#include "deal/items/pik_terms.h"
+#include "deal/items/pool_side_records.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
@@ -115,8 +118,8 @@ TEST_F(TransactHandover, WhenAndWhatTheHostIsHanded) {
 // period from the block all the same. Any other pool of a run paid period by period stands where
 // its engine's work record says, in the engine's current pool period: its balance with the
 // defaulted amounts (here 640,000 + 30,000 + 5,000), its performing balance, at the deal's
-// principal share; a record left from such a run does not count in a whole run. A loan with
-// accrued interest, payment-in-kind or forborne amounts stops at the seam.
+// principal share; a record left from such a run does not count in a whole run, and accrued
+// interest changes none of the balances.
 TEST_F(TransactHandover, APoolRunPeriodByPeriodStandsWhereItsEngineSays) {
   const struct Case {
     const char *what;
@@ -134,9 +137,8 @@ TEST_F(TransactHandover, APoolRunPeriodByPeriodStandsWhereItsEngineSays) {
        ""},
       {"a record left from such a run", false, false, false, false, 100.0, kPer, 750'000.0,
        700'000.0, ""},
-      {"accrued interest", false, false, true, true, 100.0, kPer, -1.0, -1.0,
-       "Accrued, payment-in-kind and forborne amounts of a transaction of a pool run period by "
-       "period, pool L1 is not supported yet"},
+      {"with accrued interest", false, false, true, true, 100.0, kPer - 1, 675'000.0, 640'000.0,
+       ""},
   };
   h->ocmo_get_collat_cf_mode = 2;
   const int8_t category = pools[0]->pi_category;
@@ -209,6 +211,79 @@ TEST_F(TransactHandover, TheNotionalStaysOnlyForAnInterestOnlyShare) {
     EXPECT_EQ(block->mb_vnotional[kPer], c.notional);
     EXPECT_EQ(block->mb_vbalance[kPer], c.closed ? 0.0 : 750'000.0);
   }
+}
+
+// A loan run period by period also shows, in its transaction's period, the further amounts its
+// engine's work record carries: the period's defaulting amount, the accrued unpaid interest at
+// the deal's interest share, the payment-in-kind balance with its defaulted part (only for a
+// pool with PIK terms) and the accumulated forbearance with its defaulted part, those at the
+// principal share. A pool that leaves the deal shows none of them, and the period's old cells
+// never stay.
+TEST_F(TransactHandover, ALoanRunPeriodByPeriodShowsItsFurtherAmounts) {
+  const struct Case {
+    const char *what;
+    double principal_pct, interest_pct;
+    bool pik, closed;
+    double defaulting, accrued, pik_bal, pik_def, forborne;
+  } cases[] = {
+      {"the whole pool", 100.0, 100.0, true, false, 2'000.0, 1'200.0, 3'400.0, 400.0, 6'500.0},
+      {"half its principal, 60% of its interest", 50.0, 60.0, true, false, 1'000.0, 720.0,
+       1'700.0, 200.0, 3'250.0},
+      {"an interest-only share", 0.0, 100.0, true, false, 0.0, 1'200.0, 0.0, 0.0, 0.0},
+      {"no PIK terms", 100.0, 100.0, false, false, 2'000.0, 1'200.0, 0.0, 0.0, 6'500.0},
+      {"the pool leaves", 100.0, 100.0, true, true, 0.0, 0.0, 0.0, 0.0, 0.0},
+  };
+  h->ocmo_get_collat_cf_mode = 2;
+  const cm_restore_on_exit<uint8_t> mode(deal->pmt2pmt_mode, 1);
+  const cm_restore_on_exit<double> pct(pools[0]->pi_pct, pools[0]->pi_pct);
+  const cm_restore_on_exit<double> int_pct(pools[0]->pi_int_pct, pools[0]->pi_int_pct);
+  mb_work work{};
+  work.fx.w_per = kPer;
+  work.fx.w_balance = 640'000.0;
+  work.fx.w_def_amt = 2'000.0;
+  work.fx.w_accrued_int = 1'200.0;
+  work.fx.w_rate_frac_bal = 3'000.0;
+  work.fx.w_rate_frac_def = 400.0;
+  work.fx.w_cb_amt[0] = 6'000.0;
+  work.fx.w_cb_def[0] = 500.0;
+  const cm_restore_on_exit<mb_work *> attached(pools[0]->run.pi_workp, &work);
+  mb *block = deal->pool_mbp;
+  const int32_t n = block->hd.mb_vectsize + CMO_VECT_TAIL;
+  for (double *mb::*v : {&mb::mb_vdefaultamt, &mb::mb_vaccrued_unpaid_int, &mb::mb_vpikcurbal,
+                         &mb::mb_vpikdefbal})
+    if (!(block->*v)) block->*v = cmo_alloc_vector<double>(deal, n);
+  double *&forb = block->mb_vaddl[CMBS_ADDL_FORB_ACCUM];
+  if (!forb) forb = cmo_alloc_vector<double>(deal, n);
+  block->mb_addlvect_mask |= 1u << CMBS_ADDL_FORB_ACCUM;
+  if (!pools[0]->pi_cmpiservp) cm_malloc_piservp(deal, pools[0]);
+  cmpiserv *serv = pools[0]->pi_cmpiservp;
+  ASSERT_NE(serv, nullptr);
+  ASSERT_EQ(cm_pool_pik(serv), nullptr) << "the fixture's pool has no PIK terms of its own";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    prime();
+    for (double *v : {block->mb_vdefaultamt, block->mb_vaccrued_unpaid_int, block->mb_vpikcurbal,
+                      block->mb_vpikdefbal, forb})
+      v[kPer] = 77.0;
+    pools[0]->pi_pct = c.principal_pct;
+    pools[0]->pi_int_pct = c.interest_pct;
+    if (c.pik) {
+      ASSERT_NE(cm_make_pik(deal, serv), nullptr);
+    } else {
+      cm_free_pik(deal, serv);
+    }
+    transact_pool_cf trx;
+    trx.tpc_closed = c.closed;
+    trx.tpc_principal = 10'000.0;
+    ASSERT_EQ(run([&] { cm_provide_transact_pool_cashflows(deal, pools[0], 0, trx); }), 0) << msg();
+    ASSERT_EQ(Hook::calls.size(), 1u);
+    EXPECT_DOUBLE_EQ(block->mb_vdefaultamt[kPer], c.defaulting);
+    EXPECT_DOUBLE_EQ(block->mb_vaccrued_unpaid_int[kPer], c.accrued);
+    EXPECT_DOUBLE_EQ(block->mb_vpikcurbal[kPer], c.pik_bal);
+    EXPECT_DOUBLE_EQ(block->mb_vpikdefbal[kPer], c.pik_def);
+    EXPECT_DOUBLE_EQ(forb[kPer], c.forborne);
+  }
+  cm_free_pik(deal, serv);
 }
 
 // Without the host's hook nothing is handed and the block is left as it was.
