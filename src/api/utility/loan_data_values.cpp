@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_loandata.h"
 #include "deal/items/loan_data.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
+#include "parser/derivation/cdo_data.h"
 
 const char CMO_LD_ABSENT[] = "";
 const char CMO_LD_NO_TEXT[] = "";
@@ -54,8 +56,6 @@ void set_single_value(cmop deal, cmo_loandata &v, const double *values, char **t
 void set_forecast(cmop deal, cmo_loandata &v, int32_t n, const double *values, char **texts) {
   orvexsys_free(v.ld_forecast, 0, cmo_ctx(deal));
   v.ld_forecast = nullptr;
-  // The CDO names of a forecast are mapped to standard codes only for deals that carry derived
-  // CDO collateral data; no deal record holds that request yet, so the texts stay as given.
   if (n > 0) v.ld_forecast = new_forecast(deal, n, values, texts);
 }
 
@@ -83,6 +83,19 @@ void put_message(char *message, const char *format, const char *a, const char *b
 }
 
 } // namespace
+
+cmo_loandata_forecast *cm_loandata_forecast_with_vectors(cmop deal, cmo_loandata &v) {
+  auto *old = static_cast<cmo_loandata_forecast *>(v.ld_forecast);
+  const size_t count = static_cast<size_t>(old->n) + 1;
+  std::vector<double> zeros(old->values ? 0 : count, 0.0);
+  std::vector<char *> none(old->texts ? 0 : count, nullptr);
+  cmo_loandata_forecast *f =
+      new_forecast(deal, old->n, old->values ? old->values : zeros.data(),
+                   old->texts ? const_cast<char **>(old->texts) : none.data());
+  orvexsys_free(old, 0, cmo_ctx(deal));
+  v.ld_forecast = f;
+  return f;
+}
 
 int32_t cm_get_loandata_val(cmop, const cmo_loandata_item *item, int32_t period, double *number,
                             const char **text) {
@@ -160,6 +173,8 @@ void ocmo_set_loandata_forecast(OCMO *handle, cmo_loandata_item *item, int32_t n
     cmop deal = handle->ocmo_cmop;
     if (n == OCMO_LOANDATA_SINGLE_VALUE) set_single_value(deal, item->ld, values, texts);
     else set_forecast(deal, item->ld, n, values, texts);
+    // The CDO names of a forecast take their standard forms like those of the pools.
+    if (n > 0 && cm_deal_wants_cdo_data(deal)) cmo_derive_cdo_data(deal, nullptr, n, item);
   });
 }
 

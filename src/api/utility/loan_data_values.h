@@ -19,6 +19,10 @@ struct cmo_loandata_forecast {
   const char **texts = nullptr;
 };
 
+// Remakes the forecast of the value (which has one) with both vectors, a missing one filled with
+// zeros (no texts), and releases the old block; the new forecast.
+cmo_loandata_forecast *cm_loandata_forecast_with_vectors(cmop deal, cmo_loandata &v);
+
 // Marker texts, told apart by address: the item does not exist, the item has no text, texts
 // gathered over several items differ.
 extern const char CMO_LD_ABSENT[];
