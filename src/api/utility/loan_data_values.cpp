@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "api/foundation/entry_shell.h"
 #include "api/ocmo_loandata.h"
@@ -19,28 +18,6 @@ const char CMO_LD_NO_TEXT[] = "";
 const char CMO_LD_TEXTS_DIFFER[] = "";
 
 namespace {
-
-// The forecast attached to an item: one block holding the record and its two vectors, so that
-// the item's release (which frees the block) frees all of it.
-cmo_loandata_forecast *new_forecast(cmop deal, int32_t n, const double *values, char **texts) {
-  const size_t count = static_cast<size_t>(n) + 1;
-  const size_t bytes = sizeof(cmo_loandata_forecast) + (values ? count * sizeof(double) : 0) +
-                       (texts ? count * sizeof(const char *) : 0);
-  auto *f = static_cast<cmo_loandata_forecast *>(
-      orvexsys_sizemalloc_exact(static_cast<int32_t>(bytes), cmo_ctx(deal), nullptr));
-  f->n = n;
-  auto *tail = reinterpret_cast<unsigned char *>(f + 1);
-  if (values) {
-    f->values = reinterpret_cast<double *>(tail);
-    std::memcpy(f->values, values, count * sizeof(double));
-    tail += count * sizeof(double);
-  }
-  if (texts) {
-    f->texts = reinterpret_cast<const char **>(tail);
-    for (size_t i = 0; i < count; ++i) f->texts[i] = texts[i];
-  }
-  return f;
-}
 
 void set_single_value(cmop deal, cmo_loandata &v, const double *values, char **texts) {
   v.ld_numeric = 0;
@@ -56,7 +33,7 @@ void set_single_value(cmop deal, cmo_loandata &v, const double *values, char **t
 void set_forecast(cmop deal, cmo_loandata &v, int32_t n, const double *values, char **texts) {
   orvexsys_free(v.ld_forecast, 0, cmo_ctx(deal));
   v.ld_forecast = nullptr;
-  if (n > 0) v.ld_forecast = new_forecast(deal, n, values, texts);
+  if (n > 0) v.ld_forecast = cm_new_loandata_forecast(deal, n, values, texts);
 }
 
 // The item of that name in a loose list: the first character compared first, then the rest.
@@ -83,19 +60,6 @@ void put_message(char *message, const char *format, const char *a, const char *b
 }
 
 } // namespace
-
-cmo_loandata_forecast *cm_loandata_forecast_with_vectors(cmop deal, cmo_loandata &v) {
-  auto *old = static_cast<cmo_loandata_forecast *>(v.ld_forecast);
-  const size_t count = static_cast<size_t>(old->n) + 1;
-  std::vector<double> zeros(old->values ? 0 : count, 0.0);
-  std::vector<char *> none(old->texts ? 0 : count, nullptr);
-  cmo_loandata_forecast *f =
-      new_forecast(deal, old->n, old->values ? old->values : zeros.data(),
-                   old->texts ? const_cast<char **>(old->texts) : none.data());
-  orvexsys_free(old, 0, cmo_ctx(deal));
-  v.ld_forecast = f;
-  return f;
-}
 
 int32_t cm_get_loandata_val(cmop, const cmo_loandata_item *item, int32_t period, double *number,
                             const char **text) {

@@ -2,8 +2,8 @@
 // the deal's register of loan-data names and the list pass over each pool's own lists.
 #include "parser/derivation/cdo_data.h"
 
-#include "api/utility/loan_data_values.h"
 #include "deal/items/loan_data.h"
+#include "deal/items/loan_data_forecast.h"
 #include "deal/items/loandata_requests.h"
 #include "deal/items/pool_record.h"
 #include "parser/derivation/cdo_opnames.h"
