@@ -11,34 +11,13 @@
 #include "deal/items/loan_data.h"
 #include "deal/record/deal_alloc.h"
 #include "deal/runstate/loan_work.h"
+#include "parser/derivation/cdo_data.h"
 
 const char CMO_LD_ABSENT[] = "";
 const char CMO_LD_NO_TEXT[] = "";
 const char CMO_LD_TEXTS_DIFFER[] = "";
 
 namespace {
-
-// The forecast attached to an item: one block holding the record and its two vectors, so that
-// the item's release (which frees the block) frees all of it.
-cmo_loandata_forecast *new_forecast(cmop deal, int32_t n, const double *values, char **texts) {
-  const size_t count = static_cast<size_t>(n) + 1;
-  const size_t bytes = sizeof(cmo_loandata_forecast) + (values ? count * sizeof(double) : 0) +
-                       (texts ? count * sizeof(const char *) : 0);
-  auto *f = static_cast<cmo_loandata_forecast *>(
-      orvexsys_sizemalloc_exact(static_cast<int32_t>(bytes), cmo_ctx(deal), nullptr));
-  f->n = n;
-  auto *tail = reinterpret_cast<unsigned char *>(f + 1);
-  if (values) {
-    f->values = reinterpret_cast<double *>(tail);
-    std::memcpy(f->values, values, count * sizeof(double));
-    tail += count * sizeof(double);
-  }
-  if (texts) {
-    f->texts = reinterpret_cast<const char **>(tail);
-    for (size_t i = 0; i < count; ++i) f->texts[i] = texts[i];
-  }
-  return f;
-}
 
 void set_single_value(cmop deal, cmo_loandata &v, const double *values, char **texts) {
   v.ld_numeric = 0;
@@ -54,9 +33,7 @@ void set_single_value(cmop deal, cmo_loandata &v, const double *values, char **t
 void set_forecast(cmop deal, cmo_loandata &v, int32_t n, const double *values, char **texts) {
   orvexsys_free(v.ld_forecast, 0, cmo_ctx(deal));
   v.ld_forecast = nullptr;
-  // The CDO names of a forecast are mapped to standard codes only for deals that carry derived
-  // CDO collateral data; no deal record holds that request yet, so the texts stay as given.
-  if (n > 0) v.ld_forecast = new_forecast(deal, n, values, texts);
+  if (n > 0) v.ld_forecast = cm_new_loandata_forecast(deal, n, values, texts);
 }
 
 // The item of that name in a loose list: the first character compared first, then the rest.
@@ -160,6 +137,8 @@ void ocmo_set_loandata_forecast(OCMO *handle, cmo_loandata_item *item, int32_t n
     cmop deal = handle->ocmo_cmop;
     if (n == OCMO_LOANDATA_SINGLE_VALUE) set_single_value(deal, item->ld, values, texts);
     else set_forecast(deal, item->ld, n, values, texts);
+    // The CDO names of a forecast take their standard forms like those of the pools.
+    if (n > 0 && cm_deal_wants_cdo_data(deal)) cmo_derive_cdo_data(deal, nullptr, n, item);
   });
 }
 

@@ -5,19 +5,12 @@
 
 #include <cstdint>
 
+#include "deal/items/loan_data_forecast.h"
 #include "deal/items/loan_data_values.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
 
 struct mb_work;
-
-// The forecast of an item (its `ld_forecast`): the last period index n and the values and texts
-// of periods 0 to n, either vector NULL when not given. The texts stay the caller's.
-struct cmo_loandata_forecast {
-  int32_t n = 0;
-  double *values = nullptr;
-  const char **texts = nullptr;
-};
 
 // Marker texts, told apart by address: the item does not exist, the item has no text, texts
 // gathered over several items differ.

@@ -16,8 +16,12 @@ struct cmo_loandata_item;
 // (altc_tenantname_info 1).
 bool cm_deal_wants_cdo_data(cmop deal);
 
-// Derives the CDO collateral data: with `n` 0 or less of the pools from `first` on (the item is
-// not used), else of the item's forecast of positions 0 to n (the pool is not used). The
-// derivation tables are not built yet: the call raises "Derived CDO collateral data (industry,
-// rating and tenant codes) is not supported yet".
+// Derives the CDO collateral data through the CDO opname table (parser/derivation/cdo_opnames.h):
+// with `n` 0 or less every matching loan-data item of the pools from `first` on, in place (the
+// item is not used): first name by name over the deal's register, then, outside a file parse or
+// when some loan has extended items or properties, over each pool's own lists. Nothing is done
+// when the settings ignore descriptive data (bit 2 of alto_ignore_descriptive_info) and no
+// loan-data name is required at level 2. With `n` above 0 the positions 0 to n of the item's
+// forecast (the pool is not used; an item without a forecast is left alone): a vector the
+// derivation needs and the forecast lacks is added to it, the item's own value stays.
 void cmo_derive_cdo_data(cmop deal, pool *first, int32_t n, cmo_loandata_item *item);

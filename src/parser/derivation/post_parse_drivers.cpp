@@ -37,6 +37,7 @@
 #include "parser/derivation/exchange_no_writedown.h"
 #include "parser/derivation/subset_membership.h"
 #include "parser/derivation/asset_exprs.h"
+#include "parser/derivation/cdo_data.h"
 #include "parser/derivation/import_symvars.h"
 #include "parser/derivation/max_pool_terms.h"
 #include "parser/derivation/pnote_associations.h"
@@ -145,6 +146,8 @@ void cm_pars_process_collat_info(cmop deal) {
   cm_init_cdo_tests(deal);
   cm_process_asset_expr_n_hash_info(deal);
   if (deal->settings.use_pnote_main_as_collat == 1) cm_use_pnote_main_as_collat(deal);
+  // The loan-data processing of the collateral list: its CDO data in standard form.
+  if (cm_deal_wants_cdo_data(deal)) cmo_derive_cdo_data(deal, deal->run.pools, 0, nullptr);
   cm_finalize_groups(deal);
   keep_named_loans_apart(deal);
   if (deal->items.cmo_has_expenses) cm_validate_expenses(deal);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "clock/origbal_schedule.h"
 #include "deal/errors/error_frame.h"
@@ -17,6 +18,7 @@
 #include "deal/threads/thread_access.h"
 #include "parser/collateral/collateral_lines.h"
 #include "parser/collateral/parsed_pool_checks.h"
+#include "parser/derivation/cdo_data.h"
 #include "parser/lexer/quoted_strings.h"
 #include "payment/trading/trading_state.h"
 
@@ -54,6 +56,21 @@ struct text_reading {
   cmop deal;
   cmo_intstr_state *state = nullptr;
   ~text_reading() { cmo_finish_internal_string_parsing(deal, &state); }
+};
+
+// A caller's pool record stands alone (off the list it may be on) while its own data are
+// derived; the pools a text made are one chain of their own and stay linked.
+struct pool_alone {
+  pool *pip;
+  pool *next = nullptr;
+  pool_alone(pool *p, bool chain) : pip(chain ? nullptr : p) {
+    if (pip) std::swap(next, pip->pi_next);
+  }
+  ~pool_alone() {
+    if (pip) pip->pi_next = next;
+  }
+  pool_alone(const pool_alone &) = delete;
+  pool_alone &operator=(const pool_alone &) = delete;
 };
 
 // The purchase rewriting's reinvestment parse mode and update date, put back however the parse
@@ -162,6 +179,7 @@ void cm_pars_internal_string_to_pip(cmop deal, pool **pipp, const char *text, in
   if (!*pipp) return;
   const cmo_trading_state &t = cm_trading_state(deal);
   const bool rewrite = t.cmo_buy_per != 0 && !t.cmo_parse_as_is;
+  const int32_t cdu_before = deal->clock.cdu_date;
   cm_with_error_frame(
       deal,
       [&] {
@@ -180,4 +198,10 @@ void cm_pars_internal_string_to_pip(cmop deal, pool **pipp, const char *text, in
       });
   // Every pool the text made carries the made-by-interface mark; a given record takes it too.
   for (pool *pip = *pipp; pip; pip = owned ? pip->pi_next : nullptr) cm_trading_mark_made(deal, pip);
+  // A purchase of a dated deal brings the new pools' CDO loan data into standard form, as the
+  // reinvestment pools of its files were.
+  if (rewrite && cdu_before != 0 && cm_deal_wants_cdo_data(deal)) {
+    pool_alone alone{*pipp, owned};
+    cmo_derive_cdo_data(deal, *pipp, 0, nullptr);
+  }
 }

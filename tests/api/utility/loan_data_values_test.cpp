@@ -9,6 +9,7 @@
 
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_loandata.h"
+#include "deal/threads/thread_access.h"
 
 namespace {
 
@@ -126,6 +127,53 @@ TEST_F(LoanDataValues, ALoanWithoutTheItemSaysWhy) {
                                : "Can't find NOI because loan " + name +
                                      " has no commercial operating info";
   EXPECT_EQ(std::string(message), want);
+}
+
+// A forecast of a deal that asks for derived CDO data takes the standard forms of its positions
+// (tests/data/cdo_data tables). A rating forecast of texts only gets its number vector at the
+// first rating found: the positions before it take the item's own value and text when it has a
+// value, else the code and text found; a rating not found repeats the position before it. An
+// industry forecast gets its texts. The item's own value and flag stay as they were.
+TEST_F(LoanDataValues, ForecastsTakeDerivedCdoData) {
+  cmop deal = open.h->ocmo_cmop;
+  deal->conv.idl_dir = std::string(OCMO_TEST_DATA) + "/cdo_data/full/";
+  deal->loandata.has_industry_ld = 1;
+  cm_thread_get_cmoerrp(deal)->errchk_level = 0; // ratings not found pass silently
+  char zz[] = "Zz9", aa2[] = "Aa2", baa3[] = "Baa3";
+  char *ratings[] = {zz, aa2, zz, baa3};
+  const struct {
+    uint8_t own_numeric;
+    double values[4];
+    const char *texts[4];
+  } cases[] = {
+      {0, {3, 3, 3, 10}, {"Aa2", "Aa2", "Aa2", "Baa3"}},
+      {1, {7, 3, 3, 10}, {"Own", "Aa2", "Aa2", "Baa3"}},
+  };
+  char name[] = "RATING_MOODY", own[] = "Own";
+  for (const auto &c : cases) {
+    item.ld_name = name;
+    item.ld.ld_numeric = c.own_numeric;
+    item.ld.ld_value = 7;
+    item.ld.ld_strval = own;
+    ocmo_set_loandata_forecast(open.h, &item, 3, nullptr, ratings);
+    for (int32_t p = 0; p < 4; ++p) {
+      std::string text;
+      EXPECT_DOUBLE_EQ(value_at(p, nullptr, &text), c.values[p]) << "period " << p;
+      EXPECT_EQ(text, c.texts[p]) << "period " << p;
+    }
+    EXPECT_EQ(item.ld.ld_numeric, c.own_numeric) << "the item's own flag";
+  }
+  char industry[] = "INDUSTRY_MOODY";
+  item.ld_name = industry;
+  item.ld.ld_strval = nullptr;
+  double codes[] = {12, 27, 99};
+  ocmo_set_loandata_forecast(open.h, &item, 2, codes, nullptr);
+  const char *names[] = {"Aerospace & Defense", "Healthcare", "(null)"};
+  for (int32_t p = 0; p < 3; ++p) {
+    std::string text;
+    EXPECT_DOUBLE_EQ(value_at(p, nullptr, &text), codes[p]);
+    EXPECT_EQ(text, names[p]) << "period " << p << ": code 99 is not in the table";
+  }
 }
 
 } // namespace
