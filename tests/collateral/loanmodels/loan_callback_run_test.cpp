@@ -1,7 +1,7 @@
 // Two whole loans run through the public interface with the per-period loan callback in every
 // period (their DAYCOUNT keywords ask for it): L1 of 1 million at 6 % gross accrues actual/360,
 // L2 of 500,000 at 5 % gross 30/360, both level-paying over 360 months at no prepayments. The
-// collateral's first three periods are worked out by hand below: each loan's payment is the
+// collateral's first three periods are worked out by hand in loancb_months.h: each loan's payment is the
 // level payment on its gross rate over 360 months (the 30/360 annuity), L1's interest is its
 // balance x 6 % x the days of the month before the pay month / 360, L2's a twelfth of 5 %;
 // and once more under a scenario rate modification of the coupons.
@@ -14,6 +14,7 @@
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_cfassum.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/loanmodels/loancb_months.h"
 #include "deal/items/group_record.h"
 #include "deal/items/pools.h"
 #include "deal/record/deal.h"
@@ -31,19 +32,8 @@ pool *pool_named(cmop deal, const std::string &name) {
 
 const std::string kDir = std::string(OCMO_TEST_DATA) + "/collateral/loanmodels";
 
-// Per period 1 to 3 (February to April 2024, accruing over January, February and March):
-// the days, L1's gross interest and scheduled principal, L2's, and the balances after them.
-// L1's payment is 1,000,000 x 0.005 / (1 - 1.005^-360) = 5,995.505252; L2's
-// 500,000 x (5/1200) / (1 - (1 + 5/1200)^-360) = 2,684.108115.
-struct Month {
-  int days;
-  double l1_int, l1_sched, l1_bal, l2_int, l2_sched, l2_bal;
-};
-const Month kMonths[] = {
-    {31, 5166.666667, 828.838585, 999171.161415, 2083.333333, 600.774782, 499399.225218},
-    {29, 4829.327280, 1166.177971, 998004.983444, 2080.830105, 603.278010, 498795.947208},
-    {31, 5156.359081, 839.146170, 997165.837273, 2078.316447, 605.791668, 498190.155540},
-};
+using loancb::kMonths;
+using loancb::Month;
 
 // Runs the deal at no prepayments (under the rate modification `rm` when given) and checks the
 // collateral's first three periods against the table: scheduled principal, balance, servicing
@@ -58,18 +48,7 @@ void expect_first_periods(const Month (&months)[3], const cfaratemod_rec *rm = n
   ocmo_cashflows(d.h, 0, OCMOSPDT_CPR, 1, speeds, nullptr, nullptr, OCMOCFS_MEMSTORE, nullptr);
   own = kept;
   ASSERT_EQ(d.h->ocmo_run_stage, 4) << d.last_error();
-  const mb &g = d.deal()->v_groups[0]->run.gp_mb;
-  for (int p = 1; p <= 3; ++p) {
-    SCOPED_TRACE(p);
-    const Month &m = months[p - 1];
-    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
-    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
-    const double b1 = p == 1 ? 1e6 : months[p - 2].l1_bal;
-    const double b2 = p == 1 ? 5e5 : months[p - 2].l2_bal;
-    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
-    EXPECT_NEAR(g.mb_vservfeeamt[p], serv, 1e-5);
-    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-4);
-  }
+  loancb::expect_periods(d.deal()->v_groups[0]->run.gp_mb, months);
 }
 
 TEST(LoanCallbackRun, FirstPeriodsFollowTheLoansDayCounts) { expect_first_periods(kMonths); }
@@ -282,10 +261,8 @@ TEST(LoanCallbackRun, InterestRateSwapReplacesTheCouponsInterest) {
   for (int p = 1; p <= 3; ++p) {
     SCOPED_TRACE(p);
     const Month &m = kMonths[p - 1];
-    const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
-    const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
-    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
-    const double swap_cut = b1 * 0.02 * m.days / 360;
+    const double serv = loancb::servicing(kMonths, p);
+    const double swap_cut = loancb::l1_opening(kMonths, p) * 0.02 * m.days / 360;
     EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
     EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv - swap_cut, 1e-4);
   }
@@ -317,8 +294,8 @@ TEST(LoanCallbackRun, NonPerformingMarkOfTheLoanLine) {
     for (int p = 1; p <= 3; ++p) {
       SCOPED_TRACE(p);
       const Month &m = kMonths[p - 1];
-      const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
-      const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
+      const double b1 = loancb::l1_opening(kMonths, p);
+      const double b2 = loancb::l2_opening(kMonths, p);
       const double l2_net = m.l2_int - b2 * 0.5 / 1200;
       if (cure) {
         EXPECT_NEAR(g.mb_vinterest[p], m.l1_int - b1 * 0.25 / 1200 + l2_net, 1e-4);

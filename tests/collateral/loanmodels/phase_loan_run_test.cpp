@@ -13,6 +13,7 @@
 #include "api/handle/opened_deal.h"
 #include "api/ocmo_cashflows.h"
 #include "api/ocmo_speeds.h"
+#include "collateral/loanmodels/loancb_months.h"
 #include "collateral/loanmodels/phase_loan_run.h"
 #include "deal/items/definevar.h"
 #include "deal/items/group_record.h"
@@ -73,16 +74,6 @@ struct PhaseDeal {
   void set_phase_value(double x) { phase_var().sv_value = x; }
 };
 
-// Per period 1 to 3: L1's gross interest and scheduled principal, L2's, and the balances after
-// them.
-struct Month {
-  double l1_int, l1_sched, l1_bal, l2_int, l2_sched, l2_bal;
-};
-const Month kMonths[] = {
-    {5166.666667, 828.838585, 999171.161415, 2083.333333, 600.774782, 499399.225218},
-    {4829.327280, 1166.177971, 998004.983444, 2080.830105, 603.278010, 498795.947208},
-    {5156.359081, 839.146170, 997165.837273, 2078.316447, 605.791668, 498190.155540},
-};
 
 // P's periods are its two phases' together (P's own terms no longer count: it would add another
 // 1.5 million), down to nothing when both have paid off in period 360.
@@ -93,18 +84,9 @@ TEST(PhaseLoanRun, TwoPhasesMakeTheLoansPeriods) {
   ASSERT_EQ(r.d.h->ocmo_run_stage, 4) << r.d.last_error();
   const mb &g = r.collateral();
   EXPECT_NEAR(g.mb_vbalance[0], 1.5e6, 1e-6);
-  for (int p = 1; p <= 3; ++p) {
-    SCOPED_TRACE(p);
-    const Month &m = kMonths[p - 1];
-    EXPECT_NEAR(g.mb_vschedprincipal[p], m.l1_sched + m.l2_sched, 1e-4);
-    EXPECT_NEAR(g.mb_vbalance[p], m.l1_bal + m.l2_bal, 1e-4);
-    const double b1 = p == 1 ? 1e6 : kMonths[p - 2].l1_bal;
-    const double b2 = p == 1 ? 5e5 : kMonths[p - 2].l2_bal;
-    const double serv = b1 * 0.25 / 1200 + b2 * 0.5 / 1200;
-    EXPECT_NEAR(g.mb_vservfeeamt[p], serv, 1e-5);
-    EXPECT_NEAR(g.mb_vinterest[p], m.l1_int + m.l2_int - serv, 1e-4);
-    EXPECT_NEAR(g.mb_vcashflow[p], g.mb_vinterest[p] + g.mb_vprincipal[p], 1e-6);
-  }
+  loancb::expect_periods(g, loancb::kMonths);
+  for (int p = 1; p <= 3; ++p)
+    EXPECT_NEAR(g.mb_vcashflow[p], g.mb_vinterest[p] + g.mb_vprincipal[p], 1e-6) << p;
   EXPECT_GT(g.mb_vbalance[359], 1000.0);
   EXPECT_NEAR(g.mb_vbalance[360], 0.0, 1e-6);
 }
