@@ -79,7 +79,7 @@ struct block_walk {
 
 uint8_t daycount_method(const block &b) {
   const daycount *dc = b.blk_cur_stage ? b.blk_cur_stage->stage_daycount.get() : nullptr;
-  return dc ? dc->method : DC_30360;
+  return dc ? dc->method : static_cast<uint8_t>(DC_30360);
 }
 
 block_walk walk_blocks(cmop deal, const tranche &t) {
@@ -248,7 +248,7 @@ double from_blocks(coupon_request &r) {
 double cmo_calc_optimal_coupon(cmop deal, OCMO *handle, int32_t trno, int32_t period, int32_t,
                                int32_t) {
   if (!handle) return kNone;
-  coupon_request r{deal, *handle, period};
+  coupon_request r{deal, *handle, period, nullptr, {}, {}};
   const std::optional<double> early =
       trno == OCMO_TRANCHE_OVERRIDE ? override_tranche(r) : given_tranche(r, trno);
   if (early) return *early;

@@ -60,6 +60,6 @@ bool cm_deal_collat_not_parsed(const cmo *deal) {
 }
 
 int32_t cmoi_count_npools(cmop deal, OCMO *handle, cmoi_pool_count_fcn fcn) {
-  pool_walk walk{handle, fcn};
+  pool_walk walk{handle, fcn, 0, {}};
   return walk.count(deal);
 }

@@ -235,7 +235,7 @@ bool stage_record(const pool &p, const pi_arm &a) {
 
 // A business-day rule of a stage's DAYCOUNT, with its day number when the rule takes one.
 std::string busday_text(const businessday *bd) {
-  const int32_t conv = bd ? bd->convention : BD_NONE;
+  const int32_t conv = bd ? bd->convention : static_cast<int8_t>(BD_NONE);
   std::string text = cdu_format(" %s", blk_businessday_list[conv]);
   if (cm_wcdu_bd_takes_count(conv)) text += cdu_format(" %d", bd->count);
   return text;
@@ -251,7 +251,7 @@ std::string stage_conventions(const pool &p, const cmpiserv &s) {
     text += cdu_format(" FREQ %s", format_freq(s.cmpiserv_pmts_per_year));
   if (!cm_pi_conventions_by_stage(&p)) return text;
   const daycount *dc = s.cmpiserv_daycount.get();
-  text += cdu_format(" DAYCOUNT %s", blk_daycount_list[dc ? dc->method : DC_30360]);
+  text += cdu_format(" DAYCOUNT %s", blk_daycount_list[dc ? dc->method : static_cast<uint8_t>(DC_30360)]);
   return text + busday_text(s.cmpiserv_businessday.get());
 }
 

@@ -180,7 +180,7 @@ void master_servicing(cdu_sink &out, const pool &p, const cmpiserv &s) {
   const daycount *dc = s.cmpiserv_daycount_mast.get();
   const daycount *servfee = s.cmpiserv_daycount_servfee.get();
   if (dc || (servfee && servfee->method != DC_30360))
-    text += cdu_format(" %s", daycount_name(dc ? dc->method : DC_30360));
+    text += cdu_format(" %s", daycount_name(dc ? dc->method : static_cast<uint8_t>(DC_30360)));
   const int32_t bd = s.cmpiserv_mast_bdconv;
   if (bd > 0 || p.pi_businessday > 0) text += cdu_format(" %s", busday_name(bd > 0 ? bd : 0));
   out.put(text + " " + cdu_trimmed(cdu_format("%.12f", s.cmpiserv_master_serv)));
