@@ -160,7 +160,9 @@ TEST(FloatingRate, DiscountMarginRepricesTheBond) {
     EXPECT_NEAR(value_at_margin(r, dm), full, 5e-4);
     EXPECT_NEAR(bond__disc_margin(&r.b, 1, dm), price, 5e-4);
     // A flat index discounts every flow at the yield when the margin is the yield less it.
-    if (c.index.size() == 1) EXPECT_NEAR(dm, c.yield - c.index[0], 1e-4);
+    if (c.index.size() == 1) {
+      EXPECT_NEAR(dm, c.yield - c.index[0], 1e-4);
+    }
   }
 }
 

@@ -134,7 +134,9 @@ TEST(CreditSupport, BalanceToSupport) {
     t.tr(kB).t_cs_flags |= 0x0400; // eligible: the zero balance was not there when it was told
     const int rc = t.ask(c.type, kB);
     EXPECT_EQ(rc, c.passes ? 0 : 1) << c.type << " " << c.flags << " " << t.msg();
-    if (!c.passes) EXPECT_EQ(t.msg(), "Tranche \"B\" has no balance to support");
+    if (!c.passes) {
+      EXPECT_EQ(t.msg(), "Tranche \"B\" has no balance to support");
+    }
   }
 }
 
@@ -180,7 +182,9 @@ TEST(CreditSupport, NotionalBalanceToSupport) {
     b.t_cs_flags |= 0x0400;
     const int rc = t.ask_with(c.type, c.asof, kB);
     EXPECT_EQ(rc, c.passes ? 0 : 1) << c.why << ": " << t.msg();
-    if (!c.passes) EXPECT_EQ(t.msg(), "Tranche \"B\" has no balance to support") << c.why;
+    if (!c.passes) {
+      EXPECT_EQ(t.msg(), "Tranche \"B\" has no balance to support") << c.why;
+    }
   }
 }
 

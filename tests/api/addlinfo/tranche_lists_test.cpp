@@ -224,7 +224,9 @@ TEST(TrancheLists, TrancheBlocks) {
     for (const blockinfo *b = head; b; b = b->bi_next) got.push_back(b->bi_blockno);
     EXPECT_EQ(got, c.blocks) << c.no << " mode " << c.mode;
     EXPECT_EQ(head, t.d.deal()->retval_buffs.blockinfo_list) << "the deal keeps the list";
-    if (c.no == kB && head) EXPECT_DOUBLE_EQ(head->bi_prin_share, 0.25);
+    if (c.no == kB && head) {
+      EXPECT_DOUBLE_EQ(head->bi_prin_share, 0.25);
+    }
   }
 }
 

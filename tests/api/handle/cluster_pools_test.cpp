@@ -216,7 +216,9 @@ TEST(ClusterPools, ChildDealsFollowUnlessTheTopDealOnlyIsAsked) {
     const OCMO *kid = t.child()->ocmop;
     ASSERT_NE(kid, nullptr);
     ASSERT_NE(kid, t.h) << "the child has a reduced handle of its own";
-    if (!top_only) EXPECT_EQ(kid->ocmo_poolsp, t.child()->run.pools);
+    if (!top_only) {
+      EXPECT_EQ(kid->ocmo_poolsp, t.child()->run.pools);
+    }
 
     ocmo_decluster_pools(t.h);
     ASSERT_EQ(handle_last_error(t.h), "");

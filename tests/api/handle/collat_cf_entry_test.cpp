@@ -68,7 +68,7 @@ void host_pool_cf(OCMO *h, pool *pip, int32_t value, double *principal, double *
          cm_collat_run(h->ocmo_cmop).ovrd.in_pool_cf == 1, h->ocmo_poolcf_vnotional_bal != nullptr,
          h->ocmo_poolcf_vunreal_wdaccum != nullptr, h->ocmo_poolcf_vloancf_extra != nullptr,
          any(h->ocmo_poolcf_vrml, 8), any(h->ocmo_poolcf_vstl, 9),
-         h->ocmo_poolcf_vaddl[0] != nullptr, any(h->ocmo_poolcf_vaddl + 1, 5)};
+         h->ocmo_poolcf_vaddl[0] != nullptr, any(h->ocmo_poolcf_vaddl + 1, 5), {}, {}};
   for (int32_t p = 1; p <= h->ocmo_poolcf_nper; ++p) s.principal_sum += principal[p];
   for (double *v : h->ocmo_poolcf_vstl)
     if (v) s.stl_values.emplace_back(v, v + h->ocmo_poolcf_nper + 1);

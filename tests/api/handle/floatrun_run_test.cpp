@@ -107,9 +107,10 @@ TEST(FloatRun, EachKeptScenarioRanOnItsOwnForecast) {
     for (int32_t per = deal->clock.startper; per < deal->clock.startper + 12; ++per) {
       cm_read_tranche_extended(deal, 1, per, 1.0, 0);
       const double *rec = deal->store.dskio_rec;
-      if (per > deal->clock.startper)
+      if (per > deal->clock.startper) {
         EXPECT_NEAR(rec[DSKIOFLD_INTEREST] * 1200.0 / balance, scenario_rate(s) + kMargin, 1e-9)
             << per;
+      }
       balance = rec[DSKIOFLD_BALANCE];
     }
   }

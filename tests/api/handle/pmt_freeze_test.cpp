@@ -282,9 +282,9 @@ TEST(PmtFreeze, AThawedRunPaysTheLaterMonthsAsTheUninterruptedRun) {
     const size_t skip = static_cast<size_t>(saved - c.freeze_after);
     ASSERT_EQ(got.size() + skip, want.size());
     for (size_t m = 0; m < got.size(); ++m)
-      for (size_t k = 0; k < got[m].size(); ++k)
-        ASSERT_NEAR(got[m][k], want[m + skip][k], 1e-6 * std::max(1.0, std::fabs(want[m + skip][k])))
-            << "month " << saved + 1 + static_cast<int32_t>(m) << " amount " << k;
+      for (size_t a = 0; a < got[m].size(); ++a)
+        ASSERT_NEAR(got[m][a], want[m + skip][a], 1e-6 * std::max(1.0, std::fabs(want[m + skip][a])))
+            << "month " << saved + 1 + static_cast<int32_t>(m) << " amount " << a;
     ocmo_pmt_to_pmt_toss(&snap);
   }
 }

@@ -126,7 +126,9 @@ TEST(InstructText, BodyFragments) {
     c.shape(b);
     const std::string text = body_text(b);
     EXPECT_NE(text.find(c.present), std::string::npos) << c.present << "\n" << text;
-    if (c.absent) EXPECT_EQ(text.find(c.absent), std::string::npos) << c.absent << "\n" << text;
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << c.absent << "\n" << text;
+    }
   }
 }
 
@@ -284,7 +286,9 @@ TEST(InstructText, BlockFragments) {
   for (const Case &c : cases) {
     const std::string text = tranche_text(c.shape, plain_env(c.deal_center));
     EXPECT_NE(text.find(c.present), std::string::npos) << c.why << "\n" << text;
-    if (c.absent) EXPECT_EQ(text.find(c.absent), std::string::npos) << c.why << "\n" << text;
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << c.why << "\n" << text;
+    }
   }
 }
 

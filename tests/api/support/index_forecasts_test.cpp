@@ -129,7 +129,9 @@ TEST(IndexForecastSlots, WholeIndexForecastGivesEverySubIndexItsDefault) {
       EXPECT_EQ(x->fc_filled, 0) << "no cell filled yet";
       EXPECT_NE(x->fc_vect, o.index()->fc.ix_vect);
     }
-    if (!c.x1.empty()) EXPECT_EQ(cells(o.named(kSub)->fc_vect), c.x1);
+    if (!c.x1.empty()) {
+      EXPECT_EQ(cells(o.named(kSub)->fc_vect), c.x1);
+    }
     const cmifcast *x2 = o.named("X2");
     const std::vector<double> zeros(c.cells_x2, 0.0);
     EXPECT_EQ(std::vector<double>(x2->fc_vrates, x2->fc_vrates + c.cells_x2), zeros)

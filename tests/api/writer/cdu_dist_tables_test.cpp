@@ -81,9 +81,10 @@ TEST(CduDistTables, HeadersLineUpWithTheRows) {
     EXPECT_EQ(w[1], "Name");
     ASSERT_EQ(w.size() - 2, c.columns);
     for (size_t i = 0; i < c.first_columns.size(); ++i) EXPECT_EQ(w[i + 2], c.first_columns[i]);
-    if (c.table == CMO_WCDU_TABLE_TRANCHE && c.couponcap)
+    if (c.table == CMO_WCDU_TABLE_TRANCHE && c.couponcap) {
       EXPECT_EQ(std::vector<std::string>(w.end() - 3, w.end()),
                 (std::vector<std::string>{"CoupcapShf", "AccumCoupcapShf", "PaybackCPcapShort"}));
+    }
     OCMO_WCDUDST row{};
     row.wcdudst_kind = c.kind;
     row.wcdudst_name = "A";

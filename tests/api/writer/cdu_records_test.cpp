@@ -342,8 +342,9 @@ TEST(CduRecords, AmortisationKeyword) {
     ArmLine back(keywords.c_str());
     ASSERT_EQ(back.run(), 0) << back.msg() << "\n" << keywords;
     EXPECT_EQ(back.pip->pi_amort_type, c.type) << keywords;
-    if (c.io_months > 0 && c.io_months != 999)
+    if (c.io_months > 0 && c.io_months != 999) {
       EXPECT_EQ(back.pip->pi_noamort_mos, c.io_months) << keywords;
+    }
   }
   // An interest schedule that the hook asks for is refused by name.
   p->pi_amort_type = CMO_AMORT_NONE;

@@ -66,8 +66,12 @@ TEST_F(AgencyArmDeal, SubPoolsSplitIntoPoolRecords) {
     EXPECT_DOUBLE_EQ(p->pi_origbal, 1000.0 * fracs[n]) << n;
     EXPECT_DOUBLE_EQ(p->pi_curbal, 800.0 * fracs[n]) << n;
     EXPECT_DOUBLE_EQ(p->pi_wac, wacs[n]) << n;
-    if (n == 0) EXPECT_DOUBLE_EQ(p->pi_servfee, servs[n]);
-    if (n == 2) EXPECT_DOUBLE_EQ(p->pi_servfee, servs[n]);
+    if (n == 0) {
+      EXPECT_DOUBLE_EQ(p->pi_servfee, servs[n]);
+    }
+    if (n == 2) {
+      EXPECT_DOUBLE_EQ(p->pi_servfee, servs[n]);
+    }
   }
   EXPECT_EQ(n, 3);
 }

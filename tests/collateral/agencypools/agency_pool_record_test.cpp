@@ -111,7 +111,9 @@ TEST_F(AgencyPoolDeal, ClampsDelaysAndTheOneUnitPool) {
     EXPECT_EQ(pip->pi_remterm, k.want_remterm) << k.why;
     EXPECT_EQ(pip->pi_wala, k.want_age) << k.why;
     EXPECT_EQ(pip->pi_bv_wala, k.want_age) << k.why;
-    if (k.want_delay >= 0) EXPECT_EQ(pip->pi_delay_days, k.want_delay) << k.why;
+    if (k.want_delay >= 0) {
+      EXPECT_EQ(pip->pi_delay_days, k.want_delay) << k.why;
+    }
     EXPECT_DOUBLE_EQ(pip->pi_origbal, k.want_origbal) << k.why;
     EXPECT_DOUBLE_EQ(pip->pi_curbal, k.want_curbal) << k.why;
   }

@@ -304,7 +304,9 @@ TEST(DelinquencyTransition, ModelRecordHearsThePeriodsDelinquency) {
       for (int k = 0; k < 5; ++k)
         EXPECT_EQ(h.symbols[p][k], h.at[p][k]) << "period " << p << ", symbol " << k + 1;
     }
-    if (marker != 0) EXPECT_GT(h.at[2][5], 0.0) << "the marker capitalises";
+    if (marker != 0) {
+      EXPECT_GT(h.at[2][5], 0.0) << "the marker capitalises";
+    }
   }
 }
 

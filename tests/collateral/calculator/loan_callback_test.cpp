@@ -525,11 +525,11 @@ TEST(LoanCallback, ForbearanceChangesOfAPeriod) {
 // A positive change scales the next payment down by the change over the balance before it, in
 // both modes: mode 1 keeps the change in the balance, mode 2 takes it out.
 TEST(LoanCallback, APositiveForbearanceChangeScalesThePaymentByTheBalanceBeforeIt) {
-  struct Case {
+  struct ChangeCase {
     uint8_t mode;
     double balance_after;
   } cases[] = {{1, 1000}, {2, 900}};
-  for (const Case &c : cases) {
+  for (const ChangeCase &c : cases) {
     mb_work w{};
     wad record{};
     record.wad_cfadj[OCMOCFADJ_ADDL_FORB] = 100;

@@ -81,7 +81,9 @@ TEST_F(AmortSums, PaymentsAreSummedAndTermsBalanceWeighted) {
     EXPECT_EQ(r->maturity_term, c.maturity_term);
     EXPECT_STREQ(r->clause_text, "first");
     EXPECT_EQ(r->no_negam, 1);
-    if (c.io_amount > 0) EXPECT_STREQ(r->io_formula_text, "(200000.000000);");
+    if (c.io_amount > 0) {
+      EXPECT_STREQ(r->io_formula_text, "(200000.000000);");
+    }
     // The members keep their own records.
     EXPECT_DOUBLE_EQ(a->pi_cmpiservp->cmpiserv_amortp->constant_pmt, c.a.constant_pmt);
     EXPECT_STREQ(b->pi_cmpiservp->cmpiserv_amortp->clause_text, "second");

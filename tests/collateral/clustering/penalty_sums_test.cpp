@@ -47,13 +47,13 @@ struct PenaltySums : PoolDeal {
 
 TEST_F(PenaltySums, DetailCopiesTheFirstMembersSchedule) {
   const bool by_settings[] = {false, true};
-  for (bool settings : by_settings) {
-    SCOPED_TRACE(settings ? "cluster_prepaypenalty" : "weighted-average-pool build");
+  for (bool from_settings : by_settings) {
+    SCOPED_TRACE(from_settings ? "cluster_prepaypenalty" : "weighted-average-pool build");
     OCMOMISC_CLUSTER c{};
     c.cluster_prepaypenalty = 1;
     OCMOMISC_CLUSTER *own = deal->cluster;
-    deal->cluster = settings ? &c : nullptr;
-    deal->clus.wavg_in_progress = settings ? 0 : 1;
+    deal->cluster = from_settings ? &c : nullptr;
+    deal->clus.wavg_in_progress = from_settings ? 0 : 1;
     pool *a = member(1e6, 0, 0, 5.0);
     pool *b = member(3e6, 0, 0, 9.0);
     pool *rep = cluster({a, b});

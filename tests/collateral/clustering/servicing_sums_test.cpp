@@ -140,7 +140,12 @@ TEST_F(ServicingSums, ArrearsAndForbearanceAreSummed) {
     pool *p = member({1e6, 100, 0.0, 0.0, 0, 0});
     cmpiserv *s = p->pi_cmpiservp;
     s->cmpiserv_arrearagep = cmo_alloc_record<cmpiserv_arrearage>(deal);
-    *s->cmpiserv_arrearagep = {l.arr_curbal, l.arr_curpmt, l.arr_orig_pi, l.arr_remterm};
+    cmpiserv_arrearage &arr = *s->cmpiserv_arrearagep;
+    arr = {};
+    arr.arr_curbal = l.arr_curbal;
+    arr.arr_curpmt = l.arr_curpmt;
+    arr.arr_orig_pi = l.arr_orig_pi;
+    arr.arr_remterm = l.arr_remterm;
     s->serv_forb_treatment = l.forb_treatment;
     s->serv_forb_loss = l.forb_loss;
     s->serv_forb_nonpbal = l.forb_nonpbal;

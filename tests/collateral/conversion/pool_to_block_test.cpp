@@ -123,7 +123,7 @@ TEST_F(PoolToBlock, DealScheduleNumbers) {
 }
 
 TEST_F(PoolToBlock, BulletBond) {
-  pi_bond bond{1, 2, 1};
+  pi_bond bond{1, 2, 1, nullptr};
   p.pi_bondp = &bond;
   p.pi_remterm = 120;
   deal->run.run_prp_type = CMBS_PRP_CPR;

@@ -63,7 +63,9 @@ struct RmlDeal : LoanDeal {
   pirml_period_state &st() { return r->pirml_st; }
   // Set-up, then the period start of period p; the fractional gross rate is the one code 1 left.
   void start(int16_t p) {
-    if (p == 1) ASSERT_EQ(call(USER_1PER_FCN_INIT, 0), 0) << msg();
+    if (p == 1) {
+      ASSERT_EQ(call(USER_1PER_FCN_INIT, 0), 0) << msg();
+    }
     f().w_pmt_factor = 1.0; // the calculator's surviving share of the period starts at 1
     ASSERT_EQ(call(USER_1PER_FCN_CURPER_START, p), 0) << msg();
   }

@@ -126,7 +126,9 @@ TEST(ImportChildRuns, AFailedRunUnderTheLockGivesTheLockBack) {
   cmop kid = o.kid();
   // A deal's lock is made when it takes part in a threaded run; this one runs on the test's
   // thread alone.
-  if (!kid->th.deal_lock.guard) ASSERT_EQ(orvexsys_init_thlock(&kid->th.deal_lock), 0);
+  if (!kid->th.deal_lock.guard) {
+    ASSERT_EQ(orvexsys_init_thlock(&kid->th.deal_lock), 0);
+  }
   cmoerrp e = cm_thread_get_cmoerrp(parent);
   int32_t depth_inside = -1;
   cmo_entry_frame *target_inside = nullptr;

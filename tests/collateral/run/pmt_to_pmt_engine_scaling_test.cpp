@@ -44,7 +44,9 @@ TEST(PmtToPmtEngineScaling, AmountsScaleAndRatesStay) {
   EXPECT_EQ(after.w_perf_frac, before.w_perf_frac);
   EXPECT_EQ(after.w_smm, before.w_smm);
   EXPECT_EQ(after.w_per, before.w_per);
-  if (d.block().mb_vcoupon) EXPECT_EQ(d.block().mb_vcoupon[1], coupon) << "a rate cell stays";
+  if (d.block().mb_vcoupon) {
+    EXPECT_EQ(d.block().mb_vcoupon[1], coupon) << "a rate cell stays";
+  }
   const cmo_pmt2pmt_standing now = cm_pmt2pmt_pool_standing(d.deal(), d.l1(), 1);
   EXPECT_DOUBLE_EQ(now.balance, 0.25 * at.balance) << "the period's cell stands scaled";
   EXPECT_TRUE(now.running);

@@ -1188,8 +1188,9 @@ TEST(PmtToPmtReremic, AnEmptyShiftedPeriodFillsTheRecordsItsReadersUse) {
     ASSERT_EQ(g.period(2), CM_REREMIC_CELLS) << handle_last_error(g.p.h);
     EXPECT_EQ(g.pip->run.pi_workp, pool_record) << "the pool has its record back";
     EXPECT_EQ(pool_record->fx.w_per, c.as_termination ? 2 : 0);
-    if (c.as_termination)
+    if (c.as_termination) {
       EXPECT_EQ(pool_record->fx.w_balance, g.target->mb_vbalance[2]) << "the period's cell";
+    }
     if (c.definevars) {
       ASSERT_NE(g.target->mb_workp, nullptr);
       EXPECT_EQ(g.target->mb_workp->fx.w_per, 2);

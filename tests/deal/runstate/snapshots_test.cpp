@@ -65,7 +65,7 @@ TEST_F(Snapshots, ThawGivesBackTheFrozenState) {
   ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();
   // A period runs.
   g0.shiftint = {.frac = 0.4, .prior_end = 0.5, .last_test = CMO_SHIFT_TEST_PASSED, .stuck = 0,
-                 .computed = 0, .init_frac = 0.25};
+                 .computed = 0, .init_frac = 0.25, .user_stepdown = {}};
   p1.run.pr_cur_balance = 90;
   p1.run.pi_workp->fx.w_smm = 0.5;
   g0.run.gp_loanstat[2]->ls_states[0].balance = 4;
@@ -329,9 +329,9 @@ TEST_F(Snapshots, PaymentByPaymentPoolEnginesGoThroughTheHooks) {
     EXPECT_TRUE(trap.took(
         "Snapshots of the payment-by-payment pool engines cmcpy_freeze is not supported yet"));
   }
-  static constexpr cmcpy_engine_hooks hooks = {fake_engines::freeze, fake_engines::thaw,
-                                               fake_engines::release, nullptr};
-  cmcpy_set_engine_hooks(&hooks);
+  static constexpr cmcpy_engine_hooks fake_hooks = {fake_engines::freeze, fake_engines::thaw,
+                                                    fake_engines::release, nullptr};
+  cmcpy_set_engine_hooks(&fake_hooks);
   fake_engines::state = {{&p1, 10}, {&p2, 20}};
   cmcpy_mod *snap = nullptr;
   ASSERT_EQ(d.run([&] { snap = cmcpy_malloc_mod(deal, nullptr); }), 0) << d.msg();

@@ -423,8 +423,9 @@ TEST(ChildPoolLink, DealDataFromChildNamesTheChildBehindTheCollateral) {
     deal->cmo_no_payrules = 0;
     TakingTrap graded(deal, true);
     cm_check_deal_data_from_child(deal);
-    if (c.message)
+    if (c.message) {
       EXPECT_TRUE(graded.took(c.message));
+    }
     EXPECT_EQ(graded.messages.size(), c.message ? 1u : 0u);
     EXPECT_EQ(g->deal_data_child_name == c.named, c.name_kept);
   }

@@ -301,7 +301,9 @@ TEST(OverrideAssetParse, FrequencyFinalDateAndNoWritedownApplied) {
                    &cmo_items::uses_loan_no_writedown})
       a.deal.items.*m = 1;
     a.pip->pi_lifeterm = 77;
-    if (c.had_record) ASSERT_EQ(a.land([&] { cm_malloc_piservp(&a.deal, a.pip); }), 0);
+    if (c.had_record) {
+      ASSERT_EQ(a.land([&] { cm_malloc_piservp(&a.deal, a.pip); }), 0);
+    }
     a.script.values = kAllThree;
     a.script.values[OCMOOVRDPS_ASSET_FREQ] = c.freq;
     a.script.values[OCMOOVRDPS_ASSET_FINAL_DATE] = c.final_date;

@@ -197,7 +197,9 @@ TEST(CollateralLines, ReremicLineChildDealAndCategory) {
     TakingTrap trap(&d.deal, true);
     EXPECT_EQ(d.parse(), 0) << d.msg();
     EXPECT_EQ(trap.messages.size(), c.taken ? 1u : 0u);
-    if (c.taken) EXPECT_TRUE(trap.took(c.taken)) << c.taken;
+    if (c.taken) {
+      EXPECT_TRUE(trap.took(c.taken)) << c.taken;
+    }
     ASSERT_EQ(d.deal.coll.dealrefs.size(), c.referenced ? 1u : 0u);
     if (c.referenced) {
       const cmo_dealref &ref = *d.deal.coll.dealrefs.front();

@@ -89,7 +89,9 @@ TEST(PrefundKeywords, MaximumDrawFormula) {
     const cmpiserv *s = l.pip->pi_cmpiservp;
     const bool kept = s && s->cmpiserv_expr_draw;
     EXPECT_EQ(kept, c.kept) << c.text;
-    if (kept) EXPECT_EQ((s->cmpiserv_flags & CMO_SERV_DRAW_PCT_ORIGBAL) != 0, c.pct_kind) << c.text;
+    if (kept) {
+      EXPECT_EQ((s->cmpiserv_flags & CMO_SERV_DRAW_PCT_ORIGBAL) != 0, c.pct_kind) << c.text;
+    }
     EXPECT_GE(l.pip->pi_loanattrp->la_max_draw, c.least_max_draw) << c.text;
     EXPECT_EQ(l.deal.coll.draw_marks, c.marks) << c.text;
   }
@@ -204,8 +206,9 @@ TEST(PrefundKeywords, TbaLoanSetsTheClockUpOnlyWithAFirstPayDate) {
     EXPECT_EQ(k.abs_clock_set != 0, c.set_up_by_loan);
     EXPECT_EQ(k.curper_anchor_date, c.set_up_by_loan ? 20240225 : 0);
     if (c.set_up_by_loan) {
-      if (c.reinv_end_date > 0)
+      if (c.reinv_end_date > 0) {
         EXPECT_EQ(l.deal.coll.max_reinv_remterm, 360 + 25) << "reinvestment ends in period 25";
+      }
       continue;
     }
     k.clock_first_paydate = 20240225;

@@ -130,7 +130,9 @@ TEST(CdoData, ReinvestmentItemsTakeTheirStandardForm) {
     const cmo_loandata *v = d.item(c.pool, c.name);
     ASSERT_NE(v, nullptr) << c.name;
     EXPECT_EQ(v->ld_numeric, c.numflag) << c.why;
-    if (c.number != kNoNumber) EXPECT_DOUBLE_EQ(v->ld_value, c.number) << c.why;
+    if (c.number != kNoNumber) {
+      EXPECT_DOUBLE_EQ(v->ld_value, c.number) << c.why;
+    }
     EXPECT_STREQ(v->ld_strval ? v->ld_strval : "(none)", c.text ? c.text : "(none)") << c.why;
   }
   // Derived texts are the deal's interned copies: one copy serves every item with the name.

@@ -563,7 +563,9 @@ TEST(ProcessCollatInfo, TheCompletedCollateralIsChecked) {
           m.find("XRS groups defined") != std::string::npos)
         ++checks;
     EXPECT_EQ(checks, c.report ? 1u : 0u) << c.truncate << " " << int(c.addlcf);
-    if (c.report) EXPECT_TRUE(trap.took(c.report)) << c.report;
+    if (c.report) {
+      EXPECT_TRUE(trap.took(c.report)) << c.report;
+    }
   }
 }
 

@@ -100,10 +100,11 @@ TEST(DealTreeStages, CreditSupportFromChildDealsStopsTheTree) {
     t.c.deal.blocks.cmo_has_cs_from_child = declared ? 1 : 0;
     EXPECT_EQ(t.top.land([&] { cm_drive_tree_sublevels(&t.top.deal); }) != 0, declared);
     EXPECT_EQ(t.b.deal.sub_level, 2);
-    if (declared)
+    if (declared) {
       EXPECT_NE(t.top.msg().find("Credit support from child deals of B is not supported yet"),
                 std::string::npos)
           << t.top.msg();
+    }
   }
 }
 
@@ -195,11 +196,12 @@ TEST(DealTreeStages, ChildCheckOfPureReremics) {
     r.deal.clus.all_collat_on_children = c.all_on_children;
     r.deal.sect.cmo_has_master_serv_fee = c.master_fee;
     EXPECT_EQ(r.land([&] { cm_drive_child_checks(&r.deal); }) != 0, c.stops) << r.msg();
-    if (c.stops)
+    if (c.stops) {
       EXPECT_NE(r.msg().find("Master servicing fee check of pure re-REMIC child deal TESTDEAL is "
                              "not supported yet"),
                 std::string::npos)
           << r.msg();
+    }
   }
 }
 

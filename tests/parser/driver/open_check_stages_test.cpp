@@ -60,9 +60,10 @@ TEST(OpenCheckStages, TaxableTopDealRunsTheInstalledValidation) {
     altu.altu_run_taxable_cf = taxable ? 1 : 0;
     r.deal.altu = &altu;
     EXPECT_EQ(r.land([&] { cm_drive_validate_taxinfo(&r.deal); }) != 0, taxable);
-    if (taxable)
+    if (taxable) {
       EXPECT_EQ(r.msg().find("Tax validation cm_validate_taxinfo is not supported yet"), 0u)
           << r.msg();
+    }
     validated = 0;
     cm_install_tax_validation([](cmop, int32_t) { ++validated; });
     EXPECT_EQ(r.land([&] { cm_drive_validate_taxinfo(&r.deal); }), 0);

@@ -502,7 +502,9 @@ TEST(Prefunding, FinaliseLengthensTheAmortVector) {
     EXPECT_EQ(p.pi_wala, 0) << "bought 3 months on, then 3 months of prefund: age 0";
     ASSERT_EQ(serv.serv_amort_vect_len, prefunding ? 4 : 1);
     EXPECT_EQ(serv.serv_amort_vect[serv.serv_amort_vect_len], 360);
-    if (prefunding) EXPECT_EQ(serv.serv_amort_vect[1], CMO_AMORT_VECT_IO);
+    if (prefunding) {
+      EXPECT_EQ(serv.serv_amort_vect[1], CMO_AMORT_VECT_IO);
+    }
   }
 }
 

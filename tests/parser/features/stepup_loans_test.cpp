@@ -36,7 +36,9 @@ TEST(StepupLoans, TheNextStepIsTheArmRecord) {
     l.pip->pi_wala = c.wala;
     l.deal.closing_sched_case = c.closing_case;
     ASSERT_EQ(l.land([&] { cm_pars_loan_stepup(&l.deal, l.pip, 1); }), 0) << c.why << ": " << l.msg();
-    if (c.wala == CMO_PI_UNSET_INT) EXPECT_EQ(l.pip->pi_wala, 0) << c.why;
+    if (c.wala == CMO_PI_UNSET_INT) {
+      EXPECT_EQ(l.pip->pi_wala, 0) << c.why;
+    }
     const pi_arm *a = l.pip->pi_armp;
     if (!c.arm) {
       EXPECT_EQ(a, nullptr) << c.why;

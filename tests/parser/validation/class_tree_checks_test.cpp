@@ -243,7 +243,7 @@ TEST(ClassTreeChecks, SupportDeclarations) {
 // of a pro-rata-by-group structure share the rule). SA's one block pays a coupon unless the case
 // clears it, so that only the case's own change can make SA principal-only.
 TEST(ClassTreeChecks, ClassesPassedOverForSupport) {
-  struct Case {
+  struct SupportCase {
     uint8_t limit;     // class_writedown_limit
     int8_t xrs_strip;  // blk_xrs_strip of the first block
     uint8_t notional;  // blk_notional of the first block
@@ -252,7 +252,7 @@ TEST(ClassTreeChecks, ClassesPassedOverForSupport) {
     bool passed_over;
     const char *why;
   };
-  const Case cases[] = {
+  const SupportCase cases[] = {
       {0, 0, 0, 5.0, false, false, "a plain class"},
       {0, 0, 1, 5.0, false, true, "a purely notional class"},
       {CMO_WDLIMIT_OPTIMAL, -1, 0, 5.0, false, true, "an XRS PO strip under OPTIMAL"},
@@ -265,7 +265,7 @@ TEST(ClassTreeChecks, ClassesPassedOverForSupport) {
       {CMO_WDLIMIT_OPTIMAL, 2, 1, 5.0, false, true, "notional: the class is purely notional"},
       {CMO_WDLIMIT_OPTIMAL, 0, 0, 5.0, true, true, "no blocks: nothing in it is not notional"},
   };
-  for (const Case &c : cases) {
+  for (const SupportCase &c : cases) {
     Tree t(20);
     t.sa->class_writedown_limit = c.limit;
     t.blk(1)->blk_xrs_strip = c.xrs_strip;

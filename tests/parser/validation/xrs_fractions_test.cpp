@@ -45,9 +45,9 @@ struct BandDeal : DefineDeal {
     return pip->pi_xrs_frac ? Fracs{pip->pi_xrs_frac[0], pip->pi_xrs_frac[1], pip->pi_xrs_frac[2]} : Fracs{};
   }
   // The pool's fractions at `rate`; the jump value of an error, 0 when none.
-  int calc(double rate, double *net = nullptr, int32_t *n = nullptr, group **groups = nullptr) {
+  int calc(double rate, double *net = nullptr, int32_t *n = nullptr, group **out_groups = nullptr) {
     return land([&] {
-      const double r = cmo_calc_pip_xrs_fracs(&deal, pip, &pip->pi_xrs_frac, rate, n, groups);
+      const double r = cmo_calc_pip_xrs_fracs(&deal, pip, &pip->pi_xrs_frac, rate, n, out_groups);
       if (net) *net = r;
     });
   }
@@ -81,9 +81,10 @@ TEST(XrsFractions, InterpolatedBetweenBandRates) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(f[i], c.want[i], 1e-12) << "band " << i + 1;
     if (c.pct == 0) continue;
     EXPECT_NEAR(std::accumulate(f.begin(), f.end(), 0.0), 1.0, 1e-6) << "the fractions sum to 1";
-    if (c.rate - c.coll_strip >= 2.0 && c.rate - c.coll_strip <= 6.0)
+    if (c.rate - c.coll_strip >= 2.0 && c.rate - c.coll_strip <= 6.0) {
       EXPECT_NEAR(f[0] * 2.0 + f[1] * 4.5 + f[2] * 6.0, c.rate - c.coll_strip, 1e-12)
           << "the weighted band rate is the net rate";
+    }
   }
 }
 

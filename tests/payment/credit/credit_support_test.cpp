@@ -505,7 +505,9 @@ TEST(BlockCreditSupport, WritedownsWaitAfterThePromissoryNoteRebuild) {
     ASSERT_EQ(d.land([&] { cm_set_block_credit_support(&d.deal, c.mode); }), 0) << d.msg();
     EXPECT_GT(a.cs_basis, 0.0) << c.why << ": the records are computed in any case";
     EXPECT_EQ(w.unreal_wd, c.kept ? 40.0 : 0.0) << c.why;
-    if (c.kept) EXPECT_EQ(w.unreal_wd_change, 7.0) << c.why;
+    if (c.kept) {
+      EXPECT_EQ(w.unreal_wd_change, 7.0) << c.why;
+    }
   }
 }
 

@@ -239,7 +239,9 @@ TEST(DrsForecastRequest, TrancheBalanceTakesEffectInTheResetMonth) {
   ASSERT_TRUE(base.count(202506) && base.count(202507));
   for (const auto &[month, bal] : reset) {
     SCOPED_TRACE(month);
-    if (month < 202506) EXPECT_EQ(bal.first, base.at(month).first);
+    if (month < 202506) {
+      EXPECT_EQ(bal.first, base.at(month).first);
+    }
     if (month == 202506) {
       EXPECT_DOUBLE_EQ(bal.first, 2000000.0);
       EXPECT_NEAR(bal.second, base.at(month).first - 2000000.0, 1e-6)

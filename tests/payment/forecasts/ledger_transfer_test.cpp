@@ -82,10 +82,11 @@ TEST(LedgerTransfer, RefusalsChangeNothing) {
     ocmolxf rec;
     const char *message;
   } cases[] = {
-      {{0, 2, 1, targets.data()}, "invalid ocmolxf_from_ledgerno"},
-      {{1, 3, 1, targets.data()}, "invalid ocmolxf_to_ledgerno"},
-      {{2, 2, 1, targets.data()}, "ocmolxf_from_ledgerno same as ocmolxf_to_ledgerno"},
-      {{1, 2, 0, targets.data()}, "invalid ocmolxf_n_targetamts"},
+      {{0, 2, 1, targets.data(), 0, 0, 0, 0, nullptr}, "invalid ocmolxf_from_ledgerno"},
+      {{1, 3, 1, targets.data(), 0, 0, 0, 0, nullptr}, "invalid ocmolxf_to_ledgerno"},
+      {{2, 2, 1, targets.data(), 0, 0, 0, 0, nullptr},
+       "ocmolxf_from_ledgerno same as ocmolxf_to_ledgerno"},
+      {{1, 2, 0, targets.data(), 0, 0, 0, 0, nullptr}, "invalid ocmolxf_n_targetamts"},
   };
   for (const Case &c : cases) {
     std::string message;
@@ -110,7 +111,7 @@ TEST(LedgerTransfer, CumulativeTargets) {
   for (const Case &c : cases) {
     LedgerDeal d;
     ocmolxf rec{1, 2, static_cast<int32_t>(c.targets.size()) - 1,
-                const_cast<double *>(c.targets.data())};
+                const_cast<double *>(c.targets.data()), 0, 0, 0, 0, nullptr};
     std::string message;
     ASSERT_EQ(cm_ledger_xfer_fcast_setup(d.deal(), &rec, message), 1) << message;
     const cmo_ledger_xferp &r = *d.deal()->cmo_ledger_xfer;
@@ -131,7 +132,7 @@ TEST(LedgerTransfer, CumulativeTargets) {
 TEST(LedgerTransfer, PeriodsOfARun) {
   LedgerDeal d;
   std::vector<double> targets{0, 300.0};
-  ocmolxf rec{1, 2, 1, targets.data()};
+  ocmolxf rec{1, 2, 1, targets.data(), 0, 0, 0, 0, nullptr};
   std::string message;
   ASSERT_EQ(cm_ledger_xfer_fcast_setup(d.deal(), &rec, message), 1) << message;
   cmo_ledger_xferp &r = *d.deal()->cmo_ledger_xfer;
@@ -192,7 +193,7 @@ TEST(LedgerTransfer, RequestRefusals) {
   NoLedgers d;
   ASSERT_NE(d.h, nullptr) << d.settings.ocmomisc_err_msg1;
   OCMO_ADDL_INFO &info = *cm_addlinfo_record_of(d.h);
-  ocmolxf rec{1, 2, 0, nullptr};
+  ocmolxf rec{1, 2, 0, nullptr, 0, 0, 0, 0, nullptr};
   struct Case {
     int no;
     void *ptr;
@@ -209,7 +210,9 @@ TEST(LedgerTransfer, RequestRefusals) {
     SCOPED_TRACE(c.no);
     EXPECT_EQ(d.ask(c.no, c.ptr), c.result);
     EXPECT_EQ(info.retval_int, c.retval);
-    if (*c.message) EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+    if (*c.message) {
+      EXPECT_NE(d.msg().find(c.message), std::string::npos) << d.msg();
+    }
     EXPECT_EQ(info.retval_ptr2, nullptr) << "no copy to hand out";
   }
 }

@@ -95,7 +95,7 @@ TEST(LedgerActions, ASplitOnTheMarkedLedgerRunsTheForecastTransfer) {
   LedgerRules d;
   d.ledgers();
   std::vector<double> targets{0, 70.0};
-  ocmolxf rec{1, 2, 1, targets.data()};
+  ocmolxf rec{1, 2, 1, targets.data(), 0, 0, 0, 0, nullptr};
   std::string message;
   ASSERT_EQ(cm_ledger_xfer_fcast_setup(&d.deal, &rec, message), 1) << message;
   d.deal.clock.collatper = 1;
@@ -194,7 +194,9 @@ TEST(LedgerActions, TheActionsFillTheirLedgerVectors) {
     d.deal.curper = 2;
     ASSERT_EQ(d.calc(), 0) << d.msg();
     EXPECT_EQ(v[2], c.first) << "period 2's entry";
-    if (!transfer) EXPECT_EQ(d.v(d.int_var), int_before) << "the variables are only read";
+    if (!transfer) {
+      EXPECT_EQ(d.v(d.int_var), int_before) << "the variables are only read";
+    }
     EXPECT_EQ(v[0], 0.0) << "the start entry is left alone";
   }
 }

@@ -116,7 +116,9 @@ TEST(SameasRun, TheParentsTranchesPayWhatTheChildTranchesPay) {
       SCOPED_TRACE(std::string(p.own) + " period " + std::to_string(per));
       const std::vector<double> mine = record(deal, own, per), src = record(child, theirs, per);
       for (int32_t f : fields) EXPECT_EQ(mine[f], src[f]) << "field " << f;
-      if (paid_off) EXPECT_EQ(mine[DSKIOFLD_CASHFLOW], 0.0) << "paid off in " << paid_off;
+      if (paid_off) {
+        EXPECT_EQ(mine[DSKIOFLD_CASHFLOW], 0.0) << "paid off in " << paid_off;
+      }
       if (!paid_off && src[DSKIOFLD_BALANCE] < 0.005) paid_off = per;
     }
     EXPECT_GT(paid_off, first) << p.own;
@@ -181,11 +183,12 @@ TEST(SameasRun, TheFirstPeriodInterestCheck) {
     const bool completed = o.run(6.0);
     const std::string error = handle_last_error(o.h);
     EXPECT_EQ(completed, !c.reported) << error;
-    if (c.reported)
+    if (c.reported) {
       EXPECT_NE(error.find("For deal SAMEDEAL first period interest calculation (2750.00) for PAY "
                            "SAMEAS P is not the same as for \"A\" OF \"KIDDEAL\" (2500.00)"),
                 std::string::npos)
           << error;
+    }
   }
 }
 

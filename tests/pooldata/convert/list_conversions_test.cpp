@@ -206,7 +206,9 @@ TEST(PoolAnnualRpiToMpl, TheYearsFactorsFromTheAsofMonthBack) {
     pool_annual_rpi_to_mpl(p.c.m, p.r());
     for (size_t i = 0; i < k.factors.size(); ++i)
       EXPECT_DOUBLE_EQ(p.c->mpl_factors[i], k.factors[i]) << k.why << " entry " << i;
-    if (k.factors.empty()) EXPECT_EQ(p.c->mpl_factors[0], -1) << k.why;
+    if (k.factors.empty()) {
+      EXPECT_EQ(p.c->mpl_factors[0], -1) << k.why;
+    }
     EXPECT_DOUBLE_EQ(p.r()->curwac, k.curwac) << k.why;
     EXPECT_EQ(p.r()->curwam_iss, k.curwam_iss) << k.why;
   }

@@ -263,7 +263,9 @@ TEST(RawPoolToMasterList, NetCouponsDerivedFromTheOtherRates) {
       m->mpl_curserv = 0.5;
       m->mpl_netcpn = 6.0;
     }), 0) << p.c.msg();
-    if (k.curnet != 0.0 || k.kind == 37) EXPECT_DOUBLE_EQ(p.c->mpl_curnet, k.curnet) << k.row;
+    if (k.curnet != 0.0 || k.kind == 37) {
+      EXPECT_DOUBLE_EQ(p.c->mpl_curnet, k.curnet) << k.row;
+    }
     EXPECT_DOUBLE_EQ(p.c->mpl_curserv, k.curserv) << k.row;
   }
   single_pool gross;

@@ -186,15 +186,15 @@ TEST_F(CdvDeal, PeriodAmountsOfTheLoansInARun) {
       const double bal = whole_balance(i, f[i], p - 1);
       // The interest-only pool pays its whole balance as scheduled principal at maturity.
       const double level = bal * gross / (1.0 - std::pow(1.0 + gross, -(term - p + 1))) - bal * gross;
-      const double s = pl->pi_pct >= 1e-10 ? level : p == term ? bal : 0.0;
+      const double due = pl->pi_pct >= 1e-10 ? level : p == term ? bal : 0.0;
       // The share of the loan that survived the prepayments of the periods before.
       const double survived = std::pow(1.0 - smm, p - 1);
       prevbal += bal;
-      sched += s;
-      prepaid += (bal - s) * smm;
-      pmt += bal * gross + s;
+      sched += due;
+      prepaid += (bal - due) * smm;
+      pmt += bal * gross + due;
       scham_prev += bal / survived;
-      scham_cur += (bal - s) / survived;
+      scham_cur += (bal - due) / survived;
     }
     EXPECT_NEAR(var("#PB")->vvals[p], prevbal, tol(prevbal)) << "PREVBAL";
     EXPECT_NEAR(var("#SD")->vvals[p], sched, tol(sched)) << "SCHEDP";
@@ -280,8 +280,8 @@ TEST_F(CdvDeal, KeyedSumOutsideTheListsIsAnError) {
 // formula: #S (LOAN("CURBAL")) given the count code 58 adds 1 per loan, and with its own code 4
 // the loan's balance.
 TEST_F(CdvDeal, SumOfASimpleItemReadsTheItemDirectly) {
-  definevar *s = var("#S");
-  ASSERT_EQ(s->dv_simple_code, 4) << "the parser kept CURBAL's code";
+  definevar *sum_s = var("#S");
+  ASSERT_EQ(sum_s->dv_simple_code, 4) << "the parser kept CURBAL's code";
   EXPECT_EQ(var("#SG2")->dv_simple_code, 58) << "a count of loans";
   const int32_t p = 4;
   struct Case {
@@ -290,15 +290,15 @@ TEST_F(CdvDeal, SumOfASimpleItemReadsTheItemDirectly) {
   };
   for (const Case &c : {Case{58, 2.0}, Case{4, 2 * curbal0(1)}}) {
     SCOPED_TRACE(c.code);
-    s->dv_simple_code = c.code;
+    sum_s->dv_simple_code = c.code;
     ASSERT_EQ(run([&] {
-                cm_init_one_collat_definevars_1per(deal, s, p);
+                cm_init_one_collat_definevars_1per(deal, sum_s, p);
                 cm_accum_collat_definevars_1per(deal, p, pools[1], nullptr);
                 cm_accum_collat_definevars_1per(deal, p, pools[1], nullptr);
               }),
               0)
         << msg();
-    EXPECT_DOUBLE_EQ(s->vvals[p], c.want);
+    EXPECT_DOUBLE_EQ(sum_s->vvals[p], c.want);
   }
 }
 

@@ -91,7 +91,9 @@ TEST(LoanSymbolsRun, OpeningForbearanceAndTheBalanceThatCarriesIt) {
   for (int p = 1; p <= kPeriods; ++p) {
     SCOPED_TRACE(p);
     EXPECT_NEAR(prev[p], 10'000 * std::pow(1 - mdr, p - 1), 1e-6);
-    if (p <= 12) EXPECT_NEAR(curbal[p] - performing[p], 10'000 + r.pipeline(0, p), 1e-6);
+    if (p <= 12) {
+      EXPECT_NEAR(curbal[p] - performing[p], 10'000 + r.pipeline(0, p), 1e-6);
+    }
   }
 }
 
@@ -115,7 +117,9 @@ TEST(LoanSymbolsRun, TheBalanceOfADefaultingLoanCarriesItsDefaultedBalance) {
       EXPECT_GT(r.pipeline(0, p), 0.0);
       EXPECT_NEAR(curbal[p] - g.mb_vperforming_bal[p], r.pipeline(0, p), 1e-6);
     }
-    if (p > 1) EXPECT_NEAR(prevbal[p], curbal[p - 1], 1e-6);
+    if (p > 1) {
+      EXPECT_NEAR(prevbal[p], curbal[p - 1], 1e-6);
+    }
   }
 }
 

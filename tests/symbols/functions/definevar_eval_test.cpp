@@ -398,7 +398,9 @@ TEST(DefinevarEval, HostAnswersForTheImport) {
     cdu.partial_groups[0] = 2;
     EXPECT_EQ(v.eval(), c.expected);
     EXPECT_EQ(child_run_for, -1) << "the child is not run";
-    if (c.expected != 0.0) EXPECT_STREQ(host_asked, "KID");
+    if (c.expected != 0.0) {
+      EXPECT_STREQ(host_asked, "KID");
+    }
     v.d.deal.host_override = nullptr;
   }
 }
