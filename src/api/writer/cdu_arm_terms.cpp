@@ -251,7 +251,8 @@ std::string stage_conventions(const pool &p, const cmpiserv &s) {
     text += cdu_format(" FREQ %s", format_freq(s.cmpiserv_pmts_per_year));
   if (!cm_pi_conventions_by_stage(&p)) return text;
   const daycount *dc = s.cmpiserv_daycount.get();
-  text += cdu_format(" DAYCOUNT %s", blk_daycount_list[dc ? dc->method : static_cast<uint8_t>(DC_30360)]);
+  const uint8_t method = dc ? dc->method : static_cast<uint8_t>(DC_30360);
+  text += cdu_format(" DAYCOUNT %s", blk_daycount_list[method]);
   return text + busday_text(s.cmpiserv_businessday.get());
 }
 
