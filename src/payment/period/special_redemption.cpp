@@ -70,8 +70,8 @@ bonds_due interest_due(cmop deal) {
   return due;
 }
 
-// Next month's collateral interest: group 0's interest of the next collateral period, or, for a
-// deal run on its closing schedule, this period's interest scaled by the balance's decline.
+// Next month's collateral interest: group 0's interest of the next collateral period, or, when
+// `closing_sched_flag` is set, this period's interest scaled by the balance's decline.
 double next_month_cash(cmop deal, const mb &m) {
   const int32_t per = deal->clock.collatper, len = deal->vect_len;
   if (!deal->closing_sched_flag) return cell(m.mb_vinterest, per + 1, len);
@@ -140,7 +140,7 @@ void trace_redemption(cmop deal, const mb &m, double bond_value, const redemptio
 }
 
 // Whether the deal redeems at all: bond-value information, past its first payment interval, a
-// seasoned deal, and not run on its closing schedule unless a collateral override is given.
+// seasoned deal, and `closing_sched_flag` clear unless a collateral override is given.
 bool redeems(cmop deal) {
   if (!deal->bv.has_bvinfo) return false;
   if (deal->curper <= std::max(deal->clock.dci.dci_freq, 1)) return false;

@@ -12,8 +12,8 @@
 // The period's special redemption (see above). The blocks' principal paid by credit and
 // paybacks of the period and their additional interest start at 0; a redeemed block keeps its
 // redeemed principal there and its interest part as additional interest. Nothing is redeemed
-// in the deal's first payment interval, in a deal opened as new, or in the closing-schedule case
-// without a collateral override.
+// in the deal's first payment interval, in a deal opened as new, or with `closing_sched_flag` set
+// and no collateral override.
 void cm_pay_special_redemption(cmop deal);
 
 // At a period's start: takes off the blocks' period credits what the last special redemption

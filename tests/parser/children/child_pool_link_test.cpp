@@ -59,6 +59,13 @@ struct Parent : TrappedParent {
     pip->pi_gtpm_val2 = no_check ? CMO_PI_NO_CHECK_MARK : 0.0;
     return cm_addto_dealref(deal(), child, "A", pip, 1);
   }
+  // The first pool becomes a holding of 300,000 of tranche A and the child is parsed: the
+  // child's tranche A, or NULL.
+  trp linked_tranche_a() {
+    cmo_dealref *ref = hold_tranche_a(pool_at(0), 300000.0);
+    cm_pars_all_dealref(deal(), 0);
+    return ref->dr_child ? get_tranche_trp_choice(ref->dr_child, "A") : nullptr;
+  }
 };
 
 TEST(ChildPoolLink, PoolsNamingTheChildAreLinkedToIt) {
@@ -188,12 +195,10 @@ TEST(ChildPoolLink, PaymentsBeforeTheCutoffMoveTheHoldingThroughTheChildsHistory
     ASSERT_NE(p.h, nullptr) << p.error();
     cmop deal = p.deal();
     pool *f1 = p.pool_at(0);
-    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
-    cm_pars_all_dealref(deal, 0);
-    cmop child = ref->dr_child;
-    ASSERT_NE(child, nullptr);
-    const trp a = get_tranche_trp_choice(child, "A");
+    const trp a = p.linked_tranche_a();
     ASSERT_NE(a, nullptr);
+    cmop child = f1->pi_cmop;
+    ASSERT_NE(child, nullptr);
     // The child's update history, as its history stage leaves it.
     cmo_release(child, a->t_hist_bals);
     a->t_hist_bals = cmo_alloc_vector<double>(child, 12);
@@ -238,12 +243,10 @@ TEST(ChildPoolLink, BackingTranchesIndexesPassToTheParent) {
     ASSERT_NE(p.h, nullptr) << p.error();
     cmop deal = p.deal();
     pool *f1 = p.pool_at(0);
-    cmo_dealref *ref = p.hold_tranche_a(f1, 300000.0);
-    cm_pars_all_dealref(deal, 0);
-    cmop child = ref->dr_child;
-    ASSERT_NE(child, nullptr);
-    const trp a = get_tranche_trp_choice(child, "A");
+    const trp a = p.linked_tranche_a();
     ASSERT_NE(a, nullptr);
+    cmop child = f1->pi_cmop;
+    ASSERT_NE(child, nullptr);
     cmihist *h = nullptr;
     cm_set_index_used2(child, kIndex, "1M", nullptr, CMI_USE_COUPON, &h);
     ASSERT_NE(h, nullptr);
